@@ -1,0 +1,55 @@
+# orma_wanted(<subsystem> <out-var>): whether ORMA_ONLY lets this subsystem be built.
+function(orma_wanted sub out)
+  if(NOT ORMA_ONLY)
+    set(${out} TRUE PARENT_SCOPE)
+  elseif(sub IN_LIST ORMA_ONLY)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# orma_test(<name> LABELS <label>... SOURCES <file>... LIBS <target>... [ENV <VAR=value>...]
+#           [TIMEOUT <s>])
+# One GoogleTest executable; its cases are discovered when ctest runs, each carrying the labels.
+function(orma_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT T_LABELS)
+    message(FATAL_ERROR "orma_test(${name}): every test needs a subsystem label")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORMA_RUN_DIR})
+  set(props LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+  if(T_ENV)
+    list(APPEND props ENVIRONMENT "${T_ENV}")
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${ORMA_RUN_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ${props})
+endfunction()
+
+# orma_fuzz(<name> SOURCES <file>... LIBS <target>...): a libFuzzer target (clang builds with
+# -DORMA_BUILD_FUZZ=ON and -DORMA_SANITIZE=address,undefined). tools/test.sh runs each one briefly
+# with the seed files in fuzz/corpus/<name>/ when that folder exists.
+function(orma_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+  add_dependencies(orma_fuzzers ${name})
+endfunction()
+
+# orma_bench(<name> SOURCES <file>... LIBS <target>...): a benchmark program (not run by CI).
+function(orma_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,29 @@
+// Processes: found and ended by executable name through /proc, started from an argument vector
+// (never through a shell string, so no argument is ever interpreted).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct ProcessInfo {
+    int pid;
+    std::string name;  // executable file name, as the kernel reports it
+};
+
+// Every process of the machine; false when /proc cannot be read.
+bool ListProcesses(std::vector<ProcessInfo>& out);
+// Names compare lower-cased; a Windows-style ".exe" suffix on either side is ignored.
+bool IsProcessNameRunning(const std::string& lowerName);
+// Ends every process of that name but the calling one. Returns the number signalled, -1 when
+// the list cannot be read.
+int KillProcessesByName(const std::string& lowerName);
+// Starts program with args (args[0] is not the program; it is added). Returns the pid, or -1.
+int StartProcess(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& workingDir = {});
+// Waits for a child started by StartProcess; returns its exit status (128 + the signal number
+// when a signal ended it), -1 on failure.
+int WaitProcess(int pid);
+
+}  // namespace plat

@@ -1,0 +1,81 @@
+// Threads, critical sections, events and semaphores with the Windows semantics the program relies
+// on: recursive critical sections, manual- and auto-reset events created signalled or not,
+// semaphores that refuse a release beyond their maximum, timed waits, waitable thread handles.
+//
+// Timed waits measure their time-outs on the process clock (clock.h), so a test that drives a
+// manual clock also drives every time-out. On a thread that owns windows, a wait also serves
+// messages that other threads send to that thread's windows (see msg.h), so a UI thread that
+// waits for a worker can never deadlock with a worker that is sending to it.
+#pragma once
+
+#include "platform/base/wintypes.h"
+
+#include <functional>
+#include <mutex>
+
+struct CRITICAL_SECTION {
+    std::recursive_mutex mutex;
+};
+
+void InitializeCriticalSection(CRITICAL_SECTION* cs);
+void DeleteCriticalSection(CRITICAL_SECTION* cs);
+void EnterCriticalSection(CRITICAL_SECTION* cs);
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs);
+void LeaveCriticalSection(CRITICAL_SECTION* cs);
+
+// Security attributes and names are accepted for shape and ignored (no named kernel objects
+// are shared between processes here).
+HANDLE CreateEventW(void* security, BOOL manualReset, BOOL initialState, const char16_t* name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+HANDLE CreateSemaphoreW(void* security, LONG initialCount, LONG maximumCount, const char16_t* name);
+// Fails (FALSE, last error ERROR_TOO_MANY_POSTS) when the count would pass the maximum; the
+// count is then unchanged.
+BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount);
+
+using LPTHREAD_START_ROUTINE = DWORD (*)(void* param);
+// Starts a thread at once; the handle becomes signalled when the thread ends.
+HANDLE CreateThread(void* security, std::size_t stackSize, LPTHREAD_START_ROUTINE start, void* param,
+                    DWORD flags, DWORD* threadId);
+BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
+DWORD GetCurrentThreadId();
+constexpr DWORD STILL_ACTIVE = 259;
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+BOOL CloseHandle(HANDLE handle);
+
+DWORD GetLastError();
+void SetLastError(DWORD code);
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_TOO_MANY_POSTS = 298;
+
+namespace plat {
+
+// Scoped hold of a critical section.
+class CritLock {
+public:
+    explicit CritLock(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
+    ~CritLock() { LeaveCriticalSection(&cs_); }
+    CritLock(const CritLock&) = delete;
+    CritLock& operator=(const CritLock&) = delete;
+
+private:
+    CRITICAL_SECTION& cs_;
+};
+
+// Starts a thread running a callable; same handle semantics as CreateThread (exit code 0).
+HANDLE StartThread(std::function<void()> body, DWORD* threadId = nullptr);
+
+// Installed by the message layer: `hasQueue` tells whether the calling thread owns a message
+// queue, `serve` serves the messages sent to it. Waits of such a thread call `serve` while they
+// wait (see the top of this file).
+void SetWaitServeHooks(bool (*hasQueue)(), int (*serve)());
+
+}  // namespace plat

@@ -1,0 +1,909 @@
+#include "platform/msg/msg.h"
+
+#include "platform/base/clock.h"
+#include "platform/base/sync.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Handles: slot index in the low 20 bits (plus one, so no handle is null), a generation above,
+// so a handle of a destroyed window never matches the slot's next tenant.
+
+constexpr std::uintptr_t kIndexBits = 20;
+constexpr std::uintptr_t kIndexMask = (std::uintptr_t{1} << kIndexBits) - 1;
+
+struct WindowEntry {
+    bool alive = false;
+    bool destroying = false;
+    std::uint32_t generation = 0;
+    DWORD owner = 0;
+    HWND parent = nullptr;
+    void* userData = nullptr;
+    std::shared_ptr<WNDPROC> proc;
+};
+
+std::mutex g_tableMutex;
+std::vector<WindowEntry> g_table;
+std::vector<std::size_t> g_freeSlots;
+
+HWND MakeHandle(std::size_t index, std::uint32_t generation)
+{
+    const std::uintptr_t v = (static_cast<std::uintptr_t>(generation) << kIndexBits) | (index + 1);
+    return reinterpret_cast<HWND>(v);
+}
+
+// Under g_tableMutex.
+WindowEntry* LookupLocked(HWND hwnd)
+{
+    const auto v = reinterpret_cast<std::uintptr_t>(hwnd);
+    if (v == 0) {
+        return nullptr;
+    }
+    const std::size_t slot = (v & kIndexMask);
+    if (slot == 0 || slot > g_table.size()) {
+        return nullptr;
+    }
+    WindowEntry& e = g_table[slot - 1];
+    if (!e.alive || e.generation != static_cast<std::uint32_t>(v >> kIndexBits)) {
+        return nullptr;
+    }
+    return &e;
+}
+
+struct WindowSnapshot {
+    bool valid = false;
+    DWORD owner = 0;
+    std::shared_ptr<WNDPROC> proc;
+};
+
+WindowSnapshot Snapshot(HWND hwnd)
+{
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    WindowSnapshot s;
+    if (WindowEntry* e = LookupLocked(hwnd)) {
+        s.valid = true;
+        s.owner = e->owner;
+        s.proc = e->proc;
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Thread queues.
+
+struct ThreadQueue;
+
+struct SentCall {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    bool done = false;
+    std::mutex mutex;
+    std::condition_variable cv;
+    // The sender's queue, woken on completion so a sender that owns windows can go on serving.
+    std::shared_ptr<ThreadQueue> senderQueue;
+};
+
+struct PostedMessage {
+    MSG msg;
+    void (*deleter)(LPARAM) = nullptr;
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT period;
+    std::uint64_t due;
+    TIMERPROC proc;
+};
+
+struct ModalState {
+    bool ended = false;
+    LRESULT result = 0;
+};
+
+std::atomic<std::size_t> g_freedRecords{0};
+
+void FreeRecord(PostedMessage& p)
+{
+    if (p.deleter) {
+        p.deleter(p.msg.lParam);
+        p.deleter = nullptr;
+        g_freedRecords.fetch_add(1);
+    }
+}
+
+struct ThreadQueue {
+    DWORD threadId = 0;
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<PostedMessage> posted;
+    std::deque<std::shared_ptr<SentCall>> sent;
+    std::vector<Timer> timers;
+    bool quit = false;
+    int quitCode = 0;
+    std::function<void()> wakeHook;
+    std::map<plat::ModalLoopId, ModalState> modal;
+
+    void Wake()
+    {
+        cv.notify_all();
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            hook = wakeHook;
+        }
+        if (hook) {
+            hook();
+        }
+    }
+};
+
+std::mutex g_queuesMutex;
+std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> g_queues;
+std::unordered_map<DWORD, std::function<void()>> g_pendingHooks;
+
+void CompleteSent(const std::shared_ptr<SentCall>& call, LRESULT result)
+{
+    {
+        std::lock_guard<std::mutex> lock(call->mutex);
+        call->result = result;
+        call->done = true;
+    }
+    call->cv.notify_all();
+    if (call->senderQueue) {
+        // Take the queue lock so the completion cannot slip between the sender's check and wait.
+        { std::lock_guard<std::mutex> lock(call->senderQueue->mutex); }
+        call->senderQueue->cv.notify_all();
+    }
+}
+
+// Ends the queue of a thread that exits: nothing it held may leak or leave a sender blocked.
+struct QueueOwner {
+    std::shared_ptr<ThreadQueue> queue;
+    ~QueueOwner()
+    {
+        if (!queue) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(g_queuesMutex);
+            g_queues.erase(queue->threadId);
+        }
+        std::deque<PostedMessage> posted;
+        std::deque<std::shared_ptr<SentCall>> sent;
+        {
+            std::lock_guard<std::mutex> lock(queue->mutex);
+            posted.swap(queue->posted);
+            sent.swap(queue->sent);
+            queue->timers.clear();
+        }
+        for (auto& p : posted) {
+            FreeRecord(p);
+        }
+        for (auto& c : sent) {
+            CompleteSent(c, 0);
+        }
+    }
+};
+
+thread_local QueueOwner t_queue;
+
+std::shared_ptr<ThreadQueue> FindQueue(DWORD threadId)
+{
+    std::lock_guard<std::mutex> lock(g_queuesMutex);
+    auto it = g_queues.find(threadId);
+    return it == g_queues.end() ? nullptr : it->second;
+}
+
+bool ThreadHasQueue() { return t_queue.queue != nullptr; }
+int ServeHook() { return plat::ServeSentMessages(); }
+
+ThreadQueue& CurrentQueue()
+{
+    if (!t_queue.queue) {
+        static std::once_flag hooks;
+        std::call_once(hooks, [] { plat::SetWaitServeHooks(&ThreadHasQueue, &ServeHook); });
+        auto q = std::make_shared<ThreadQueue>();
+        q->threadId = GetCurrentThreadId();
+        std::lock_guard<std::mutex> lock(g_queuesMutex);
+        auto hook = g_pendingHooks.find(q->threadId);
+        if (hook != g_pendingHooks.end()) {
+            q->wakeHook = hook->second;
+        }
+        g_queues[q->threadId] = q;
+        t_queue.queue = q;
+    }
+    return *t_queue.queue;
+}
+
+bool Matches(const MSG& m, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    if (hwnd && m.hwnd != hwnd) {
+        return false;
+    }
+    if (filterMin == 0 && filterMax == 0) {
+        return true;
+    }
+    return m.message >= filterMin && m.message <= filterMax;
+}
+
+std::uint64_t NowMs() { return plat::Clock().MonotonicMs(); }
+
+MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG m{};
+    m.hwnd = hwnd;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = GetTickCount();
+    return m;
+}
+
+// Under q.mutex: a due timer becomes a WM_TIMER message (one per expiry; a late timer does not
+// fire a burst to catch up).
+bool TakeDueTimerLocked(ThreadQueue& q, HWND hwnd, MSG* out)
+{
+    if (q.timers.empty()) {
+        return false;
+    }
+    const std::uint64_t now = NowMs();
+    Timer* best = nullptr;
+    for (Timer& t : q.timers) {
+        if (t.due <= now && (!hwnd || t.hwnd == hwnd) && (!best || t.due < best->due)) {
+            best = &t;
+        }
+    }
+    if (!best) {
+        return false;
+    }
+    best->due = now + std::max<UINT>(best->period, 1);
+    *out = MakeMsg(best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc));
+    return true;
+}
+
+// Under q.mutex.
+std::uint64_t NextDueLocked(const ThreadQueue& q)
+{
+    std::uint64_t best = UINT64_MAX;
+    for (const Timer& t : q.timers) {
+        best = std::min(best, t.due);
+    }
+    return best;
+}
+
+// Looks for a message for the calling thread: posted first, then timers.
+bool TakeMessage(ThreadQueue& q, MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove,
+                 void (**deleter)(LPARAM))
+{
+    std::lock_guard<std::mutex> lock(q.mutex);
+    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+        if (Matches(it->msg, hwnd, filterMin, filterMax)) {
+            *msg = it->msg;
+            if (remove) {
+                if (deleter) {
+                    *deleter = it->deleter;
+                }
+                q.posted.erase(it);
+            }
+            return true;
+        }
+    }
+    if (q.quit) {
+        *msg = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0);
+        if (remove) {
+            q.quit = false;
+        }
+        return true;
+    }
+    if ((filterMin == 0 && filterMax == 0) || (WM_TIMER >= filterMin && WM_TIMER <= filterMax)) {
+        if (remove) {
+            return TakeDueTimerLocked(q, hwnd, msg);
+        }
+        const std::uint64_t now = NowMs();
+        for (const Timer& t : q.timers) {
+            if (t.due <= now && (!hwnd || t.hwnd == hwnd)) {
+                *msg = MakeMsg(t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Blocks until something may be there for the calling thread (a post, a send, a due timer),
+// at most `maxMs` of real time. A manual clock is re-read at least every 50 ms.
+void WaitForWork(ThreadQueue& q, std::uint32_t maxMs)
+{
+    std::unique_lock<std::mutex> lock(q.mutex);
+    if (!q.posted.empty() || !q.sent.empty() || q.quit) {
+        return;
+    }
+    const std::uint64_t due = NextDueLocked(q);
+    std::uint64_t waitMs = maxMs;
+    if (due != UINT64_MAX) {
+        const std::uint64_t now = NowMs();
+        waitMs = std::min<std::uint64_t>(waitMs, due > now ? due - now : 0);
+    }
+    waitMs = std::min<std::uint64_t>(waitMs, 50);
+    if (waitMs == 0) {
+        return;
+    }
+    q.cv.wait_for(lock, std::chrono::milliseconds(waitMs),
+                  [&] { return !q.posted.empty() || !q.sent.empty() || q.quit; });
+}
+
+void RemoveWindowTraces(HWND hwnd)
+{
+    // Messages and timers of the window live in its owner's queue, which is the caller's.
+    ThreadQueue& q = CurrentQueue();
+    std::deque<PostedMessage> dropped;
+    std::vector<std::shared_ptr<SentCall>> abandoned;
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        for (auto it = q.posted.begin(); it != q.posted.end();) {
+            if (it->msg.hwnd == hwnd) {
+                dropped.push_back(*it);
+                it = q.posted.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = q.sent.begin(); it != q.sent.end();) {
+            if ((*it)->hwnd == hwnd) {
+                abandoned.push_back(*it);
+                it = q.sent.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
+                       q.timers.end());
+    }
+    for (auto& p : dropped) {
+        FreeRecord(p);
+    }
+    for (auto& c : abandoned) {
+        CompleteSent(c, 0);
+    }
+}
+
+std::atomic<plat::ModalLoopId> g_nextModal{1};
+std::mutex g_modalMutex;
+std::unordered_map<plat::ModalLoopId, std::shared_ptr<ThreadQueue>> g_modalOwners;
+
+}  // namespace
+
+// =============================================================================================
+
+namespace plat {
+
+HWND CreateMessageWindow(WNDPROC proc, HWND parent, void* userData)
+{
+    CurrentQueue();
+    HWND hwnd = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_tableMutex);
+        std::size_t index;
+        if (!g_freeSlots.empty()) {
+            index = g_freeSlots.back();
+            g_freeSlots.pop_back();
+        } else {
+            if (g_table.size() >= kIndexMask) {
+                return nullptr;
+            }
+            g_table.emplace_back();
+            index = g_table.size() - 1;
+        }
+        WindowEntry& e = g_table[index];
+        e.alive = true;
+        e.destroying = false;
+        e.owner = GetCurrentThreadId();
+        e.parent = parent;
+        e.userData = userData;
+        e.proc = std::make_shared<WNDPROC>(std::move(proc));
+        hwnd = MakeHandle(index, e.generation);
+    }
+    if (SendMessageW(hwnd, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    return hwnd;
+}
+
+WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc)
+{
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    WindowEntry* e = LookupLocked(hwnd);
+    if (!e) {
+        return {};
+    }
+    WNDPROC old = *e->proc;
+    e->proc = std::make_shared<WNDPROC>(std::move(proc));
+    return old;
+}
+
+void* GetWindowUserData(HWND hwnd)
+{
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    WindowEntry* e = LookupLocked(hwnd);
+    return e ? e->userData : nullptr;
+}
+
+void SetWindowUserData(HWND hwnd, void* data)
+{
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    if (WindowEntry* e = LookupLocked(hwnd)) {
+        e->userData = data;
+    }
+}
+
+DWORD GetWindowThreadId(HWND hwnd)
+{
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    WindowEntry* e = LookupLocked(hwnd);
+    return e ? e->owner : 0;
+}
+
+HWND GetParentWindow(HWND hwnd)
+{
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    WindowEntry* e = LookupLocked(hwnd);
+    return e ? e->parent : nullptr;
+}
+
+void SetQueueWakeHook(DWORD threadId, std::function<void()> hook)
+{
+    std::shared_ptr<ThreadQueue> q;
+    {
+        std::lock_guard<std::mutex> lock(g_queuesMutex);
+        auto it = g_queues.find(threadId);
+        if (it == g_queues.end()) {
+            g_pendingHooks[threadId] = hook;
+            return;
+        }
+        q = it->second;
+    }
+    std::lock_guard<std::mutex> lock(q->mutex);
+    q->wakeHook = std::move(hook);
+}
+
+void EnsureMessageQueue() { CurrentQueue(); }
+
+DWORD NextTimerDueIn()
+{
+    ThreadQueue& q = CurrentQueue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    const std::uint64_t due = NextDueLocked(q);
+    if (due == UINT64_MAX) {
+        return INFINITE;
+    }
+    const std::uint64_t now = NowMs();
+    return due <= now ? 0 : static_cast<DWORD>(std::min<std::uint64_t>(due - now, INFINITE - 1));
+}
+
+int ServeSentMessages()
+{
+    if (!t_queue.queue) {
+        return 0;
+    }
+    ThreadQueue& q = *t_queue.queue;
+    int served = 0;
+    for (;;) {
+        std::shared_ptr<SentCall> call;
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            if (q.sent.empty()) {
+                break;
+            }
+            call = q.sent.front();
+            q.sent.pop_front();
+        }
+        WindowSnapshot w = Snapshot(call->hwnd);
+        LRESULT result = 0;
+        if (w.valid && w.proc && *w.proc) {
+            result = (*w.proc)(call->hwnd, call->message, call->wParam, call->lParam);
+        }
+        CompleteSent(call, result);
+        ++served;
+    }
+    return served;
+}
+
+BOOL PostMessageWithDeleter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void (*deleter)(LPARAM))
+{
+    PostedMessage p;
+    p.msg = MakeMsg(hwnd, message, wParam, lParam);
+    p.deleter = deleter;
+    const WindowSnapshot w = Snapshot(hwnd);
+    std::shared_ptr<ThreadQueue> q = w.valid ? FindQueue(w.owner) : nullptr;
+    if (!q) {
+        FreeRecord(p);
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        q->posted.push_back(p);
+    }
+    q->Wake();
+    return TRUE;
+}
+
+ModalLoopId BeginModalLoop()
+{
+    ThreadQueue& q = CurrentQueue();
+    const ModalLoopId id = g_nextModal.fetch_add(1);
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        q.modal[id] = ModalState{};
+    }
+    std::lock_guard<std::mutex> lock(g_modalMutex);
+    g_modalOwners[id] = t_queue.queue;
+    return id;
+}
+
+LRESULT RunModalLoop(ModalLoopId id, const std::function<void()>& onIdle)
+{
+    ThreadQueue& q = CurrentQueue();
+    LRESULT result = -1;
+    bool idleDone = false;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            auto it = q.modal.find(id);
+            if (it == q.modal.end()) {
+                break;
+            }
+            if (it->second.ended) {
+                result = it->second.result;
+                q.modal.erase(it);
+                break;
+            }
+        }
+        ServeSentMessages();
+        MSG m;
+        if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) {
+                // The outer loop must see the quit as well.
+                PostQuitMessage(static_cast<int>(m.wParam));
+                std::lock_guard<std::mutex> lock(q.mutex);
+                q.modal.erase(id);
+                result = -1;
+                break;
+            }
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+            idleDone = false;
+            continue;
+        }
+        if (!idleDone && onIdle) {
+            onIdle();
+            idleDone = true;
+            continue;
+        }
+        WaitForWork(q, 50);
+    }
+    std::lock_guard<std::mutex> lock(g_modalMutex);
+    g_modalOwners.erase(id);
+    return result;
+}
+
+void EndModalLoop(ModalLoopId id, LRESULT result)
+{
+    std::shared_ptr<ThreadQueue> q;
+    {
+        std::lock_guard<std::mutex> lock(g_modalMutex);
+        auto it = g_modalOwners.find(id);
+        if (it == g_modalOwners.end()) {
+            return;
+        }
+        q = it->second;
+    }
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        auto it = q->modal.find(id);
+        if (it == q->modal.end()) {
+            return;
+        }
+        it->second.ended = true;
+        it->second.result = result;
+    }
+    q->Wake();
+}
+
+std::size_t FreedOwnedRecords() { return g_freedRecords.load(); }
+
+}  // namespace plat
+
+// =============================================================================================
+
+BOOL IsWindow(HWND hwnd)
+{
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    return LookupLocked(hwnd) != nullptr ? TRUE : FALSE;
+}
+
+BOOL DestroyWindow(HWND hwnd)
+{
+    std::vector<HWND> children;
+    {
+        std::lock_guard<std::mutex> lock(g_tableMutex);
+        WindowEntry* e = LookupLocked(hwnd);
+        if (!e || e->destroying || e->owner != GetCurrentThreadId()) {
+            return FALSE;
+        }
+        e->destroying = true;
+        for (std::size_t i = 0; i < g_table.size(); ++i) {
+            const WindowEntry& c = g_table[i];
+            if (c.alive && !c.destroying && c.parent == hwnd) {
+                children.push_back(MakeHandle(i, c.generation));
+            }
+        }
+    }
+    SendMessageW(hwnd, WM_DESTROY, 0, 0);
+    for (HWND child : children) {
+        DestroyWindow(child);
+    }
+    SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+    {
+        std::lock_guard<std::mutex> lock(g_tableMutex);
+        WindowEntry* e = LookupLocked(hwnd);
+        if (e) {
+            const std::size_t index = (reinterpret_cast<std::uintptr_t>(hwnd) & kIndexMask) - 1;
+            e->alive = false;
+            e->destroying = false;
+            e->proc.reset();
+            e->userData = nullptr;
+            e->parent = nullptr;
+            e->generation = (e->generation + 1) & 0xFFFFF;
+            g_freeSlots.push_back(index);
+        }
+    }
+    RemoveWindowTraces(hwnd);
+    return TRUE;
+}
+
+static LRESULT SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs, bool* timedOut)
+{
+    const WindowSnapshot w = Snapshot(hwnd);
+    if (!w.valid) {
+        return 0;
+    }
+    if (w.owner == GetCurrentThreadId()) {
+        return (w.proc && *w.proc) ? (*w.proc)(hwnd, message, wParam, lParam) : 0;
+    }
+    std::shared_ptr<ThreadQueue> target = FindQueue(w.owner);
+    if (!target) {
+        return 0;
+    }
+    auto call = std::make_shared<SentCall>();
+    call->hwnd = hwnd;
+    call->message = message;
+    call->wParam = wParam;
+    call->lParam = lParam;
+    call->senderQueue = t_queue.queue;
+    {
+        std::lock_guard<std::mutex> lock(target->mutex);
+        target->sent.push_back(call);
+    }
+    target->Wake();
+
+    const std::uint64_t start = NowMs();
+    auto expired = [&] { return timeoutMs != INFINITE && NowMs() - start >= timeoutMs; };
+    if (ThreadQueue* own = t_queue.queue.get()) {
+        // A thread that owns windows goes on serving sends while it waits for its own.
+        for (;;) {
+            plat::ServeSentMessages();
+            {
+                std::lock_guard<std::mutex> lock(call->mutex);
+                if (call->done) {
+                    return call->result;
+                }
+            }
+            if (expired()) {
+                break;
+            }
+            std::unique_lock<std::mutex> lock(own->mutex);
+            own->cv.wait_for(lock, std::chrono::milliseconds(20), [&] {
+                std::lock_guard<std::mutex> callLock(call->mutex);
+                return call->done || !own->sent.empty();
+            });
+        }
+    } else {
+        std::unique_lock<std::mutex> lock(call->mutex);
+        while (!call->done) {
+            if (expired()) {
+                break;
+            }
+            call->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs == INFINITE ? 1000 : 20));
+        }
+        if (call->done) {
+            return call->result;
+        }
+    }
+    if (timedOut) {
+        *timedOut = true;
+    }
+    return 0;
+}
+
+LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return SendImpl(hwnd, message, wParam, lParam, INFINITE, nullptr);
+}
+
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT /*flags*/, UINT timeoutMs,
+                            DWORD_PTR* result)
+{
+    if (!IsWindow(hwnd)) {
+        return FALSE;
+    }
+    bool timedOut = false;
+    const LRESULT r = SendImpl(hwnd, message, wParam, lParam, timeoutMs, &timedOut);
+    if (timedOut) {
+        return FALSE;
+    }
+    if (result) {
+        *result = static_cast<DWORD_PTR>(r);
+    }
+    return TRUE;
+}
+
+BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!hwnd) {
+        return PostThreadMessageW(GetCurrentThreadId(), message, wParam, lParam);
+    }
+    return plat::PostMessageWithDeleter(hwnd, message, wParam, lParam, nullptr);
+}
+
+BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::shared_ptr<ThreadQueue> q = FindQueue(threadId);
+    if (!q) {
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        q->posted.push_back(PostedMessage{MakeMsg(nullptr, message, wParam, lParam), nullptr});
+    }
+    q->Wake();
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode)
+{
+    ThreadQueue& q = CurrentQueue();
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        q.quit = true;
+        q.quitCode = exitCode;
+    }
+    q.Wake();
+}
+
+BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    ThreadQueue& q = CurrentQueue();
+    for (;;) {
+        plat::ServeSentMessages();
+        if (PeekMessageW(msg, hwnd, filterMin, filterMax, PM_REMOVE)) {
+            return msg->message == WM_QUIT ? FALSE : TRUE;
+        }
+        WaitForWork(q, 50);
+    }
+}
+
+BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags)
+{
+    ThreadQueue& q = CurrentQueue();
+    plat::ServeSentMessages();
+    void (*deleter)(LPARAM) = nullptr;
+    const bool remove = (removeFlags & PM_REMOVE) != 0;
+    if (!TakeMessage(q, msg, hwnd, filterMin, filterMax, remove, &deleter)) {
+        return FALSE;
+    }
+    if (remove && deleter && !IsWindow(msg->hwnd)) {
+        // The window went away between posting and now: its record is ours to free.
+        PostedMessage p{*msg, deleter};
+        FreeRecord(p);
+        msg->message = WM_NULL;
+        msg->lParam = 0;
+    }
+    return TRUE;
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessageW(const MSG* msg)
+{
+    if (!msg) {
+        return 0;
+    }
+    if (msg->message == WM_TIMER && msg->lParam) {
+        auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        return 0;
+    }
+    if (!msg->hwnd) {
+        return 0;
+    }
+    const WindowSnapshot w = Snapshot(msg->hwnd);
+    if (!w.valid || !w.proc || !*w.proc) {
+        return 0;
+    }
+    return (*w.proc)(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc)
+{
+    std::shared_ptr<ThreadQueue> q;
+    if (hwnd) {
+        const WindowSnapshot w = Snapshot(hwnd);
+        if (!w.valid) {
+            return 0;
+        }
+        q = FindQueue(w.owner);
+    } else {
+        CurrentQueue();
+        q = t_queue.queue;
+        static std::atomic<UINT_PTR> nextThreadTimer{0x7F000000};
+        // A thread timer keeps its id when re-set with it, as a window timer does.
+        if (id == 0) {
+            id = nextThreadTimer.fetch_add(1);
+        }
+    }
+    if (!q) {
+        return 0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        const std::uint64_t due = NowMs() + std::max<UINT>(elapseMs, 1);
+        auto it = std::find_if(q->timers.begin(), q->timers.end(),
+                               [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+        if (it != q->timers.end()) {
+            it->period = elapseMs;
+            it->due = due;
+            it->proc = proc;
+        } else {
+            q->timers.push_back(Timer{hwnd, id, elapseMs, due, proc});
+        }
+    }
+    q->Wake();
+    return hwnd ? (id ? id : 1) : id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id)
+{
+    std::shared_ptr<ThreadQueue> q;
+    if (hwnd) {
+        const WindowSnapshot w = Snapshot(hwnd);
+        if (!w.valid) {
+            return FALSE;
+        }
+        q = FindQueue(w.owner);
+    } else {
+        q = t_queue.queue;
+    }
+    if (!q) {
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(q->mutex);
+    const auto before = q->timers.size();
+    q->timers.erase(std::remove_if(q->timers.begin(), q->timers.end(),
+                                   [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; }),
+                    q->timers.end());
+    return q->timers.size() != before ? TRUE : FALSE;
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project builds, tests and runs with.
+# The list is kept here and nowhere else; packages already present are skipped.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build g++ pkg-config python3
+  qt6-base-dev qt6-webengine-dev libqt6opengl6-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  libx264-dev libfaad-dev libasound2-dev
+  libcurl4-openssl-dev libsqlite3-dev
+  # tests, benchmarks and fuzzing
+  libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
+  clang-14 libclang-rt-14-dev
+  # test tools
+  xvfb xauth fonts-noto-cjk ffmpeg pulseaudio alsa-utils libasound2-plugins sqlite3
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what the project needs, builds it twice (plain, and with ASan + UBSan) and runs every
+# test. The one command behind the README's test line and CI.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+bash tools/install-deps.sh
+
+jobs=$(nproc)
+source tools/test-env.sh
+# Sound tests play into a PulseAudio null sink: machines here have no sound card.
+if [ -f tools/start-pulse.sh ]; then bash tools/start-pulse.sh; fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+(cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
+
+bash tools/fuzz.sh 10
+
+# The sanitizer build covers the libraries without a display, where memory faults hide best.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined \
+  -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;gifimage"
+cmake --build build-asan -j "$jobs"
+(cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 -L 'platform|foundation|session|gifimage')
