@@ -23,14 +23,23 @@ function(orma_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORMA_RUN_DIR})
-  set(props LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
-  if(T_ENV)
-    list(APPEND props ENVIRONMENT "${T_ENV}")
-  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${ORMA_RUN_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${props})
+    TEST_LIST ${name}_TESTS
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # Labels and environment are lists, which do not survive the discovery script's own list
+  # handling; a second include file, read after the discovered tests, sets them.
+  set(extra ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${extra}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS [==[${T_LABELS}]==])\n")
+  if(T_ENV)
+    file(APPEND ${extra}
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${T_ENV}]==])\n")
+  endif()
+  file(APPEND ${extra} "else()\n  set_tests_properties(${name}_NOT_BUILT PROPERTIES LABELS [==[${T_LABELS}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${extra})
 endfunction()
 
 # orma_fuzz(<name> SOURCES <file>... LIBS <target>...): a libFuzzer target (clang builds with

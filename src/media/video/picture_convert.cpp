@@ -1,0 +1,104 @@
+#include "media/video/picture_convert.h"
+
+#include <array>
+
+namespace {
+
+inline BYTE Clip(int v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// The five product tables of the integer BT.601 conversion (rounding term 128 folded into the
+// constants below).
+struct Tables {
+    std::array<int, 256> y298, v409, u100, v208, u516;
+    Tables() {
+        for (int i = 0; i < 256; ++i) {
+            y298[i] = 298 * i;
+            v409[i] = 409 * i;
+            u100[i] = 100 * i;
+            v208[i] = 208 * i;
+            u516[i] = 516 * i;
+        }
+    }
+};
+const Tables& T() {
+    static const Tables tables;
+    return tables;
+}
+
+inline BYTE RgbToY(int r, int g, int b) { return Clip(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16); }
+inline BYTE RgbToU(int r, int g, int b) { return Clip(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128); }
+inline BYTE RgbToV(int r, int g, int b) { return Clip(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128); }
+
+}  // namespace
+
+void ConvertYuyvToI420(const BYTE* yuyv, DWORD width, DWORD height, BYTE* i420) {
+    const DWORD cw = width / 2, ch = height / 2;
+    BYTE* yPlane = i420;
+    BYTE* uPlane = i420 + static_cast<std::size_t>(width) * height;
+    BYTE* vPlane = uPlane + static_cast<std::size_t>(cw) * ch;
+    const std::size_t stride = static_cast<std::size_t>(width) * 2;
+    for (DWORD y = 0; y < height; ++y) {
+        const BYTE* row = yuyv + y * stride;
+        BYTE* out = yPlane + static_cast<std::size_t>(y) * width;
+        for (DWORD x = 0; x < width; ++x) out[x] = row[x * 2];
+    }
+    for (DWORD cy = 0; cy < ch; ++cy) {
+        const BYTE* r0 = yuyv + (2 * cy) * stride;
+        const BYTE* r1 = r0 + stride;
+        for (DWORD cx = 0; cx < cw; ++cx) {
+            uPlane[cy * cw + cx] = static_cast<BYTE>((r0[cx * 4 + 1] + r1[cx * 4 + 1] + 1) >> 1);
+            vPlane[cy * cw + cx] = static_cast<BYTE>((r0[cx * 4 + 3] + r1[cx * 4 + 3] + 1) >> 1);
+        }
+    }
+}
+
+void ConvertBgr24BottomUpToI420(const BYTE* bgr, DWORD width, DWORD height, BYTE* i420) {
+    const DWORD cw = width / 2, ch = height / 2;
+    BYTE* yPlane = i420;
+    BYTE* uPlane = i420 + static_cast<std::size_t>(width) * height;
+    BYTE* vPlane = uPlane + static_cast<std::size_t>(cw) * ch;
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    auto rowOf = [&](DWORD y) { return bgr + (height - 1 - y) * stride; };  // picture row y
+    for (DWORD y = 0; y < height; ++y) {
+        const BYTE* row = rowOf(y);
+        BYTE* out = yPlane + static_cast<std::size_t>(y) * width;
+        for (DWORD x = 0; x < width; ++x) out[x] = RgbToY(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+    }
+    for (DWORD cy = 0; cy < ch; ++cy) {
+        const BYTE* r0 = rowOf(2 * cy);
+        const BYTE* r1 = rowOf(2 * cy + 1);
+        for (DWORD cx = 0; cx < cw; ++cx) {
+            const BYTE* a = r0 + cx * 6;
+            const BYTE* b = r1 + cx * 6;
+            const int bl = (a[0] + a[3] + b[0] + b[3] + 2) >> 2;
+            const int gr = (a[1] + a[4] + b[1] + b[4] + 2) >> 2;
+            const int rd = (a[2] + a[5] + b[2] + b[5] + 2) >> 2;
+            uPlane[cy * cw + cx] = RgbToU(rd, gr, bl);
+            vPlane[cy * cw + cx] = RgbToV(rd, gr, bl);
+        }
+    }
+}
+
+void ConvertI420ToBgr24(const BYTE* i420, BYTE* bgr, DWORD width, DWORD height, DWORD* length) {
+    const Tables& t = T();
+    const DWORD cw = width / 2;
+    const BYTE* yPlane = i420;
+    const BYTE* uPlane = i420 + static_cast<std::size_t>(width) * height;
+    const BYTE* vPlane = uPlane + static_cast<std::size_t>(cw) * (height / 2);
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    for (DWORD y = 0; y < height; ++y) {
+        BYTE* out = bgr + (height - 1 - y) * stride;
+        const BYTE* yRow = yPlane + static_cast<std::size_t>(y) * width;
+        const BYTE* uRow = uPlane + static_cast<std::size_t>(y / 2) * cw;
+        const BYTE* vRow = vPlane + static_cast<std::size_t>(y / 2) * cw;
+        for (DWORD x = 0; x < width; ++x) {
+            const int Y = t.y298[yRow[x]];
+            const int U = uRow[x / 2];
+            const int V = vRow[x / 2];
+            out[x * 3 + 0] = Clip((Y + t.u516[U] - 70688) >> 8);
+            out[x * 3 + 1] = Clip((Y - t.u100[U] - t.v208[V] + 34784) >> 8);
+            out[x * 3 + 2] = Clip((Y + t.v409[V] - 56992) >> 8);
+        }
+    }
+    if (length != nullptr) *length = static_cast<DWORD>(stride * height);
+}

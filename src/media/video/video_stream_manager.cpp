@@ -1,0 +1,201 @@
+#include "media/video/video_stream_manager.h"
+
+#include "platform/base/clock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+CVideoStreamManager::CVideoStreamManager() = default;
+
+CVideoStreamManager::~CVideoStreamManager() {
+    StopThread();
+    std::lock_guard<std::recursive_mutex> guard(mapLock_);
+    streams_.clear();
+    std::lock_guard<std::mutex> pendingGuard(pendingLock_);
+    pending_.clear();
+}
+
+HRESULT CVideoStreamManager::AddStream(DWORD userId, DWORD delayMs, DWORD codec, DWORD sizeIndex) {
+    if (InputBlocked()) return kVideoFail;
+    std::lock_guard<std::recursive_mutex> guard(mapLock_);
+    if (sizeIndex == 0) {
+        currentWidth = 176;
+        currentHeight = 144;
+    } else if (sizeIndex == 1) {
+        currentWidth = 320;
+        currentHeight = 240;
+    }
+    if (streams_.count(userId)) return kVideoOk;
+    std::unique_ptr<CVideoStreamBase> stream;
+    switch (codec) {
+    case kVideoCodecRaw: stream = std::make_unique<CVideoStreamBase>(userId); break;
+    case kVideoCodecXvid: stream = std::make_unique<CVideoStreamXVID>(userId); break;
+    case kVideoCodecH264: stream = std::make_unique<CVideoStreamH264>(userId, currentWidth, currentHeight); break;
+    default: return kVideoOk;
+    }
+    stream->delay = delayMs;
+    stream->open = 1;
+    streams_.emplace(userId, std::move(stream));
+    return kVideoOk;
+}
+
+HRESULT CVideoStreamManager::RemoveStream(DWORD userId) {
+    if (InputBlocked()) return kVideoFail;
+    std::lock_guard<std::recursive_mutex> guard(mapLock_);
+    auto it = streams_.find(userId);
+    if (it == streams_.end()) return kVideoFail;
+    it->second->open = 0;
+    streams_.erase(it);
+    return kVideoOk;
+}
+
+int CVideoStreamManager::AttachWindow(DWORD userId, void* window) {
+    if (InputBlocked()) return 0;
+    std::lock_guard<std::recursive_mutex> guard(mapLock_);
+    auto it = streams_.find(userId);
+    if (it == streams_.end() || !it->second->open) return 0;
+    it->second->window = window;
+    return 1;
+}
+
+void* CVideoStreamManager::GetWindow(DWORD userId) {
+    if (InputBlocked()) return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(mapLock_);
+    auto it = streams_.find(userId);
+    return it == streams_.end() ? nullptr : it->second->window;
+}
+
+HRESULT CVideoStreamManager::InputFrame(DWORD userId, DWORD length, const BYTE* data, DWORD* lengthOut, WORD sequence,
+                                        DWORD timestamp, BYTE tag) {
+    if (InputBlocked()) return kVideoFail;
+    if (data == nullptr && length != 0) return kVideoFail;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mapLock_);
+        if (!streams_.count(userId)) return kVideoFail;
+    }
+    auto frame = std::make_unique<CVideoStreamFrame>();
+    const std::size_t rounded = (static_cast<std::size_t>(length) + 7) & ~static_cast<std::size_t>(7);
+    frame->data.reset(new (std::nothrow) BYTE[rounded == 0 ? 8 : rounded]());
+    if (!frame->data) return kVideoFail;
+    if (length) std::memcpy(frame->data.get(), data, length);
+    frame->userId = userId;
+    frame->sequence = sequence;
+    frame->timestamp = timestamp;
+    frame->deadline = 0;
+    frame->tag = tag;
+    frame->length = length;
+    if (lengthOut != nullptr) *lengthOut = length;
+    if (queueInput) {
+        std::lock_guard<std::mutex> guard(pendingLock_);
+        pending_.push_back(std::move(frame));
+        return kVideoOk;
+    }
+    // Decoded at once on the caller's thread.
+    DecodedPicture picture;
+    std::lock_guard<std::recursive_mutex> guard(mapLock_);
+    auto it = streams_.find(userId);
+    if (it == streams_.end()) return kVideoOk;
+    if (it->second->Decode(*frame, &picture, nullptr) >= 0 && pictureCallback != nullptr)
+        pictureCallback(userId, &picture, pictureCallbackUser, it->second->window);
+    return kVideoOk;
+}
+
+DWORD CVideoStreamManager::PacingIntervalMs(DWORD queued) {
+    const DWORD rate = queued > 10 ? 15 : (queued >= 6 ? 10 : 5);
+    return 1000 / rate;
+}
+
+void CVideoStreamManager::RunOnePass(DecodedPicture& picture) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(mapLock_);
+        if (!streams_.empty()) {
+            const DWORD now = timeGetTime();
+            for (auto& [userId, stream] : streams_) {
+                if (!stream->unpaced) {
+                    const DWORD queued = stream->QueueLength();
+                    const DWORD interval = PacingIntervalMs(queued);
+                    stream->pacingRate = 1000 / interval;
+                    if (static_cast<LONG>(now - (stream->lastDecodeTime + interval)) < 0) continue;
+                }
+                DWORD length = 0;
+                const HRESULT hr = noReorder ? stream->TakeFrame(&picture, &length)
+                                             : stream->TakeNextFrame(&picture, &length);
+                if (hr >= 0) {
+                    if (pictureCallback != nullptr) pictureCallback(userId, &picture, pictureCallbackUser, stream->window);
+                    stream->lastDecodeTime = timeGetTime();
+                }
+                // An empty queue is the common case here; a trace line per idle cycle would flood.
+            }
+        }
+    }
+    MovePending();
+}
+
+void CVideoStreamManager::MovePending() {
+    for (DWORD moved = 0; moved < kMaxMovedPerPass; ++moved) {
+        std::unique_ptr<CVideoStreamFrame> frame;
+        {
+            std::lock_guard<std::mutex> guard(pendingLock_);
+            if (pending_.empty()) return;
+            frame = std::move(pending_.front());
+            pending_.pop_front();
+        }
+        std::lock_guard<std::recursive_mutex> guard(mapLock_);
+        auto it = streams_.find(frame->userId);
+        if (it == streams_.end()) continue;  // the frame is freed
+        if (noReorder)
+            it->second->AppendFrame(std::move(frame));
+        else
+            it->second->InsertFrame(std::move(frame));
+    }
+}
+
+void CVideoStreamManager::ThreadMain() {
+    DecodedPicture picture;
+    while (!stop_) {
+        RunOnePass(picture);
+        // The pause is real time so that a test's stopped clock cannot stall the thread; the
+        // pacing itself reads the process clock.
+        std::unique_lock<std::mutex> lock(pauseLock_);
+        pauseSignal_.wait_for(lock, std::chrono::milliseconds(kIdlePauseMs), [this] { return stop_.load(); });
+    }
+}
+
+void CVideoStreamManager::StartThread() {
+    if (started_) return;
+    started_ = true;
+    running_ = true;
+    thread_ = std::thread([this] { ThreadMain(); });
+}
+
+void CVideoStreamManager::StopThread() {
+    {
+        std::lock_guard<std::mutex> lock(pauseLock_);
+        stop_ = true;
+    }
+    running_ = false;
+    pauseSignal_.notify_all();
+    if (started_) {
+        if (thread_.joinable()) thread_.join();
+        started_ = false;
+    }
+}
+
+std::size_t CVideoStreamManager::PendingCount() {
+    std::lock_guard<std::mutex> guard(pendingLock_);
+    return pending_.size();
+}
+
+DWORD CVideoStreamManager::StreamQueueLength(DWORD userId) {
+    std::lock_guard<std::recursive_mutex> guard(mapLock_);
+    auto it = streams_.find(userId);
+    return it == streams_.end() ? 0 : it->second->QueueLength();
+}
+
+CVideoStreamBase* CVideoStreamManager::FindStreamForTest(DWORD userId) {
+    std::lock_guard<std::recursive_mutex> guard(mapLock_);
+    auto it = streams_.find(userId);
+    return it == streams_.end() ? nullptr : it->second.get();
+}

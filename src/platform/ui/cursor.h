@@ -1,0 +1,50 @@
+// Cursors and icons. The stock cursors the windows use map to Qt's cursor shapes; SetCursor
+// shows one over the window under the mouse (or the capture window) until the next WM_SETCURSOR.
+//
+// Which thread calls: the UI thread.
+#pragma once
+
+#include "platform/ui/gdi_objects.h"
+
+#include <QCursor>
+#include <QImage>
+
+namespace plat {
+struct UiCursor {
+    Qt::CursorShape shape;
+};
+struct UiIcon {
+    QImage image;
+};
+}  // namespace plat
+
+using HCURSOR = plat::UiCursor*;
+using HICON = plat::UiIcon*;
+
+// Resource ids travel as small integers in a name pointer, as on Windows.
+inline const char16_t* MAKEINTRESOURCEW(int id) { return reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(id)); }
+inline bool IS_INTRESOURCE(const char16_t* p) { return (reinterpret_cast<std::uintptr_t>(p) >> 16) == 0; }
+#define IDC_ARROW MAKEINTRESOURCEW(32512)
+#define IDC_IBEAM MAKEINTRESOURCEW(32513)
+#define IDC_WAIT MAKEINTRESOURCEW(32514)
+#define IDC_CROSS MAKEINTRESOURCEW(32515)
+#define IDC_SIZENWSE MAKEINTRESOURCEW(32642)
+#define IDC_SIZENESW MAKEINTRESOURCEW(32643)
+#define IDC_SIZEWE MAKEINTRESOURCEW(32644)
+#define IDC_SIZENS MAKEINTRESOURCEW(32645)
+#define IDC_SIZEALL MAKEINTRESOURCEW(32646)
+#define IDC_NO MAKEINTRESOURCEW(32648)
+#define IDC_HAND MAKEINTRESOURCEW(32649)
+#define IDI_APPLICATION MAKEINTRESOURCEW(32512)
+
+// Stock cursors only (instance ignored); an unknown id gives null.
+HCURSOR LoadCursorW(HINSTANCE instance, const char16_t* name);
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+// The program's icon is resource 128 (a plain generated picture here); other ids give null.
+HICON LoadIconW(HINSTANCE instance, const char16_t* name);
+HICON CreateIconFromImage(const QImage& image);
+BOOL DestroyIcon(HICON icon);
+constexpr UINT DI_NORMAL = 0x0003;
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker, UINT flags);
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);

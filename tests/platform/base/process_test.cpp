@@ -1,0 +1,71 @@
+#include "platform/base/process.h"
+
+#include "platform/base/files.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using platform_test::TempDir;
+using namespace std::chrono_literals;
+
+template <typename Pred>
+bool Eventually(Pred pred) {
+    auto end = std::chrono::steady_clock::now() + 5s;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+TEST(Process, StartFindAndKillByName) {
+    // A copy of sleep under a name no other process on the machine has, so ending processes by
+    // that name touches nothing else (tests run in parallel).
+    TempDir dir;
+    const std::string name = "osl" + std::to_string(getpid());
+    const std::string program = dir / name;
+    ASSERT_TRUE(plat::CopyFilePath("/bin/sleep", program, true));
+
+    const int pid = plat::StartProcess(program, {"30"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(Eventually([&] { return plat::IsProcessNameRunning(name); }));
+    EXPECT_TRUE(plat::IsProcessNameRunning(name + ".EXE"));  // a Windows suffix is ignored
+
+    std::vector<plat::ProcessInfo> list;
+    ASSERT_TRUE(plat::ListProcesses(list));
+    bool listed = false;
+    for (const auto& p : list)
+        if (p.pid == pid) listed = p.name == name;
+    EXPECT_TRUE(listed);
+
+    EXPECT_EQ(plat::KillProcessesByName(name), 1);
+    EXPECT_EQ(plat::WaitProcess(pid), 128 + SIGKILL);
+    EXPECT_FALSE(plat::IsProcessNameRunning(name));
+    EXPECT_EQ(plat::KillProcessesByName(name), 0);
+}
+
+TEST(Process, ArgumentsAreNeverInterpretedByAShell) {
+    // test(1) sees exactly three arguments, spaces and shell characters included.
+    EXPECT_EQ(plat::WaitProcess(plat::StartProcess("/usr/bin/test", {"a b;$HOME", "=", "a b;$HOME"})), 0);
+    EXPECT_EQ(plat::WaitProcess(plat::StartProcess("test", {"a", "=", "b"})), 1);  // found on PATH
+    EXPECT_EQ(plat::StartProcess("/no/such/program", {}), -1);
+    EXPECT_EQ(plat::StartProcess("", {}), -1);
+    EXPECT_EQ(plat::WaitProcess(-1), -1);
+}
+
+TEST(Process, StartsInTheGivenWorkingFolder) {
+    TempDir dir;
+    std::ofstream(dir / "marker") << "m";
+    EXPECT_EQ(plat::WaitProcess(plat::StartProcess("/usr/bin/test", {"-f", "marker"}, dir.path())), 0);
+    EXPECT_EQ(plat::StartProcess("/usr/bin/test", {"-f", "marker"}, dir / "missing"), -1);
+}
+
+}  // namespace

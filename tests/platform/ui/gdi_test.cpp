@@ -1,0 +1,402 @@
+// GDI of the windows: pixel-exact blits, pattern brushes, regions and shapes, fonts and text,
+// and the per-type handle counters.
+#include "ui_test_util.h"
+
+#include "platform/ui/gdi_objects.h"
+#include "platform/ui/screenshot.h"
+
+#include <gtest/gtest.h>
+
+// fontconfig keeps a one-time cache for the life of the process; it is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+namespace {
+
+using plat::GdiLiveObjects;
+using plat::GdiObjectType;
+
+class GdiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        // Stock objects live for the process: make them before counting.
+        for (int i = 0; i <= DEFAULT_GUI_FONT; ++i) GetStockObject(i);
+        for (int i = 0; i < 32; ++i) GetSysColorBrush(i);
+        for (int t = 0; t < static_cast<int>(GdiObjectType::Count); ++t) before_[t] = GdiLiveObjects(static_cast<GdiObjectType>(t));
+    }
+    void TearDown() override
+    {
+        plat::ui::PumpMessages();
+        plat::ui::FlushDestroyedWidgets();
+        EXPECT_EQ(plat::ui::LiveWindowCount(), 0);
+        for (int t = 0; t < static_cast<int>(GdiObjectType::Count); ++t) {
+            EXPECT_EQ(GdiLiveObjects(static_cast<GdiObjectType>(t)), before_[t]) << "GDI object kind " << t;
+        }
+    }
+    // A memory context holding a new w x h bitmap filled with `fill`.
+    struct Mem {
+        HDC dc;
+        HBITMAP bmp;
+        HGDIOBJ old;
+    };
+    Mem MakeMem(int w, int h, COLORREF fill)
+    {
+        Mem m{CreateCompatibleDC(nullptr), CreateCompatibleBitmap(nullptr, w, h), nullptr};
+        m.old = SelectObject(m.dc, m.bmp);
+        RECT r{0, 0, w, h};
+        FillSolidRect(m.dc, &r, fill);
+        return m;
+    }
+    void Free(Mem& m)
+    {
+        SelectObject(m.dc, m.old);
+        plat::ForgetDrawState(m.dc);
+        DeleteDC(m.dc);
+        DeleteObject(m.bmp);
+    }
+    long before_[static_cast<int>(GdiObjectType::Count)] = {};
+};
+
+TEST_F(GdiTest, TransparentBltKeepsTheDestinationUnderTheKeyColour)
+{
+    Mem src = MakeMem(4, 2, RGB(255, 0, 255));
+    SetPixel(src.dc, 1, 0, RGB(10, 20, 30));
+    SetPixel(src.dc, 3, 1, RGB(40, 50, 60));
+    Mem dst = MakeMem(4, 2, RGB(1, 2, 3));
+    ASSERT_TRUE(TransparentBlt(dst.dc, 0, 0, 4, 2, src.dc, 0, 0, 4, 2, RGB(255, 0, 255)));
+    const COLORREF expected[2][4] = {{RGB(1, 2, 3), RGB(10, 20, 30), RGB(1, 2, 3), RGB(1, 2, 3)},
+                                     {RGB(1, 2, 3), RGB(1, 2, 3), RGB(1, 2, 3), RGB(40, 50, 60)}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(dst.dc, x, y), expected[y][x]) << x << "," << y;
+    // Stretched by two: each source pixel covers a 2 x 2 block.
+    Mem big = MakeMem(8, 4, RGB(0, 0, 0));
+    ASSERT_TRUE(TransparentBlt(big.dc, 0, 0, 8, 4, src.dc, 0, 0, 4, 2, RGB(255, 0, 255)));
+    EXPECT_EQ(GetPixel(big.dc, 2, 0), RGB(10, 20, 30));
+    EXPECT_EQ(GetPixel(big.dc, 3, 1), RGB(10, 20, 30));
+    EXPECT_EQ(GetPixel(big.dc, 4, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(big.dc, 7, 3), RGB(40, 50, 60));
+    Free(src);
+    Free(dst);
+    Free(big);
+}
+
+TEST_F(GdiTest, StretchBltTakesTheNearestSourcePixel)
+{
+    Mem src = MakeMem(3, 1, 0);
+    SetPixel(src.dc, 0, 0, RGB(255, 0, 0));
+    SetPixel(src.dc, 1, 0, RGB(0, 255, 0));
+    SetPixel(src.dc, 2, 0, RGB(0, 0, 255));
+    Mem dst = MakeMem(6, 1, RGB(9, 9, 9));
+    ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 6, 1, src.dc, 0, 0, 3, 1, SRCCOPY));
+    const COLORREF row[6] = {RGB(255, 0, 0), RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(0, 0, 255)};
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(GetPixel(dst.dc, x, 0), row[x]);
+    // Shrinking: columns 0 and 1 of the six.
+    Mem small = MakeMem(2, 1, 0);
+    ASSERT_TRUE(StretchBlt(small.dc, 0, 0, 2, 1, dst.dc, 0, 0, 6, 1, SRCCOPY));
+    EXPECT_EQ(GetPixel(small.dc, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(small.dc, 1, 0), RGB(0, 255, 0));
+    Free(src);
+    Free(dst);
+    Free(small);
+}
+
+TEST_F(GdiTest, AlphaBlendWithConstantAlphaRoundsPerChannel)
+{
+    struct Case {
+        BYTE alpha;
+        COLORREF src, dst, expected;
+    };
+    const Case cases[] = {
+        {255, RGB(200, 100, 0), RGB(0, 0, 0), RGB(200, 100, 0)},
+        {0, RGB(200, 100, 0), RGB(7, 8, 9), RGB(7, 8, 9)},
+        {128, RGB(255, 255, 255), RGB(0, 0, 0), RGB(128, 128, 128)},
+        {64, RGB(100, 200, 0), RGB(200, 0, 100), RGB(175, 50, 75)},
+    };
+    for (const Case& c : cases) {
+        Mem s = MakeMem(2, 2, c.src);
+        Mem d = MakeMem(2, 2, c.dst);
+        BLENDFUNCTION bf{AC_SRC_OVER, 0, c.alpha, 0};
+        ASSERT_TRUE(AlphaBlend(d.dc, 0, 0, 2, 2, s.dc, 0, 0, 2, 2, bf));
+        EXPECT_EQ(GetPixel(d.dc, 1, 1), c.expected) << int(c.alpha);
+        Free(s);
+        Free(d);
+    }
+}
+
+TEST_F(GdiTest, PatternBrushFollowsTheBrushOrigin)
+{
+    // An 8 x 8 monochrome pattern with one set bit at (0, 0): 0 bits paint the text colour, 1 bits
+    // the background colour.
+    unsigned char bits[16] = {};
+    for (int y = 0; y < 8; ++y) bits[y * 2] = 0xFF;
+    bits[0] = 0x7F;  // (0,0) is 0
+    HBITMAP pat = CreateBitmap(8, 8, 1, 1, bits);
+    HBRUSH brush = CreatePatternBrush(pat);
+    DeleteObject(pat);  // the brush keeps its own copy
+    Mem d = MakeMem(16, 16, RGB(0, 0, 0));
+    SetTextColor(d.dc, RGB(255, 0, 0));
+    SetBkColor(d.dc, RGB(255, 255, 255));
+    RECT all{0, 0, 16, 16};
+    FillRect(d.dc, &all, brush);
+    EXPECT_EQ(GetPixel(d.dc, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(d.dc, 8, 8), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(d.dc, 1, 0), RGB(255, 255, 255));
+    SetBrushOrgEx(d.dc, 3, 2, nullptr);
+    FillRect(d.dc, &all, brush);
+    EXPECT_EQ(GetPixel(d.dc, 3, 2), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(d.dc, 11, 10), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(d.dc, 0, 0), RGB(255, 255, 255));
+    // PATINVERT with a solid brush flips the pattern's bits over the destination.
+    HBRUSH solid = CreateSolidBrush(RGB(0xFF, 0x00, 0x0F));
+    HGDIOBJ oldBrush = plat::SelectDcObject(d.dc, solid);
+    ASSERT_TRUE(PatBlt(d.dc, 0, 0, 1, 1, PATINVERT));
+    EXPECT_EQ(GetPixel(d.dc, 0, 0), RGB(0x00, 0xFF, 0xF0));
+    plat::SelectDcObject(d.dc, oldBrush);
+    DeleteObject(solid);
+    DeleteObject(brush);
+    Free(d);
+}
+
+TEST_F(GdiTest, MonochromeMaskBlitsMakeATransparentCopyAsTheSkinDoes)
+{
+    // The classic mask sequence: colour -> mono by background colour, then SRCAND and SRCPAINT.
+    Mem colour = MakeMem(3, 1, RGB(255, 0, 255));
+    SetPixel(colour.dc, 1, 0, RGB(20, 40, 60));
+    HDC maskDc = CreateCompatibleDC(nullptr);
+    HBITMAP mask = CreateBitmap(3, 1, 1, 1, nullptr);
+    HGDIOBJ oldMask = SelectObject(maskDc, mask);
+    SetBkColor(colour.dc, RGB(255, 0, 255));
+    ASSERT_TRUE(plat::BitBltRop(maskDc, 0, 0, 3, 1, colour.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(maskDc, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(maskDc, 1, 0), RGB(0, 0, 0));
+    SetBkColor(colour.dc, RGB(0, 0, 0));
+    SetTextColor(colour.dc, RGB(255, 255, 255));
+    plat::BitBltRop(colour.dc, 0, 0, 3, 1, maskDc, 0, 0, SRCAND);
+    Mem dest = MakeMem(3, 1, RGB(7, 7, 7));
+    SetBkColor(dest.dc, RGB(255, 255, 255));
+    SetTextColor(dest.dc, RGB(0, 0, 0));
+    plat::BitBltRop(dest.dc, 0, 0, 3, 1, maskDc, 0, 0, SRCAND);
+    plat::BitBltRop(dest.dc, 0, 0, 3, 1, colour.dc, 0, 0, SRCPAINT);
+    EXPECT_EQ(GetPixel(dest.dc, 0, 0), RGB(7, 7, 7));
+    EXPECT_EQ(GetPixel(dest.dc, 1, 0), RGB(20, 40, 60));
+    EXPECT_EQ(GetPixel(dest.dc, 2, 0), RGB(7, 7, 7));
+    SelectObject(maskDc, oldMask);
+    plat::ForgetDrawState(maskDc);
+    DeleteDC(maskDc);
+    DeleteObject(mask);
+    Free(colour);
+    Free(dest);
+}
+
+TEST_F(GdiTest, RegionsCombineOffsetAndComeFromBitmapsByKey)
+{
+    HRGN a = CreateRectRgn(0, 0, 10, 10);
+    HRGN b = CreateRectRgn(5, 5, 15, 15);
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    struct Case {
+        int mode;
+        int kind;
+        POINT in;
+        POINT out;
+    };
+    const Case cases[] = {{RGN_OR, COMPLEXREGION, {12, 12}, {12, 2}},
+                          {RGN_AND, SIMPLEREGION, {6, 6}, {2, 2}},
+                          {RGN_XOR, COMPLEXREGION, {2, 2}, {6, 6}},
+                          {RGN_DIFF, COMPLEXREGION, {2, 8}, {7, 7}}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CombineRgn(r, a, b, c.mode), c.kind) << c.mode;
+        EXPECT_TRUE(PtInRegion(r, c.in.x, c.in.y)) << c.mode;
+        EXPECT_FALSE(PtInRegion(r, c.out.x, c.out.y)) << c.mode;
+    }
+    EXPECT_EQ(OffsetRgn(a, 100, 0), SIMPLEREGION);
+    RECT box;
+    GetRgnBox(a, &box);
+    EXPECT_EQ(box.left, 100);
+    EXPECT_EQ(box.right, 110);
+    EXPECT_EQ(CopyRgn(r, a), SIMPLEREGION);
+    EXPECT_TRUE(EqualRgn(r, a));
+    HRGN empty = CreateRectRgn(3, 3, 3, 3);
+    GetRgnBox(empty, &box);
+    EXPECT_EQ(CombineRgn(r, empty, empty, RGN_OR), NULLREGION);
+
+    Mem m = MakeMem(4, 3, RGB(255, 0, 255));
+    SetPixel(m.dc, 1, 1, RGB(0, 0, 0));
+    SetPixel(m.dc, 2, 1, RGB(0, 0, 0));
+    HRGN fromKey = CreateRegionFromBitmapKey(m.bmp, RGB(255, 0, 255));
+    GetRgnBox(fromKey, &box);
+    EXPECT_EQ(box.left, 1);
+    EXPECT_EQ(box.top, 1);
+    EXPECT_EQ(box.right, 3);
+    EXPECT_EQ(box.bottom, 2);
+    // A clip region limits fills exactly.
+    SelectClipRgn(m.dc, fromKey);
+    RECT all{0, 0, 4, 3};
+    FillSolidRect(m.dc, &all, RGB(1, 1, 1));
+    SelectClipRgn(m.dc, nullptr);
+    EXPECT_EQ(GetPixel(m.dc, 1, 1), RGB(1, 1, 1));
+    EXPECT_EQ(GetPixel(m.dc, 0, 0), RGB(255, 0, 255));
+    for (HRGN x : {a, b, r, empty, fromKey}) DeleteObject(x);
+    Free(m);
+}
+
+TEST_F(GdiTest, LogFontMapsHeightsWeightsAndWindowsFaceNames)
+{
+    static_assert(sizeof(LOGFONTW) == 92);
+    LOGFONTW lf{};
+    lf.lfHeight = -16;
+    lf.lfWeight = FW_BOLD;
+    lf.lfItalic = 1;
+    std::u16string face = u"宋体";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    HFONT f = CreateFontIndirectW(&lf);
+    EXPECT_EQ(f->Font().pixelSize(), 16);
+    EXPECT_EQ(f->Font().weight(), QFont::Bold);
+    EXPECT_TRUE(f->Font().italic());
+    EXPECT_EQ(f->Font().families().front(), QStringLiteral("Noto Serif CJK SC"));
+    LOGFONTW back{};
+    EXPECT_EQ(GetObjectW(f, sizeof(back), &back), static_cast<int>(sizeof(LOGFONTW)));
+    EXPECT_EQ(back.lfHeight, -16);
+    EXPECT_EQ(plat::SubstituteFaceName(u"TAHOMA"), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(plat::SubstituteFaceName(u"微软雅黑"), QStringLiteral("Noto Sans CJK SC"));
+    // A positive height is the cell height.
+    lf.lfHeight = 20;
+    HFONT cell = CreateFontIndirectW(&lf);
+    HDC dc = CreateCompatibleDC(nullptr);
+    plat::SelectDcObject(dc, cell);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    EXPECT_NEAR(tm.tmHeight, 20, 1);
+    plat::ForgetDrawState(dc);
+    DeleteDC(dc);
+    DeleteObject(cell);
+    DeleteObject(f);
+}
+
+TEST_F(GdiTest, ChineseTextDrawsGlyphsAndCalcRectMeasures)
+{
+    LOGFONTW lf{};
+    lf.lfHeight = -20;
+    std::u16string face = u"微软雅黑";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    HFONT font = CreateFontIndirectW(&lf);
+    Mem m = MakeMem(200, 40, RGB(255, 255, 255));
+    HGDIOBJ old = plat::SelectDcObject(m.dc, font);
+    SetBkMode(m.dc, TRANSPARENT);
+    SetTextColor(m.dc, RGB(0, 0, 0));
+    RECT r{0, 0, 200, 40};
+    const char16_t* text = u"欢迎来到房间";
+    RECT calc = r;
+    const int h = DrawTextW(m.dc, text, -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+    EXPECT_GT(h, 15);
+    EXPECT_GT(calc.right - calc.left, 6 * 15);  // six full-width glyphs
+    DrawTextW(m.dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    // Glyphs, not boxes: many dark pixels, and the six characters differ from one another.
+    const QImage img = m.bmp->Image();
+    int dark = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) dark += qGray(img.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 150);
+    const int w = calc.right - calc.left;
+    const int x0 = (200 - w) / 2;
+    const int cellW = w / 6;
+    QImage first = img.copy(x0, 0, cellW, 40);
+    QImage second = img.copy(x0 + cellW, 0, cellW, 40);
+    EXPECT_NE(first, second);
+    // A blank box glyph would make both cells the same picture.
+    plat::SelectDcObject(m.dc, old);
+    DeleteObject(font);
+    Free(m);
+}
+
+TEST_F(GdiTest, DrawTextEllipsisWordBreakAndPrefix)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    RECT r{0, 0, 60, 100};
+    RECT one = r;
+    const int single = DrawTextW(dc, u"word word word word", -1, &one, DT_CALCRECT | DT_SINGLELINE);
+    RECT wrapped = r;
+    const int multi = DrawTextW(dc, u"word word word word", -1, &wrapped, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_GT(multi, single);
+    EXPECT_LE(wrapped.right, 60);
+    SIZE withAmp, without;
+    GetTextExtentPoint32W(dc, u"Save", 4, &without);
+    RECT pre{0, 0, 500, 50};
+    DrawTextW(dc, u"&Save", -1, &pre, DT_CALCRECT | DT_SINGLELINE);
+    EXPECT_EQ(pre.right, without.cx);
+    RECT noPre{0, 0, 500, 50};
+    DrawTextW(dc, u"&Save", -1, &noPre, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    GetTextExtentPoint32W(dc, u"&Save", 5, &withAmp);
+    EXPECT_EQ(noPre.right, withAmp.cx);
+    RECT ell{0, 0, 40, 20};
+    DrawTextW(dc, u"a very long caption indeed", -1, &ell, DT_CALCRECT | DT_SINGLELINE | DT_END_ELLIPSIS);
+    EXPECT_LE(ell.right, 40);
+    plat::ForgetDrawState(dc);
+    DeleteDC(dc);
+}
+
+// A frameless shaped top-level window whose children paint through memory contexts.
+LRESULT CALLBACK_Paint(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_ERASEBKGND) return 1;
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT c;
+        GetClientRect(h, &c);
+        HDC mem = CreateCompatibleDC(dc);
+        HBITMAP bmp = CreateCompatibleBitmap(dc, c.right, c.bottom);
+        HGDIOBJ old = SelectObject(mem, bmp);
+        const COLORREF colour = static_cast<COLORREF>(GetWindowLongPtrW(h, GWL_USERDATA));
+        FillSolidRect(mem, &c, colour);
+        BitBlt(dc, 0, 0, c.right, c.bottom, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+        plat::ForgetDrawState(mem);
+        DeleteDC(mem);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProcW(h, m, w, l);
+}
+
+TEST_F(GdiTest, ShapedFramelessWindowWithChildrenPaintingThroughMemoryContexts)
+{
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        WNDCLASSW wc{};
+        wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+        wc.lpfnWndProc = &CALLBACK_Paint;
+        wc.lpszClassName = u"OrmaPaintTest";
+        RegisterClassW(&wc);
+    }
+    HWND top = CreateWindowExW(WS_EX_LAYERED, u"OrmaPaintTest", u"shaped", WS_POPUP | WS_VISIBLE, 50, 50, 120, 80, nullptr,
+                               nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(top, GWL_USERDATA, RGB(0, 0, 200));
+    HWND child = CreateWindowExW(0, u"OrmaPaintTest", u"c", WS_CHILD | WS_VISIBLE, 10, 10, 30, 20, top,
+                                 reinterpret_cast<HMENU>(5), nullptr, nullptr);
+    SetWindowLongPtrW(child, GWL_USERDATA, RGB(0, 200, 0));
+    // A region: the window keeps the left 100 columns, less a hole.
+    HRGN shape = CreateRectRgn(0, 0, 100, 80);
+    HRGN hole = CreateRectRgn(60, 30, 70, 40);
+    CombineRgn(shape, shape, hole, RGN_DIFF);
+    DeleteObject(hole);
+    SetWindowRgn(top, shape, TRUE);  // the window owns it now
+    EXPECT_TRUE(plat::ui::WindowShape(top).contains(QPoint(5, 5)));
+    EXPECT_FALSE(plat::ui::WindowShape(top).contains(QPoint(65, 35)));
+    EXPECT_FALSE(plat::ui::WindowShape(top).contains(QPoint(110, 5)));
+    InvalidateRect(top, nullptr, TRUE);
+    InvalidateRect(child, nullptr, TRUE);
+    const QImage shot = plat::ui::GrabClient(top);
+    ASSERT_EQ(shot.size(), QSize(120, 80));
+    EXPECT_EQ(shot.pixel(2, 2) & 0xFFFFFF, 0x0000C8u);
+    EXPECT_EQ(shot.pixel(15, 15) & 0xFFFFFF, 0x00C800u);
+    // The layered colour key: where the window paints the key, the shape leaves a gap.
+    SetWindowRgn(top, nullptr, TRUE);
+    SetLayeredWindowAttributes(top, RGB(0, 0, 200), 255, LWA_COLORKEY);
+    EXPECT_FALSE(plat::ui::WindowShape(top).contains(QPoint(2, 2)));
+    DestroyWindow(top);
+}
+
+}  // namespace

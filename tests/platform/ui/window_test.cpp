@@ -1,0 +1,504 @@
+// Windows over Qt: creation and destruction order, input as numbered messages, the Qt loop and
+// nested modal loops pumping the message queue, timers, the layer's frameless resizing, message
+// boxes and message maps.
+#include "ui_test_util.h"
+
+#include "platform/base/clock.h"
+#include "platform/base/sync.h"
+#include "platform/ui/msgbox.h"
+
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+// fontconfig keeps a one-time cache for the life of the process; it is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        Log().clear();
+        CurrentHandler() = nullptr;
+    }
+    void TearDown() override
+    {
+        CurrentHandler() = nullptr;
+        plat::ui::PumpMessages();
+        plat::ui::FlushDestroyedWidgets();
+        EXPECT_EQ(plat::ui::LiveWindowCount(), 0);
+        EXPECT_EQ(plat::GdiLiveObjects(plat::GdiObjectType::DeviceContext), 0);
+        EXPECT_EQ(plat::GdiLiveObjects(plat::GdiObjectType::Region), 0);
+    }
+    HWND Top(int w = 200, int h = 150, bool dbl = true, DWORD style = WS_POPUP | WS_VISIBLE)
+    {
+        return CreateWindowExW(0, LogClass(dbl), u"top", style, 100, 100, w, h, nullptr, nullptr, nullptr, nullptr);
+    }
+    HWND Child(HWND parent, int id, int x, int y, int w, int h, bool dbl = true)
+    {
+        return CreateWindowExW(0, LogClass(dbl), u"child", WS_CHILD | WS_VISIBLE, x, y, w, h, parent,
+                               reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
+    }
+};
+
+TEST_F(WindowTest, CreationSequenceAndHandlesOfTheMessageTable)
+{
+    HWND top = Top();
+    ASSERT_TRUE(top);
+    HWND child = Child(top, 42, 10, 10, 50, 40);
+    ASSERT_TRUE(child);
+    EXPECT_TRUE(IsWindow(child));
+    // The handle is the message layer's: posts and cross-thread validity work on it.
+    std::atomic<BOOL> validFromWorker{FALSE};
+    std::thread([&] { validFromWorker = IsWindow(child); }).join();
+    EXPECT_TRUE(validFromWorker);
+    EXPECT_EQ(MessagesOf(child, {WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGED}),
+              (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGED}));
+    // The parent learns of its child.
+    bool notified = false;
+    for (const auto& m : Log()) {
+        if (m.hwnd == top && m.msg == WM_PARENTNOTIFY && LOWORD(m.wp) == WM_CREATE && m.lp == reinterpret_cast<LPARAM>(child)) {
+            notified = true;
+        }
+    }
+    EXPECT_TRUE(notified);
+    EXPECT_EQ(GetDlgItem(top, 42), child);
+    EXPECT_EQ(GetWindow(top, GW_CHILD), child);
+    EXPECT_EQ(GetParent(child), top);
+    RECT wr;
+    GetWindowRect(child, &wr);
+    EXPECT_EQ(wr.left, 110);
+    EXPECT_EQ(wr.top, 110);
+    char16_t buf[16];
+    EXPECT_EQ(GetClassNameW(child, buf, 16), 10);
+    EXPECT_EQ(std::u16string(buf), u"OrmaLogDbl");
+
+    Log().clear();
+    DestroyWindow(top);
+    // The parent gets WM_DESTROY first, then the child is destroyed whole, then the parent ends.
+    std::vector<std::pair<HWND, UINT>> order;
+    for (const auto& m : Log()) {
+        if (m.msg == WM_DESTROY || m.msg == WM_NCDESTROY) order.push_back({m.hwnd, m.msg});
+    }
+    EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{{top, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {top, WM_NCDESTROY}}));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_FALSE(PostMessageW(child, WM_USER, 0, 0));
+}
+
+TEST_F(WindowTest, CreateReturningMinusOneRefusesTheWindow)
+{
+    CurrentHandler() = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
+        if (m == WM_CREATE) {
+            *r = -1;
+            return true;
+        }
+        return false;
+    };
+    HWND h = Top();
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(plat::ui::LiveWindowCount(), 0);
+}
+
+TEST_F(WindowTest, ClickDoubleClickDragWithCaptureWheelAndKeysArriveInOrder)
+{
+    HWND top = Top(300, 200);
+    HWND dbl = Child(top, 1, 0, 0, 100, 100, true);
+    HWND plain = Child(top, 2, 150, 0, 100, 100, false);
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (h == dbl && m == WM_LBUTTONDOWN) SetCapture(h);
+        if (h == dbl && m == WM_LBUTTONUP) ReleaseCapture();
+        return false;
+    };
+    QWidget* wd = plat::ui::WidgetForWindow(dbl);
+    QWidget* wp = plat::ui::WidgetForWindow(plain);
+    ASSERT_TRUE(wd && wp);
+    const std::vector<UINT> mouse{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEMOVE, WM_CAPTURECHANGED, WM_MOUSEWHEEL};
+
+    QTest::mouseClick(wd, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseDClick(wd, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(wd, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseDClick(wp, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(wp, Qt::LeftButton, {}, QPoint(10, 10));
+    // The handler releases the capture while handling the button-up.
+    EXPECT_EQ(MessagesOf(dbl, mouse), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CAPTURECHANGED, WM_LBUTTONDBLCLK,
+                                                          WM_LBUTTONUP}));
+    // Without CS_DBLCLKS the second click is a plain press.
+    EXPECT_EQ(MessagesOf(plain, mouse), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+
+    // A drag with capture: moves outside the window still reach it, in its client coordinates.
+    Log().clear();
+    QTest::mousePress(wd, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(GetCapture(), dbl);
+    QTest::mouseMove(wd, QPoint(180, 30));
+    QTest::mouseRelease(wd, Qt::LeftButton, {}, QPoint(180, 30));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(MessagesOf(dbl, mouse), (std::vector<UINT>{WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_CAPTURECHANGED}));
+    for (const auto& m : Log()) {
+        if (m.hwnd == dbl && m.msg == WM_MOUSEMOVE) {
+            EXPECT_EQ(GET_X_LPARAM(m.lp), 180);
+            EXPECT_EQ(GET_Y_LPARAM(m.lp), 30);
+            EXPECT_EQ(m.wp & MK_LBUTTON, MK_LBUTTON);
+        }
+    }
+    EXPECT_TRUE(MessagesOf(plain, {WM_MOUSEMOVE}).empty());
+
+    // Wheel: one notch, screen coordinates.
+    Log().clear();
+    QWheelEvent wheel(QPointF(5, 6), wd->mapToGlobal(QPointF(5, 6)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(wd, &wheel);
+    auto wheels = MessagesOf(dbl, {WM_MOUSEWHEEL});
+    ASSERT_EQ(wheels.size(), 1u);
+    for (const auto& m : Log()) {
+        if (m.msg == WM_MOUSEWHEEL && m.hwnd == dbl) {
+            EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(m.wp), 120);
+            EXPECT_EQ(GET_KEYSTATE_WPARAM(m.wp) & MK_CONTROL, MK_CONTROL);
+            EXPECT_EQ(GET_X_LPARAM(m.lp), 105);
+            EXPECT_EQ(GET_Y_LPARAM(m.lp), 106);
+        }
+    }
+
+    // Keys go to the focus window: down, char, up.
+    Log().clear();
+    SetFocus(dbl);
+    EXPECT_EQ(GetFocus(), dbl);
+    QTest::keyClick(wd, Qt::Key_A);
+    std::vector<std::pair<UINT, WPARAM>> keys;
+    for (const auto& m : Log()) {
+        if (m.hwnd == dbl && (m.msg == WM_KEYDOWN || m.msg == WM_CHAR || m.msg == WM_KEYUP)) keys.push_back({m.msg, m.wp});
+    }
+    EXPECT_EQ(keys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_KEYUP, 'A'}}));
+    // Focus moves with its two messages.
+    Log().clear();
+    SetFocus(plain);
+    EXPECT_EQ(MessagesOf(dbl, {WM_KILLFOCUS}).size(), 1u);
+    EXPECT_EQ(MessagesOf(plain, {WM_SETFOCUS}).size(), 1u);
+    DestroyWindow(top);
+    EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(WindowTest, LeaveTrackingSendsMouseLeaveWhenThePointerGoesToAnotherWindow)
+{
+    HWND top = Top(300, 200);
+    HWND a = Child(top, 1, 0, 0, 100, 100);
+    HWND b = Child(top, 2, 150, 0, 100, 100);
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (h == a && m == WM_MOUSEMOVE) {
+            TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, a, 0};
+            TrackMouseEvent(&t);
+        }
+        return false;
+    };
+    auto move = [](HWND h, QPoint p) {
+        QWidget* w = plat::ui::WidgetForWindow(h);
+        QMouseEvent e(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    move(a, QPoint(5, 5));
+    move(b, QPoint(5, 5));
+    plat::ui::PumpMessages();
+    EXPECT_EQ(MessagesOf(a, {WM_MOUSELEAVE}).size(), 1u);
+    DestroyWindow(top);
+}
+
+TEST_F(WindowTest, WorkerSendIsServedWhileANestedModalLoopRunsAndQtEventsFlow)
+{
+    HWND top = Top();
+    CurrentHandler() = [](HWND, UINT m, WPARAM w, LPARAM, LRESULT* r) {
+        if (m == WM_USER + 1) {
+            *r = static_cast<LRESULT>(w * 2);
+            return true;
+        }
+        return false;
+    };
+    const plat::ModalLoopId id = plat::BeginModalLoop();
+    std::atomic<LRESULT> sent{0};
+    bool qtTimerRan = false;
+    QTimer::singleShot(0, [&] { qtTimerRan = true; });
+    std::thread worker([&] {
+        sent = SendMessageW(top, WM_USER + 1, 21, 0);
+        plat::EndModalLoop(id, 77);
+    });
+    const LRESULT r = plat::ui::RunModalLoop(id);
+    worker.join();
+    EXPECT_EQ(r, 77);
+    EXPECT_EQ(sent.load(), 42);
+    EXPECT_TRUE(qtTimerRan);
+    DestroyWindow(top);
+}
+
+TEST_F(WindowTest, NestedModalLoopsReturnTheirOwnResultsInOrder)
+{
+    HWND top = Top();
+    std::vector<LRESULT> results;
+    plat::ModalLoopId outer = 0;
+    CurrentHandler() = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (m == WM_USER + 2) {
+            const plat::ModalLoopId inner = plat::BeginModalLoop();
+            // The inner loop is ended by a Qt event, the outer one by a posted message.
+            QTimer::singleShot(0, [inner] { plat::EndModalLoop(inner, 2); });
+            results.push_back(plat::ui::RunModalLoop(inner));
+            plat::EndModalLoop(outer, 1);
+        }
+        return false;
+    };
+    outer = plat::BeginModalLoop();
+    PostMessageW(top, WM_USER + 2, 0, 0);
+    results.push_back(plat::ui::RunModalLoop(outer));
+    EXPECT_EQ(results, (std::vector<LRESULT>{2, 1}));
+    EXPECT_EQ(plat::ui::ModalDepth(), 0);
+    DestroyWindow(top);
+}
+
+TEST_F(WindowTest, TimersReplaceByIdInsideAModalLoopOnTheProcessClock)
+{
+    plat::ManualClock clock;
+    plat::ScopedClock scoped(clock);
+    HWND top = Top();
+    std::vector<WPARAM> fired;
+    const plat::ModalLoopId id = plat::BeginModalLoop();
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM w, LPARAM, LRESULT*) {
+        if (m == WM_USER + 5) clock.Advance(2000);
+        if (m == WM_TIMER) {
+            fired.push_back(w);
+            KillTimer(h, w);
+            if (w == 8) clock.Advance(1000);
+            if (w == 101112) plat::EndModalLoop(id, 5);
+        }
+        return false;
+    };
+    SetTimer(top, 101112, 1000, nullptr);
+    SetTimer(top, 101112, 3000, nullptr);  // replaces: now due at +3000
+    SetTimer(top, 8, 2000, nullptr);
+    PostMessageW(top, WM_USER + 5, 0, 0);
+    EXPECT_EQ(plat::ui::RunModalLoop(id), 5);
+    EXPECT_EQ(fired, (std::vector<WPARAM>{8, 101112}));
+    DestroyWindow(top);
+}
+
+TEST_F(WindowTest, WindowModalRunDisablesAndReenablesTheOwner)
+{
+    HWND owner = Top();
+    HWND dialog = CreateWindowExW(0, LogClass(true), u"dlg", WS_POPUP, 120, 120, 80, 60, owner, nullptr, nullptr, nullptr);
+    bool ownerDisabledInside = false;
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (h == dialog && m == WM_SHOWWINDOW) {
+            ownerDisabledInside = !IsWindowEnabled(owner);
+            PostMessageW(dialog, WM_USER + 9, 0, 0);
+        }
+        if (h == dialog && m == WM_USER + 9) EndDialog(dialog, IDOK);
+        return false;
+    };
+    EXPECT_EQ(plat::ui::RunWindowModal(dialog, owner, plat::ui::MLF_SHOWONIDLE), IDOK);
+    EXPECT_TRUE(ownerDisabledInside);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    DestroyWindow(owner);  // the owned dialog goes with it
+    EXPECT_FALSE(IsWindow(dialog));
+}
+
+TEST_F(WindowTest, LayerResizesFramelessWindowsWithinTheMinMaxLimits)
+{
+    HWND top = Top(200, 150);
+    std::vector<UINT> seen;
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM l, LRESULT* r) {
+        if (h != top) return false;
+        if (m == WM_NCHITTEST) {
+            POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+            ScreenToClient(h, &p);
+            RECT c;
+            GetClientRect(h, &c);
+            if (p.x >= c.right - 4) {
+                *r = HTRIGHT;
+                return true;
+            }
+            if (p.y < 20) {
+                *r = HTCAPTION;
+                return true;
+            }
+        }
+        if (m == WM_GETMINMAXINFO) {
+            auto* mmi = reinterpret_cast<MINMAXINFO*>(l);
+            mmi->ptMinTrackSize = {100, 80};
+            mmi->ptMaxTrackSize = {300, 200};
+            seen.push_back(m);
+        }
+        if (m == WM_WINDOWPOSCHANGING) seen.push_back(m);
+        return false;
+    };
+    QWidget* w = plat::ui::WidgetForWindow(top);
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(198, 50));
+    QTest::mouseMove(w, QPoint(698, 50));
+    RECT r;
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.right - r.left, 300);
+    QTest::mouseMove(w, QPoint(-800, 50));
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.right - r.left, 100);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(-800, 50));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], WM_GETMINMAXINFO);
+    EXPECT_EQ(seen[1], WM_WINDOWPOSCHANGING);
+    EXPECT_EQ(r.left, 100);
+
+    // A caption drag moves the window.
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseMove(w, QPoint(40, 25));
+    // The window moved under the pointer: the pointer is back at (10, 5) of it.
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(10, 5));
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.left, 130);
+    EXPECT_EQ(r.top, 120);
+
+    // Maximise fills the work area; restore brings the rectangle back.
+    SendMessageW(top, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    RECT wa;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &wa, 0);
+    GetWindowRect(top, &r);
+    EXPECT_TRUE(IsZoomed(top));
+    EXPECT_EQ(r.right - r.left, wa.right - wa.left);
+    SendMessageW(top, WM_SYSCOMMAND, SC_RESTORE, 0);
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.left, 130);
+    EXPECT_EQ(r.right - r.left, 100);
+    DestroyWindow(top);
+}
+
+TEST_F(WindowTest, MessageBoxesAreAnsweredByScriptAndLogged)
+{
+    const std::string logPath = ::testing::TempDir() + "msgbox-" + std::to_string(::getpid()) + ".log";
+    std::remove(logPath.c_str());
+    setenv("ORMA_MSGBOX_LOG", logPath.c_str(), 1);
+    setenv("ORMA_MSGBOX_SCRIPT", "no, ok", 1);
+    EXPECT_EQ(MessageBoxW(nullptr, u"删除吗?", u"提示", MB_YESNO | MB_ICONQUESTION), IDNO);
+    // "ok" is not a button of a yes/no box: the default button answers instead.
+    EXPECT_EQ(MessageBoxW(nullptr, u"again", u"cap", MB_YESNO), IDYES);
+    // The script is used up: default buttons from here on.
+    EXPECT_EQ(MessageBoxW(nullptr, u"third", u"cap", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    unsetenv("ORMA_MSGBOX_SCRIPT");
+    unsetenv("ORMA_MSGBOX_LOG");
+    std::ifstream in(logPath);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line)) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "提示\t删除吗?\tYes,No\tNo");
+    std::remove(logPath.c_str());
+
+    std::vector<std::u16string> captions;
+    plat::ui::SetMessageBoxHook([&](const plat::ui::MessageBoxCall& c) {
+        captions.push_back(c.caption);
+        return IDRETRY;
+    });
+    EXPECT_EQ(MessageBoxW(nullptr, u"t", u"c1", MB_RETRYCANCEL), IDRETRY);
+    EXPECT_EQ(MessageBoxW(nullptr, u"t", u"c2", MB_OK), IDOK);  // not offered: default
+    plat::ui::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(captions, (std::vector<std::u16string>{u"c1", u"c2"}));
+}
+
+// ---- message maps ------------------------------------------------------------------------------
+
+class CNotifier : public CWnd {
+public:
+    int reflected = 0;
+    void OnReflectedClick() { ++reflected; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CNotifier, CWnd)
+ON_CONTROL_REFLECT(7, OnReflectedClick)
+END_MESSAGE_MAP()
+
+class CFrameLike : public CWnd {
+public:
+    std::vector<std::string> calls;
+    int OnCreate(CREATESTRUCTW* cs)
+    {
+        calls.push_back("create");
+        return CWnd::OnCreate(cs);
+    }
+    void OnLButtonDown(UINT, CPoint p) { calls.push_back("down " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+    LRESULT OnCustom(WPARAM w, LPARAM l)
+    {
+        calls.push_back("custom");
+        return static_cast<LRESULT>(w + static_cast<WPARAM>(l));
+    }
+    void OnOk() { calls.push_back("ok"); }
+    void OnTimer(UINT_PTR id)
+    {
+        calls.push_back("timer " + std::to_string(id));
+        KillTimer(id);
+    }
+    void OnDestroy()
+    {
+        calls.push_back("destroy");
+        CWnd::OnDestroy();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CFrameLike, CWnd)
+ON_WM_CREATE()
+ON_WM_LBUTTONDOWN()
+ON_MESSAGE(WM_USER + 0x69, OnCustom)
+ON_BN_CLICKED(100, OnOk)
+ON_WM_TIMER()
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+TEST_F(WindowTest, MessageMapsDispatchByMessageCommandAndReflection)
+{
+    LogClass(true);
+    CFrameLike frame;
+    ASSERT_TRUE(frame.CreateEx(0, u"OrmaLogDbl", u"frame", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, 0));
+    EXPECT_EQ(CWnd::FromHandlePermanent(frame.m_hWnd), &frame);
+    EXPECT_EQ(frame.SendMessage(WM_USER + 0x69, 3, 4), 7);
+    frame.SendMessage(WM_COMMAND, MAKEWPARAM(100, BN_CLICKED), 0);
+    QTest::mouseClick(plat::ui::WidgetForWindow(frame.m_hWnd), Qt::LeftButton, {}, QPoint(12, 13));
+
+    CNotifier child;
+    ASSERT_TRUE(child.CreateEx(0, u"OrmaLogDbl", u"c", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, frame.m_hWnd, 55));
+    frame.SendMessage(WM_COMMAND, MAKEWPARAM(55, 7), reinterpret_cast<LPARAM>(child.m_hWnd));
+    EXPECT_EQ(child.reflected, 1);
+
+    frame.SetTimer(101113, 10);
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return frame.calls.back() == "timer 101113"; }));
+    frame.DestroyWindow();
+    EXPECT_EQ(frame.calls, (std::vector<std::string>{"create", "custom", "ok", "down 12,13", "timer 101113", "destroy"}));
+    EXPECT_EQ(frame.m_hWnd, nullptr);
+    EXPECT_EQ(child.m_hWnd, nullptr);
+}
+
+TEST_F(WindowTest, DialogKeysMoveFocusAndAnswerEnterAndEscape)
+{
+    HWND dlg = Top(300, 200);
+    HWND a = CreateWindowExW(0, LogClass(true), u"a", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 50, 20, dlg,
+                             reinterpret_cast<HMENU>(11), nullptr, nullptr);
+    HWND b = CreateWindowExW(0, LogClass(true), u"b", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 30, 50, 20, dlg,
+                             reinterpret_cast<HMENU>(12), nullptr, nullptr);
+    std::vector<WPARAM> commands;
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM w, LPARAM, LRESULT*) {
+        if (h == dlg && m == WM_COMMAND) commands.push_back(LOWORD(w));
+        return false;
+    };
+    SetFocus(a);
+    MSG tab{a, WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+    EXPECT_TRUE(IsDialogMessageW(dlg, &tab));
+    EXPECT_EQ(GetFocus(), b);
+    MSG ret{b, WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};
+    MSG esc{b, WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
+    IsDialogMessageW(dlg, &ret);
+    IsDialogMessageW(dlg, &esc);
+    EXPECT_EQ(commands, (std::vector<WPARAM>{IDOK, IDCANCEL}));
+    DestroyWindow(dlg);
+}
+
+}  // namespace
