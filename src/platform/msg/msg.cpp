@@ -464,6 +464,17 @@ HWND GetParentWindow(HWND hwnd)
     return e ? e->parent : nullptr;
 }
 
+BOOL SetParentWindow(HWND hwnd, HWND parent)
+{
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    WindowEntry* e = LookupLocked(hwnd);
+    if (!e || hwnd == parent || (parent && !LookupLocked(parent))) {
+        return FALSE;
+    }
+    e->parent = parent;
+    return TRUE;
+}
+
 void SetQueueWakeHook(DWORD threadId, std::function<void()> hook)
 {
     std::shared_ptr<ThreadQueue> q;
@@ -621,6 +632,22 @@ void EndModalLoop(ModalLoopId id, LRESULT result)
         it->second.result = result;
     }
     q->Wake();
+}
+
+bool IsModalLoopEnded(ModalLoopId id)
+{
+    std::shared_ptr<ThreadQueue> q;
+    {
+        std::lock_guard<std::mutex> lock(g_modalMutex);
+        auto it = g_modalOwners.find(id);
+        if (it == g_modalOwners.end()) {
+            return true;
+        }
+        q = it->second;
+    }
+    std::lock_guard<std::mutex> lock(q->mutex);
+    auto it = q->modal.find(id);
+    return it == q->modal.end() || it->second.ended;
 }
 
 std::size_t FreedOwnedRecords() { return g_freedRecords.load(); }

@@ -59,6 +59,8 @@ void* GetWindowUserData(HWND hwnd);
 void SetWindowUserData(HWND hwnd, void* data);
 DWORD GetWindowThreadId(HWND hwnd);
 HWND GetParentWindow(HWND hwnd);
+// Moves a window under another parent (null: top level); destruction follows the new parent.
+BOOL SetParentWindow(HWND hwnd, HWND parent);
 
 // Called on a thread whenever something is queued for it (posted, sent, a timer re-armed), from
 // the queuing thread: the Qt event loop uses it to wake up and pump. One hook per thread.
@@ -85,6 +87,8 @@ using ModalLoopId = int;
 ModalLoopId BeginModalLoop();
 LRESULT RunModalLoop(ModalLoopId id, const std::function<void()>& onIdle = {});
 void EndModalLoop(ModalLoopId id, LRESULT result);
+// True once EndModalLoop was called for a loop that has not returned yet, or for an unknown id.
+bool IsModalLoopEnded(ModalLoopId id);
 
 // Posts to a destroyed window are dropped; tests count what the layer freed for them.
 std::size_t FreedOwnedRecords();

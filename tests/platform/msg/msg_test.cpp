@@ -482,3 +482,32 @@ TEST(Msg, SendTimeoutGivesUpWithoutAnswer)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Msg, ReparentedChildDiesWithItsNewParent)
+{
+    auto quiet = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
+    HWND first = plat::CreateMessageWindow(quiet);
+    HWND second = plat::CreateMessageWindow(quiet);
+    HWND child = plat::CreateMessageWindow(quiet, first);
+    EXPECT_TRUE(plat::SetParentWindow(child, second));
+    EXPECT_EQ(plat::GetParentWindow(child), second);
+    EXPECT_FALSE(plat::SetParentWindow(child, child));
+    DestroyWindow(first);
+    EXPECT_TRUE(IsWindow(child));
+    DestroyWindow(second);
+    EXPECT_FALSE(IsWindow(child));
+}
+
+TEST(Msg, ModalLoopEndIsVisibleBeforeTheLoopReturns)
+{
+    plat::ModalLoopId loop = plat::BeginModalLoop();
+    EXPECT_FALSE(plat::IsModalLoopEnded(loop));
+    plat::EndModalLoop(loop, 4);
+    EXPECT_TRUE(plat::IsModalLoopEnded(loop));
+    EXPECT_EQ(plat::RunModalLoop(loop), 4);
+    EXPECT_TRUE(plat::IsModalLoopEnded(loop));
+}
+
+}  // namespace

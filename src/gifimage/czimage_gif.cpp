@@ -1,0 +1,658 @@
+#include "gifimage/czimage_gif.h"
+
+#include "gifimage/czimage_internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int kCodeMask[13] = {0, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x0FFF};
+
+inline std::uint32_t Le16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8); }
+
+}  // namespace
+
+// ---- CzImage::Decode: the entry of Load ----
+
+bool CzImage::Decode(CzFile* hFile, std::uint32_t imagetype) {
+    if (!hFile) {
+        SetLastError("null file handler");
+        return false;
+    }
+    CzDecodeScope scope;
+    if (imagetype == CXIMAGE_FORMAT_UNKNOWN || imagetype == CXIMAGE_FORMAT_GIF) {
+        const long pos = hFile->Tell();
+        auto gif = std::make_unique<CzImageGIF>();
+        gif->CopyInfo(*this);
+        gif->info.pImage = nullptr;
+        gif->info.pGhost = nullptr;
+        if (gif->Decode(hFile)) {
+            if (Transfer(*gif, true)) return true;
+            return false;
+        }
+        if (imagetype == CXIMAGE_FORMAT_GIF) {
+            info.nNumFrames = gif->info.nNumFrames;
+            SetLastError(gif->GetLastError());
+            return false;
+        }
+        hFile->Seek(pos, SEEK_SET);
+    }
+    SetLastError("Decode: Unknown or wrong format");
+    return false;
+}
+
+// ---- CzImageGIF ----
+
+CzImageGIF::CzImageGIF()
+    : CzImage(CXIMAGE_FORMAT_GIF), interlaced(false), iypos(0), istep(8), iheight(0), ipass(0), m_iter(nullptr), ibf(GIFBUFTAM + 1),
+      ibfmax(0), curr_size(0), clear(0), ending(0), newcodes(0), top_slot(0), slot(0), navail_bytes(0), nbits_left(0), b1(0),
+      pbytes(byte_buff), m_ended(false), m_terminatorRead(false), loops(0), bad_code_count(0) {
+    std::memset(m_gce, 0, sizeof(m_gce));
+    std::memset(byte_buff, 0, sizeof(byte_buff));
+    std::memset(m_comment, 0, sizeof(m_comment));
+    info.dispmeth = 0;
+    buf = new std::uint8_t[GIFBUFTAM + 1];
+    stack = new std::uint8_t[MAX_CODES + 1];
+    suffix = new std::uint8_t[MAX_CODES + 1];
+    prefix = new std::uint16_t[MAX_CODES + 1];
+}
+
+CzImageGIF::~CzImageGIF() {
+    delete[] buf;
+    delete[] stack;
+    delete[] suffix;
+    delete[] prefix;
+}
+
+int CzImageGIF::GetByte(CzFile* fp) {
+    if (ibf >= GIFBUFTAM) {
+        ibfmax = static_cast<long>(fp->Read(buf, 1, GIFBUFTAM));
+        if (ibfmax < GIFBUFTAM) buf[ibfmax] = 255;
+        ibf = 0;
+    }
+    if (ibf >= ibfmax) return -1;
+    return buf[ibf++];
+}
+
+int CzImageGIF::GetNextCode(CzFile* fp) {
+    auto refill = [&]() -> int {
+        pbytes = byte_buff;
+        navail_bytes = GetByte(fp);
+        if (navail_bytes < 0) return navail_bytes;
+        if (navail_bytes == 0) {  // the image data ended before its end code
+            m_terminatorRead = true;
+            return -1;
+        }
+        for (int i = 0; i < navail_bytes; ++i) {
+            int x = GetByte(fp);
+            if (x < 0) return x;
+            byte_buff[i] = static_cast<std::uint8_t>(x);
+        }
+        return 0;
+    };
+    if (nbits_left == 0) {
+        if (navail_bytes <= 0) {
+            int r = refill();
+            if (r < 0) return r;
+        }
+        b1 = *pbytes++;
+        nbits_left = 8;
+        --navail_bytes;
+    }
+    int ret = b1 >> (8 - nbits_left);
+    while (curr_size > nbits_left) {
+        if (navail_bytes <= 0) {
+            int r = refill();
+            if (r < 0) return r;
+        }
+        b1 = *pbytes++;
+        ret |= b1 << nbits_left;
+        nbits_left += 8;
+        --navail_bytes;
+    }
+    nbits_left -= curr_size;
+    return ret & kCodeMask[curr_size];
+}
+
+int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output) {
+    int size = GetByte(fp);
+    if (size < 0) return size;
+    if (size < 2 || 9 < size) return -20;
+    curr_size = size + 1;
+    top_slot = 1 << curr_size;
+    clear = 1 << size;
+    ending = clear + 1;
+    slot = newcodes = ending + 1;
+    navail_bytes = nbits_left = 0;
+    m_ended = false;
+    m_terminatorRead = false;
+    std::memset(stack, 0, MAX_CODES + 1);
+    std::memset(suffix, 0, MAX_CODES + 1);
+    std::memset(prefix, 0, (MAX_CODES + 1) * sizeof(std::uint16_t));
+
+    std::unique_ptr<std::uint8_t[]> line(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(linewidth) + 1]);
+    if (!line) return -10;
+    // A zero-width image has no rows to fill; its codes are still consumed.
+    const bool rows = output && linewidth > 0;
+    std::uint8_t* bufptr = line.get();
+    long bufcnt = linewidth;
+    auto PutPixel = [&](std::uint8_t v) {
+        if (!rows) return;
+        *bufptr++ = v;
+        if (--bufcnt == 0) {
+            OutLine(line.get(), linewidth);
+            bufptr = line.get();
+            bufcnt = linewidth;
+        }
+    };
+
+    std::uint8_t* sp = stack;
+    std::uint8_t* const stackEnd = stack + MAX_CODES;
+    int oc = 0, fc = 0, c;
+    while ((c = GetNextCode(fp)) != ending) {
+        if (c < 0) return 0;
+        if (c == clear) {
+            curr_size = size + 1;
+            slot = newcodes;
+            top_slot = 1 << curr_size;
+            while ((c = GetNextCode(fp)) == clear) {
+            }
+            if (c < 0) return 0;
+            if (c == ending) break;
+            if (c >= slot) c = 0;
+            oc = fc = c;
+            PutPixel(static_cast<std::uint8_t>(c));
+        } else {
+            int code = c;
+            if (code >= slot && sp < stackEnd) {
+                if (code > slot) ++bad_code_count;
+                code = oc;
+                *sp++ = static_cast<std::uint8_t>(fc);
+            }
+            while (code >= newcodes && sp < stackEnd) {
+                *sp++ = suffix[code];
+                code = prefix[code];
+            }
+            if (sp < stackEnd) *sp++ = static_cast<std::uint8_t>(code);
+            if (slot < top_slot) {
+                suffix[slot] = static_cast<std::uint8_t>(fc = code);
+                prefix[slot++] = static_cast<std::uint16_t>(oc);
+                oc = c;
+            }
+            if (slot >= top_slot && curr_size < 12) {
+                top_slot <<= 1;
+                ++curr_size;
+            }
+            while (sp > stack) PutPixel(*--sp);
+        }
+    }
+    m_ended = (c == ending);
+    if (rows && bufcnt != linewidth) OutLine(line.get(), linewidth - bufcnt);
+    return 0;
+}
+
+int CzImageGIF::OutLine(std::uint8_t* pixels, long linelen) {
+    const std::uint32_t bpp = GetBpp();
+    long bytes = linelen;
+    // Pack in place; values wider than the depth (code size 9 reaches 511, tables may be
+    // smaller than the code size) are masked to it.
+    if (bpp == 1) {
+        for (long x = 0; x < linelen; ++x) {
+            const std::uint8_t v = pixels[x] & 1;
+            if ((x & 7) == 0) pixels[x >> 3] = 0;
+            pixels[x >> 3] = static_cast<std::uint8_t>(pixels[x >> 3] | (v << (7 - (x & 7))));
+        }
+        bytes = (linelen + 7) / 8;
+    } else if (bpp == 4) {
+        for (long x = 0; x < linelen; ++x) {
+            const std::uint8_t v = pixels[x] & 0x0F;
+            if ((x & 1) == 0) pixels[x >> 1] = static_cast<std::uint8_t>(v << 4);
+            else pixels[x >> 1] = static_cast<std::uint8_t>(pixels[x >> 1] | v);
+        }
+        bytes = (linelen + 1) / 2;
+    }
+
+    if (!interlaced) {
+        if (!m_iter || !m_iter->ItOK()) return -1;
+        m_iter->SetRow(pixels, static_cast<int>(bytes));
+        m_iter->PrevRow();
+        return 0;
+    }
+
+    const long row = iheight - iypos - 1;
+    if (iypos < iheight && row >= 0 && row < static_cast<long>(GetHeight())) {
+        std::uint8_t* dst = GetBits(static_cast<std::uint32_t>(row));
+        if (dst) std::memcpy(dst, pixels, std::min<std::size_t>(static_cast<std::size_t>(bytes), GetEffWidth()));
+    }
+    iypos += istep;
+    if (iypos >= iheight) {
+        do {
+            if (ipass >= 3) {  // all four passes done: rows beyond the image are dropped
+                iypos = iheight;
+                break;
+            }
+            ++ipass;
+            if (ipass > 1) istep /= 2;
+            iypos = istep / 2;
+        } while (iypos >= iheight);
+    }
+    return 0;
+}
+
+void CzImageGIF::MixFrame(CzImage& backup, long left, long top, long scrHeight) {
+    const long fw = static_cast<long>(GetWidth());
+    const long fh = static_cast<long>(GetHeight());
+    const long bw = static_cast<long>(backup.GetWidth());
+    const long bh = static_cast<long>(backup.GetHeight());
+    const long trans = info.nBkgndIndex;
+    const long base = scrHeight - top - fh;  // backup row of the frame's bottom row
+    const long ystart = std::max(0L, base);
+    const long yend = std::min(scrHeight - top - 1, bh - 1);
+    const long xend = std::min(std::min(bw, left + fw), bw);
+    const bool fast = GetBpp() == 8 && backup.GetBpp() == 8;
+    for (long y = ystart; y <= yend; ++y) {
+        const long fy = y - base;
+        if (fy < 0 || fy >= fh) continue;
+        if (fast) {
+            const std::uint8_t* src = GetBits(static_cast<std::uint32_t>(fy));
+            std::uint8_t* dst = backup.GetBits(static_cast<std::uint32_t>(y));
+            for (long x = std::max(0L, left); x < xend; ++x) {
+                const std::uint8_t v = src[x - left];
+                if (v != trans) dst[x] = v;
+            }
+        } else {
+            for (long x = std::max(0L, left); x < xend; ++x) {
+                const std::uint8_t v = BlindGetPixelIndex(x - left, fy);
+                if (v != trans) backup.BlindSetPixelIndex(x, y, v);
+            }
+        }
+    }
+}
+
+// Re-creates an indexed image at a wider depth, keeping its indices and palette.
+bool CzImageGIF::Widen(CzImage& image, std::uint32_t bpp) {
+    if (image.GetBpp() >= bpp) return true;
+    CzImage wide;
+    wide.CopyInfo(image);
+    wide.info.pImage = nullptr;
+    wide.info.pGhost = nullptr;
+    if (!wide.Create(image.GetWidth(), image.GetHeight(), bpp, image.GetType())) return false;
+    wide.SetPalette(image.GetPalette(), image.GetNumColors());
+    for (long y = 0; y < static_cast<long>(image.GetHeight()); ++y)
+        for (long x = 0; x < static_cast<long>(image.GetWidth()); ++x) wide.BlindSetPixelIndex(x, y, image.BlindGetPixelIndex(x, y));
+    image.Transfer(wide, false);
+    return true;
+}
+
+void CzImageGIF::SkipSubBlocks(CzFile* fp) {
+    std::uint8_t n;
+    while (fp->Read(&n, 1, 1) == 1 && n != 0) {
+        if (!fp->Seek(n, SEEK_CUR)) break;
+    }
+}
+
+// Puts the stream behind the image data: on the next unread byte of the read buffer, then past
+// what is left of the data blocks up to and including their terminator.
+void CzImageGIF::PositionAfterImage(CzFile* fp, long dataStart) {
+    if (bad_code_count > 0) {
+        Resync(fp, dataStart);
+        return;
+    }
+    if (ibf < ibfmax) fp->Seek(ibf - ibfmax, SEEK_CUR);
+    if (m_terminatorRead || !m_ended) return;
+    if (navail_bytes > 0) fp->Seek(navail_bytes, SEEK_CUR);
+    SkipSubBlocks(fp);
+}
+
+void CzImageGIF::Resync(CzFile* fp, long dataStart) {
+    if (!fp->Seek(dataStart, SEEK_SET)) return;
+    int prev = 0;
+    std::uint8_t ch;
+    while (fp->Read(&ch, 1, 1) == 1) {
+        if (ch == ',' && prev == 0) {
+            fp->Seek(-1, SEEK_CUR);
+            return;
+        }
+        prev = ch;
+    }
+}
+
+bool CzImageGIF::DecodeExtension(CzFile* fp) {
+    std::uint8_t label;
+    if (fp->Read(&label, 1, 1) != 1) return false;
+    bool ok = true;
+    switch (label) {
+    case 0xF9: {
+        std::uint8_t size = 0;
+        std::uint8_t data[4];
+        ok = fp->Read(&size, 1, 1) == 1;
+        ok = ok && fp->Read(data, 1, 4) == 4;
+        if (ok && size == 4) {
+            std::memcpy(m_gce, data, 4);
+            info.nBkgndIndex = (m_gce[0] & 1) ? m_gce[3] : -1;
+            info.dwFrameDelay = Le16(m_gce + 1);
+            info.dispmeth = static_cast<std::uint8_t>((m_gce[0] >> 2) & 7);
+        }
+        break;
+    }
+    case 0xFE: {
+        std::uint8_t size = 0;
+        ok = fp->Read(&size, 1, 1) == 1;
+        if (ok) {
+            ok = fp->Read(m_comment, 1, size) == size;
+            m_comment[ok ? size : 0] = 0;
+        }
+        break;
+    }
+    case 0xFF: {
+        std::uint8_t size = 0;
+        ok = fp->Read(&size, 1, 1) == 1;
+        if (!ok || size != 11) return false;
+        std::uint8_t ident[11];
+        std::uint8_t block[256];
+        ok = fp->Read(ident, 1, 11) == 11;
+        ok = ok && fp->Read(&size, 1, 1) == 1;
+        ok = ok && fp->Read(block, 1, size) == size;
+        if (ok && size > 2) loops = static_cast<long>(Le16(block + 1));
+        break;
+    }
+    default: break;
+    }
+    if (ok) SkipSubBlocks(fp);
+    return ok;
+}
+
+long CzImageGIF::CountFrames(CzFile* fp, std::uint32_t& scrWidth, std::uint32_t& scrHeight) {
+    const long pos = fp->Tell();
+    long count = 0;
+    bool skip = false;
+    bool more = true;
+    std::uint8_t ch;
+    while (more && fp->Read(&ch, 1, 1) == 1) {
+        if (skip) {
+            if (ch == 0) skip = false;
+            continue;
+        }
+        switch (ch) {
+        case '!': more = DecodeExtension(fp); break;
+        case ',': {
+            std::uint8_t d[9];
+            if (fp->Read(d, 1, 9) != 9) {
+                more = false;
+                break;
+            }
+            const std::uint32_t left = Le16(d), top = Le16(d + 2), w = Le16(d + 4), h = Le16(d + 6);
+            if (scrWidth == 0 && scrHeight == 0) {
+                scrWidth = w;
+                scrHeight = h;
+            }
+            if (left + w > scrWidth || top + h > scrHeight) break;
+            ++count;
+            if (d[8] & 0x80) fp->Seek(3L * (2L << (d[8] & 7)), SEEK_CUR);
+            // Counting needs only where the image data end: the code size byte, then the data
+            // blocks up to their terminator (a damaged image is resynchronised when decoded).
+            std::uint8_t codeSize;
+            if (fp->Read(&codeSize, 1, 1) != 1) {
+                more = false;
+                break;
+            }
+            SkipSubBlocks(fp);
+            break;
+        }
+        case ';': more = false; break;
+        case 0: break;
+        default: skip = true; break;
+        }
+    }
+    fp->Seek(pos, SEEK_SET);
+    return count;
+}
+
+bool CzImageGIF::Decode(CzFile* fp) {
+    if (!fp) return false;
+    CzDecodeScope scope;
+    std::uint8_t hdr[13];
+    if (fp->Read(hdr, 1, 13) != 13) return false;
+    if (std::memcmp(hdr, "GIF8", 4) != 0) return false;
+    std::uint32_t scrWidth = Le16(hdr + 6);
+    std::uint32_t scrHeight = Le16(hdr + 8);
+    const std::uint8_t scrFlags = hdr[10];
+
+    if (info.nEscape == -1) {
+        head.biWidth = static_cast<LONG>(scrWidth);
+        head.biHeight = static_cast<LONG>(scrHeight);
+        info.dwType = CXIMAGE_FORMAT_GIF;
+        return true;
+    }
+
+    // What a file says about transparency, delay and disposal starts from nothing: neither an
+    // earlier load into the same image nor the frame-counting pass leaks into the first frame.
+    info.nBkgndIndex = -1;
+    info.dwFrameDelay = 0;
+    info.dispmeth = 0;
+    std::memset(m_gce, 0, sizeof(m_gce));
+    loops = 0;
+
+    Rgb global[256];
+    long globalCount = 0;
+    if (scrFlags & 0x80) {
+        globalCount = 2L << (scrFlags & 7);
+        if (fp->Read(global, 3, static_cast<std::size_t>(globalCount)) != static_cast<std::size_t>(globalCount)) return false;
+    }
+    int bTrueColor = globalCount ? 0 : 1;
+
+    const long count = CountFrames(fp, scrWidth, scrHeight);
+    info.nBkgndIndex = -1;
+    info.dwFrameDelay = 0;
+    info.dispmeth = 0;
+    std::memset(m_gce, 0, sizeof(m_gce));
+    info.nNumFrames = count;
+    if (info.nFrame < 0 || info.nFrame >= count) return false;
+    if (count == 1) bTrueColor = 0;
+
+    std::unique_ptr<CzImage> imaPrev;  // the screen a disposal 3 returns to, when not a kept frame
+    const CzImage* prev = nullptr;
+    std::unique_ptr<CzImage> canvas;
+    long bkgIndex = -1;
+    int prevdispmeth = 0;
+    long iImage = 0;
+    bool more = true;
+    bool skip = false;
+    std::uint8_t ch;
+    while (more) {
+        if (fp->Read(&ch, 1, 1) != 1) break;
+        if (info.nEscape > 0) return false;
+        if (skip) {
+            if (ch == 0) skip = false;
+            continue;
+        }
+        switch (ch) {
+        case '!': more = DecodeExtension(fp); break;
+        case ';': more = false; break;
+        case 0: break;
+        default: skip = true; break;
+        case ',': {
+            std::uint8_t d[9];
+            if (fp->Read(d, 1, 9) != 9) {
+                more = false;
+                break;
+            }
+            const std::uint32_t left = Le16(d), top = Le16(d + 2), w = Le16(d + 4), h = Le16(d + 6);
+            const std::uint8_t flags = d[8];
+            if (left + w > scrWidth || top + h > scrHeight) break;  // data pass through skip mode
+            if (iImage == 0 && w != scrWidth && h != scrHeight) ++bTrueColor;
+
+            Rgb local[256];
+            const Rgb* table = global;
+            long ncolors = globalCount;
+            if (flags & 0x80) {
+                ncolors = 2L << (flags & 7);
+                if (fp->Read(local, 3, static_cast<std::size_t>(ncolors)) != static_cast<std::size_t>(ncolors)) {
+                    more = false;
+                    break;
+                }
+                table = local;
+            }
+            const std::uint32_t bpp = ncolors <= 2 ? 1 : (ncolors <= 16 ? 4 : 8);
+
+            // The screen this frame is pasted on, by what the previous frame asked for.
+            std::unique_ptr<CzImage> backup;
+            if (bTrueColor < 2) {
+                backup = std::make_unique<CzImage>();
+                backup->CopyInfo(*this);
+                backup->info.pImage = nullptr;
+                backup->info.pGhost = nullptr;
+                bool made;
+                if (iImage == 0) {
+                    made = backup->Create(scrWidth, scrHeight, bpp, CXIMAGE_FORMAT_GIF) != nullptr;
+                    bkgIndex = info.nBkgndIndex;
+                    if (made) {
+                        backup->Clear(m_gce[3]);
+                        imaPrev = std::make_unique<CzImage>(*backup, true, false, false);
+                        made = imaPrev->GetDIB() != nullptr;
+                        prev = imaPrev.get();
+                    }
+                } else if (prevdispmeth == 2) {
+                    made = backup->Create(GetWidth(), GetHeight(), GetBpp(), CXIMAGE_FORMAT_GIF) != nullptr;
+                    if (made) {
+                        backup->SetPalette(GetPalette(), GetNumColors());
+                        backup->Clear(static_cast<std::uint8_t>(bkgIndex));
+                    }
+                } else if (prevdispmeth == 3) {
+                    made = prev && backup->Create(prev->GetWidth(), prev->GetHeight(), prev->GetBpp(), CXIMAGE_FORMAT_GIF);
+                    if (made) std::memcpy(backup->GetDIB(), prev->GetDIB(), backup->GetSize());
+                } else {
+                    // The screen as the last frame left it. This image is re-created for the
+                    // new frame right after, so its pixels move instead of being copied.
+                    const CzImageInfo keep = info;
+                    made = backup->Transfer(*this, false) && backup->GetDIB() != nullptr;
+                    info = keep;
+                    info.pImage = nullptr;
+                }
+                // A frame with more colours than the screen so far must not lose index bits.
+                if (made) made = Widen(*backup, bpp);
+                if (!made) {
+                    SetLastError(backup->GetLastError());
+                    return false;
+                }
+            }
+
+            if (!Create(w, h, bpp, CXIMAGE_FORMAT_GIF)) return false;
+            {
+                RGBQUAD pal[256];
+                std::memset(pal, 0, sizeof(pal));
+                for (long i = 0; i < ncolors; ++i) {
+                    pal[i].rgbRed = table[i].r;
+                    pal[i].rgbGreen = table[i].g;
+                    pal[i].rgbBlue = table[i].b;
+                }
+                if (info.nBkgndIndex >= 0) {
+                    for (long i = ncolors; i < 256; ++i) pal[i] = RGBQUAD{255, 255, 255, 0};
+                    SetPalette(pal, 256);
+                } else if (ncolors) {
+                    SetPalette(pal, static_cast<std::uint32_t>(ncolors));
+                }
+            }
+
+            interlaced = (flags & 0x40) != 0;
+            iypos = 0;
+            istep = 8;
+            ipass = 0;
+            iheight = static_cast<long>(h);
+            CzRowIterator iter(this);
+            iter.Upset();
+            m_iter = &iter;
+            ibf = GIFBUFTAM + 1;
+            bad_code_count = 0;
+            const long dataStart = fp->Tell();
+            DecodeLzw(fp, static_cast<long>(w), true);
+            m_iter = nullptr;
+            if (info.nEscape) return false;
+
+            if (bTrueColor < 2) {
+                MixFrame(*backup, static_cast<long>(left), static_cast<long>(top), static_cast<long>(scrHeight));
+                backup->SetTransIndex(bkgIndex);
+                backup->SetPalette(GetPalette(), GetNumColors());
+                Transfer(*backup, false);
+            } else {
+                info.nFrame = info.nNumFrames - 1;
+                if (!canvas) {
+                    canvas = std::make_unique<CzImage>();
+                    canvas->CopyInfo(*this);
+                    canvas->info.pImage = nullptr;
+                    canvas->info.pGhost = nullptr;
+                    if (!canvas->Create(scrWidth, scrHeight, 24, CXIMAGE_FORMAT_GIF)) {
+                        SetLastError(canvas->GetLastError());
+                        return false;
+                    }
+                    canvas->info.nBkgndIndex = -1;
+                }
+                for (long y = 0; y < static_cast<long>(h); ++y) {
+                    const long cy = static_cast<long>(scrHeight) - 1 - (static_cast<long>(top) + y);
+                    for (long x = 0; x < static_cast<long>(w); ++x)
+                        canvas->SetPixelColor(static_cast<long>(left) + x, cy, GetPixelColor(x, static_cast<long>(h) - 1 - y, false));
+                }
+            }
+            prevdispmeth = info.dispmeth;
+            PositionAfterImage(fp, dataStart);
+
+            if (info.bGetAllFrames && !canvas) {
+                if (iImage == 0) {
+                    const long n = info.nNumFrames;
+                    DestroyFrames();
+                    info.nNumFrames = n;
+                    ppFrames = new (std::nothrow) CzImage*[static_cast<std::size_t>(n)]();
+                    nFramesAlloc = ppFrames ? n : 0;
+                }
+                // The counting pass and this one can disagree on a damaged file.
+                if (iImage < nFramesAlloc) {
+                    auto frame = std::make_unique<CzImage>(*this, true, true, true);
+                    if (!frame->GetDIB()) {
+                        SetLastError(frame->GetLastError());
+                        return false;
+                    }
+                    frame->SetRetrieveAllFrames(false);
+                    delete ppFrames[iImage];
+                    ppFrames[iImage] = frame.release();
+                }
+            }
+            if (!canvas && (info.dispmeth == 0 || info.dispmeth == 1)) {
+                // The kept copy of this frame, when there is one, is the same picture.
+                if (info.bGetAllFrames && iImage < nFramesAlloc && ppFrames[iImage]) {
+                    prev = ppFrames[iImage];
+                    imaPrev.reset();
+                } else {
+                    imaPrev = std::make_unique<CzImage>(*this, true, false, false);
+                    if (!imaPrev->GetDIB()) {
+                        SetLastError(imaPrev->GetLastError());
+                        return false;
+                    }
+                    prev = imaPrev.get();
+                }
+            }
+            if (iImage == info.nFrame) more = false;
+            else ++iImage;
+            break;
+        }
+        }
+    }
+
+    if (bTrueColor >= 2 && canvas) {
+        if (m_gce[0] & 1) {
+            canvas->SetTransColor(GetPaletteColor(m_gce[3]));
+            canvas->SetTransIndex(0);
+        }
+        canvas->info.dwFrameDelay = info.dwFrameDelay;
+        canvas->info.dispmeth = info.dispmeth;
+        canvas->info.nNumFrames = info.nNumFrames;
+        canvas->info.nFrame = info.nFrame;
+        const long n = info.nNumFrames;
+        Transfer(*canvas, true);
+        info.nNumFrames = n;
+    }
+    return true;
+}

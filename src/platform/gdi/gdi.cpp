@@ -1,0 +1,567 @@
+#include "platform/gdi/gdi.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace plat {
+
+namespace {
+
+std::array<std::atomic<long>, static_cast<int>(GdiObjectType::Count)> g_live{};
+
+void Count(GdiObjectType type, long delta) {
+    g_live[static_cast<int>(type)].fetch_add(delta, std::memory_order_relaxed);
+}
+
+bool IsDirectFormat(QImage::Format f) {
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
+// Stores one 0xAARRGGBB value; RGB32 surfaces keep their alpha byte at 0xFF as Qt requires.
+inline void Put(QImage* img, int x, int y, QRgb v) {
+    if (img->format() == QImage::Format_RGB32) v |= 0xFF000000u;
+    reinterpret_cast<QRgb*>(img->scanLine(y))[x] = v;
+}
+
+inline QRgb Get(const QImage* img, int x, int y) {
+    return reinterpret_cast<const QRgb*>(img->constScanLine(y))[x];
+}
+
+// Reads the pixels of a caller's DIB (header, colour table, rows) without trusting any of its
+// numbers beyond what the header's own size implies.
+class DibReader {
+public:
+    bool Init(const BITMAPINFO* info, const void* bits, UINT usage) {
+        if (!info || !bits || usage != DIB_RGB_COLORS) return false;
+        const BITMAPINFOHEADER& h = info->bmiHeader;
+        if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0) return false;
+        if (h.biCompression != BI_RGB) return false;
+        bits_ = static_cast<const unsigned char*>(bits);
+        width_ = h.biWidth;
+        bottomUp_ = h.biHeight > 0;
+        height_ = bottomUp_ ? h.biHeight : -static_cast<long long>(h.biHeight);
+        bpp_ = h.biBitCount;
+        if (bpp_ != 1 && bpp_ != 4 && bpp_ != 8 && bpp_ != 24 && bpp_ != 32) return false;
+        stride_ = ((static_cast<std::size_t>(width_) * bpp_ + 31) / 32) * 4;
+        if (bpp_ <= 8) {
+            std::size_t maxEntries = std::size_t{1} << bpp_;
+            std::size_t n = h.biClrUsed == 0 ? maxEntries : std::min<std::size_t>(h.biClrUsed, maxEntries);
+            const auto* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const unsigned char*>(info) + h.biSize);
+            palette_.fill(0xFF000000u);
+            for (std::size_t i = 0; i < n; ++i)
+                palette_[i] = 0xFF000000u | (QRgb(table[i].rgbRed) << 16) | (QRgb(table[i].rgbGreen) << 8) | table[i].rgbBlue;
+        }
+        return true;
+    }
+    long long Width() const { return width_; }
+    long long Height() const { return height_; }
+    bool BottomUp() const { return bottomUp_; }
+
+    // Pixel at column x of the row stored at index `storageRow` of the caller's bits.
+    QRgb Pixel(long long x, std::size_t storageRow) const {
+        const unsigned char* row = bits_ + storageRow * stride_;
+        switch (bpp_) {
+        case 1: return palette_[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        case 4: return palette_[(x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)];
+        case 8: return palette_[row[x]];
+        case 24: {
+            const unsigned char* p = row + x * 3;
+            return 0xFF000000u | (QRgb(p[2]) << 16) | (QRgb(p[1]) << 8) | p[0];
+        }
+        default: {
+            const unsigned char* p = row + x * 4;
+            return 0xFF000000u | (QRgb(p[2]) << 16) | (QRgb(p[1]) << 8) | p[0];
+        }
+        }
+    }
+
+private:
+    const unsigned char* bits_ = nullptr;
+    long long width_ = 0;
+    long long height_ = 0;
+    bool bottomUp_ = true;
+    int bpp_ = 0;
+    std::size_t stride_ = 0;
+    std::array<QRgb, 256> palette_{};
+};
+
+int RegionKind(const QRegion& r) {
+    if (r.isEmpty()) return NULLREGION;
+    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+}  // namespace
+
+long GdiLiveObjects(GdiObjectType type) {
+    int i = static_cast<int>(type);
+    if (i < 0 || i >= static_cast<int>(GdiObjectType::Count)) return 0;
+    return g_live[i].load(std::memory_order_relaxed);
+}
+
+GdiObject::GdiObject(GdiObjectType type) : type_(type) { Count(type_, +1); }
+
+GdiObject::~GdiObject() {
+    if (!stock_) Count(type_, -1);
+}
+
+// ---- GdiBitmap ----
+
+GdiBitmap::GdiBitmap(QImage image) : GdiObject(GdiObjectType::Bitmap), image_(std::move(image)) {
+    if (!image_.isNull() && !IsDirectFormat(image_.format())) image_ = image_.convertToFormat(QImage::Format_RGB32);
+}
+
+GdiBitmap::~GdiBitmap() { std::free(sectionBits_); }
+
+bool GdiBitmap::InitSection(int bitCount, bool bottomUp) {
+    if (bitCount != 24 && bitCount != 32) return false;
+    if (image_.isNull()) return false;
+    sectionBitCount_ = bitCount;
+    sectionBottomUp_ = bottomUp;
+    sectionStride_ = ((static_cast<std::size_t>(image_.width()) * bitCount + 31) / 32) * 4;
+    sectionBits_ = static_cast<unsigned char*>(std::calloc(sectionStride_ * image_.height(), 1));
+    if (!sectionBits_) return false;
+    if (bitCount == 32) image_ = image_.convertToFormat(QImage::Format_ARGB32);
+    PullFromSection();
+    return true;
+}
+
+void GdiBitmap::PullFromSection() {
+    if (!sectionBits_) return;
+    const int w = image_.width();
+    const int h = image_.height();
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* src = sectionBits_ + sectionStride_ * (sectionBottomUp_ ? h - 1 - y : y);
+        auto* dst = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        if (sectionBitCount_ == 24) {
+            for (int x = 0; x < w; ++x, src += 3) dst[x] = 0xFF000000u | (QRgb(src[2]) << 16) | (QRgb(src[1]) << 8) | src[0];
+        } else {
+            for (int x = 0; x < w; ++x, src += 4)
+                dst[x] = (QRgb(src[3]) << 24) | (QRgb(src[2]) << 16) | (QRgb(src[1]) << 8) | src[0];
+        }
+    }
+}
+
+void GdiBitmap::PushToSection() {
+    if (!sectionBits_) return;
+    const int w = image_.width();
+    const int h = image_.height();
+    for (int y = 0; y < h; ++y) {
+        unsigned char* dst = sectionBits_ + sectionStride_ * (sectionBottomUp_ ? h - 1 - y : y);
+        const auto* src = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+        if (sectionBitCount_ == 24) {
+            for (int x = 0; x < w; ++x, dst += 3) {
+                dst[0] = qBlue(src[x]);
+                dst[1] = qGreen(src[x]);
+                dst[2] = qRed(src[x]);
+            }
+        } else {
+            for (int x = 0; x < w; ++x, dst += 4) {
+                dst[0] = qBlue(src[x]);
+                dst[1] = qGreen(src[x]);
+                dst[2] = qRed(src[x]);
+                dst[3] = qAlpha(src[x]);
+            }
+        }
+    }
+}
+
+GdiBitmap* StockBitmap() {
+    static GdiBitmap* stock = [] {
+        QImage one(1, 1, QImage::Format_RGB32);
+        one.fill(0xFF000000u);
+        auto* b = new GdiBitmap(std::move(one));
+        Count(GdiObjectType::Bitmap, -1);  // stock objects are not counted as live
+        b->MarkStock();
+        return b;
+    }();
+    return stock;
+}
+
+// ---- DeviceContext ----
+
+DeviceContext::DeviceContext() : bitmap_(StockBitmap()) { Count(GdiObjectType::DeviceContext, +1); }
+
+DeviceContext::DeviceContext(QImage* target) : external_(target) {
+    Normalise(external_);
+    Count(GdiObjectType::DeviceContext, +1);
+}
+
+DeviceContext::~DeviceContext() {
+    if (bitmap_ && !bitmap_->IsStock()) bitmap_->SetSelectedInto(nullptr);
+    Count(GdiObjectType::DeviceContext, -1);
+}
+
+void DeviceContext::Normalise(QImage* image) {
+    if (image && !image->isNull() && !IsDirectFormat(image->format())) *image = image->convertToFormat(QImage::Format_RGB32);
+}
+
+GdiBitmap* DeviceContext::SelectBitmap(GdiBitmap* bitmap) {
+    if (!IsMemory() || !bitmap) return nullptr;
+    if (!bitmap->IsStock() && bitmap->SelectedInto() && bitmap->SelectedInto() != this) return nullptr;
+    GdiBitmap* previous = bitmap_;
+    if (previous && !previous->IsStock()) previous->SetSelectedInto(nullptr);
+    bitmap_ = bitmap;
+    if (!bitmap->IsStock()) bitmap->SetSelectedInto(this);
+    return previous;
+}
+
+void DeviceContext::Retarget(QImage* target) {
+    if (IsMemory() || !target) return;
+    external_ = target;
+    Normalise(external_);
+}
+
+int DeviceContext::Save() {
+    saved_.push_back(state_);
+    return static_cast<int>(saved_.size());
+}
+
+bool DeviceContext::Restore(int level) {
+    const int depth = static_cast<int>(saved_.size());
+    int target = level < 0 ? depth + level + 1 : level;  // the level whose state comes back
+    if (level == 0 || target < 1 || target > depth) return false;
+    state_ = saved_[target - 1];
+    saved_.resize(target - 1);
+    return true;
+}
+
+QImage* DeviceContext::BeginAccess() {
+    if (external_) return external_;
+    if (bitmap_->IsSection()) bitmap_->PullFromSection();
+    return &bitmap_->Image();
+}
+
+void DeviceContext::EndAccess(bool modified) {
+    if (!external_ && modified && bitmap_->IsSection()) bitmap_->PushToSection();
+}
+
+QSize DeviceContext::SurfaceSize() const {
+    if (external_) return external_->size();
+    return bitmap_->Image().size();
+}
+
+QRegion DeviceContext::EffectiveClip() const {
+    QRegion surface(QRect(QPoint(0, 0), SurfaceSize()));
+    return state_.hasClip ? surface.intersected(state_.clip) : surface;
+}
+
+DeviceContext* CreateImageDC(QImage* target) {
+    if (!target) return nullptr;
+    return new DeviceContext(target);
+}
+
+}  // namespace plat
+
+using plat::DeviceContext;
+using plat::GdiBitmap;
+using plat::GdiObjectType;
+
+namespace {
+
+QRect LogicalToDeviceRect(HDC hdc, int left, int top, int right, int bottom) {
+    QPoint a = hdc->ToDevice(left, top);
+    QPoint b = hdc->ToDevice(right, bottom);
+    return QRect(a, QSize(b.x() - a.x(), b.y() - a.y())).normalized();
+}
+
+}  // namespace
+
+HDC CreateCompatibleDC(HDC) { return new DeviceContext(); }
+
+BOOL DeleteDC(HDC hdc) {
+    if (!hdc) return FALSE;
+    delete hdc;
+    return TRUE;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
+    if (!hdc || !obj) return nullptr;
+    if (obj->Type() == GdiObjectType::Bitmap) return hdc->SelectBitmap(static_cast<GdiBitmap*>(obj));
+    return nullptr;
+}
+
+BOOL DeleteObject(HGDIOBJ obj) {
+    if (!obj) return FALSE;
+    if (obj->IsStock()) return TRUE;
+    if (obj->Type() == GdiObjectType::Bitmap && static_cast<GdiBitmap*>(obj)->SelectedInto()) return FALSE;
+    delete obj;
+    return TRUE;
+}
+
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
+    if (!hdc || type != OBJ_BITMAP || !hdc->IsMemory()) return nullptr;
+    return hdc->SelectedBitmap();
+}
+
+int SaveDC(HDC hdc) { return hdc ? hdc->Save() : 0; }
+
+BOOL RestoreDC(HDC hdc, int level) { return hdc && hdc->Restore(level) ? TRUE : FALSE; }
+
+int SetStretchBltMode(HDC hdc, int mode) {
+    if (!hdc || mode < BLACKONWHITE || mode > HALFTONE) return 0;
+    int previous = hdc->State().stretchMode;
+    hdc->State().stretchMode = mode;
+    return previous;
+}
+
+int GetStretchBltMode(HDC hdc) { return hdc ? hdc->State().stretchMode : 0; }
+
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) {
+    if (!hdc) return FALSE;
+    if (previous) *previous = {hdc->State().viewportOrg.x(), hdc->State().viewportOrg.y()};
+    hdc->State().viewportOrg = QPoint(x, y);
+    return TRUE;
+}
+
+BOOL GetViewportOrgEx(HDC hdc, POINT* org) {
+    if (!hdc || !org) return FALSE;
+    *org = {hdc->State().viewportOrg.x(), hdc->State().viewportOrg.y()};
+    return TRUE;
+}
+
+BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, POINT* previous) {
+    if (!hdc) return FALSE;
+    QPoint o = hdc->State().viewportOrg;
+    return SetViewportOrgEx(hdc, o.x() + dx, o.y() + dy, previous);
+}
+
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous) {
+    if (!hdc) return FALSE;
+    if (previous) *previous = {hdc->State().windowOrg.x(), hdc->State().windowOrg.y()};
+    hdc->State().windowOrg = QPoint(x, y);
+    return TRUE;
+}
+
+BOOL GetWindowOrgEx(HDC hdc, POINT* org) {
+    if (!hdc || !org) return FALSE;
+    *org = {hdc->State().windowOrg.x(), hdc->State().windowOrg.y()};
+    return TRUE;
+}
+
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    if (!hdc) return RGN_ERROR;
+    QRect r = LogicalToDeviceRect(hdc, left, top, right, bottom);
+    plat::DcState& s = hdc->State();
+    QRegion base = s.hasClip ? s.clip : QRegion(QRect(QPoint(0, 0), hdc->SurfaceSize()));
+    s.clip = base.intersected(QRegion(r));
+    s.hasClip = true;
+    return plat::RegionKind(hdc->EffectiveClip());
+}
+
+int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    if (!hdc) return RGN_ERROR;
+    QRect r = LogicalToDeviceRect(hdc, left, top, right, bottom);
+    plat::DcState& s = hdc->State();
+    QRegion base = s.hasClip ? s.clip : QRegion(QRect(QPoint(0, 0), hdc->SurfaceSize()));
+    s.clip = base.subtracted(QRegion(r));
+    s.hasClip = true;
+    return plat::RegionKind(hdc->EffectiveClip());
+}
+
+int SelectClipRgnNone(HDC hdc) {
+    if (!hdc) return RGN_ERROR;
+    hdc->State().hasClip = false;
+    hdc->State().clip = QRegion();
+    return SIMPLEREGION;
+}
+
+int GetClipBox(HDC hdc, RECT* rect) {
+    if (!hdc || !rect) return RGN_ERROR;
+    QRegion clip = hdc->EffectiveClip();
+    if (clip.isEmpty()) {
+        *rect = {0, 0, 0, 0};
+        return NULLREGION;
+    }
+    QRect b = clip.boundingRect();
+    const plat::DcState& s = hdc->State();
+    int dx = s.windowOrg.x() - s.viewportOrg.x();
+    int dy = s.windowOrg.y() - s.viewportOrg.y();
+    *rect = {b.left() + dx, b.top() + dy, b.left() + b.width() + dx, b.top() + b.height() + dy};
+    return plat::RegionKind(clip);
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    QImage img(width, height, QImage::Format_RGB32);
+    if (img.isNull()) return nullptr;
+    img.fill(0xFF000000u);
+    return new GdiBitmap(std::move(img));
+}
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
+    if (bits) *bits = nullptr;
+    if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biCompression != BI_RGB)
+        return nullptr;
+    if (h.biBitCount != 24 && h.biBitCount != 32) return nullptr;
+    const long long height = h.biHeight > 0 ? h.biHeight : -static_cast<long long>(h.biHeight);
+    // QImage sizes are int; a section beyond 1 GB of pixels is refused rather than attempted.
+    if (static_cast<long long>(h.biWidth) * height > (1LL << 28)) return nullptr;
+    QImage img(h.biWidth, static_cast<int>(height), QImage::Format_RGB32);
+    if (img.isNull()) return nullptr;
+    img.fill(0xFF000000u);
+    auto* bmp = new GdiBitmap(std::move(img));
+    if (!bmp->InitSection(h.biBitCount, h.biHeight > 0)) {
+        delete bmp;
+        return nullptr;
+    }
+    if (bits) *bits = bmp->SectionBits();
+    return bmp;
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+    if (!hdc) return CLR_INVALID;
+    QPoint p = hdc->ToDevice(x, y);
+    if (!hdc->EffectiveClip().contains(p)) return CLR_INVALID;
+    QImage* img = hdc->BeginAccess();
+    QRgb v = plat::Get(img, p.x(), p.y());
+    hdc->EndAccess(false);
+    return RGB(qRed(v), qGreen(v), qBlue(v));
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+    if (!hdc) return CLR_INVALID;
+    QPoint p = hdc->ToDevice(x, y);
+    if (!hdc->EffectiveClip().contains(p)) return CLR_INVALID;
+    QImage* img = hdc->BeginAccess();
+    plat::Put(img, p.x(), p.y(), qRgb(GetRValue(color), GetGValue(color), GetBValue(color)));
+    hdc->EndAccess(true);
+    return color;
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
+    if (!dest || !src || rop != SRCCOPY) return FALSE;
+    if (cx <= 0 || cy <= 0) return TRUE;
+    QPoint dp = dest->ToDevice(x, y);
+    QPoint sp = src->ToDevice(x1, y1);
+    QRect destRect(dp, QSize(cx, cy));
+    QRect srcSurface(QPoint(0, 0), src->SurfaceSize());
+    QRect srcInDest = srcSurface.translated(dp - sp);
+    QRegion region = dest->EffectiveClip().intersected(destRect.intersected(srcInDest));
+    if (region.isEmpty()) return TRUE;
+
+    QImage* d = dest->BeginAccess();
+    const bool same = src == dest || (!src->IsMemory() && !dest->IsMemory() && src->BeginAccess() == d);
+    QImage* s = same ? d : src->BeginAccess();
+    QImage snapshot;
+    QPoint srcOrigin = sp;
+    if (same) {  // overlapping copy within one surface: read from a snapshot of the source
+        snapshot = s->copy(QRect(sp, QSize(cx, cy)));
+        s = &snapshot;
+        srcOrigin = QPoint(0, 0);
+    }
+    const bool opaque = d->format() == QImage::Format_RGB32;
+    for (const QRect& r : region) {
+        for (int row = r.top(); row <= r.bottom(); ++row) {
+            const auto* in = reinterpret_cast<const QRgb*>(s->constScanLine(row - dp.y() + srcOrigin.y()));
+            auto* out = reinterpret_cast<QRgb*>(d->scanLine(row));
+            int sx = r.left() - dp.x() + srcOrigin.x();
+            for (int col = r.left(); col <= r.right(); ++col, ++sx) out[col] = opaque ? (in[sx] | 0xFF000000u) : in[sx];
+        }
+    }
+    if (!same) src->EndAccess(false);
+    dest->EndAccess(true);
+    return TRUE;
+}
+
+int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT startScan, UINT lines,
+                      const void* bits, const BITMAPINFO* info, UINT usage) {
+    if (!hdc) return 0;
+    plat::DibReader dib;
+    if (!dib.Init(info, bits, usage)) return 0;
+    if (w == 0 || h == 0 || lines == 0) return 0;
+    if (w > 0x7FFFFFFF || h > 0x7FFFFFFF) return 0;
+    QPoint dp = hdc->ToDevice(xDest, yDest);
+    QRect destRect(dp, QSize(static_cast<int>(w), static_cast<int>(h)));
+    QRegion region = hdc->EffectiveClip().intersected(destRect);
+    if (region.isEmpty()) return static_cast<int>(lines);
+    QImage* img = hdc->BeginAccess();
+    const long long H = static_cast<long long>(h);
+    for (const QRect& r : region) {
+        for (int row = r.top(); row <= r.bottom(); ++row) {
+            const long long k = row - dp.y();  // 0 = top row of the destination rectangle
+            // The DIB row shown there, counted from the DIB's bottom (bottom-up) or top (top-down).
+            const long long dibRow = dib.BottomUp() ? ySrc + H - 1 - k : ySrc + k;
+            if (dibRow < 0 || dibRow >= dib.Height()) continue;
+            if (dibRow < startScan || dibRow >= static_cast<long long>(startScan) + lines) continue;
+            const std::size_t storage = static_cast<std::size_t>(dibRow - startScan);
+            auto* out = reinterpret_cast<QRgb*>(img->scanLine(row));
+            for (int col = r.left(); col <= r.right(); ++col) {
+                const long long sx = static_cast<long long>(xSrc) + (col - dp.x());
+                if (sx < 0 || sx >= dib.Width()) continue;
+                out[col] = dib.Pixel(sx, storage);
+            }
+        }
+    }
+    hdc->EndAccess(true);
+    return static_cast<int>(lines);
+}
+
+int StretchDIBits(HDC hdc, int xDest, int yDest, int destW, int destH, int xSrc, int ySrc, int srcW, int srcH,
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+    if (!hdc || rop != SRCCOPY) return 0;
+    plat::DibReader dib;
+    if (!dib.Init(info, bits, usage)) return 0;
+    if (destW == 0 || destH == 0 || srcW <= 0 || srcH <= 0) return 0;
+    const bool mirrorX = destW < 0;
+    const bool mirrorY = destH < 0;
+    const long long dW = mirrorX ? -static_cast<long long>(destW) : destW;
+    const long long dH = mirrorY ? -static_cast<long long>(destH) : destH;
+    if (dW > 0x7FFFFFFF || dH > 0x7FFFFFFF) return 0;
+    QPoint dp = hdc->ToDevice(mirrorX ? xDest - static_cast<int>(dW) + 1 : xDest, mirrorY ? yDest - static_cast<int>(dH) + 1 : yDest);
+    QRect destRect(dp, QSize(static_cast<int>(dW), static_cast<int>(dH)));
+    QRegion region = hdc->EffectiveClip().intersected(destRect);
+    if (region.isEmpty()) return srcH;
+    const bool halftone = hdc->State().stretchMode == HALFTONE;
+    const long long H = dib.Height();
+
+    // Source pixel of the source rectangle's column c and row t (t = 0 at its top); false outside.
+    auto sample = [&](long long c, long long t, QRgb& out) {
+        const long long sx = static_cast<long long>(xSrc) + c;
+        const long long dibRow = dib.BottomUp() ? static_cast<long long>(ySrc) + srcH - 1 - t : static_cast<long long>(ySrc) + t;
+        if (sx < 0 || sx >= dib.Width() || dibRow < 0 || dibRow >= H) return false;
+        out = dib.Pixel(sx, static_cast<std::size_t>(dibRow));
+        return true;
+    };
+
+    QImage* img = hdc->BeginAccess();
+    const bool opaque = img->format() == QImage::Format_RGB32;
+    for (const QRect& r : region) {
+        for (int row = r.top(); row <= r.bottom(); ++row) {
+            long long j = row - dp.y();
+            if (mirrorY) j = dH - 1 - j;
+            auto* out = reinterpret_cast<QRgb*>(img->scanLine(row));
+            for (int col = r.left(); col <= r.right(); ++col) {
+                long long i = col - dp.x();
+                if (mirrorX) i = dW - 1 - i;
+                QRgb v;
+                if (!halftone) {
+                    if (!sample(i * srcW / dW, j * srcH / dH, v)) continue;
+                } else {
+                    // Average of the source pixels under this destination pixel.
+                    long long c0 = i * srcW / dW, c1 = std::max(c0 + 1, ((i + 1) * srcW + dW - 1) / dW);
+                    long long t0 = j * srcH / dH, t1 = std::max(t0 + 1, ((j + 1) * srcH + dH - 1) / dH);
+                    unsigned long long sr = 0, sg = 0, sb = 0, n = 0;
+                    for (long long t = t0; t < t1; ++t)
+                        for (long long c = c0; c < c1; ++c) {
+                            QRgb p;
+                            if (!sample(c, t, p)) continue;
+                            sr += qRed(p);
+                            sg += qGreen(p);
+                            sb += qBlue(p);
+                            ++n;
+                        }
+                    if (n == 0) continue;
+                    v = qRgb(static_cast<int>((sr + n / 2) / n), static_cast<int>((sg + n / 2) / n), static_cast<int>((sb + n / 2) / n));
+                }
+                out[col] = opaque ? (v | 0xFF000000u) : v;
+            }
+        }
+    }
+    hdc->EndAccess(true);
+    return srcH;
+}
