@@ -11,6 +11,9 @@ namespace plat {
 namespace {
 
 std::array<std::atomic<long>, static_cast<int>(GdiObjectType::Count)> g_live{};
+// Set once by the window layer at start-up, read by every selection and blit.
+std::atomic<decltype(GdiExtensions::selectObject)> g_selectExtension{nullptr};
+std::atomic<decltype(GdiExtensions::bitBlt)> g_blitExtension{nullptr};
 
 void Count(GdiObjectType type, long delta) {
     g_live[static_cast<int>(type)].fetch_add(delta, std::memory_order_relaxed);
@@ -253,6 +256,11 @@ DeviceContext* CreateImageDC(QImage* target) {
     return new DeviceContext(target);
 }
 
+void SetGdiExtensions(const GdiExtensions& extensions) {
+    g_selectExtension.store(extensions.selectObject);
+    g_blitExtension.store(extensions.bitBlt);
+}
+
 }  // namespace plat
 
 using plat::DeviceContext;
@@ -280,6 +288,7 @@ BOOL DeleteDC(HDC hdc) {
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     if (!hdc || !obj) return nullptr;
     if (obj->Type() == GdiObjectType::Bitmap) return hdc->SelectBitmap(static_cast<GdiBitmap*>(obj));
+    if (auto select = plat::g_selectExtension.load()) return select(hdc, obj);
     return nullptr;
 }
 
@@ -434,7 +443,11 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
 }
 
 BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
-    if (!dest || !src || rop != SRCCOPY) return FALSE;
+    if (rop != SRCCOPY) {
+        auto blit = plat::g_blitExtension.load();
+        return blit ? blit(dest, x, y, cx, cy, src, x1, y1, rop) : FALSE;
+    }
+    if (!dest || !src) return FALSE;
     if (cx <= 0 || cy <= 0) return TRUE;
     QPoint dp = dest->ToDevice(x, y);
     QPoint sp = src->ToDevice(x1, y1);

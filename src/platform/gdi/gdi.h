@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QRegion>
 
+#include <any>
 #include <cstddef>
 #include <vector>
 
@@ -153,6 +154,9 @@ struct DcState {
     bool hasClip = false;
     QRegion clip;  // device coordinates; meaningful when hasClip
     int stretchMode = BLACKONWHITE;
+    // State that the window layer keeps per context (colours, selected brush, pen and font); it is
+    // saved, restored and dropped with the rest.
+    std::any extension;
 };
 
 // A device context over a QImage. The target is either an image the caller keeps alive for the
@@ -201,6 +205,15 @@ private:
     DcState state_;
     std::vector<DcState> saved_;
 };
+
+// The window layer handles the objects and raster operations this library leaves to it:
+// selection of brushes, pens, fonts and regions, and blits other than SRCCOPY.
+struct GdiExtensions {
+    GdiObject* (*selectObject)(DeviceContext* dc, GdiObject* obj) = nullptr;
+    BOOL (*bitBlt)(DeviceContext* dest, int x, int y, int cx, int cy, DeviceContext* src, int x1, int y1,
+                   DWORD rop) = nullptr;
+};
+void SetGdiExtensions(const GdiExtensions& extensions);
 
 // The stock 1x1 bitmap every new memory context holds.
 GdiBitmap* StockBitmap();

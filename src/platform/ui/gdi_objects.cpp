@@ -26,11 +26,15 @@ std::unordered_set<const plat::GdiObject*>& LiveSet()
     return s;
 }
 
-std::unordered_map<HDC, plat::DcDrawState>& States()
-{
-    static std::unordered_map<HDC, plat::DcDrawState> m;
-    return m;
-}
+// Brushes, pens, fonts, regions and raster operations reach this layer through platform/gdi's
+// own SelectObject and BitBlt.
+[[maybe_unused]] const bool g_extensionsInstalled = [] {
+    plat::GdiExtensions e;
+    e.selectObject = &plat::SelectDcObject;
+    e.bitBlt = &plat::BitBltRop;
+    plat::SetGdiExtensions(e);
+    return true;
+}();
 
 inline QRgb ToRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 inline COLORREF ToColorRef(QRgb v) { return RGB(qRed(v), qGreen(v), qBlue(v)); }
@@ -274,8 +278,21 @@ QFont FontFromLogFont(const LOGFONTW& lf)
     return f;
 }
 
-DcDrawState& DrawState(HDC hdc) { return States()[hdc]; }
-void ForgetDrawState(HDC hdc) { States().erase(hdc); }
+DcDrawState& DrawState(HDC hdc)
+{
+    std::any& slot = hdc->State().extension;
+    if (!slot.has_value()) {
+        slot = DcDrawState{};
+    }
+    return *std::any_cast<DcDrawState>(&slot);
+}
+
+void ForgetDrawState(HDC hdc)
+{
+    if (hdc) {
+        hdc->State().extension.reset();
+    }
+}
 
 GdiObject* SelectDcObject(HDC hdc, GdiObject* obj)
 {

@@ -142,8 +142,9 @@ struct DcDrawState {
     GdiFont* font = nullptr;    // null: the system font
     int textAlign = 0;
 };
+// Kept in the context itself, so SaveDC/RestoreDC and DeleteDC carry it along.
 DcDrawState& DrawState(HDC hdc);
-// Forgets the state of a context (call before DeleteDC of a context this layer made).
+// Back to the defaults (a context handed out anew).
 void ForgetDrawState(HDC hdc);
 
 // Selection of brushes, pens, fonts and regions (bitmaps go through platform/gdi's

@@ -360,6 +360,30 @@ LRESULT CALLBACK_Paint(HWND h, UINT m, WPARAM w, LPARAM l)
     return DefWindowProcW(h, m, w, l);
 }
 
+TEST_F(GdiTest, SelectObjectAndRasterBlitsReachTheWindowLayerAndSaveDcKeepsItsState)
+{
+    Mem m = MakeMem(4, 4, RGB(0, 0, 0));
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    // The plain GDI entry points, not the window layer's own: brushes and raster operations
+    // must still arrive.
+    HGDIOBJ oldBrush = SelectObject(m.dc, red);
+    ASSERT_NE(oldBrush, nullptr);
+    EXPECT_TRUE(BitBlt(m.dc, 0, 0, 2, 2, nullptr, 0, 0, PATCOPY));
+    EXPECT_EQ(GetPixel(m.dc, 1, 1), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(m.dc, 3, 3), RGB(0, 0, 0));
+
+    SetTextColor(m.dc, RGB(1, 2, 3));
+    const int level = SaveDC(m.dc);
+    SetTextColor(m.dc, RGB(9, 9, 9));
+    SelectObject(m.dc, oldBrush);
+    EXPECT_TRUE(RestoreDC(m.dc, level));
+    EXPECT_EQ(GetTextColor(m.dc), RGB(1, 2, 3));
+    EXPECT_EQ(SelectObject(m.dc, oldBrush), red);  // the restored selection is the red brush
+
+    Free(m);
+    DeleteObject(red);
+}
+
 TEST_F(GdiTest, ShapedFramelessWindowWithChildrenPaintingThroughMemoryContexts)
 {
     static bool registered = false;
