@@ -1,0 +1,793 @@
+#!/usr/bin/env python3
+"""Generates the program's default skin into the run folder (standard library only).
+
+Writes, under the output folder:
+  Skins/Orma/main.skin      UTF-16LE with the FF FE mark, CRLF, first line empty
+  Skins/Orma/Resource.h     ASCII, CRLF, "#define NAME VALUE": window ids first, one name a value
+  Skins/Orma/*.bmp          each window's four state backgrounds (normal, highlighted, selected,
+                            disabled) with every control's face drawn at its rectangle, so the
+                            control factory can cut each look out of them; a few separate images
+  skins/color.ini           section WNDCOLOR, the 23 skin colours as decimal 0xRRGGBB
+  skin-gallery/Skins/Orma/  a one-window skin with one control of each of the 19 section types
+
+Everything comes from the layout table below (WINDOWS, GALLERY); the output is deterministic.
+"""
+
+import argparse
+import os
+import struct
+import sys
+
+# ---------------------------------------------------------------------------------------------
+# Drawing: 24-bit bottom-up BMPs built from byte rows.
+
+PANEL = (236, 240, 246)
+FRAME = (84, 104, 140)
+TITLE = (58, 96, 156)
+TITLE_LIGHT = (92, 132, 196)
+MAGENTA = (255, 0, 255)
+WHITE = (255, 255, 255)
+
+# Per state (N, H, S, D): face, border.
+BUTTON = [((221, 229, 240), (118, 134, 162)), ((238, 244, 253), (58, 118, 204)),
+          ((186, 203, 226), (38, 78, 148)), ((214, 214, 214), (164, 164, 164))]
+FIELD = [(WHITE, (132, 148, 174)), (WHITE, (58, 118, 204)), (WHITE, (38, 78, 148)),
+         ((232, 232, 232), (170, 170, 170))]
+TITLE_BUTTON = [(TITLE, (200, 214, 236)), (TITLE_LIGHT, WHITE), ((40, 70, 120), WHITE),
+                (TITLE, (120, 140, 170))]
+STATE_NAMES = ("N", "H", "S", "D")
+
+
+class Canvas:
+    def __init__(self, width, height, colour):
+        self.w = width
+        self.h = height
+        px = bytes((colour[2], colour[1], colour[0]))
+        self.rows = [bytearray(px * width) for _ in range(height)]
+
+    def fill(self, x0, y0, x1, y1, colour):
+        x0, y0 = max(0, x0), max(0, y0)
+        x1, y1 = min(self.w, x1), min(self.h, y1)
+        if x0 >= x1 or y0 >= y1:
+            return
+        run = bytes((colour[2], colour[1], colour[0])) * (x1 - x0)
+        for y in range(y0, y1):
+            self.rows[y][x0 * 3:x1 * 3] = run
+
+    def frame(self, x0, y0, x1, y1, colour):
+        self.fill(x0, y0, x1, y0 + 1, colour)
+        self.fill(x0, y1 - 1, x1, y1, colour)
+        self.fill(x0, y0, x0 + 1, y1, colour)
+        self.fill(x1 - 1, y0, x1, y1, colour)
+
+    def dot(self, x, y, colour):
+        self.fill(x, y, x + 1, y + 1, colour)
+
+    def bmp(self):
+        stride = (self.w * 3 + 3) & ~3
+        pad = bytes(stride - self.w * 3)
+        body = b"".join(bytes(self.rows[y]) + pad for y in range(self.h - 1, -1, -1))
+        header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(body), 0, 0, 54)
+        info = struct.pack("<IiiHHIIiiII", 40, self.w, self.h, 1, 24, 0, len(body), 2835, 2835, 0, 0)
+        return header + info + body
+
+
+def write_bytes(path, data, keep_unchanged=True):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    # Unchanged bitmaps keep their time stamps; the text files the build tracks are always
+    # rewritten, so they are newer than the script that made them.
+    if keep_unchanged and os.path.exists(path):
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+
+
+# ---------------------------------------------------------------------------------------------
+# Fonts: the 92-byte LOGFONTW in the profile-structure text form (hex digits + checksum).
+
+def logfont_hex(height=-12, weight=400, face="宋体", charset=134):
+    face_bytes = face.encode("utf-16-le")[:62]
+    data = struct.pack("<iiiiiBBBBBBBB", height, 0, 0, 0, weight, 0, 0, 0, charset, 0, 0, 0, 0)
+    data += face_bytes + bytes(64 - len(face_bytes))
+    assert len(data) == 92
+    return data.hex().upper() + "%02X" % (sum(data) & 0xFF)
+
+
+FONT_TEXT = logfont_hex()
+FONT_BOLD = logfont_hex(weight=700)
+FONT_UI = logfont_hex(face="Tahoma", charset=1)
+
+# ---------------------------------------------------------------------------------------------
+# The layout table. A window: id, IDs name, class, size, shaped (magenta corners), resizable,
+# controls. A control: section type, id, IDs name, rectangle (x, y, w, h) or a title-band slot
+# ("tb1" is the right-most), caption, extra keys.
+
+def C(kind, cid, name, rect, caption="", **keys):
+    return {"type": kind, "id": cid, "name": name, "rect": rect, "caption": caption, "keys": keys}
+
+
+def Win(wid, name, cls, w, h, controls, shaped=False, resize=False):
+    return {"id": wid, "name": name, "cls": cls, "w": w, "h": h, "controls": controls,
+            "shaped": shaped, "resize": resize}
+
+
+def B(cid, name, rect, caption="", **k):
+    return C("PUSHBUTTON", cid, name, rect, caption, **k)
+
+
+def CHK(cid, name, rect, caption="", **k):
+    return C("CHECK", cid, name, rect, caption, **k)
+
+
+def RAD(cid, name, rect, caption="", **k):
+    return C("RADIO", cid, name, rect, caption, **k)
+
+
+def ST(cid, name, rect, caption="", **k):
+    return C("STATIC", cid, name, rect, caption, **k)
+
+
+def LBL(rect, caption, **k):
+    """A plain label: no identifier of its own (the factory gives it -1, the usual static id)."""
+    return C("STATIC", None, None, rect, caption, **k)
+
+
+def ED(cid, name, rect, **k):
+    return C("EDIT", cid, name, rect, "", **k)
+
+
+def CB(cid, name, rect, **k):
+    return C("COMBOBOX", cid, name, rect, "", **k)
+
+
+def HTML(cid, name, rect, **k):
+    return C("HTMLCTRL", cid, name, rect, "", **k)
+
+
+def CLOSE(cid=1063, name="IDC_BTN_CLOSE"):
+    return B(cid, name, "tb1", "", ToolTips="关闭", UseToolTip=1, glyph="close")
+
+
+def MINI(cid, name):
+    return B(cid, name, "tb3", "", ToolTips="最小化", UseToolTip=1, glyph="min")
+
+
+def MAXI(cid, name):
+    return CHK(cid, name, "tb2", "", ToolTips="最大化", UseToolTip=1, glyph="max")
+
+
+def row(x, y, w, h, gap, items):
+    """Places controls made by items[i](rect) left to right."""
+    out = []
+    for i, make in enumerate(items):
+        out.append(make((x + i * (w + gap), y, w, h)))
+    return out
+
+
+WINDOWS = [
+    Win(1000, "IDW_MAIN_FRAME", "CMainFrame", 800, 560, [], shaped=True, resize=True),
+    Win(1001, "IDW_LOBBY", "CWndLobby", 800, 560, [
+        *row(12, 34, 72, 24, 6, [
+            lambda r: B(1002, "IDC_LOBBY_ROOMS", r, "房间列表"),
+            lambda r: B(1003, "IDC_LOBBY_WEB1", r, "个人中心"),
+            lambda r: B(1004, "IDC_LOBBY_WEB2", r, "充值"),
+            lambda r: B(1005, "IDC_LOBBY_WEB3", r, "论坛"),
+            lambda r: B(1006, "IDC_LOBBY_WEB4", r, "帮助"),
+            lambda r: B(1007, "IDC_LOBBY_REFRESH", r, "刷新"),
+            lambda r: B(1008, "IDC_LOBBY_LINE", r, "线路"),
+        ]),
+        MINI(1009, "IDC_LOBBY_MIN"), MAXI(1011, "IDC_LOBBY_MAX"), CLOSE(1010, "IDC_LOBBY_CLOSE"),
+    ], resize=True),
+    Win(1012, "IDW_MAIN_ROOM", "CWndMainRoom", 800, 560, [
+        ST(1013, "IDC_ROOM_TITLE", (10, 6, 300, 18), "房间", FontN=FONT_BOLD, ColorN=16777215),
+        *row(12, 34, 72, 24, 6, [
+            lambda r: B(1014, "IDC_ROOM_LOBBY", r, "大厅"),
+            lambda r: B(1015, "IDC_ROOM_MYINFO", r, "个人设置"),
+            lambda r: B(1016, "IDC_ROOM_MYCOST", r, "兑换"),
+            lambda r: B(1017, "IDC_ROOM_MYRIGHT", r, "我的权限"),
+        ]),
+        MINI(1018, "IDC_ROOM_MIN"), MAXI(1020, "IDC_ROOM_MAX"), CLOSE(1019, "IDC_ROOM_CLOSE"),
+    ], resize=True),
+    Win(1021, "IDW_CHAT_INPUT", "CWndChatInput", 520, 96, [
+        *row(4, 4, 24, 22, 2, [
+            lambda r: B(1022, "IDC_CHAT_EMOTION", r, "☺", ToolTips="表情", UseToolTip=1),
+            lambda r: B(1023, "IDC_CHAT_MOOD", r, "心", ToolTips="心情", UseToolTip=1),
+            lambda r: B(1024, "IDC_CHAT_FONT", r, "A", ToolTips="字体", UseToolTip=1),
+            lambda r: B(1025, "IDC_CHAT_BLOCK", r, "屏", ToolTips="屏蔽", UseToolTip=1),
+            lambda r: B(1026, "IDC_CHAT_CLEAR", r, "清", ToolTips="清屏", UseToolTip=1),
+            lambda r: B(1027, "IDC_CHAT_7453", r, "…"),
+            lambda r: B(1032, "IDC_CHAT_SHAKE", r, "震", ToolTips="窗口抖动", UseToolTip=1),
+            lambda r: B(1033, "IDC_CHAT_NOTICE", r, "公", ToolTips="公告", UseToolTip=1),
+            lambda r: B(1034, "IDC_CHAT_AUTOREPLY", r, "回", ToolTips="自动回复", UseToolTip=1),
+            lambda r: B(1035, "IDC_CHAT_DICE", r, "骰", ToolTips="骰子", UseToolTip=1),
+            lambda r: B(1036, "IDC_CHAT_PROPS", r, "道", ToolTips="道具", UseToolTip=1),
+            lambda r: B(1037, "IDC_CHAT_ACTION", r, "动", ToolTips="动作表情", UseToolTip=1),
+        ]),
+        CB(1031, "IDC_CHAT_TARGET", (320, 4, 110, 22), ComboStyle=2, IsSort=0, DropListHeight="160"),
+        CHK(1029, "IDC_CHAT_PRIVATE", (436, 4, 44, 22), "私聊"),
+        CHK(1030, "IDC_CHAT_AUTOSCROLL", (480, 4, 38, 22), "滚屏"),
+        B(1028, "IDC_BTN_SEND", (452, 64, 62, 26), "发送", IsDefPushButton=1),
+    ], resize=True),
+    Win(1038, "IDW_USER_LIST", "CWndUserList", 220, 400, [
+        *row(4, 4, 68, 24, 2, [
+            lambda r: CHK(1039, "IDC_USERS_ALL", r, "用户"),
+            lambda r: CHK(1040, "IDC_USERS_MANAGERS", r, "管理"),
+            lambda r: CHK(1041, "IDC_USERS_ROOM", r, "房间"),
+        ]),
+    ], resize=True),
+    Win(1042, "IDW_ROOM_CONTROL", "CWndRoomControl", 520, 40, [
+        *row(6, 8, 64, 24, 4, [
+            lambda r: B(1043, "IDC_RC_MIC", r, "上麦"),
+            lambda r: B(1044, "IDC_RC_MANAGE", r, "房间管理"),
+            lambda r: B(1045, "IDC_RC_RECHARGE", r, "充值"),
+            lambda r: B(1046, "IDC_RC_WEBNAV", r, "导航"),
+            lambda r: B(1047, "IDC_RC_ICONS", r, "图标说明"),
+        ]),
+        ST(1048, "IDC_RC_COINS", (350, 12, 80, 18), "0"),
+        ST(1049, "IDC_RC_GIFTCOINS", (434, 12, 80, 18), "0"),
+    ], resize=True),
+    Win(1050, "IDW_TAB_USER_LIST", "CWndTabUserList", 220, 360, [], resize=True),
+    Win(1051, "IDW_MEDIA_SET", "CWndMediaSet", 220, 64, [
+        C("SLIDEREX", 1052, "IDC_MS_SPEAKER", (30, 6, 120, 20), "", ThumbN="ctl_thumb_n.bmp",
+          ThumbH="ctl_thumb_h.bmp", ThumbS="ctl_thumb_s.bmp", ThumbD="ctl_thumb_d.bmp", IsUseMark=1),
+        C("SLIDEREX", 1053, "IDC_MS_MIC", (30, 36, 120, 20), "", ThumbN="ctl_thumb_n.bmp",
+          ThumbH="ctl_thumb_h.bmp", ThumbS="ctl_thumb_s.bmp", ThumbD="ctl_thumb_d.bmp", IsUseMark=1),
+        CHK(1054, "IDC_MS_PLAYBACK", (4, 6, 22, 20), ""),
+        CHK(1055, "IDC_MS_MICMUTE", (4, 36, 22, 20), ""),
+        B(1056, "IDC_MS_MICMENU", (156, 6, 58, 20), "麦克风"),
+        B(1057, "IDC_MS_VIDEOMENU", (156, 36, 58, 20), "视频"),
+    ]),
+    Win(1058, "IDW_USER_INFO", "CWndUserInformation", 420, 320, [
+        B(1061, "IDC_UI_OPENWEB", (224, 284, 110, 26), "在浏览器中打开"),
+        B(1059, "IDC_UI_OK", (340, 284, 70, 26), "确定"),
+        CLOSE(1060, "IDC_UI_CLOSE"),
+    ], shaped=True),
+    Win(1062, "IDW_ROOM_PASSWD", "CWndRoomPasswd", 300, 150, [
+        LBL((20, 44, 260, 18), "请输入房间密码："),
+        ED(1064, "IDC_PW_EDIT", (20, 66, 260, 24), IsPassword=1),
+        B(1065, "IDC_BTN_OK", (130, 110, 70, 26), "确定", IsDefPushButton=1),
+        B(1066, "IDC_BTN_CANCEL", (210, 110, 70, 26), "取消"),
+        CLOSE(),
+    ], shaped=True),
+    Win(1067, "IDW_WND_VIDEO", "CWndVideo", 180, 170, [
+        ST(1072, "IDC_VIDEO_TITLE", (4, 4, 110, 16), "", FontN=FONT_TEXT, ColorN=16777215),
+        CHK(1069, "IDC_VIDEO_MUTE", (116, 3, 18, 18), "", ToolTips="静音", UseToolTip=1),
+        CHK(1070, "IDC_VIDEO_OFF", (136, 3, 18, 18), "", ToolTips="关闭视频", UseToolTip=1),
+        CHK(1073, "IDC_VIDEO_ENLARGE", (156, 3, 18, 18), "", ToolTips="放大", UseToolTip=1),
+        B(1068, "IDC_VIDEO_CLOSE", (160, 150, 16, 16), "", glyph="close"),
+        C("PROGRESS", 1071, "IDC_VIDEO_LEVEL", (4, 152, 150, 12), "", IsShowText=0),
+        ST(1074, "IDC_VIDEO_AREA", (4, 24, 172, 124), "", video=1),
+    ]),
+    Win(1075, "IDW_CHECK_UPDATE", "CWndCheckUpdate", 360, 220, [
+        HTML(1076, "IDC_CU_PAGE", (10, 34, 340, 136), IsHideBorder=1, IsHideScrollBar=1, IsHideContextMenu=1),
+        B(1066, "IDC_BTN_CANCEL", (280, 184, 70, 26), "取消"),
+        CLOSE(),
+    ], shaped=True),
+    Win(1077, "IDW_LOGIN", "CWndLogin", 360, 300, [
+        HTML(1088, "IDC_LOGIN_PAGE", (10, 32, 340, 84), IsHideBorder=1, IsHideScrollBar=1, IsHideContextMenu=1),
+        LBL((30, 128, 60, 20), "账  号：", HorAlignMode="RIGHT"),
+        CB(1081, "IDC_LOGIN_ACCOUNT", (94, 126, 160, 24), ComboStyle=1, IsSort=0),
+        B(1083, "IDC_LOGIN_GETID", (260, 126, 72, 24), "申请账号"),
+        LBL((30, 158, 60, 20), "密  码：", HorAlignMode="RIGHT"),
+        ED(1082, "IDC_LOGIN_PASSWORD", (94, 156, 160, 24), IsPassword=1),
+        B(1084, "IDC_LOGIN_GETPASS", (260, 156, 72, 24), "找回密码"),
+        CHK(1085, "IDC_LOGIN_REMEMBER", (94, 186, 80, 20), "记住密码"),
+        CHK(1086, "IDC_LOGIN_AUTO", (180, 186, 80, 20), "自动登录"),
+        CB(1089, "IDC_LOGIN_LINE", (94, 210, 160, 24), ComboStyle=2, IsSort=0),
+        ST(1087, "IDC_LOGIN_STATUS", (10, 240, 340, 18), "", HorAlignMode="CENTER"),
+        B(1078, "IDC_LOGIN_LOGIN", (94, 262, 76, 28), "登录", IsDefPushButton=1),
+        B(1079, "IDC_LOGIN_LOGIN2", (178, 262, 76, 28), "游客登录"),
+        B(1090, "IDC_LOGIN_REGISTER", (262, 262, 70, 28), "注册"),
+        B(1091, "IDC_LOGIN_HELP", (10, 262, 70, 28), "客服"),
+        MINI(1080, "IDC_LOGIN_MIN"), CLOSE(),
+    ], shaped=True),
+    Win(1092, "IDW_MY_RIGHT", "CWndMyRight", 420, 320, [
+        B(1093, "IDC_BTN_CLOSE2", (340, 284, 70, 26), "关闭"), CLOSE(),
+    ], shaped=True),
+    Win(1094, "IDW_SET_MY_INFO", "CWndSetMyInfo", 340, 240, [
+        LBL((16, 40, 70, 20), "昵称："),
+        ED(1096, "IDC_SMI_NICK", (90, 38, 230, 24)),
+        LBL((16, 72, 70, 20), "签名："),
+        ED(1098, "IDC_SMI_SIGN", (90, 70, 230, 24)),
+        LBL((16, 104, 70, 20), "颜色："),
+        CB(1097, "IDC_SMI_COLOUR", (90, 102, 110, 24), ComboStyle=2, IsSort=0),
+        LBL((16, 136, 70, 20), "身份："),
+        CB(1101, "IDC_SMI_IDENTITY", (90, 134, 110, 24), ComboStyle=2, IsSort=0),
+        CHK(1100, "IDC_SMI_GIFTFLAG", (90, 166, 200, 20), "接收礼物"),
+        B(1095, "IDC_SMI_SAVE", (170, 200, 70, 26), "保存", IsDefPushButton=1),
+        B(1099, "IDC_SMI_CANCEL", (250, 200, 70, 26), "取消"),
+    ], shaped=True),
+    Win(1102, "IDW_MY_COST", "CWndMyCost", 340, 220, [
+        ST(1105, "IDC_MC_BALANCE", (20, 40, 300, 20), "礼金："),
+        ED(1103, "IDC_MC_AMOUNT", (20, 70, 140, 24), IsNumber=1),
+        B(1104, "IDC_MC_EXCHANGE", (170, 70, 70, 24), "兑换"),
+        ST(1106, "IDC_MC_RESULT", (20, 104, 300, 20), ""),
+        B(1109, "IDC_MC_RECHARGE1", (20, 184, 90, 26), "充值一"),
+        B(1110, "IDC_MC_RECHARGE2", (116, 184, 90, 26), "充值二"),
+        B(1107, "IDC_MC_CLOSE", (250, 184, 70, 26), "关闭"),
+        CLOSE(1108, "IDC_MC_CLOSEX"),
+    ], shaped=True),
+    Win(1111, "IDW_ICO_EXPLAIN", "CWndIcoExplain", 360, 300, [
+        B(1112, "IDC_IE_CLOSE", (280, 266, 70, 26), "关闭"), CLOSE(1093, "IDC_BTN_CLOSE2"),
+    ], shaped=True),
+    Win(1113, "IDW_SMOKE", "CWndSmoke", 360, 260, [
+        *row(16, 40, 52, 52, 4, [
+            lambda r: RAD(1117, "IDC_SMOKE_KIND1", r, "1", IsGroup=1),
+            lambda r: RAD(1118, "IDC_SMOKE_KIND2", r, "2"),
+            lambda r: RAD(1119, "IDC_SMOKE_KIND3", r, "3"),
+            lambda r: RAD(1120, "IDC_SMOKE_KIND4", r, "4"),
+            lambda r: RAD(1121, "IDC_SMOKE_KIND5", r, "5"),
+            lambda r: RAD(1122, "IDC_SMOKE_KIND6", r, "6"),
+        ]),
+        ST(1114, "IDC_SMOKE_COUNT", (16, 104, 328, 18), ""),
+        ED(1115, "IDC_SMOKE_BLESSING", (16, 128, 328, 60), IsMultiline=1, IsWantReturn=1),
+        CHK(1116, "IDC_SMOKE_SITEWIDE", (16, 196, 120, 20), "全站燃放"),
+        B(1123, "IDC_SMOKE_BUY", (180, 224, 76, 26), "购买"),
+        B(1028, "IDC_BTN_SEND", (264, 224, 76, 26), "燃放"),
+        CLOSE(),
+    ]),
+    Win(1124, "IDW_HORN", "CWndHorn", 400, 220, [
+        B(1126, "IDC_HORN_EMOTION", (12, 150, 28, 24), "☺"),
+        B(1125, "IDC_HORN_COLOUR", (44, 150, 28, 24), "色"),
+        B(1028, "IDC_BTN_SEND", (236, 184, 70, 26), "发送", IsDefPushButton=1),
+        B(1066, "IDC_BTN_CANCEL", (316, 184, 70, 26), "取消"),
+        CLOSE(),
+    ], shaped=True),
+    Win(1127, "IDW_ROOM_MANAGER", "CWndRoomManager", 520, 400, [
+        *row(10, 34, 90, 24, 4, [
+            lambda r: RAD(1130, "IDC_RM_TAB_USERS", r, "成员管理", IsGroup=1),
+            lambda r: RAD(1131, "IDC_RM_TAB_DECLARE", r, "公告欢迎"),
+            lambda r: RAD(1132, "IDC_RM_TAB_PROPERTY", r, "房间属性"),
+            lambda r: RAD(1133, "IDC_RM_TAB_CHAT", r, "自动发言"),
+        ]),
+        B(1128, "IDC_RM_SAVE", (350, 366, 76, 26), "保存", IsDefPushButton=1),
+        B(1129, "IDC_RM_CANCEL", (434, 366, 76, 26), "取消"),
+        CLOSE(),
+    ], shaped=True),
+    Win(1134, "IDW_TAB_USER_MRG", "CWndTabUserMrg", 500, 300, [
+        CB(1135, "IDC_UM_KIND", (10, 10, 140, 24), ComboStyle=2, IsSort=0),
+        ED(1136, "IDC_UM_USERID", (160, 10, 140, 24), IsNumber=1),
+        B(1137, "IDC_UM_ADD", (310, 10, 70, 24), "添加"),
+        B(1139, "IDC_UM_REMOVE", (390, 10, 70, 24), "删除"),
+        C("LISTCTRL", 1141, "IDC_UM_LIST", (10, 44, 480, 246), "", ListStyle=3, IsSingleSel=1,
+          IsShowSelAlways=1, HeaderBkN="ctl_header_n.bmp", HeaderBkH="ctl_header_h.bmp",
+          HeaderBkS="ctl_header_s.bmp", HeaderBkD="ctl_header_d.bmp", HeaderSeparatorBkN="ctl_header_sep.bmp"),
+    ]),
+    Win(1142, "IDW_TAB_DECLARE_MRG", "CWndTabDeclareMrg", 500, 300, [
+        LBL((10, 8, 200, 18), "房间公告："),
+        ED(1143, "IDC_DM_NOTICE", (10, 28, 480, 110), IsMultiline=1, IsWantReturn=1, IsVScroll=1,
+           IsAutoHScroll=0, IsAutoVScroll=1),
+        LBL((10, 148, 200, 18), "欢迎词："),
+        ED(1144, "IDC_DM_WELCOME", (10, 168, 480, 110), IsMultiline=1, IsWantReturn=1, IsVScroll=1,
+           IsAutoHScroll=0, IsAutoVScroll=1),
+    ]),
+    Win(1145, "IDW_TAB_PROPERTY_MRG", "CWndTabPropertyMrg", 500, 300, [
+        ED(1146, "IDC_PM_NAME", (110, 10, 160, 24)),
+        ED(1147, "IDC_PM_PASSWORD", (110, 40, 160, 24), IsPassword=1),
+        ED(1148, "IDC_PM_PASSWORD2", (110, 70, 160, 24), IsPassword=1),
+        ED(1149, "IDC_PM_OWNER", (110, 100, 160, 24), IsReadOnly=1),
+        ED(1150, "IDC_PM_VALUE1", (110, 130, 160, 24), IsReadOnly=1),
+        CHK(1151, "IDC_PM_NOPRIVATE", (290, 10, 200, 20), "禁止私聊"),
+        CHK(1152, "IDC_PM_NOPUBLIC", (290, 36, 200, 20), "禁止公聊"),
+        CHK(1153, "IDC_PM_NOGUESTCHAT", (290, 62, 200, 20), "禁止游客公聊"),
+        CHK(1154, "IDC_PM_NOFREEMIC", (290, 88, 200, 20), "禁止自由上麦"),
+        CHK(1155, "IDC_PM_NOBROADCAST", (290, 114, 200, 20), "禁止房间广播"),
+    ]),
+    Win(1157, "IDW_ROOM_PRESENT", "CWndRoomPresent", 520, 200, [
+        CB(1158, "IDC_RP_RECEIVER", (10, 168, 130, 24), ComboStyle=1, IsSort=0),
+        CB(1159, "IDC_RP_QUANTITY", (146, 168, 70, 24), ComboStyle=1, IsSort=0),
+        *row(224, 168, 68, 24, 4, [
+            lambda r: B(1160, "IDC_RP_SEND", r, "赠送"),
+            lambda r: B(1161, "IDC_RP_PREV", r, "上一页"),
+            lambda r: B(1162, "IDC_RP_NEXT", r, "下一页"),
+            lambda r: B(1163, "IDC_RP_CHEQUE", r, "支票"),
+        ]),
+    ]),
+    Win(1164, "IDW_MESSAGE_BOX", "CWndMessageBox", 320, 160, [
+        ST(1167, "IDC_MB_TEXT", (16, 40, 288, 64), "", IsMultiline=1),
+        B(1168, "IDC_MB_LINK", (16, 122, 120, 24), "", ColorN=13369344),
+        B(1165, "IDC_MB_OK", (234, 122, 70, 26), "确定", IsDefPushButton=1),
+        CLOSE(1166, "IDC_MB_CLOSE"),
+    ], shaped=True),
+    Win(1169, "IDW_PROPS_PACKAGE", "CWndPropsPackage", 420, 300, [
+        CB(1170, "IDC_PP_RECEIVER", (10, 266, 130, 24), ComboStyle=1, IsSort=0),
+        CB(1171, "IDC_PP_QUANTITY", (146, 266, 70, 24), ComboStyle=1, IsSort=0),
+        B(1172, "IDC_PP_USE", (254, 266, 74, 24), "使用"),
+        B(1173, "IDC_PP_CLOSE", (334, 266, 74, 24), "关闭"),
+    ]),
+    Win(1174, "IDW_TAB_CHAT_MRG", "CWndTabChatMrg", 500, 300, [
+        CB(1175, "IDC_CM_LINES", (10, 10, 320, 24), ComboStyle=2, IsSort=0),
+        B(1176, "IDC_CM_ADD", (340, 10, 70, 24), "添加"),
+        B(1177, "IDC_CM_DELETE", (420, 10, 70, 24), "删除"),
+    ]),
+    Win(1178, "IDW_MINOR", "CWndMinor", 360, 240, [
+        LBL((16, 40, 328, 140), "本网站内容不适合未成年人，请确认您已年满十八岁。",
+           IsMultiline=1),
+        CHK(1182, "IDC_MINOR_NOREMIND", (16, 204, 140, 20), "不再提示"),
+        B(1181, "IDC_MINOR_OK", (196, 200, 70, 26), "确定", IsDefPushButton=1),
+        B(1180, "IDC_MINOR_CANCEL", (274, 200, 70, 26), "取消"),
+        CLOSE(1179, "IDC_MINOR_CLOSE"),
+    ], shaped=True),
+    Win(1184, "IDW_CHECK", "CWndCheck", 360, 260, [
+        ST(1192, "IDC_CHQ_RECEIVER", (20, 40, 320, 20), ""),
+        ED(1188, "IDC_CHQ_AMOUNT", (20, 70, 150, 24), IsNumber=1),
+        CB(1185, "IDC_CHQ_YEAR", (20, 104, 90, 24), ComboStyle=2, IsSort=0),
+        CB(1186, "IDC_CHQ_MONTH", (116, 104, 70, 24), ComboStyle=2, IsSort=0),
+        CB(1187, "IDC_CHQ_DAY", (192, 104, 70, 24), ComboStyle=2, IsSort=0),
+        B(1189, "IDC_CHQ_SEND", (190, 224, 70, 26), "开支票", IsDefPushButton=1),
+        B(1190, "IDC_CHQ_CANCEL", (270, 224, 70, 26), "取消"),
+        CLOSE(1191, "IDC_CHQ_CLOSE"),
+    ], shaped=True),
+    Win(1193, "IDW_ACT_EMOTION", "CActEmotionViewer", 450, 290, [
+        B(1194, "IDC_AE_ADD", (10, 258, 70, 24), "添加"),
+        B(1196, "IDC_AE_PREV", (250, 258, 60, 24), "上一页"),
+        ST(1195, "IDC_AE_PAGE", (314, 262, 60, 18), "1/1", HorAlignMode="CENTER"),
+        B(1197, "IDC_AE_NEXT", (378, 258, 60, 24), "下一页"),
+    ]),
+    Win(1198, "IDW_ADD_ACTION", "CAddAction", 320, 180, [
+        ED(1199, "IDC_AA_FIRST", (16, 40, 288, 24)),
+        ED(1200, "IDC_AA_SECOND", (16, 72, 288, 24)),
+        ST(1201, "IDC_AA_HINT", (16, 104, 288, 32), "", IsMultiline=1),
+        B(1202, "IDC_AA_ADD", (156, 144, 70, 26), "添加", IsDefPushButton=1),
+        B(1203, "IDC_AA_CANCEL", (234, 144, 70, 26), "取消"),
+        CLOSE(),
+    ], shaped=True),
+    Win(1204, "IDW_REG", "CWndReg", 520, 420, [CLOSE(1205, "IDC_REG_CLOSE")], shaped=True),
+    Win(1206, "IDW_EGG_GAME", "CWndEggGame", 520, 420, [
+        ST(1208, "IDC_EG_CAPTION", (8, 6, 300, 18), "", FontN=FONT_BOLD, ColorN=16777215),
+        B(1210, "IDC_EG_REFRESH", "tb3", "刷"),
+        B(1209, "IDC_EG_OPEN", "tb2", "开"),
+        CLOSE(1207, "IDC_EG_CLOSE"),
+    ]),
+    Win(1216, "IDW_USER_DEFINE_REPLY", "CWndUserDefineReply", 400, 240, [
+        B(1217, "IDC_UDR_EMOTION", (12, 170, 28, 24), "☺"),
+        B(1218, "IDC_UDR_SAVE", (236, 204, 70, 26), "保存", IsDefPushButton=1),
+        B(1219, "IDC_UDR_CANCEL", (316, 204, 70, 26), "取消"),
+        CLOSE(1220, "IDC_UDR_CLOSE"),
+    ], shaped=True),
+    Win(1221, "IDW_WAIT_JOIN_ROOM", "CWndWaitToJoinRoom", 300, 140, [
+        HTML(1222, "IDC_WJ_PAGE", (10, 32, 280, 64), IsHideBorder=1, IsHideScrollBar=1, IsHideContextMenu=1),
+        B(1223, "IDC_WJ_CANCEL", (220, 106, 70, 26), "取消"),
+    ], shaped=True),
+    Win(1224, "IDW_CHANGE_LINE", "CWndChangeLine", 300, 200, [
+        RAD(1226, "IDC_CL_LINE1", (30, 50, 240, 22), "电信线路", IsGroup=1),
+        RAD(1227, "IDC_CL_LINE2", (30, 80, 240, 22), "网通线路"),
+        B(1225, "IDC_CL_AUTO", (30, 116, 100, 24), "自动选择"),
+        B(1228, "IDC_CL_OK", (140, 160, 70, 26), "确定", IsDefPushButton=1),
+        B(1229, "IDC_CL_CANCEL", (220, 160, 70, 26), "取消"),
+        CLOSE(1230, "IDC_CL_CLOSE"),
+    ], shaped=True),
+]
+
+# One control of each of the 19 section types, for the control tests.
+GALLERY = [
+    Win(1000, "IDW_GALLERY", "CSkinBaseWnd", 480, 360, [
+        B(1001, "IDC_G_PUSHBUTTON", (10, 34, 90, 26), "按钮", FontN=FONT_UI),
+        CHK(1002, "IDC_G_CHECK", (110, 34, 90, 22), "复选"),
+        RAD(1003, "IDC_G_RADIO", (210, 34, 90, 22), "单选", IsGroup=1),
+        ST(1004, "IDC_G_STATIC", (310, 34, 160, 20), "静态文本"),
+        ED(1005, "IDC_G_EDIT", (10, 68, 140, 24)),
+        CB(1006, "IDC_G_COMBOBOX", (160, 68, 140, 24), ComboStyle=2),
+        C("SPIN", 1007, "IDC_G_SPIN", (304, 68, 18, 24), "", Alignment="RIGHT", IsVertical=1),
+        C("PROGRESS", 1008, "IDC_G_PROGRESS", (330, 72, 140, 16), ""),
+        C("SLIDER", 1009, "IDC_G_SLIDER", (10, 100, 140, 22), "", ThumbN="ctl_thumb_n.bmp",
+          ThumbH="ctl_thumb_h.bmp", ThumbS="ctl_thumb_s.bmp", ThumbD="ctl_thumb_d.bmp"),
+        C("HOTKEY", 1010, "IDC_G_HOTKEY", (160, 100, 140, 22), "", FontN=FONT_UI),
+        C("IPADDRESS", 1011, "IDC_G_IPADDRESS", (310, 100, 160, 22), "", FontN=FONT_UI),
+        C("SLIDEREX", 1012, "IDC_G_SLIDEREX", (10, 130, 140, 22), "", ThumbN="ctl_thumb_n.bmp",
+          ThumbH="ctl_thumb_h.bmp", ThumbS="ctl_thumb_s.bmp", ThumbD="ctl_thumb_d.bmp"),
+        C("LISTCTRL", 1013, "IDC_G_LISTCTRL", (10, 160, 150, 90), "", ListStyle=3,
+          HeaderBkN="ctl_header_n.bmp", HeaderBkH="ctl_header_h.bmp", HeaderBkS="ctl_header_s.bmp",
+          HeaderBkD="ctl_header_d.bmp", HeaderSeparatorBkN="ctl_header_sep.bmp"),
+        C("TREECTRL", 1014, "IDC_G_TREECTRL", (170, 160, 140, 90), "", IsHasButtons=1, IsHasLines=1),
+        C("SCROLLBAREX", 1015, "IDC_G_SCROLLBAREX", (316, 160, 16, 90), "", IsVertical=1,
+          ThumbN="ctl_sb_thumb_n.bmp", ThumbH="ctl_sb_thumb_h.bmp", ThumbS="ctl_sb_thumb_s.bmp",
+          ThumbD="ctl_sb_thumb_d.bmp", BkN="ctl_sb_groove_n.bmp", BkH="ctl_sb_groove_h.bmp",
+          BkS="ctl_sb_groove_s.bmp", BkD="ctl_sb_groove_d.bmp", LTUPx="0", LTUPy="0", RTDNx="0", RTDNy="74"),
+        C("THUMBNAIL", 1016, "IDC_G_THUMBNAIL", (340, 160, 130, 150), "", TotalWidth="100",
+          TotalHeight="120", ThmBkN="ctl_thm_n.bmp", ThmBkH="ctl_thm_h.bmp", ThmBkS="ctl_thm_s.bmp",
+          ThmBkD="ctl_thm_d.bmp"),
+        C("TREELIST", 1017, "IDC_G_TREELIST", (10, 258, 150, 90), "", IsVariableItemHeight=1),
+        C("RICHEDIT", 1018, "IDC_G_RICHEDIT", (170, 258, 160, 60), "", IsMultiline=1, IsVScroll=1),
+        HTML(1019, "IDC_G_HTMLCTRL", (170, 322, 160, 30), IsHideBorder=1),
+        CLOSE(1020, "IDC_G_CLOSE"),
+    ], resize=True),
+]
+
+WNDCOLOR = [
+    ("CHAT_WND_LINE", 0x7F9DB9), ("CHAT_WND_BG", 0xFFFFFF), ("CHAT_SPLIT_BAR_BG", 0xDCE6F4),
+    ("HTML_WND_LINE", 0x7F9DB9), ("HTML_WND_BKGND", 0xFFFFFF), ("LOBBY_SPLIT_BG", 0xDCE6F4),
+    ("USERLIST_BG", 0xFFFFFF), ("USERLIST_HIGH_BG", 0xE8F0FC), ("USERLIST_SELECT_BG", 0xC4D8F4),
+    ("MENU_BKG", 0xFAFAFA), ("MENU_SELECT_TEXT", 0x000000), ("MENU_TEXT", 0x202020),
+    ("MENU_SELECT_RECT", 0xC4D8F4), ("MENU_SELECT_BORDER", 0x3A76CC), ("MENU_LEFT", 0xDCE6F4),
+    ("SCROLLBAR_3DLIGHT", 0xFFFFFF), ("SCROLLBAR_DARKSHADOW", 0x54688C), ("SCROLLBAR_HIGHTLIGHT", 0xF0F4FA),
+    ("SCROLLBAR_SHADOW", 0x8FA2C0), ("SCROLLBAR_FACE", 0xDCE6F4), ("SCROLLBAR_TRACK", 0xF0F4FA),
+    ("SCROLLBAR_ARROW", 0x3A5A8C), ("SCROLLBAR_BACKGRROUND", 0xFFFFFF),
+]
+
+TITLE_BAND = 28
+
+# ---------------------------------------------------------------------------------------------
+
+
+def control_rect(win, ctl):
+    r = ctl["rect"]
+    if isinstance(r, str):  # title-band slot, counted from the right
+        slot = int(r[2:])
+        x = win["w"] - 6 - slot * 24
+        return (x, 5, x + 20, 23)
+    x, y, w, h = r
+    return (x, y, x + w, y + h)
+
+
+def suffix_of(name):
+    parts = name.split("_")[1:]  # IDC_LOGIN_ACCOUNT -> LoginAccount
+    return "".join(p[:1] + p[1:].lower() for p in parts)
+
+
+def draw_glyph(cv, rect, glyph, colour):
+    x0, y0, x1, y1 = rect
+    cx, cy = (x0 + x1) // 2, (y0 + y1) // 2
+    if glyph == "close":
+        for d in range(-4, 5):
+            cv.fill(cx + d, cy + d, cx + d + 2, cy + d + 1, colour)
+            cv.fill(cx + d, cy - d, cx + d + 2, cy - d + 1, colour)
+    elif glyph == "min":
+        cv.fill(cx - 5, cy + 3, cx + 5, cy + 5, colour)
+    elif glyph == "max":
+        cv.frame(cx - 5, cy - 4, cx + 5, cy + 5, colour)
+        cv.fill(cx - 5, cy - 4, cx + 5, cy - 2, colour)
+
+
+def draw_face(cv, win, ctl, state):
+    x0, y0, x1, y1 = control_rect(win, ctl)
+    kind = ctl["type"]
+    in_band = isinstance(ctl["rect"], str) or ctl["keys"].get("glyph")
+    if kind == "STATIC":
+        if ctl["keys"].get("video"):
+            cv.fill(x0, y0, x1, y1, (16, 16, 24))
+        return
+    if in_band:
+        face, border = TITLE_BUTTON[state]
+        cv.fill(x0, y0, x1, y1, face)
+        cv.frame(x0, y0, x1, y1, border)
+        draw_glyph(cv, (x0, y0, x1, y1), ctl["keys"].get("glyph", ""), border)
+        return
+    if kind in ("PUSHBUTTON", "SPIN"):
+        face, border = BUTTON[state]
+        cv.fill(x0, y0, x1, y1, face)
+        cv.frame(x0, y0, x1, y1, border)
+        cv.fill(x0 + 1, y0 + 1, x1 - 1, y0 + 2, WHITE if state != 2 else border)
+    elif kind in ("CHECK", "RADIO"):
+        face, border = BUTTON[state]
+        box = min(13, y1 - y0 - 2)
+        by = y0 + (y1 - y0 - box) // 2
+        cv.fill(x0 + 2, by, x0 + 2 + box, by + box, WHITE if state != 3 else face)
+        cv.frame(x0 + 2, by, x0 + 2 + box, by + box, border)
+        if state == 1:
+            cv.frame(x0, y0, x1, y1, (200, 216, 240))
+    elif kind in ("EDIT", "RICHEDIT", "COMBOBOX", "HOTKEY", "IPADDRESS", "LISTCTRL", "TREECTRL",
+                  "TREELIST", "HTMLCTRL", "THUMBNAIL"):
+        face, border = FIELD[state]
+        cv.fill(x0, y0, x1, y1, face)
+        cv.frame(x0, y0, x1, y1, border)
+        if kind == "COMBOBOX":
+            bface, bborder = BUTTON[state]
+            cv.fill(x1 - 17, y0 + 1, x1 - 1, y1 - 1, bface)
+            cx, cy = x1 - 9, (y0 + y1) // 2
+            for i in range(4):
+                cv.fill(cx - 3 + i, cy - 2 + i, cx + 4 - i, cy - 1 + i, bborder)
+    elif kind in ("PROGRESS", "SLIDER", "SLIDEREX", "SCROLLBAREX"):
+        face, border = FIELD[state]
+        mid = (y0 + y1) // 2
+        if kind == "PROGRESS" or kind == "SCROLLBAREX":
+            cv.fill(x0, y0, x1, y1, face)
+            cv.frame(x0, y0, x1, y1, border)
+        else:
+            cv.fill(x0, mid - 2, x1, mid + 2, face)
+            cv.frame(x0, mid - 2, x1, mid + 2, border)
+
+
+def shape_corners(cv):
+    # Rounded corners in the mask colour: 4 pixels deep.
+    for i, depth in enumerate((4, 2, 1, 1)):
+        for (x0, x1) in ((0, depth), (cv.w - depth, cv.w)):
+            cv.fill(x0, i, x1, i + 1, MAGENTA)
+            cv.fill(x0, cv.h - 1 - i, x1, cv.h - i, MAGENTA)
+
+
+def resize_point(win):
+    """A column and a row that no control crosses, away from the title band and the corners."""
+    rects = [control_rect(win, c) for c in win["controls"]]
+
+    def free(lo, hi, spans, prefer):
+        best = None
+        for v in range(lo, hi):
+            if any(a <= v < b for a, b in spans):
+                continue
+            if best is None or abs(v - prefer) < abs(best - prefer):
+                best = v
+        return best if best is not None else prefer
+
+    x = free(8, win["w"] - 8, [(r[0], r[2]) for r in rects], win["w"] // 2)
+    y = free(TITLE_BAND + 2, win["h"] - 8, [(r[1], r[3]) for r in rects], win["h"] // 2)
+    return x, y
+
+
+def window_bitmaps(win):
+    """Four state backgrounds; returns {state: bmp bytes}."""
+    out = {}
+    for state in range(4):
+        cv = Canvas(win["w"], win["h"], PANEL)
+        cv.fill(0, 0, win["w"], TITLE_BAND, TITLE if state != 3 else (120, 130, 150))
+        cv.fill(0, TITLE_BAND - 2, win["w"], TITLE_BAND, TITLE_LIGHT)
+        cv.frame(0, 0, win["w"], win["h"], FRAME)
+        for ctl in win["controls"]:
+            draw_face(cv, win, ctl, state)
+        if win["shaped"]:
+            shape_corners(cv)
+        out[STATE_NAMES[state]] = cv.bmp()
+    return out
+
+
+def separate_images():
+    imgs = {}
+    for i, st in enumerate(STATE_NAMES):
+        face, border = BUTTON[i]
+        cv = Canvas(11, 18, MAGENTA)  # slider thumb, magenta is transparent
+        cv.fill(1, 0, 10, 18, face)
+        cv.frame(1, 0, 10, 18, border)
+        imgs["ctl_thumb_%s.bmp" % st.lower()] = cv.bmp()
+        cv = Canvas(60, 22, face)  # list header item
+        cv.frame(0, 0, 60, 22, border)
+        imgs["ctl_header_%s.bmp" % st.lower()] = cv.bmp()
+        cv = Canvas(16, 90, FIELD[i][0])  # scroll bar groove with both arrow buttons
+        cv.frame(0, 0, 16, 90, FIELD[i][1])
+        cv.fill(0, 0, 16, 16, face)
+        cv.fill(0, 74, 16, 90, face)
+        imgs["ctl_sb_groove_%s.bmp" % st.lower()] = cv.bmp()
+        cv = Canvas(16, 24, face)  # scroll bar thumb
+        cv.frame(0, 0, 16, 24, border)
+        imgs["ctl_sb_thumb_%s.bmp" % st.lower()] = cv.bmp()
+        cv = Canvas(100, 120, WHITE if i != 2 else (196, 216, 244))  # thumbnail cell
+        cv.frame(0, 0, 100, 120, border)
+        imgs["ctl_thm_%s.bmp" % st.lower()] = cv.bmp()
+    cv = Canvas(2, 22, FRAME)
+    imgs["ctl_header_sep.bmp"] = cv.bmp()
+    return imgs
+
+
+def control_suffix(win, ctl):
+    if ctl["name"]:
+        return suffix_of(ctl["name"])
+    labels = [c for c in win["controls"] if not c["name"]]
+    return "Label%d" % (labels.index(ctl) + 1)
+
+
+def control_lines(win, ctl):
+    x0, y0, x1, y1 = control_rect(win, ctl)
+    kind = ctl["type"]
+    lines = ["[%s_%s]" % (win["name"], control_suffix(win, ctl)), "Type=" + kind]
+    if ctl["name"]:
+        lines.append("IDs=" + ctl["name"])
+    lines.append("Rect=%d,%d,%d,%d" % (x0, y0, x1, y1))
+    keys = dict(ctl["keys"])
+    keys.pop("glyph", None)
+    keys.pop("video", None)
+    if kind in ("PUSHBUTTON", "CHECK", "RADIO", "STATIC"):
+        lines.append("Caption=" + ctl["caption"])
+        keys.setdefault("FontN", FONT_TEXT)
+        keys.setdefault("ColorN", 0)
+        keys.setdefault("IsDSameNColor", 0)
+        keys.setdefault("ColorD", 0x808080)
+        if kind != "STATIC":
+            keys.setdefault("HorAlignMode", "CENTER" if kind == "PUSHBUTTON" else "LEFT")
+            keys.setdefault("VerAlignMode", "CENTER")
+            keys.setdefault("IsTabStop", 1)
+        else:
+            keys.setdefault("VerAlignMode", "CENTER")
+    elif kind in ("EDIT", "RICHEDIT", "COMBOBOX", "PROGRESS", "HOTKEY", "IPADDRESS", "TREECTRL"):
+        keys.setdefault("FontN", FONT_TEXT)
+    if kind in ("CHECK", "RADIO") and ctl["caption"]:
+        keys.setdefault("HorAlig", "18")
+    for k, v in keys.items():
+        lines.append("%s=%s" % (k, v))
+    return lines
+
+
+def window_lines(win, files):
+    lines = ["[%s]" % win["name"], "Type=window", "IDs=" + win["name"]]
+    for st in STATE_NAMES:
+        lines.append("Bk%s=%s" % (st, files[st]))
+    if win["shaped"]:
+        lines += ["IsUseMaskColor=1", "RValue=255", "GValue=0", "BValue=255"]
+    if win["resize"]:
+        px, py = resize_point(win)
+        lines += ["IsResizing=1", "ResizingPtX=%d" % px, "ResizingPtY=%d" % py]
+    return lines
+
+
+def bitmap_names(win):
+    if win["name"] == "IDW_WND_VIDEO":
+        # The names start-up moves into the skin folder from "resource\image\".
+        return {"N": "IDW_WND_VIDEO_N.bmp", "H": "IDW_WND_VIDEO_H.bmp", "S": "IDW_WND_VIDEO_S.bmp",
+                "D": "IDW_WND_VIDEO_D.bmp"}
+    return {st: "%s_%s.bmp" % (win["name"], st) for st in STATE_NAMES}
+
+
+def check_table(windows):
+    names, values = {}, {}
+    for w in windows:
+        assert "_" in w["name"] and w["name"] not in names, w["name"]
+        names[w["name"]] = w["id"]
+        assert w["id"] not in values, "window id %d twice" % w["id"]
+        values[w["id"]] = w["name"]
+    controls = {}
+    for w in windows:
+        seen = set()
+        for c in w["controls"]:
+            suffix = control_suffix(w, c)
+            assert "_" not in suffix and suffix not in seen, (w["name"], suffix)
+            seen.add(suffix)
+            if not c["name"]:
+                continue
+            if c["name"] in controls:
+                assert controls[c["name"]] == c["id"], "%s has two values" % c["name"]
+            controls[c["name"]] = c["id"]
+    by_value = {}
+    for n, v in controls.items():
+        assert v not in by_value, "value %d has two names: %s, %s" % (v, by_value[v], n)
+        assert n not in names, n
+        by_value[v] = n
+    return names, by_value
+
+
+def build_skin(out_dir, windows, extra_images):
+    win_names, control_by_value = check_table(windows)
+    skin = ["", "[Settings]", "LogPixelsX=96", "LogPixelsY=96"]
+    for w in windows:
+        files = bitmap_names(w)
+        for st, data in window_bitmaps(w).items():
+            write_bytes(os.path.join(out_dir, files[st]), data)
+        skin.append("")
+        skin += window_lines(w, files)
+        for c in w["controls"]:
+            skin += control_lines(w, c)
+    for name, data in extra_images.items():
+        write_bytes(os.path.join(out_dir, name), data)
+    text = "\r\n".join(skin) + "\r\n"
+    write_bytes(os.path.join(out_dir, "main.skin"), b"\xff\xfe" + text.encode("utf-16-le"), False)
+
+    header = ["// Identifiers of the skin's windows and controls. Window ids come first: a lookup",
+              "// by value finds the first name, and each value has one name."]
+    for w in sorted(windows, key=lambda w: w["id"]):
+        header.append("#define %s %d" % (w["name"], w["id"]))
+    for v in sorted(control_by_value):
+        header.append("#define %s %d" % (control_by_value[v], v))
+    write_bytes(os.path.join(out_dir, "Resource.h"), ("\r\n".join(header) + "\r\n").encode("ascii"), False)
+
+
+def build_colors(path):
+    lines = ["[WNDCOLOR]"] + ["%s=%d" % (k, v) for k, v in WNDCOLOR]
+    assert len(WNDCOLOR) == 23
+    write_bytes(path, ("\r\n".join(lines) + "\r\n").encode("ascii"), False)
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--out", required=True, help="the run folder (beside the executable)")
+    args = ap.parse_args(argv)
+    imgs = separate_images()
+    assert len(WINDOWS) == 36
+    build_skin(os.path.join(args.out, "Skins", "Orma"), WINDOWS, imgs)
+    build_skin(os.path.join(args.out, "skin-gallery", "Skins", "Orma"), GALLERY, imgs)
+    build_colors(os.path.join(args.out, "skins", "color.ini"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
