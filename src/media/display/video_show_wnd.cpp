@@ -1,0 +1,216 @@
+#include "media/display/video_show_wnd.h"
+
+#include "media/video/picture_convert.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+DisplayPictureFormat DisplayFormatForColourCode(DWORD colourCode) {
+    DisplayPictureFormat f;
+    f.colourCode = colourCode;
+    switch (colourCode) {
+    case 0: f.sizeImage = 76032; break;  // 24-bit BGR, bottom row first
+    case 1: f.sizeImage = 38016; break;  // I420
+    case 6: f.sizeImage = 50688; break;  // YUY2
+    default: f.sizeImage = 0; break;
+    }
+    return f;
+}
+
+PacketQueue::PacketQueue(DWORD packetSize) : packetSize_(packetSize), packets_(new Packet[kPacketCount]) {
+    for (int i = 0; i < kPacketCount; ++i) {
+        packets_[i].data.assign(packetSize, 0);
+        free_.push_back(&packets_[i]);
+    }
+}
+
+bool PacketQueue::Push(const BYTE* data, DWORD length) {
+    if (data == nullptr || packetSize_ == 0) return false;
+    Packet* p = nullptr;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (stopping_ || free_.empty()) return false;
+        p = free_.back();
+        free_.pop_back();
+    }
+    // The copy runs outside the lock: the packet belongs to this thread until it is queued.
+    const DWORD n = std::min(length, packetSize_);
+    std::memcpy(p->data.data(), data, n);
+    p->length = n;
+    std::lock_guard<std::mutex> g(lock_);
+    if (stopping_) {
+        free_.push_back(p);
+        return false;
+    }
+    ready_.push_back(p);
+    return true;
+}
+
+bool PacketQueue::TakeLatest(std::vector<BYTE>& out) {
+    Packet* newest = nullptr;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (ready_.empty()) return false;
+        newest = ready_.back();
+        ready_.pop_back();
+        for (Packet* older : ready_) free_.push_back(older);
+        ready_.clear();
+    }
+    out.assign(newest->data.begin(), newest->data.begin() + newest->length);
+    std::lock_guard<std::mutex> g(lock_);
+    free_.push_back(newest);
+    return true;
+}
+
+void PacketQueue::SetStopping(bool stopping) {
+    std::lock_guard<std::mutex> g(lock_);
+    stopping_ = stopping;
+    if (stopping) {
+        for (Packet* p : ready_) free_.push_back(p);
+        ready_.clear();
+    }
+}
+
+std::size_t PacketQueue::ReadyCount() {
+    std::lock_guard<std::mutex> g(lock_);
+    return ready_.size();
+}
+
+std::size_t PacketQueue::FreeCount() {
+    std::lock_guard<std::mutex> g(lock_);
+    return free_.size();
+}
+
+VideoShowWidget::VideoShowWidget(QWidget* parent, PacketQueue& queue, const DisplayPictureFormat& format)
+    : QWidget(parent), queue_(queue), format_(format), timer_(new QTimer(this)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    timer_->setInterval(kPullIntervalMs);
+    QObject::connect(timer_, &QTimer::timeout, this, [this] { PullOnce(); });
+}
+
+void VideoShowWidget::StartPulling() { timer_->start(); }
+void VideoShowWidget::StopPulling() { timer_->stop(); }
+
+void VideoShowWidget::ClearPicture() {
+    image_ = QImage();
+    update();
+}
+
+bool VideoShowWidget::PullOnce() {
+    if (!queue_.TakeLatest(packet_)) return false;
+    const DWORD w = format_.width, h = format_.height;
+    // A short picture leaves the rest of the last one, as a packet would.
+    if (packet_.size() < format_.sizeImage) {
+        const std::size_t had = packet_.size();
+        packet_.resize(format_.sizeImage);
+        std::fill(packet_.begin() + static_cast<std::ptrdiff_t>(had), packet_.end(), 0);
+    }
+    const BYTE* bgr = nullptr;
+    switch (format_.colourCode) {
+    case 0: bgr = packet_.data(); break;
+    case 1:
+        bgr_.resize(Bgr24Size(w, h));
+        ConvertI420ToBgr24(packet_.data(), bgr_.data(), w, h, nullptr);
+        bgr = bgr_.data();
+        break;
+    case 6:
+        i420_.resize(I420Size(w, h));
+        bgr_.resize(Bgr24Size(w, h));
+        ConvertYuyvToI420(packet_.data(), w, h, i420_.data());
+        ConvertI420ToBgr24(i420_.data(), bgr_.data(), w, h, nullptr);
+        bgr = bgr_.data();
+        break;
+    default: return false;
+    }
+    QImage img(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB888);
+    for (DWORD y = 0; y < h; ++y) {
+        const BYTE* src = bgr + static_cast<std::size_t>(h - 1 - y) * w * 3;
+        uchar* dst = img.scanLine(static_cast<int>(y));
+        for (DWORD x = 0; x < w; ++x) {
+            dst[3 * x] = src[3 * x + 2];
+            dst[3 * x + 1] = src[3 * x + 1];
+            dst[3 * x + 2] = src[3 * x];
+        }
+    }
+    image_ = std::move(img);
+    ++shown_;
+    update();
+    return true;
+}
+
+void VideoShowWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (image_.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.drawImage(rect(), image_);
+}
+
+CDSVideoShowWnd::CDSVideoShowWnd(QWidget* window, DWORD colourCode, int left, int top, int right, int bottom)
+    : window_(window),
+      format_(DisplayFormatForColourCode(colourCode)),
+      left_(left),
+      top_(top),
+      right_(right),
+      bottom_(bottom),
+      queue_(format_.sizeImage) {}
+
+CDSVideoShowWnd::~CDSVideoShowWnd() { DestroyGraph(); }
+
+HRESULT CDSVideoShowWnd::BuildGraph() {
+    if (built_) return kDisplayOk;
+    if (window_ == nullptr || format_.sizeImage == 0) return kDisplayFail;
+    widget_ = new VideoShowWidget(window_, queue_, format_);
+    widget_->setGeometry(left_, top_, right_ - left_, bottom_ - top_);
+    widget_->show();
+    queue_.SetStopping(false);
+    built_ = true;
+    return kDisplayOk;
+}
+
+HRESULT CDSVideoShowWnd::Run() {
+    if (!built_) return kDisplayFail;
+    widget_->StartPulling();
+    running_ = true;
+    return kDisplayOk;
+}
+
+HRESULT CDSVideoShowWnd::Stop() {
+    if (!built_) return kDisplayFail;
+    running_ = false;
+    widget_->StopPulling();
+    widget_->ClearPicture();
+    return kDisplayOk;
+}
+
+HRESULT CDSVideoShowWnd::DestroyGraph() {
+    if (!built_) return kDisplayFail;
+    built_ = false;
+    running_ = false;
+    // Pushes that raced with the teardown find the queue stopping and drop their picture.
+    queue_.SetStopping(true);
+    delete widget_;
+    widget_ = nullptr;
+    return kDisplayOk;
+}
+
+void CDSVideoShowWnd::SetVideoPosition(int left, int top, int right, int bottom) {
+    left_ = left;
+    top_ = top;
+    right_ = right;
+    bottom_ = bottom;
+    if (widget_ != nullptr) widget_->setGeometry(left, top, right - left, bottom - top);
+}
+
+void CDSVideoShowWnd::PushPicture(const BYTE* data, DWORD length) {
+    if (!built_ || !queue_.Push(data, length)) ++dropped_;
+}
+
+QWidget* CDSVideoShowWnd::Widget() const { return widget_; }
+
+std::uint64_t CDSVideoShowWnd::ShownCount() const { return widget_ ? widget_->ShownCount() : 0; }

@@ -1,0 +1,133 @@
+// The display of a video window: a plain child widget that shows the latest picture pushed to
+// it (176 x 144; 24-bit BGR bottom-up, I420 or YUY2 by the colour code), converted to RGB and
+// painted on the UI thread.
+//
+// Pictures travel through five preallocated packets. The pushing thread (the video stream
+// thread, which holds the stream manager's lock while it pushes) only takes a free packet,
+// copies and queues it under a short lock: it never waits for the UI thread, and drops the
+// picture when no packet is free. The UI thread pulls the newest ready packet on a short timer.
+#pragma once
+
+#include "platform/base/wintypes.h"
+
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QTimer;
+
+constexpr HRESULT kDisplayOk = 0;
+constexpr HRESULT kDisplayFail = static_cast<HRESULT>(0x80004005u);
+
+// The pushed pictures' layouts by colour code.
+struct DisplayPictureFormat {
+    DWORD width = 176;
+    DWORD height = 144;
+    DWORD colourCode = 0;
+    DWORD sizeImage = 0;  // 0 for an unknown code: nothing is shown
+};
+DisplayPictureFormat DisplayFormatForColourCode(DWORD colourCode);
+
+// The five packets between the pushing thread and the UI thread.
+class PacketQueue {
+public:
+    static constexpr int kPacketCount = 5;
+
+    explicit PacketQueue(DWORD packetSize);
+
+    // Any thread. Copies min(length, packet size) bytes into a free packet and queues it;
+    // false (picture dropped) when none is free or the queue is stopping.
+    bool Push(const BYTE* data, DWORD length);
+    // UI thread. The newest ready picture into `out` (older ready ones are dropped); false when
+    // nothing is ready.
+    bool TakeLatest(std::vector<BYTE>& out);
+    void SetStopping(bool stopping);
+    std::size_t ReadyCount();
+    std::size_t FreeCount();
+    DWORD PacketSize() const { return packetSize_; }
+
+private:
+    struct Packet {
+        std::vector<BYTE> data;
+        DWORD length = 0;
+    };
+    const DWORD packetSize_;
+    std::mutex lock_;
+    std::vector<Packet*> free_;
+    std::vector<Packet*> ready_;  // oldest first
+    std::unique_ptr<Packet[]> packets_;
+    bool stopping_ = false;
+};
+
+class VideoShowWidget;
+
+class CDSVideoShowWnd {
+public:
+    // `window` is the picture control that hosts the display.
+    CDSVideoShowWnd(QWidget* window, DWORD colourCode, int left, int top, int right, int bottom);
+    virtual ~CDSVideoShowWnd();
+    CDSVideoShowWnd(const CDSVideoShowWnd&) = delete;
+    CDSVideoShowWnd& operator=(const CDSVideoShowWnd&) = delete;
+
+    // UI thread.
+    HRESULT BuildGraph();
+    HRESULT Run();
+    // Stops showing and clears the last picture.
+    HRESULT Stop();
+    HRESULT DestroyGraph();
+    void SetVideoPosition(int left, int top, int right, int bottom);
+
+    // The thread that delivers pictures. Never blocks on the UI thread.
+    void PushPicture(const BYTE* data, DWORD length);
+
+    bool IsBuilt() const { return built_; }
+    bool IsRunning() const { return running_; }
+    QWidget* Widget() const;
+    const DisplayPictureFormat& Format() const { return format_; }
+    PacketQueue& Queue() { return queue_; }
+    std::uint64_t DroppedCount() const { return dropped_; }
+    std::uint64_t ShownCount() const;
+
+private:
+    QWidget* window_;
+    DisplayPictureFormat format_;
+    int left_, top_, right_, bottom_;
+    PacketQueue queue_;
+    VideoShowWidget* widget_ = nullptr;  // a child of window_ while built
+    std::atomic<bool> built_{false};
+    std::atomic<bool> running_{false};
+    std::atomic<std::uint64_t> dropped_{0};
+};
+
+// The child widget: pulls the newest picture and paints it scaled into its rectangle.
+class VideoShowWidget : public QWidget {
+public:
+    static constexpr int kPullIntervalMs = 20;
+
+    VideoShowWidget(QWidget* parent, PacketQueue& queue, const DisplayPictureFormat& format);
+
+    void StartPulling();
+    void StopPulling();
+    void ClearPicture();
+    // UI thread: takes the newest ready picture, if any, and repaints. True when one was taken.
+    bool PullOnce();
+    const QImage& Picture() const { return image_; }
+    std::uint64_t ShownCount() const { return shown_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    PacketQueue& queue_;
+    DisplayPictureFormat format_;
+    QTimer* timer_;
+    std::vector<BYTE> packet_;
+    std::vector<BYTE> bgr_;
+    std::vector<BYTE> i420_;
+    QImage image_;
+    std::atomic<std::uint64_t> shown_{0};
+};

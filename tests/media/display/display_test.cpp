@@ -1,0 +1,243 @@
+// The video display widget (offscreen): packet handling, the graph states, pictures of each
+// colour code on screen, and a member's camera reaching another member's display through two
+// media managers and the relay.
+#include "media/display/video_show_wnd.h"
+#include "media/manager/client_media_manager.h"
+#include "media/video/picture_convert.h"
+#include "media_test_support.h"
+#include "platform/media/camera_synthetic.h"
+#include "platform/media/wave_file_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <thread>
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "media_display_test";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's own teardown at exit must not run after it.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Runs the UI loop until `done` holds or `ms` of real time pass.
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        App().processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A horizontal and vertical gradient, bottom-up BGR.
+std::vector<BYTE> GradientBgr() {
+    std::vector<BYTE> p(76032);
+    for (int y = 0; y < 144; ++y) {
+        for (int x = 0; x < 176; ++x) {
+            BYTE* px = &p[static_cast<std::size_t>((143 - y) * 176 + x) * 3];
+            px[0] = static_cast<BYTE>(x);          // blue grows to the right
+            px[1] = static_cast<BYTE>(y);          // green grows downward
+            px[2] = static_cast<BYTE>(255 - x);    // red shrinks to the right
+        }
+    }
+    return p;
+}
+
+class Display : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        hostWidget_ = std::make_unique<QWidget>();
+        hostWidget_->resize(176, 144);
+        hostWidget_->show();
+        host_ = hostWidget_.get();
+    }
+    void TearDown() override { hostWidget_.reset(); }
+    std::unique_ptr<QWidget> hostWidget_;
+    QWidget* host_ = nullptr;
+};
+
+TEST_F(Display, GraphStates) {
+    CDSVideoShowWnd d(host_, 0, 0, 0, 176, 144);
+    EXPECT_EQ(d.Run(), kDisplayFail);
+    EXPECT_EQ(d.Stop(), kDisplayFail);
+    EXPECT_EQ(d.DestroyGraph(), kDisplayFail);
+    EXPECT_EQ(d.BuildGraph(), kDisplayOk);
+    EXPECT_EQ(d.BuildGraph(), kDisplayOk);
+    EXPECT_EQ(d.Run(), kDisplayOk);
+    EXPECT_EQ(d.Stop(), kDisplayOk);
+    EXPECT_EQ(d.DestroyGraph(), kDisplayOk);
+    EXPECT_EQ(d.DestroyGraph(), kDisplayFail);
+    CDSVideoShowWnd unknown(host_, 3, 0, 0, 176, 144);
+    EXPECT_EQ(unknown.Format().sizeImage, 0u);
+    EXPECT_EQ(unknown.BuildGraph(), kDisplayFail);
+}
+
+TEST_F(Display, PacketSizesByColourCode) {
+    EXPECT_EQ(DisplayFormatForColourCode(0).sizeImage, 76032u);
+    EXPECT_EQ(DisplayFormatForColourCode(1).sizeImage, 38016u);
+    EXPECT_EQ(DisplayFormatForColourCode(6).sizeImage, 50688u);
+}
+
+TEST_F(Display, PacketsAreCutToThePictureAndTheSixthPushIsDroppedWhileStalled) {
+    CDSVideoShowWnd d(host_, 0, 0, 0, 176, 144);
+    std::vector<BYTE> picture(230400, 0x40);
+    d.PushPicture(picture.data(), 76032);
+    EXPECT_EQ(d.DroppedCount(), 1u);  // not built: dropped
+    ASSERT_EQ(d.BuildGraph(), kDisplayOk);
+    // The UI loop does not run here, so nothing is taken: five fit, the sixth is dropped.
+    for (int i = 0; i < 6; ++i) d.PushPicture(picture.data(), static_cast<DWORD>(picture.size()));
+    EXPECT_EQ(d.Queue().ReadyCount(), 5u);
+    EXPECT_EQ(d.DroppedCount(), 2u);
+    std::vector<BYTE> out;
+    ASSERT_TRUE(d.Queue().TakeLatest(out));
+    EXPECT_EQ(out.size(), 76032u);
+    EXPECT_EQ(d.Queue().FreeCount(), 5u);
+}
+
+TEST_F(Display, PushesFromAnotherThreadNeverWaitForTheUiThread) {
+    CDSVideoShowWnd d(host_, 0, 0, 0, 176, 144);
+    ASSERT_EQ(d.BuildGraph(), kDisplayOk);
+    ASSERT_EQ(d.Run(), kDisplayOk);
+    const std::vector<BYTE> picture = GradientBgr();
+    // The UI thread is busy in this thread's join: the pushes must all return.
+    std::thread pusher([&] {
+        for (int i = 0; i < 200; ++i) d.PushPicture(picture.data(), static_cast<DWORD>(picture.size()));
+    });
+    pusher.join();
+    EXPECT_EQ(d.DroppedCount(), 195u);
+    EXPECT_TRUE(PumpUntil([&] { return d.ShownCount() >= 1; }));
+    EXPECT_EQ(d.Queue().ReadyCount(), 0u);
+}
+
+struct ColourCase {
+    const char* name;
+    DWORD code;
+};
+
+class DisplayColours : public Display, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(DisplayColours, PushedPictureAppearsInAScreenshot) {
+    const DWORD code = GetParam().code;
+    const std::vector<BYTE> bgr = GradientBgr();
+    std::vector<BYTE> pushed = bgr;
+    if (code != 0) {
+        std::vector<BYTE> i420(I420Size(176, 144));
+        ConvertBgr24BottomUpToI420(bgr.data(), 176, 144, i420.data());
+        if (code == 1) {
+            pushed = i420;
+        } else {
+            // I420 to YUY2 by hand: each chroma row serves two picture rows.
+            pushed.assign(YuyvSize(176, 144), 0);
+            for (int y = 0; y < 144; ++y) {
+                for (int x = 0; x < 176; x += 2) {
+                    BYTE* o = &pushed[static_cast<std::size_t>(y * 176 + x) * 2];
+                    o[0] = i420[y * 176 + x];
+                    o[2] = i420[y * 176 + x + 1];
+                    o[1] = i420[176 * 144 + (y / 2) * 88 + x / 2];
+                    o[3] = i420[176 * 144 + 88 * 72 + (y / 2) * 88 + x / 2];
+                }
+            }
+        }
+    }
+    CDSVideoShowWnd d(host_, code, 0, 0, 176, 144);
+    ASSERT_EQ(d.BuildGraph(), kDisplayOk);
+    ASSERT_EQ(d.Run(), kDisplayOk);
+    d.PushPicture(pushed.data(), static_cast<DWORD>(pushed.size()));
+    ASSERT_TRUE(PumpUntil([&] { return d.ShownCount() >= 1; }));
+    const QImage shot = d.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(shot.width(), 176);
+    ASSERT_EQ(shot.height(), 144);
+    const int tolerance = code == 0 ? 0 : 12;
+    for (auto [x, y] : {std::pair{4, 4}, {88, 72}, {170, 10}, {20, 140}, {150, 120}}) {
+        const QColor c = shot.pixelColor(x, y);
+        EXPECT_NEAR(c.blue(), x, tolerance) << x << "," << y;
+        EXPECT_NEAR(c.green(), y, tolerance) << x << "," << y;
+        EXPECT_NEAR(c.red(), 255 - x, tolerance) << x << "," << y;
+    }
+    ASSERT_EQ(d.Stop(), kDisplayOk);
+    const QImage cleared = d.Widget()->grab().toImage();
+    EXPECT_EQ(cleared.pixelColor(88, 72), QColor(Qt::black));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DisplayColours,
+                         ::testing::Values(ColourCase{"Bgr", 0}, ColourCase{"I420", 1}, ColourCase{"Yuy2", 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+void ToDisplay(DWORD, DecodedPicture* p, void*, void* window) {
+    static_cast<CDSVideoShowWnd*>(window)->PushPicture(p->data, p->length);
+}
+
+TEST_F(Display, AnotherMembersCameraAppearsOnScreen) {
+    using namespace mediatest;
+    plat::SyntheticCameraBackend cameras;
+    plat::ScopedCameraBackend useCameras(cameras);
+    plat::WaveFileBackend audio;
+    plat::ScopedAudioBackend useAudio(audio);
+    RelayProcess relay({});
+    ASSERT_NE(relay.Port(), 0);
+
+    CDSVideoShowWnd display(host_, 0, 0, 0, 176, 144);
+    ASSERT_EQ(display.BuildGraph(), kDisplayOk);
+    ASSERT_EQ(display.Run(), kDisplayOk);
+    {
+        CClientMediaManager a, b;
+        a.SetOwnUserId(601);
+        b.SetOwnUserId(602);
+        for (CClientMediaManager* m : {&a, &b}) {
+            m->SetVideoServer("127.0.0.1", relay.Port());
+            m->SetDecodedPictureCallback(&ToDisplay);
+            m->Start();
+            m->StartThreads();
+        }
+        b.OpenVideoStream(601, kVideoCodecH264, &display);
+        b.RequestUserMedia(601);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the subscription reaches the relay
+        a.StartSending(602);
+        a.RunVideoCapture();
+        ASSERT_TRUE(PumpUntil([&] { return display.ShownCount() >= 5; }, 30000));
+        // A screenshot is one of A's pattern pictures, and later ones move.
+        std::set<std::uint32_t> seen;
+        for (int shot = 0; shot < 3; ++shot) {
+            const std::uint64_t before = display.ShownCount();
+            ASSERT_TRUE(PumpUntil([&] { return display.ShownCount() > before + 2; }, 10000));
+            const QImage img = display.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+            double bestError = 1e9;
+            std::uint32_t best = 0;
+            for (std::uint32_t n = 0; n < plat::kSyntheticPatternPeriod; ++n) {
+                double sum = 0;
+                int count = 0;
+                for (int y = 8; y < 144; y += 16) {
+                    for (int x = 3; x < 176; x += 8) {
+                        plat::PatternRgb c = plat::SyntheticPatternPixel(n, 176, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+                        if (y >= 108) c = {static_cast<std::uint8_t>(255 - c.r), static_cast<std::uint8_t>(255 - c.g),
+                                           static_cast<std::uint8_t>(255 - c.b)};
+                        const QColor got = img.pixelColor(x, y);
+                        sum += std::abs(got.red() - c.r) + std::abs(got.green() - c.g) + std::abs(got.blue() - c.b);
+                        ++count;
+                    }
+                }
+                if (sum / count < bestError) bestError = sum / count, best = n;
+            }
+            EXPECT_LT(bestError, 45.0) << "shot " << shot;
+            seen.insert(best);
+        }
+        EXPECT_GE(seen.size(), 2u);
+        // The managers stop their threads before the display goes.
+    }
+    EXPECT_EQ(display.DestroyGraph(), kDisplayOk);
+}
+
+}  // namespace

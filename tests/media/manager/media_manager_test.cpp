@@ -1,0 +1,420 @@
+// The media manager: its command and flag tables against a raw UDP peer standing in for the
+// server, and two managers exchanging camera pictures and microphone audio through the media
+// relay on loopback.
+#include "media/manager/client_media_manager.h"
+#include "media/video/picture_convert.h"
+#include "media_test_support.h"
+#include "platform/media/audio_backend.h"
+#include "platform/media/camera_synthetic.h"
+#include "platform/media/wave_file_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <numbers>
+#include <regex>
+#include <set>
+#include <sstream>
+
+using namespace mediatest;
+
+namespace {
+
+constexpr DWORD kA = 501;
+constexpr DWORD kB = 502;
+
+std::vector<std::uint8_t> Tone(double freq, std::size_t frames) {
+    std::vector<std::uint8_t> out(frames * 4);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto s = static_cast<std::int16_t>(std::lround(10000.0 * std::sin(2 * std::numbers::pi * freq * i / 22050)));
+        for (int c = 0; c < 2; ++c) {
+            out[i * 4 + c * 2] = static_cast<std::uint8_t>(s & 0xFF);
+            out[i * 4 + c * 2 + 1] = static_cast<std::uint8_t>((s >> 8) & 0xFF);
+        }
+    }
+    return out;
+}
+
+struct Shown {
+    std::mutex lock;
+    std::vector<std::vector<std::uint8_t>> pictures;
+    std::vector<DWORD> users;
+    std::vector<void*> managers;
+    std::size_t Count() {
+        std::lock_guard<std::mutex> g(lock);
+        return pictures.size();
+    }
+};
+
+// Stands in for the main frame's receiver; the window is the test's collection.
+void OnDecoded(DWORD userId, DecodedPicture* p, void* user, void* window) {
+    auto* s = static_cast<Shown*>(window);
+    if (s == nullptr) return;
+    std::lock_guard<std::mutex> g(s->lock);
+    s->users.push_back(userId);
+    s->managers.push_back(user);
+    s->pictures.emplace_back(p->data, p->data + p->length);
+}
+
+// The frame of the synthetic pattern nearest to a decoded picture, and its mean error.
+std::pair<std::uint32_t, double> NearestPatternFrame(const std::vector<std::uint8_t>& bgr) {
+    std::pair<std::uint32_t, double> best{0, 1e9};
+    std::vector<std::uint8_t> ref;
+    for (std::uint32_t n = 0; n < plat::kSyntheticPatternPeriod; ++n) {
+        plat::DrawSyntheticPicture(n, plat::kFourccBgr24, 176, 144, true, ref);
+        if (ref.size() != bgr.size()) return best;
+        double sum = 0;
+        for (std::size_t i = 0; i < ref.size(); i += 7) sum += std::abs(int(ref[i]) - int(bgr[i]));
+        const double mean = sum / (ref.size() / 7.0);
+        if (mean < best.second) best = {n, mean};
+    }
+    return best;
+}
+
+// The command codes the relay logged from one user, in order.
+std::vector<int> LoggedCodes(const std::string& log, DWORD user, const std::set<int>& codes) {
+    std::vector<int> out;
+    std::istringstream in(log);
+    std::string line;
+    const std::regex re("^cmd code=(\\d+) a=(\\d+) ");
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_search(line, m, re) && std::stoul(m[2]) == user && codes.count(std::stoi(m[1]))) {
+            out.push_back(std::stoi(m[1]));
+        }
+    }
+    return out;
+}
+
+// A microphone at the pace of a real one (one buffer's worth of time per read), over prepared
+// PCM; playback goes to the file backend.
+class PacedCaptureBackend : public plat::IAudioBackend {
+public:
+    PacedCaptureBackend(plat::WaveFileBackend& playback, std::vector<std::uint8_t> pcm)
+        : playback_(playback), pcm_(std::move(pcm)) {}
+    bool Supports(const WAVEFORMATEX& f, bool capture) override { return playback_.Supports(f, capture); }
+    std::unique_ptr<plat::IPcmPlayback> OpenPlayback(const WAVEFORMATEX& f) override { return playback_.OpenPlayback(f); }
+    std::unique_ptr<plat::IPcmCapture> OpenCapture(const WAVEFORMATEX& f) override {
+        if (!plat::IsPlainPcmFormat(f)) return nullptr;
+        return std::make_unique<Stream>(pcm_, f.nAvgBytesPerSec);
+    }
+
+private:
+    class Stream : public plat::IPcmCapture {
+    public:
+        Stream(const std::vector<std::uint8_t>& pcm, DWORD bytesPerSecond) : pcm_(pcm), rate_(bytesPerSecond) {}
+        bool Start() override { return true; }
+        void Stop() override {}
+        int Read(void* data, std::uint32_t bytes, const std::atomic<bool>& abort) override {
+            const std::size_t n = std::min<std::size_t>(bytes, pcm_.size() - pos_);
+            if (n == 0) return 0;
+            const auto due = std::chrono::steady_clock::now() + std::chrono::microseconds(n * 1000000 / rate_);
+            while (std::chrono::steady_clock::now() < due) {
+                if (abort) return 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            std::memcpy(data, pcm_.data() + pos_, n);
+            pos_ += n;
+            return static_cast<int>(n);
+        }
+
+    private:
+        const std::vector<std::uint8_t>& pcm_;
+        DWORD rate_;
+        std::size_t pos_ = 0;
+    };
+
+    plat::WaveFileBackend& playback_;
+    std::vector<std::uint8_t> pcm_;
+};
+
+class MediaManagerBase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        camera_.emplace(std::vector<plat::SyntheticCameraConfig>{plat::SyntheticCameraConfig{}});
+        useCamera_ = std::make_unique<plat::ScopedCameraBackend>(*camera_);
+        useAudio_ = std::make_unique<plat::ScopedAudioBackend>(paced_);
+    }
+    void TearDown() override {
+        useAudio_.reset();
+        useCamera_.reset();
+    }
+
+    std::optional<plat::SyntheticCameraBackend> camera_;
+    std::unique_ptr<plat::ScopedCameraBackend> useCamera_;
+    plat::WaveFileBackend audioBackend_;
+    PacedCaptureBackend paced_{audioBackend_, Tone(1000.0, 22050 * 2)};
+    std::unique_ptr<plat::ScopedAudioBackend> useAudio_;
+};
+
+// A manager whose two transports talk to raw peers standing in for the media servers.
+class MediaManagerCommands : public MediaManagerBase {
+protected:
+    void SetUp() override {
+        MediaManagerBase::SetUp();
+        m_ = std::make_unique<CClientMediaManager>();
+        m_->SetOwnUserId(kA);
+        ASSERT_TRUE(m_->SetVideoServer("127.0.0.1", video_.Port()));
+        ASSERT_TRUE(m_->SetAudioServer("127.0.0.1", audio_.Port()));
+        m_->Start();
+    }
+    void TearDown() override {
+        m_.reset();
+        MediaManagerBase::TearDown();
+    }
+    // Commands that reached a peer within `ms`, as (code, a, b).
+    static std::vector<std::tuple<int, DWORD, DWORD>> Commands(const RawUdpPeer& peer, int ms = 200) {
+        std::vector<std::tuple<int, DWORD, DWORD>> out;
+        while (auto d = peer.Receive(ms)) {
+            if (d->bytes.size() == 12) out.emplace_back(Be16(&d->bytes[2]), Be32(&d->bytes[4]), Be32(&d->bytes[8]));
+        }
+        return out;
+    }
+
+    RawUdpPeer video_, audio_;
+    std::unique_ptr<CClientMediaManager> m_;
+};
+
+TEST_F(MediaManagerCommands, StartSendsNothingAndBuildsTheCameraOnce) {
+    EXPECT_TRUE(Commands(video_).empty());
+    EXPECT_TRUE(Commands(audio_).empty());
+    EXPECT_TRUE(m_->CaptureBuilt());
+    EXPECT_TRUE(m_->AudioReady());
+    EXPECT_EQ(m_->EncoderInputFormat(), kVideoColourYuyv);
+    EXPECT_EQ(camera_->OpenCount(), 1u);
+    EXPECT_TRUE(m_->StartVideoCapture());
+    EXPECT_EQ(camera_->OpenCount(), 1u);
+    std::vector<std::u16string> names;
+    m_->GetVideoDeviceList(names);
+    EXPECT_EQ(names, std::vector<std::u16string>{u"Orma Synthetic Camera"});
+}
+
+TEST_F(MediaManagerCommands, RequestAndCancelSendSubscribeAndUnsubscribeButNotForTheOwnId) {
+    m_->RequestUserMedia(kA);
+    m_->CancelUserMedia(kA);
+    EXPECT_TRUE(Commands(video_).empty());
+    EXPECT_TRUE(Commands(audio_).empty());
+    m_->RequestUserMedia(kB);
+    m_->CancelUserMedia(kB);
+    const std::vector<std::tuple<int, DWORD, DWORD>> expected{{2, kA, kB}, {4, kA, kB}};
+    EXPECT_EQ(Commands(video_), expected);
+    EXPECT_EQ(Commands(audio_), expected);
+}
+
+TEST_F(MediaManagerCommands, SendingLastsUntilTheLastPeerStops) {
+    m_->SetMicrophoneSending(true);
+    m_->StartSending(kB);
+    m_->StartSending(kB + 1);
+    EXPECT_EQ(Commands(video_), (std::vector<std::tuple<int, DWORD, DWORD>>{{1, kA, 0}, {1, kA, 0}}));
+    m_->StopSending(kB);
+    EXPECT_TRUE(m_->Sending());
+    m_->StopSending(kB + 1);
+    EXPECT_FALSE(m_->Sending());
+    m_->StartSending(kB);
+    m_->StopAllSending();
+    EXPECT_FALSE(m_->Sending());
+    EXPECT_EQ(m_->SendSetSize(), 0u);
+}
+
+TEST_F(MediaManagerCommands, ClearedMicrophoneFlagEncodesWithoutSendingAndStopSendingStopsWaveIn) {
+    m_->StartThreads();
+    m_->SetMicrophoneSending(false);
+    m_->StartSending(kB);
+    Commands(audio_);
+    m_->RunAudioCapture();
+    ASSERT_TRUE(WaitUntil([&] { return m_->Stats().audioFramesEncoded > 5; }, 10000));
+    EXPECT_EQ(m_->Stats().audioFramesSent, 0u);
+    EXPECT_TRUE(Commands(audio_, 100).empty());
+    m_->StopSending(kB);
+    EXPECT_FALSE(m_->WaveIn()->IsRunning());
+}
+
+TEST_F(MediaManagerCommands, MicrophoneFlagSetSendsAudio) {
+    m_->StartThreads();
+    m_->SetMicrophoneSending(true);
+    m_->StartSending(kB);
+    m_->RunAudioCapture();
+    ASSERT_TRUE(WaitUntil([&] { return m_->Stats().audioFramesSent > 5; }, 10000));
+    int media = 0;
+    while (auto d = audio_.Receive(300)) media += d->bytes.size() > 36 && (d->bytes[17] & 0x7F) == 0 ? 1 : 0;
+    EXPECT_GT(media, 5);
+    m_->StopSending(kB);
+    EXPECT_TRUE(m_->WaveIn()->IsRunning());  // the microphone flag keeps it running
+}
+
+TEST_F(MediaManagerCommands, IncomingMediaOffIsDroppedBeforeTheManagers) {
+    m_->OpenVideoStream(kB, kVideoCodecH264, nullptr);
+    m_->OpenAudioStream(kB, nullptr);
+    m_->RequestUserMedia(kB);
+    m_->StartThreads();
+    Commands(video_);
+    Commands(audio_);
+    std::map<WORD, WORD> seq;  // per receiving port: each transport sees its own sequence
+    auto feed = [&](RawUdpPeer& server, WORD port, BYTE pt) {
+        const WORD n = ++seq[port];
+        MediaFields f{kB, n, 1000u + n, 100, 0, 1200, pt, true};
+        server.SendTo(port, Media(f, 100));
+    };
+    m_->SetIncomingVideoOff(true);
+    m_->SetIncomingAudioMuted(true);
+    feed(video_, m_->VideoTransport()->LocalPort(), 2);
+    feed(audio_, m_->AudioTransport()->LocalPort(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return m_->Stats().videoFramesDropped == 1 && m_->Stats().audioFramesDropped == 1; }));
+    EXPECT_EQ(m_->Stats().videoFramesReceived, 0u);
+    EXPECT_EQ(m_->Stats().audioFramesReceived, 0u);
+    m_->SetIncomingVideoOff(false);
+    m_->SetIncomingAudioMuted(false);
+    feed(video_, m_->VideoTransport()->LocalPort(), 2);
+    feed(audio_, m_->AudioTransport()->LocalPort(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return m_->Stats().videoFramesReceived == 1 && m_->Stats().audioFramesReceived == 1; }));
+}
+
+TEST_F(MediaManagerCommands, DestructionWithdrawsAndLeavesOnEachTransport) {
+    m_.reset();
+    const std::vector<std::tuple<int, DWORD, DWORD>> expected{{3, kA, 0}, {7, kA, 0}, {7, kA, 0}};
+    EXPECT_EQ(Commands(video_), expected);
+    EXPECT_EQ(Commands(audio_), expected);
+}
+
+TEST(MediaServerAddressText, LongTextsAreRefused) {
+    CClientMediaManager m;
+    EXPECT_FALSE(m.SetVideoServer(nullptr, 1));
+    EXPECT_FALSE(m.VideoServer().set);
+    const std::string longest(35, '1');
+    EXPECT_TRUE(m.SetVideoServer(longest.c_str(), 9));
+    EXPECT_EQ(m.VideoServer().address, 0u);  // not an address, but it fits
+    EXPECT_FALSE(m.SetAudioServer((longest + "1").c_str(), 9));
+    EXPECT_FALSE(m.AudioServer().set);
+    EXPECT_TRUE(m.SetAudioServer("10.1.2.3", 4000));
+    EXPECT_EQ(m.AudioServer().address, 0x0A010203u);
+    EXPECT_EQ(m.AudioServer().port, 4000);
+    EXPECT_EQ(m.AudioServer().kind, DWORD{kMediaServerAudio});
+    EXPECT_EQ(m.VideoServer().kind, DWORD{kMediaServerVideo});
+}
+
+TEST(MediaManagerCamera, WithoutCameraTheCaptureIsNotBuilt) {
+    char tmpl[] = "/tmp/orma_mm_nocam_XXXXXX";
+    const std::string empty = ::mkdtemp(tmpl);
+    auto v4l2 = plat::MakeV4l2Backend(empty);
+    plat::ScopedCameraBackend use(*v4l2);
+    plat::WaveFileBackend audio;
+    plat::ScopedAudioBackend useAudio(audio);
+    CClientMediaManager m;
+    m.SetOwnUserId(kA);
+    m.Start();
+    EXPECT_FALSE(m.CaptureBuilt());
+    EXPECT_FALSE(m.StartVideoCapture());
+    EXPECT_FALSE(m.SelectVideoDevice(0));
+    EXPECT_EQ(m.Capture()->LastError(), kNoVideoDeviceText);
+    std::filesystem::remove_all(empty);
+}
+
+TEST_F(MediaManagerCommands, SelectVideoDeviceRebuildsAndRuns) {
+    EXPECT_FALSE(m_->SelectVideoDevice(1));
+    EXPECT_FALSE(m_->CaptureBuilt());
+    EXPECT_TRUE(m_->SelectVideoDevice(0));
+    EXPECT_TRUE(m_->CaptureBuilt());
+    EXPECT_TRUE(m_->Capture()->IsRunning());
+    EXPECT_EQ(camera_->OpenCount(), 2u);
+    ASSERT_TRUE(WaitUntil([&] { return m_->Stats().picturesCaptured >= 2; }, 5000));
+    EXPECT_EQ(m_->Stats().videoFramesSent, 0u);  // not sending
+}
+
+// Two members and the relay: A's camera and microphone reach B's decoded-picture callback and
+// B's playback.
+class MediaManagerPair : public MediaManagerBase {};
+
+TEST_F(MediaManagerPair, CameraAndMicrophoneReachTheOtherMember) {
+    const std::string videoLog = TempPath("video-relay.log");
+    const std::string audioLog = TempPath("audio-relay.log");
+    RelayProcess videoRelay({"--log", videoLog});
+    RelayProcess audioRelay({"--log", audioLog});
+    ASSERT_NE(videoRelay.Port(), 0);
+    ASSERT_NE(audioRelay.Port(), 0);
+
+    Shown shown;
+    auto a = std::make_unique<CClientMediaManager>();
+    auto b = std::make_unique<CClientMediaManager>();
+    for (auto& [m, id] : {std::pair{a.get(), kA}, std::pair{b.get(), kB}}) {
+        m->SetOwnUserId(id);
+        m->SetVideoServer("127.0.0.1", videoRelay.Port());
+        m->SetAudioServer("127.0.0.1", audioRelay.Port());
+        m->SetDecodedPictureCallback(&OnDecoded);
+    }
+    a->Start();
+    a->StartThreads();
+    b->Start();
+    b->StartThreads();
+
+    b->OpenVideoStream(kA, kVideoCodecH264, &shown);
+    b->OpenAudioStream(kA, nullptr);
+    b->RequestUserMedia(kA);
+    const std::string subscribed = "cmd code=2 a=" + std::to_string(kB) + " b=" + std::to_string(kA);
+    ASSERT_TRUE(WaitUntil([&] {
+        return ReadFile(videoLog).find(subscribed) != std::string::npos &&
+               ReadFile(audioLog).find(subscribed) != std::string::npos;
+    }));
+
+    a->SetMicrophoneSending(true);
+    a->StartSending(kB);
+    const std::string announced = "cmd code=1 a=" + std::to_string(kA);
+    ASSERT_TRUE(WaitUntil([&] {
+        return ReadFile(videoLog).find(announced) != std::string::npos &&
+               ReadFile(audioLog).find(announced) != std::string::npos;
+    }));
+    a->RunVideoCapture();
+    a->RunAudioCapture();
+
+    ASSERT_TRUE(WaitUntil([&] { return shown.Count() >= 8; }, 30000))
+        << "sent " << a->Stats().videoFramesSent << " received " << b->Stats().videoFramesReceived;
+    ASSERT_TRUE(WaitUntil([&] { return audioBackend_.PlaybackCount() >= 1 && audioBackend_.Played(0).size() >= 22050; },
+                          30000))
+        << "audio sent " << a->Stats().audioFramesSent << " received " << b->Stats().audioFramesReceived;
+
+    // The pictures are A's moving pattern.
+    std::set<std::uint32_t> frames;
+    {
+        std::lock_guard<std::mutex> g(shown.lock);
+        for (std::size_t i = 0; i < shown.pictures.size(); ++i) {
+            EXPECT_EQ(shown.users[i], kA);
+            EXPECT_EQ(shown.managers[i], b.get());
+            ASSERT_EQ(shown.pictures[i].size(), Bgr24Size(176, 144));
+            const auto [frame, error] = NearestPatternFrame(shown.pictures[i]);
+            EXPECT_LT(error, 12.0) << "picture " << i;
+            frames.insert(frame);
+        }
+    }
+    EXPECT_GE(frames.size(), 3u);
+
+    // B played A's tone: mostly non-silent, about 1000 Hz by its zero crossings.
+    const std::vector<std::uint8_t> played = audioBackend_.Played(0);
+    std::size_t crossings = 0, loud = 0;
+    const std::size_t frameCount = played.size() / 4;
+    std::int16_t prev = 0;
+    for (std::size_t i = 0; i < frameCount; ++i) {
+        const auto s = static_cast<std::int16_t>(played[i * 4] | (played[i * 4 + 1] << 8));
+        if (std::abs(s) > 3000) ++loud;
+        if ((prev < 0) != (s < 0)) ++crossings;
+        prev = s;
+    }
+    EXPECT_GT(loud, frameCount / 10);
+    const double seconds = static_cast<double>(frameCount) / 22050.0;
+    const double hz = crossings / 2.0 / seconds;
+    // Silence at the edges of the decoded stream lowers the estimate; the tone sets its top.
+    EXPECT_GT(hz, 300.0);
+    EXPECT_LT(hz, 1100.0);
+
+    b.reset();
+    a.reset();
+    const std::set<int> leaveCodes{3, 7};
+    EXPECT_EQ(LoggedCodes(ReadFile(videoLog), kA, leaveCodes), (std::vector<int>{3, 7, 7}));
+    EXPECT_EQ(LoggedCodes(ReadFile(audioLog), kA, leaveCodes), (std::vector<int>{3, 7, 7}));
+}
+
+}  // namespace
