@@ -1,0 +1,23 @@
+// Grabs of a screen area as a 32-bit bottom-up DIB (B, G, R, X bytes, rows of width x 4), the
+// form the recorder writes.
+//
+// Which thread calls: the UI thread (widgets are painted there).
+#pragma once
+
+#include "platform/ui/winuser.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace plat::ui {
+
+// The area (screen coordinates) as `source` shows it: its client area with its children, the
+// part that lies inside `area`. An all-zero area with no source is the whole screen, which only
+// an X11 display can give. The result is width x height of the area; parts outside the source
+// stay black. False when nothing can be grabbed.
+bool GrabScreenArea(HWND source, const RECT& area, int width, int height, std::vector<std::uint8_t>& dib);
+
+// The size such a grab has (the area's, or the screen's for an all-zero area); false when none.
+bool GrabAreaSize(HWND source, const RECT& area, int& width, int& height);
+
+}  // namespace plat::ui
