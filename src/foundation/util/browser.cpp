@@ -1,6 +1,7 @@
 #include "foundation/util/browser.h"
 
 #include "platform/base/files.h"
+#include "platform/base/process.h"
 #include "platform/base/text.h"
 
 #include <fcntl.h>
@@ -31,27 +32,11 @@ std::vector<char*> ArgvOf(std::vector<std::string>& args) {
 // Starts the program (looked up in PATH) and reaps it in the background. 0 or an errno value.
 int SpawnDetached(std::vector<std::string> args) {
     if (args.empty() || args[0].empty()) return ENOENT;
-    std::vector<char*> argv = ArgvOf(args);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    // The browser must not inherit signals that this thread happens to block.
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) return rc;
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    const std::string program = args[0];
+    args.erase(args.begin());
+    const int pid = plat::StartProcess(program, args);
+    if (pid < 0) return ENOENT;
+    std::thread([pid] { plat::WaitProcess(pid); }).detach();
     return 0;
 }
 

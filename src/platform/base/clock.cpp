@@ -33,11 +33,16 @@ public:
     }
 };
 
-RealClock g_realClock;
+// Never destroyed: worker threads that outlive main (the socket library's) still read the clock
+// while static objects are torn down.
+RealClock& TheRealClock() {
+    static RealClock* clock = new RealClock;
+    return *clock;
+}
 std::atomic<IClock*> g_clock{nullptr};
 
-std::mutex g_genMutex;
-std::condition_variable g_genCv;
+std::mutex& g_genMutex = *new std::mutex;
+std::condition_variable& g_genCv = *new std::condition_variable;
 std::atomic<std::uint64_t> g_generation{0};
 
 void BumpGeneration() {
@@ -57,11 +62,11 @@ bool UsingRealClock() { return g_clock.load() == nullptr; }
 
 IClock& Clock() {
     IClock* c = g_clock.load();
-    return c ? *c : g_realClock;
+    return c ? *c : TheRealClock();
 }
 
 void SetClock(IClock* clock) {
-    g_clock.store(clock == &g_realClock ? nullptr : clock);
+    g_clock.store(clock == &TheRealClock() ? nullptr : clock);
     BumpGeneration();
 }
 

@@ -147,6 +147,7 @@ DWORD WaitImpl(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseco
     plat::IClock* clock = &plat::Clock();
     std::uint64_t start = clock->MonotonicMs();
     std::uint64_t budget = milliseconds;  // what is left of the time-out when the clock was read
+    std::uint64_t lastElapsed = 0;        // elapsed time at the last reading of `clock`
     Waiter waiter;
     bool registered = false;
     DWORD result = WAIT_TIMEOUT;
@@ -162,17 +163,16 @@ DWORD WaitImpl(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseco
         }
         plat::IClock* now = &plat::Clock();
         if (now != clock) {
-            // The process clock was replaced: carry the remaining time over to the new one.
-            if (milliseconds != INFINITE) {
-                std::uint64_t t = clock->MonotonicMs();
-                std::uint64_t spent = t > start ? t - start : 0;
-                budget = budget > spent ? budget - spent : 0;
-            }
+            // The process clock was replaced: carry the remaining time over to the new one. The
+            // old clock may already be gone, so only its last reading counts.
+            budget = budget > lastElapsed ? budget - lastElapsed : 0;
+            lastElapsed = 0;
             clock = now;
             start = clock->MonotonicMs();
         }
         std::uint64_t t = clock->MonotonicMs();
         std::uint64_t elapsed = t > start ? t - start : 0;
+        lastElapsed = elapsed;
         if (milliseconds != INFINITE && elapsed >= budget) {
             result = WAIT_TIMEOUT;
             break;

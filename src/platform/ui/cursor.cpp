@@ -14,8 +14,10 @@ HCURSOR g_current = nullptr;
 
 plat::UiCursor* Stock(Qt::CursorShape shape)
 {
-    static std::map<int, plat::UiCursor*> cursors;
-    auto& c = cursors[shape];
+    // Stock cursors live for the process, and so does their table (a destroyed table would leave
+    // them unreachable at exit).
+    static auto* cursors = new std::map<int, plat::UiCursor*>;
+    auto& c = (*cursors)[shape];
     if (!c) c = new plat::UiCursor{shape};
     return c;
 }
@@ -80,33 +82,68 @@ HICON LoadIconW(HINSTANCE, const char16_t* name)
     return icon;
 }
 
+namespace {
+int g_liveIcons = 0;
+}  // namespace
+
 HICON CreateIconFromImage(const QImage& image)
 {
     if (image.isNull()) return nullptr;
+    ++g_liveIcons;
     return new plat::UiIcon{image.convertToFormat(QImage::Format_ARGB32)};
 }
 
 BOOL DestroyIcon(HICON icon)
 {
     if (!icon || icon == LoadIconW(nullptr, MAKEINTRESOURCEW(128))) return FALSE;
+    --g_liveIcons;
     delete icon;
     return TRUE;
 }
 
-BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, UINT)
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH flicker, UINT flags)
 {
-    if (!hdc || !icon) return FALSE;
-    const QImage src = (cx > 0 && cy > 0 && QSize(cx, cy) != icon->image.size())
-                           ? icon->image.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    if (!hdc || !icon || icon->image.isNull()) return FALSE;
+    if (!(flags & DI_NORMAL)) flags |= DI_NORMAL;
+    const int defaultSize = GetSystemMetrics(SM_CXICON);
+    const int w = cx > 0 ? cx : ((flags & DI_DEFAULTSIZE) ? defaultSize : icon->image.width());
+    const int h = cy > 0 ? cy : ((flags & DI_DEFAULTSIZE) ? defaultSize : icon->image.height());
+    const QImage src = QSize(w, h) != icon->image.size()
+                           ? icon->image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                            : icon->image;
+    if (flicker) {
+        RECT r{x, y, x + w, y + h};
+        FillRect(hdc, &r, flicker);
+    }
+    const QPoint at = hdc->ToDevice(x, y);
     QImage* img = hdc->BeginAccess();
-    {
+    if ((flags & DI_NORMAL) == DI_NORMAL) {
         QPainter p(img);
         p.setClipRegion(hdc->EffectiveClip());
-        p.drawImage(hdc->ToDevice(x, y), src);
+        p.drawImage(at, src);
+    } else {
+        // One half of the icon alone: its colours (mask ignored) or its mask (opaque -> black).
+        const QRegion clip = hdc->EffectiveClip().intersected(QRect(at, src.size()));
+        for (const QRect& r : clip) {
+            for (int yy = r.top(); yy <= r.bottom(); ++yy) {
+                auto* out = reinterpret_cast<QRgb*>(img->scanLine(yy));
+                for (int xx = r.left(); xx <= r.right(); ++xx) {
+                    const QRgb v = src.pixel(xx - at.x(), yy - at.y());
+                    if (flags & DI_IMAGE) {
+                        out[xx] = qAlpha(v) ? (v | 0xFF000000u) : 0xFF000000u;
+                    } else if (qAlpha(v) >= 128) {
+                        out[xx] = 0xFF000000u;
+                    }
+                }
+            }
+        }
     }
     hdc->EndAccess(true);
     return TRUE;
 }
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) { return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
+
+namespace plat::ui {
+int LiveIcons() { return g_liveIcons; }
+}  // namespace plat::ui

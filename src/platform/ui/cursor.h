@@ -41,10 +41,25 @@ inline bool IS_INTRESOURCE(const char16_t* p) { return (reinterpret_cast<std::ui
 HCURSOR LoadCursorW(HINSTANCE instance, const char16_t* name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
-// The program's icon is resource 128 (a plain generated picture here); other ids give null.
+// The program's icon is resource 128 (IDI_APPLICATION gives the same): a shared 32 x 32 picture
+// (a round blue badge with a white centre, transparent around it) that lives for the process;
+// DestroyIcon refuses it. Other ids give null.
 HICON LoadIconW(HINSTANCE instance, const char16_t* name);
+// A new icon from an image (its alpha is the icon's mask); the caller destroys it.
 HICON CreateIconFromImage(const QImage& image);
 BOOL DestroyIcon(HICON icon);
+constexpr UINT DI_MASK = 0x0001;
+constexpr UINT DI_IMAGE = 0x0002;
 constexpr UINT DI_NORMAL = 0x0003;
+constexpr UINT DI_DEFAULTSIZE = 0x0008;
+// Draws the icon at (x, y), scaled to cx x cy (0: the icon's own size, or the system icon size
+// with DI_DEFAULTSIZE). DI_NORMAL composes it over the destination by its mask; DI_IMAGE copies
+// its colours without the mask; DI_MASK alone blackens the icon's opaque pixels. With a flicker
+// brush the icon's rectangle is filled with the brush first, as the off-screen drawing does.
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker, UINT flags);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
+
+namespace plat::ui {
+// Icons made by CreateIconFromImage (and image lists' GetIcon) and not yet destroyed.
+int LiveIcons();
+}  // namespace plat::ui

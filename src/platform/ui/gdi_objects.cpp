@@ -908,14 +908,17 @@ int GetObjectW(HGDIOBJ obj, int size, void* out)
 
 namespace {
 
-// '&' marks a prefix; "&&" is a literal ampersand.
-QString StripPrefix(const QString& s)
+// '&' marks a prefix; "&&" is a literal ampersand. `underlined` receives the position in the
+// result of the first prefixed character (-1: none).
+QString StripPrefix(const QString& s, qsizetype* underlined = nullptr)
 {
     QString out;
     out.reserve(s.size());
+    if (underlined) *underlined = -1;
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (s[i] == QLatin1Char('&') && i + 1 < s.size()) {
             ++i;
+            if (underlined && *underlined < 0 && s[i] != QLatin1Char('&')) *underlined = out.size();
         } else if (s[i] == QLatin1Char('&')) {
             continue;
         }
@@ -998,7 +1001,9 @@ int DrawTextW(HDC hdc, const char16_t* text, int count, RECT* rect, UINT format)
     if (!hdc || !text || !rect) return 0;
     const std::size_t n = count < 0 ? plat::WideLength(text) : static_cast<std::size_t>(count);
     QString s = QString::fromUtf16(text, static_cast<qsizetype>(n));
-    if (!(format & DT_NOPREFIX)) s = StripPrefix(s);
+    qsizetype underlined = -1;
+    if (!(format & DT_NOPREFIX)) s = StripPrefix(s, &underlined);
+    if (format & DT_HIDEPREFIX) underlined = -1;
     if (format & DT_EXPANDTABS) s = ExpandTabs(s);
     const QFont font = CurrentFont(hdc);
     const QFontMetrics fm(font);
@@ -1011,6 +1016,23 @@ int DrawTextW(HDC hdc, const char16_t* text, int count, RECT* rect, UINT format)
         for (const QString& l : lay.lines) lay.width = std::max(lay.width, fm.horizontalAdvance(l));
     }
     const int height = static_cast<int>(lay.lines.size()) * lay.lineHeight;
+    // The prefixed character is underlined where the lines are the text's own lines (no wrapping,
+    // no ellipsis, no expanded tabs moved it).
+    int underlineLine = -1;
+    qsizetype underlineColumn = -1;
+    if (underlined >= 0 && !(format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS | DT_EXPANDTABS))) {
+        QString flat = s;
+        flat.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (format & DT_SINGLELINE) flat.replace(QLatin1Char('\n'), QString());
+        if (flat.split(QLatin1Char('\n')) == lay.lines) {
+            const qsizetype before = flat.left(std::min(underlined, flat.size())).count(QLatin1Char('\n'));
+            const qsizetype lineStart = flat.lastIndexOf(QLatin1Char('\n'), underlined - 1) + 1;
+            if (underlined < flat.size() && flat[underlined] != QLatin1Char('\n')) {
+                underlineLine = static_cast<int>(before);
+                underlineColumn = underlined - lineStart;
+            }
+        }
+    }
     if (format & DT_CALCRECT) {
         rect->right = rect->left + lay.width;
         rect->bottom = rect->top + height;
@@ -1031,6 +1053,7 @@ int DrawTextW(HDC hdc, const char16_t* text, int count, RECT* rect, UINT format)
         p.setFont(font);
         p.setPen(QColor(ToRgb(st.textColour)));
         p.setRenderHint(QPainter::TextAntialiasing, true);
+        int lineNo = 0;
         for (const QString& l : lay.lines) {
             const int w = fm.horizontalAdvance(l);
             int x = rect->left;
@@ -1039,6 +1062,11 @@ int DrawTextW(HDC hdc, const char16_t* text, int count, RECT* rect, UINT format)
             const QPoint dp = hdc->ToDevice(x, y);
             if (st.bkMode == OPAQUE) p.fillRect(QRect(dp, QSize(w, lay.lineHeight)), QColor(ToRgb(st.bkColour)));
             p.drawText(QPoint(dp.x(), dp.y() + fm.ascent()), l);
+            if (lineNo++ == underlineLine && underlineColumn >= 0 && underlineColumn < l.size()) {
+                const int ux = dp.x() + fm.horizontalAdvance(l.left(underlineColumn));
+                const int uw = std::max(1, fm.horizontalAdvance(l.mid(underlineColumn, 1)));
+                p.fillRect(QRect(ux, dp.y() + fm.ascent() + 1, uw, 1), QColor(ToRgb(st.textColour)));
+            }
             y += lay.lineHeight;
         }
     }
@@ -1093,12 +1121,20 @@ HBITMAP LoadBitmapFromFile(const std::u16string& path)
     return CreateBitmapFromImage(img);
 }
 
-void* LoadImageW(HINSTANCE, const char16_t* name, UINT type, int, int, UINT flags)
+void* LoadImageW(HINSTANCE, const char16_t* name, UINT type, int cx, int cy, UINT flags)
 {
     if (!name || type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0) {
         return nullptr;
     }
-    return LoadBitmapFromFile(std::u16string(name));
+    HBITMAP bmp = LoadBitmapFromFile(std::u16string(name));
+    if (!bmp || (cx <= 0 && cy <= 0)) return bmp;
+    // A requested size stretches the picture (nearest pixel); 0 keeps that dimension.
+    const int w = cx > 0 ? cx : bmp->Width();
+    const int h = cy > 0 ? cy : bmp->Height();
+    if (w == bmp->Width() && h == bmp->Height()) return bmp;
+    HBITMAP sized = CreateBitmapFromImage(bmp->Image().scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    DeleteObject(bmp);
+    return sized;
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits)

@@ -324,9 +324,11 @@ constexpr UINT DT_PATH_ELLIPSIS = 0x00004000;
 constexpr UINT DT_END_ELLIPSIS = 0x00008000;
 constexpr UINT DT_RTLREADING = 0x00020000;
 constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
+constexpr UINT DT_HIDEPREFIX = 0x00100000;
 // Draws or measures text in the rectangle; returns the text height (0 on failure). With
 // DT_CALCRECT the rectangle's right and bottom are set and nothing is drawn. A count of -1 means
-// zero-terminated. '&' marks the next character as the underlined prefix unless DT_NOPREFIX.
+// zero-terminated. '&' marks the next character as the underlined prefix unless DT_NOPREFIX ("&&"
+// is one '&'); DT_HIDEPREFIX drops the '&' without the underline.
 int DrawTextW(HDC hdc, const char16_t* text, int count, RECT* rect, UINT format);
 BOOL GetTextExtentPoint32W(HDC hdc, const char16_t* text, int count, SIZE* size);
 BOOL TextOutW(HDC hdc, int x, int y, const char16_t* text, int count);
@@ -358,7 +360,8 @@ constexpr UINT LR_DEFAULTSIZE = 0x0040;
 constexpr UINT LR_LOADFROMFILE = 0x0010;
 constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 // Loads a .bmp (any depth QImage reads) from a file as a 32-bit bitmap; the name resolves like
-// every program path (backslashes, case). Null when it does not load.
+// every program path (backslashes, case). Null when it does not load. cx / cy above 0 stretch
+// the picture to that width / height (nearest pixel).
 void* LoadImageW(HINSTANCE hinst, const char16_t* name, UINT type, int cx, int cy, UINT flags);
 HBITMAP LoadBitmapFromFile(const std::u16string& path);
 HBITMAP CreateBitmapFromImage(const QImage& image);

@@ -33,11 +33,11 @@ Pump* g_pump = nullptr;
 QTimer* g_timer = nullptr;
 std::atomic<bool> g_wakePending{false};
 std::atomic<bool> g_installed{false};
-thread_local bool t_quietPost = false;
 std::vector<QEventLoop*> g_idleLoops;
 int g_modalDepth = 0;
 bool g_inExec = false;
-int g_modelessOff = 0;
+// One entry per EnableModeless(FALSE) still in force: the windows that call disabled.
+std::vector<std::vector<HWND>> g_modelessDisabled;
 DWORD g_uiThread = 0;
 
 std::mutex g_modalMutex;
@@ -50,7 +50,7 @@ std::unordered_map<HWND, WindowModal> g_windowModal;
 // Any thread: called by the message layer whenever something is queued for the UI thread.
 void Wake()
 {
-    if (t_quietPost || !g_pump) {
+    if (!g_pump) {
         return;
     }
     if (g_wakePending.exchange(true)) {
@@ -97,14 +97,6 @@ bool Pump::event(QEvent* e)
     return QObject::event(e);
 }
 
-// Puts a message for the calling thread's modal loop without waking Qt (it is awake).
-void QuietThreadPost(UINT message)
-{
-    t_quietPost = true;
-    PostThreadMessageW(GetCurrentThreadId(), message, 0, 0);
-    t_quietPost = false;
-}
-
 void IdleWait()
 {
     MSG peek;
@@ -116,8 +108,6 @@ void IdleWait()
     ArmTimer();
     loop.exec();
     g_idleLoops.pop_back();
-    // The message layer's loop runs its idle step once per dispatched message: hand it one.
-    QuietThreadPost(WM_NULL);
 }
 
 }  // namespace
@@ -187,10 +177,37 @@ LRESULT RunModalLoop(plat::ModalLoopId id, const std::function<void()>& onIdle)
 {
     InstallMessagePump();
     ++g_modalDepth;
-    const LRESULT r = plat::RunModalLoop(id, [&] {
-        if (onIdle) onIdle();
+    // The loop itself is ours, so that its idle wait can be Qt's; the message layer keeps the
+    // loop's state and hands over the result once the loop has ended.
+    bool idleDone = false;
+    while (!plat::IsModalLoopEnded(id)) {
+        plat::ServeSentMessages();
+        MSG m;
+        if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) {
+                // The outer loop must see the quit as well; this run ends without a result.
+                PostQuitMessage(static_cast<int>(m.wParam));
+                plat::EndModalLoop(id, -1);
+                break;
+            }
+            if (m.message == WM_NULL && !m.hwnd) {
+                continue;
+            }
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+            idleDone = false;
+            continue;
+        }
+        if (!idleDone && onIdle) {
+            onIdle();
+            idleDone = true;
+            continue;
+        }
         IdleWait();
-    });
+        // What woke the wait may have been dispatched by the pump already: idle again after it.
+        idleDone = false;
+    }
+    const LRESULT r = plat::RunModalLoop(id);  // ended: returns the loop's result at once
     --g_modalDepth;
     // The outer loop (Qt's or a modal one) may have work waiting that arrived meanwhile.
     Wake();
@@ -269,14 +286,30 @@ BOOL IsWindowModal(HWND window)
 
 void EnableModeless(BOOL enable)
 {
-    if (enable) {
-        if (g_modelessOff > 0) --g_modelessOff;
-    } else {
-        ++g_modelessOff;
+    if (!enable) {
+        // Every top-level window that takes input now stops taking it; windows made later (the
+        // modal window itself) are not touched.
+        std::vector<HWND> disabled;
+        for (HWND h : detail::TopLevelWindows()) {
+            if (IsWindow(h) && IsWindowEnabled(h)) {
+                EnableWindow(h, FALSE);
+                disabled.push_back(h);
+            }
+        }
+        g_modelessDisabled.push_back(std::move(disabled));
+        return;
+    }
+    if (g_modelessDisabled.empty()) {
+        return;
+    }
+    const std::vector<HWND> disabled = std::move(g_modelessDisabled.back());
+    g_modelessDisabled.pop_back();
+    for (HWND h : disabled) {
+        if (IsWindow(h) && !IsWindowEnabled(h)) EnableWindow(h, TRUE);
     }
 }
 
-int ModelessDisabledDepth() { return g_modelessOff; }
+int ModelessDisabledDepth() { return static_cast<int>(g_modelessDisabled.size()); }
 
 }  // namespace plat::ui
 

@@ -5,8 +5,9 @@
 // delivers it in whatever Qt loop is running (QApplication::exec, a QDialog, a nested idle loop)
 // and the pump serves sent messages and dispatches posted ones and due timers. A single-shot
 // QTimer is armed for the next window timer. Nested modal loops are platform/msg's RunModalLoop
-// (so their ids, results, WM_QUIT handling and nesting are the Qt-free ones), whose idle step runs
-// a QEventLoop until the queue has work again: Qt events keep flowing while a modal loop waits.
+// (ids, results and nesting are the Qt-free ones): the loop dispatches like the message layer's
+// own, and when the queue is empty it runs a QEventLoop until the queue has work again or the loop
+// was ended, so Qt events keep flowing while a modal loop waits.
 //
 // Which thread calls: the UI thread, except where said.
 #pragma once
@@ -46,8 +47,10 @@ LRESULT RunWindowModal(HWND window, HWND owner, DWORD flags);
 BOOL EndWindowModal(HWND window, LRESULT result);
 BOOL IsWindowModal(HWND window);
 
-// App-wide modeless state (EnableModeless): depth of runs that asked modeless windows to stay
-// inactive. 0: modeless windows work normally.
+// App-wide modeless state (EnableModeless): FALSE disables every top-level window that is enabled
+// at that moment (they take no input while a modal run is up); the matching TRUE enables again
+// those that call disabled and that still exist. Calls nest; windows made in between are not
+// touched. ModelessDisabledDepth: how many FALSE calls are in force.
 void EnableModeless(BOOL enable);
 int ModelessDisabledDepth();
 

@@ -64,6 +64,13 @@ plat::ui::detail::PreTranslateHook g_preTranslate = nullptr;
 std::u16string g_pendingChars;
 HWND g_hoverHelper = nullptr;
 plat::ui::detail::CreateHook g_createHook = nullptr;
+std::vector<HWND> g_topLevels;  // creation order
+bool g_appActive = false;       // one of the layer's windows is the active window
+
+// The hover rectangle and time of TrackMouseEvent, as the system parameters give them.
+constexpr UINT kHoverWidth = 4;
+constexpr UINT kHoverHeight = 4;
+constexpr UINT kHoverTime = 400;
 
 // The layer's own move/size drag of a frameless window.
 struct Drag {
@@ -118,8 +125,30 @@ void PlaceWidget(Window* w)
     }
 }
 
+// The frame ring of a bordered window: everything of the window rectangle outside the client.
+QRegion FrameRing(const Window* w)
+{
+    return QRegion(QRect(0, 0, w->rect.width(), w->rect.height())) - QRegion(w->ClientRectLocal());
+}
+
+void ResizeFrame(Window* w)
+{
+    if (w->Border() <= 0) {
+        w->frame = QImage();
+        return;
+    }
+    const QSize size = w->rect.size().expandedTo(QSize(1, 1));
+    if (w->frame.size() == size) {
+        return;
+    }
+    w->frame = QImage(size, QImage::Format_RGB32);
+    w->frame.fill(QColor(0x80, 0x80, 0x80));
+    w->ncDirty = true;
+}
+
 void ResizeBacking(Window* w)
 {
+    ResizeFrame(w);
     const QSize size = w->ClientRectLocal().size().expandedTo(QSize(0, 0));
     if (w->backing.size() == size) {
         return;
@@ -186,8 +215,23 @@ int VirtualKey(int key)
     }
 }
 
+// Every top-level window hears when the application as a whole gains or loses activation.
+void SetAppActive(bool active)
+{
+    if (g_appActive == active) {
+        return;
+    }
+    g_appActive = active;
+    for (HWND h : std::vector<HWND>(g_topLevels)) {
+        if (IsWindow(h)) SendMessageW(h, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+    }
+}
+
 void SendActivate(HWND oldActive, HWND newActive)
 {
+    if (newActive && IsWindow(newActive)) {
+        SetAppActive(true);
+    }
     if (oldActive && IsWindow(oldActive)) {
         Window* o = W(oldActive);
         if (o && g_focus && (g_focus == oldActive || IsChild(oldActive, g_focus))) {
@@ -245,6 +289,44 @@ void ArmHover(Window* w)
         g_hoverHelper = plat::CreateMessageWindow(&HoverHelperProc);
     }
     SetTimer(g_hoverHelper, reinterpret_cast<UINT_PTR>(w->hwnd), w->hoverTime, nullptr);
+}
+
+bool IsInputEnabled(HWND hwnd)
+{
+    // A disabled window, or one inside a disabled window, takes no mouse or keyboard input.
+    for (Window* w = W(hwnd); w; w = w->IsChild() ? W(w->parent) : nullptr) {
+        if (w->style & WS_DISABLED) return false;
+    }
+    return W(hwnd) != nullptr;
+}
+
+// Raises a top-level window's owned popups above it (and theirs above them), then the topmost
+// windows above everything: nothing else keeps that order when no window manager runs.
+void RaiseOwnedOf(HWND owner, int depth = 0)
+{
+    if (depth > 32) return;
+    for (HWND h : std::vector<HWND>(g_topLevels)) {
+        Window* p = W(h);
+        if (!p || p->parent != owner || !p->widget || !p->widget->isVisible()) continue;
+        p->widget->raise();
+        RaiseOwnedOf(h, depth + 1);
+    }
+}
+
+void RaiseTopLevel(Window* w)
+{
+    if (!w || !w->widget || w->IsChild()) return;
+    w->widget->raise();
+    RaiseOwnedOf(w->hwnd);
+    if (!(w->exStyle & WS_EX_TOPMOST)) {
+        for (HWND h : std::vector<HWND>(g_topLevels)) {
+            Window* t = W(h);
+            if (t && (t->exStyle & WS_EX_TOPMOST) && t->widget && t->widget->isVisible()) {
+                t->widget->raise();
+                RaiseOwnedOf(h);
+            }
+        }
+    }
 }
 
 void ApplyDrag(const POINT& now)
@@ -358,6 +440,7 @@ void Cleanup(Window* w)
     if (g_drag.hwnd == h) g_drag = Drag{};
     if (g_lastPress.hwnd == h) g_lastPress = LastPress{};
     if (g_hoverHelper) KillTimer(g_hoverHelper, reinterpret_cast<UINT_PTR>(h));
+    g_topLevels.erase(std::remove(g_topLevels.begin(), g_topLevels.end(), h), g_topLevels.end());
     if (w->shape) {
         DeleteObject(w->shape);
         w->shape = nullptr;
@@ -380,6 +463,7 @@ LRESULT LayerProc(Window* w, HWND h, UINT m, WPARAM wp, LPARAM lp)
         w->hwnd = h;
         if (w->widget) w->widget->hwnd = h;
         if (Window* parent = W(w->parent)) parent->children.push_back(h);
+        if (!w->IsChild()) g_topLevels.push_back(h);
         if (g_createHook) g_createHook(h);
         if (!w->proc(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(cs))) {
             return -1;
@@ -397,6 +481,18 @@ LRESULT LayerProc(Window* w, HWND h, UINT m, WPARAM wp, LPARAM lp)
             SendMessageW(w->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, static_cast<int>(w->id)),
                          reinterpret_cast<LPARAM>(h));
         }
+    }
+    if (m == WM_PAINT && wp) {
+        // Painting into a caller's context: BeginPaint hands out that context while this runs.
+        const HDC previous = w->printDc;
+        const int previousSave = w->printSave;
+        w->printDc = reinterpret_cast<HDC>(wp);
+        const LRESULT r = w->proc ? w->proc(h, m, wp, lp) : DefWindowProcW(h, m, wp, lp);
+        if (Window* again = plat::ui::detail::Find(h)) {
+            again->printDc = previous;
+            again->printSave = previousSave;
+        }
+        return r;
     }
     const LRESULT r = w->proc ? w->proc(h, m, wp, lp) : DefWindowProcW(h, m, wp, lp);
     if (m == WM_NCDESTROY) {
@@ -449,12 +545,31 @@ HWND HandleOfWidget(const QWidget* widget)
     return nullptr;
 }
 
+void NcPaintNow(Window* w)
+{
+    if (!w || !w->ncDirty || w->inPaint || !w->redraw) {
+        return;
+    }
+    w->ncDirty = false;
+    if (w->Border() <= 0) {
+        return;
+    }
+    ResizeFrame(w);
+    // wParam 1: the whole frame is to be painted.
+    SendMessageW(w->hwnd, WM_NCPAINT, 1, 0);
+}
+
 void PaintNow(Window* w)
 {
-    if (!w || w->inPaint || !w->redraw || w->update.isEmpty()) {
+    if (!w) {
         return;
     }
     HWND h = w->hwnd;
+    NcPaintNow(w);
+    w = Find(h);
+    if (!w || w->inPaint || !w->redraw || w->update.isEmpty()) {
+        return;
+    }
     SendMessageW(h, WM_PAINT, 0, 0);
     if (Window* again = Find(h)) {
         // A procedure that does not paint leaves the area valid, as DefWindowProc would.
@@ -550,10 +665,9 @@ void WindowWidget::paintEvent(QPaintEvent* e)
     w = Find(hwnd);
     if (!w) return;
     const QRect client = w->ClientRectLocal();
-    if (w->Border() > 0) {
-        const QRect all(0, 0, width(), height());
-        p.fillRect(all, QColor(0x80, 0x80, 0x80));
-        if (w->Border() > 1) p.fillRect(all.adjusted(1, 1, -1, -1), QColor(0xC0, 0xC0, 0xC0));
+    if (w->Border() > 0 && !w->frame.isNull()) {
+        p.setClipRegion(e->region().intersected(FrameRing(w)));
+        p.drawImage(0, 0, w->frame);
     }
     p.setClipRegion(e->region().intersected(client));
     p.drawImage(client.topLeft(), w->backing);
@@ -581,6 +695,10 @@ void WindowWidget::Mouse(QMouseEvent* e)
     HWND target = g_capture ? g_capture : hwnd;
     Window* t = Find(target);
     if (!t) return;
+    if (!IsInputEnabled(target)) {
+        g_lastPress = LastPress{};
+        return;
+    }
     POINT client = g_cursor;
     ScreenToClient(target, &client);
     const LPARAM lpClient = MAKELPARAM(client.x, client.y);
@@ -653,7 +771,13 @@ void WindowWidget::Mouse(QMouseEvent* e)
         }
     }
     if (Window* tw = Find(target); tw && (tw->track & TME_HOVER) && msg == WM_MOUSEMOVE) {
-        ArmHover(tw);
+        // Moves inside the hover rectangle leave the hover time running; leaving the rectangle
+        // starts it again around the new position.
+        if (std::abs(g_cursor.x - tw->hoverOrigin.x) > static_cast<int>(kHoverWidth / 2) ||
+            std::abs(g_cursor.y - tw->hoverOrigin.y) > static_cast<int>(kHoverHeight / 2)) {
+            tw->hoverOrigin = g_cursor;
+            ArmHover(tw);
+        }
     }
     MSG m{target, msg, keys, lpClient, GetTickCount(), g_cursor};
     if (g_preTranslate && g_preTranslate(&m)) return;
@@ -670,6 +794,7 @@ void WindowWidget::Wheel(QWheelEvent* e)
     g_cursor = {screenQ.x(), screenQ.y()};
     const int delta = e->angleDelta().y();
     HWND target = g_capture ? g_capture : hwnd;
+    if (!IsInputEnabled(target)) return;
     const WPARAM wp = MAKEWPARAM(static_cast<int>(MouseKeys(e->buttons(), e->modifiers())), delta);
     MSG m{target, WM_MOUSEWHEEL, wp, MAKELPARAM(g_cursor.x, g_cursor.y), GetTickCount(), g_cursor};
     if (g_preTranslate && g_preTranslate(&m)) return;
@@ -685,6 +810,7 @@ void WindowWidget::Key(QKeyEvent* e, bool down)
     const bool wasDown = g_keyDown[vk];
     g_keyDown[vk] = down;
     HWND target = (g_focus && (g_focus == hwnd || IsChild(GetAncestorTopLevel(hwnd), g_focus))) ? g_focus : hwnd;
+    if (!IsInputEnabled(target)) return;
     const bool alt = (e->modifiers() & Qt::AltModifier) && vk != VK_MENU;
     const UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
     DWORD lp = 1 | ((e->nativeScanCode() & 0xFF) << 16);
@@ -717,9 +843,20 @@ void WindowWidget::Activation(bool active)
         HWND old = g_active;
         g_active = hwnd;
         SendActivate(old, hwnd);
-    } else if (!active && g_active == hwnd) {
-        g_active = nullptr;
-        SendActivate(hwnd, nullptr);
+    } else if (!active) {
+        // Qt activates the next window before it deactivates this one: when that is one of the
+        // layer's windows, its activation has been sent already. No active window at all: the
+        // application lost the activation.
+        if (!QApplication::activeWindow()) {
+            if (HWND old = g_active) {
+                g_active = nullptr;
+                SendActivate(old, nullptr);
+            }
+            SetAppActive(false);
+        } else if (g_active == hwnd) {
+            g_active = nullptr;
+            SendActivate(hwnd, nullptr);
+        }
     }
 }
 
@@ -906,8 +1043,47 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_PRINTCLIENT:
+    case WM_PRINTCLIENT: {
+        // Every window of the layer paints through BeginPaint, so the default is to paint the
+        // window itself into the caller's context, as a control does when asked for its picture.
+        auto dc = reinterpret_cast<HDC>(wParam);
+        if (!dc) return 0;
+        if (lParam & PRF_ERASEBKGND) SendMessageW(hwnd, WM_ERASEBKGND, wParam, 0);
+        if ((lParam & PRF_CLIENT) && IsWindow(hwnd)) SendMessageW(hwnd, WM_PAINT, wParam, 0);
+        if ((lParam & PRF_CHILDREN) && IsWindow(hwnd)) {
+            Window* self = W(hwnd);
+            for (HWND c : self ? std::vector<HWND>(self->children) : std::vector<HWND>()) {
+                Window* cw = W(c);
+                if (!cw || !cw->IsChild() || !IsWindowVisible(c)) continue;
+                const QPoint org = cw->rect.topLeft() + QPoint(cw->Border(), cw->Border());
+                const QSize size = cw->ClientRectLocal().size();
+                const int saved = SaveDC(dc);
+                OffsetViewportOrgEx(dc, org.x(), org.y(), nullptr);
+                IntersectClipRect(dc, 0, 0, size.width(), size.height());
+                SendMessageW(c, WM_PRINTCLIENT, wParam, lParam);
+                RestoreDC(dc, saved);
+            }
+        }
         return 0;
+    }
+    case WM_NCPAINT: {
+        // The plain frame: one dark line for WS_BORDER, a sunken double edge for a client edge.
+        const int b = w->Border();
+        if (b <= 0) return 0;
+        HDC dc = GetWindowDC(hwnd);
+        if (!dc) return 0;
+        const int cx = w->rect.width();
+        const int cy = w->rect.height();
+        if (b == 1) {
+            RECT r{0, 0, cx, cy};
+            FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+        } else {
+            Draw3dRect(dc, 0, 0, cx, cy, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+            Draw3dRect(dc, 1, 1, cx - 2, cy - 2, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT));
+        }
+        ReleaseDC(hwnd, dc);
+        return 0;
+    }
     case WM_ERASEBKGND: {
         HBRUSH brush = w->cls->background;
         if (!brush) return 0;
@@ -1039,7 +1215,8 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value)
     case GWL_STYLE: {
         const DWORD s = static_cast<DWORD>(value);
         const bool vis = s & WS_VISIBLE;
-        w->style = s & ~WS_VISIBLE;
+        // WS_VISIBLE stays in the kept style as the window's own visibility flag.
+        w->style = s;
         if (w->widget) {
             w->widget->setEnabled(!(s & WS_DISABLED));
             if (vis != static_cast<bool>(old & WS_VISIBLE)) w->widget->setVisible(vis);
@@ -1138,12 +1315,13 @@ BOOL IsChild(HWND parent, HWND hwnd)
 
 HWND SetParent(HWND child, HWND newParent)
 {
-    // The message layer keeps the parent it was created with (destruction order); the layer's
-    // own parent link and the widget move.
+    // The message layer moves the window under its new parent, so it is destroyed with that
+    // one; a window cannot become a child of itself or of its own descendant.
     Window* w = W(child);
     Window* np = W(newParent);
-    if (!w || !np || !w->IsChild()) return nullptr;
+    if (!w || !np || !w->IsChild() || child == newParent || IsChild(child, newParent)) return nullptr;
     HWND old = w->parent;
+    if (!plat::SetParentWindow(child, newParent)) return nullptr;
     if (Window* op = W(old)) op->children.erase(std::remove(op->children.begin(), op->children.end(), child), op->children.end());
     w->parent = newParent;
     np->children.push_back(child);
@@ -1202,7 +1380,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     wp.cx = next.width();
     wp.cy = next.height();
     w->rect = next;
+    if (wp.flags & SWP_FRAMECHANGED) {
+        // The frame may have changed thickness with the style: the client area follows.
+        ResizeBacking(w);
+        w->ncDirty = true;
+        w->update += QRect(QPoint(0, 0), w->ClientRectLocal().size());
+        w->erase = true;
+    }
     if (!(wp.flags & SWP_NOSIZE)) {
+        w->ncDirty = true;
         ResizeBacking(w);
         const bool redrawAll = w->cls->style & (CS_HREDRAW | CS_VREDRAW);
         if (redrawAll || true) {
@@ -1214,14 +1400,21 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         PlaceWidget(w);
     }
     if (w->widget && !(wp.flags & SWP_NOZORDER)) {
-        if (insertAfter == HWND_BOTTOM) w->widget->lower();
-        else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) w->widget->raise();
+        if (insertAfter == HWND_BOTTOM) {
+            w->widget->lower();
+        } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) {
+            if (w->IsChild()) w->widget->raise();
+            else RaiseTopLevel(w);
+        }
     }
     if ((wp.flags & SWP_SHOWWINDOW) && w->widget) {
         w->style |= WS_VISIBLE;
         w->update += QRect(QPoint(0, 0), w->ClientRectLocal().size());
         w->erase = true;
+        w->ncDirty = true;
         w->widget->show();
+        // A newly shown window goes on top; its owned popups must stay above it.
+        if (!w->IsChild()) RaiseOwnedOf(hwnd);
         if (!w->IsChild() && !(wp.flags & SWP_NOACTIVATE)) SetActiveWindow(hwnd);
     }
     if ((wp.flags & SWP_HIDEWINDOW) && w->widget) {
@@ -1381,7 +1574,8 @@ BOOL BringWindowToTop(HWND hwnd)
 {
     Window* w = W(hwnd);
     if (!w || !w->widget) return FALSE;
-    w->widget->raise();
+    if (w->IsChild()) w->widget->raise();
+    else RaiseTopLevel(w);
     if (!w->IsChild()) SetActiveWindow(hwnd);
     return TRUE;
 }
@@ -1395,10 +1589,14 @@ HWND SetActiveWindow(HWND hwnd)
     Window* w = W(top);
     if (!w) return nullptr;
     HWND old = g_active;
-    if (old == top) return old;
+    if (old == top) {
+        // Qt may have made it active without raising it (a late focus event): bring it up.
+        RaiseTopLevel(w);
+        return old;
+    }
     g_active = top;
     if (w->widget) {
-        w->widget->raise();
+        RaiseTopLevel(w);
         if (w->widget->isVisible()) w->widget->activateWindow();
     }
     SendActivate(old, top);
@@ -1425,12 +1623,18 @@ HWND WindowFromPoint(POINT pt)
 
 BOOL SystemParametersInfoW(UINT action, UINT, void* pvParam, UINT)
 {
-    if (action == SPI_GETWORKAREA && pvParam) {
+    if (!pvParam) return FALSE;
+    switch (action) {
+    case SPI_GETWORKAREA: {
         const QRect wa = WorkArea();
         *static_cast<RECT*>(pvParam) = RECT{wa.left(), wa.top(), wa.left() + wa.width(), wa.top() + wa.height()};
         return TRUE;
     }
-    return FALSE;
+    case SPI_GETMOUSEHOVERWIDTH: *static_cast<UINT*>(pvParam) = kHoverWidth; return TRUE;
+    case SPI_GETMOUSEHOVERHEIGHT: *static_cast<UINT*>(pvParam) = kHoverHeight; return TRUE;
+    case SPI_GETMOUSEHOVERTIME: *static_cast<UINT*>(pvParam) = kHoverTime; return TRUE;
+    default: return FALSE;
+    }
 }
 
 // =============================================================================================
@@ -1500,7 +1704,12 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags)
         }
     }
     if (flags & RDW_VALIDATE) ValidateRect(hwnd, rect);
-    if (flags & RDW_FRAME && W(hwnd) && W(hwnd)->widget) W(hwnd)->widget->update();
+    if ((flags & RDW_FRAME) && (flags & RDW_INVALIDATE)) {
+        if (Window* again = W(hwnd)) {
+            again->ncDirty = true;
+            if (again->widget) again->widget->update();
+        }
+    }
     if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
         UpdateWindow(hwnd);
         if (flags & RDW_ALLCHILDREN) {
@@ -1533,6 +1742,17 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
     if (!w || !ps) return nullptr;
     *ps = PAINTSTRUCT{};
     const QRect client(QPoint(0, 0), w->ClientRectLocal().size());
+    if (w->printDc) {
+        // Painting into a caller's context: the whole client area, drawn there and confined to
+        // it; the caller's drawing state comes back unchanged at EndPaint. The window's own
+        // update region is left as it is.
+        HDC dc = w->printDc;
+        w->printSave = SaveDC(dc);
+        IntersectClipRect(dc, 0, 0, client.width(), client.height());
+        ps->hdc = dc;
+        ps->rcPaint = RECT{0, 0, client.width(), client.height()};
+        return dc;
+    }
     const QRegion region = w->update.intersected(client);
     HDC dc = plat::CreateImageDC(&w->backing);
     dc->State().hasClip = true;
@@ -1554,10 +1774,16 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
 {
     if (!ps || !ps->hdc) return FALSE;
-    g_windowDcs.erase(ps->hdc);
+    Window* w = W(hwnd);
+    if (w && w->printDc && ps->hdc == w->printDc) {
+        if (w->printSave > 0) RestoreDC(ps->hdc, w->printSave);
+        w->printSave = 0;
+        return TRUE;
+    }
+    // Only a context that BeginPaint made is ours to delete.
+    if (g_windowDcs.erase(ps->hdc) == 0) return FALSE;
     plat::ForgetDrawState(ps->hdc);
     DeleteDC(ps->hdc);
-    Window* w = W(hwnd);
     if (!w) return TRUE;
     w->inPaint = false;
     if (w->widget) {
@@ -1590,12 +1816,30 @@ HDC GetDC(HWND hwnd)
     return dc;
 }
 
-HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
-
-HDC GetDCEx(HWND hwnd, HRGN clip, DWORD)
+HDC GetWindowDC(HWND hwnd)
 {
-    HDC dc = GetDC(hwnd);
-    if (dc && clip) SelectClipRgn(dc, clip);
+    Window* w = W(hwnd);
+    if (!w || w->Border() <= 0) return GetDC(hwnd);
+    // Window coordinates, (0, 0) at the frame's outer corner. What is drawn over the client
+    // area is left out: the client shows what the window paints there.
+    ResizeFrame(w);
+    HDC dc = plat::CreateImageDC(&w->frame);
+    dc->State().hasClip = true;
+    dc->State().clip = FrameRing(w);
+    g_windowDcs[dc] = hwnd;
+    return dc;
+}
+
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags)
+{
+    HDC dc = (flags & DCX_WINDOW) ? GetWindowDC(hwnd) : GetDC(hwnd);
+    if (dc && clip) {
+        HRGN both = CreateRectRgn(0, 0, 0, 0);
+        const QRegion base = dc->State().hasClip ? dc->State().clip : QRegion(QRect(QPoint(0, 0), dc->SurfaceSize()));
+        both->Region() = base.intersected(clip->Region());
+        SelectClipRgn(dc, both);
+        DeleteObject(both);
+    }
     return dc;
 }
 
@@ -1702,12 +1946,21 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme)
     if (!tme) return FALSE;
     Window* w = W(tme->hwndTrack);
     if (!w) return FALSE;
+    if (tme->dwFlags & TME_QUERY) {
+        tme->dwFlags = w->track & (TME_LEAVE | TME_HOVER);
+        tme->dwHoverTime = w->hoverTime;
+        return TRUE;
+    }
     if (tme->dwFlags & TME_CANCEL) {
         w->track &= ~(tme->dwFlags & (TME_LEAVE | TME_HOVER));
+        if ((tme->dwFlags & TME_HOVER) && g_hoverHelper) KillTimer(g_hoverHelper, reinterpret_cast<UINT_PTR>(tme->hwndTrack));
         return TRUE;
     }
     if (tme->dwFlags & TME_HOVER) {
-        w->hoverTime = tme->dwHoverTime == HOVER_DEFAULT ? 400 : tme->dwHoverTime;
+        // The hover comes when the pointer has stayed inside the hover rectangle, centred where
+        // it is now, for the hover time.
+        w->hoverTime = (tme->dwHoverTime == HOVER_DEFAULT || tme->dwHoverTime == 0) ? kHoverTime : tme->dwHoverTime;
+        w->hoverOrigin = g_cursor;
         w->track |= TME_HOVER;
         ArmHover(w);
     }
@@ -1767,6 +2020,10 @@ QImage GrabClient(HWND hwnd)
 }
 
 QWidget* WidgetForWindow(HWND hwnd) { return detail::WidgetOf(hwnd); }
+
+namespace detail {
+std::vector<HWND> TopLevelWindows() { return g_topLevels; }
+}  // namespace detail
 HWND WindowForWidget(const QWidget* widget) { return detail::HandleOfWidget(widget); }
 int LiveWindowCount() { return g_liveWindows; }
 

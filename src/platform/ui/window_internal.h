@@ -45,6 +45,10 @@ struct Window {
     bool minimized = false;
     QPointer<WindowWidget> widget;
     QImage backing;  // the client area's pixels
+    QImage frame;    // the whole window's pixels, of which the frame ring is shown (bordered windows)
+    bool ncDirty = true;  // the frame needs WM_NCPAINT
+    HDC printDc = nullptr;  // a caller's context the window paints into (WM_PAINT with wParam)
+    int printSave = 0;      // SaveDC level of that context while BeginPaint holds it
     QRegion update;  // client coordinates
     bool erase = false;
     bool redraw = true;  // WM_SETREDRAW
@@ -56,6 +60,7 @@ struct Window {
     DWORD layeredFlags = 0;
     DWORD track = 0;
     DWORD hoverTime = 400;
+    POINT hoverOrigin{0, 0};  // screen point the hover rectangle is centred on
     HWND lastFocus = nullptr;
     int modalId = 0;
     bool destroying = false;
@@ -89,6 +94,9 @@ void SetCreateHook(CreateHook hook);
 
 // A window that runs a modal loop ends it when destroyed (ui_loop.cpp).
 void EndModalOfDestroyedWindow(HWND hwnd);
+
+// The top-level windows of the layer, in creation order.
+std::vector<HWND> TopLevelWindows();
 
 }  // namespace plat::ui::detail
 

@@ -89,6 +89,18 @@ constexpr UINT WM_MOUSEHOVER = 0x02A1;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_PRINTCLIENT = 0x0318;
 
+// WM_PRINTCLIENT's lParam. Sent with wParam = a context, it paints the window into that context
+// (PRF_CLIENT), erasing first (PRF_ERASEBKGND), and its visible children at their places
+// (PRF_CHILDREN). WM_PAINT with wParam = a context paints into that context as well: BeginPaint
+// then hands out the caller's context, clipped to the client area, for the whole client area,
+// and EndPaint restores its state (the window's own update region is not touched).
+constexpr LPARAM PRF_CHECKVISIBLE = 0x0001;
+constexpr LPARAM PRF_NONCLIENT = 0x0002;
+constexpr LPARAM PRF_CLIENT = 0x0004;
+constexpr LPARAM PRF_ERASEBKGND = 0x0008;
+constexpr LPARAM PRF_CHILDREN = 0x0010;
+constexpr LPARAM PRF_OWNED = 0x0020;
+
 // ---- styles ---------------------------------------------------------------------------------
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
 constexpr DWORD WS_POPUP = 0x80000000;
@@ -231,6 +243,7 @@ constexpr int WHEEL_DELTA = 120;
 
 constexpr DWORD TME_HOVER = 0x00000001;
 constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_QUERY = 0x40000000;
 constexpr DWORD TME_CANCEL = 0x80000000;
 constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
 
@@ -426,6 +439,10 @@ HWND WindowFromPoint(POINT pt);
 
 // The work area: the primary screen's available geometry.
 constexpr UINT SPI_GETWORKAREA = 0x0030;
+// The hover rectangle (pixels, centred on the pointer) and hover time (ms) of TME_HOVER.
+constexpr UINT SPI_GETMOUSEHOVERWIDTH = 0x0062;
+constexpr UINT SPI_GETMOUSEHOVERHEIGHT = 0x0064;
+constexpr UINT SPI_GETMOUSEHOVERTIME = 0x0066;
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT winIni);
 
 // ---- painting ------------------------------------------------------------------------------
@@ -438,6 +455,11 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 HDC GetDC(HWND hwnd);
+// A bordered window's frame (WS_BORDER: 1 px, WS_EX_CLIENTEDGE: 2 px) is painted on WM_NCPAINT
+// (wParam 1), sent before the client's paint whenever the frame is new: after creation, showing,
+// a size change, SWP_FRAMECHANGED, or RedrawWindow with RDW_FRAME | RDW_INVALIDATE. The default
+// draws the plain frame; a control may draw its own through GetWindowDC: window coordinates,
+// (0, 0) at the frame's outer corner, drawing limited to the frame.
 HDC GetWindowDC(HWND hwnd);
 constexpr DWORD DCX_WINDOW = 0x0001;
 constexpr DWORD DCX_CACHE = 0x0002;

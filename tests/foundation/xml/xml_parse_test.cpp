@@ -2,6 +2,7 @@
 #include "xml_test_util.h"
 
 #include <random>
+#include <string>
 
 using xmltest::Structure;
 using xmltest::TreeIsConsistent;
@@ -60,7 +61,10 @@ TEST_P(ParseTable, BuildsTableAndLog) {
     EXPECT_TRUE(TreeIsConsistent(doc));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseTable, ::testing::ValuesIn(kParseCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ParseTable, ::testing::ValuesIn(kParseCases),
+                         [](const ::testing::TestParamInfo<ParseCase>& info) {
+                             return "row" + std::to_string(info.index);
+                         });
 
 XmlElementRecord RecordOf(const CXmlDocument& doc, int pos) {
     XmlElementRecord r{};

@@ -2,10 +2,18 @@
 // and the per-type handle counters.
 #include "ui_test_util.h"
 
+#include "platform/ui/drawstate.h"
 #include "platform/ui/gdi_objects.h"
+#include "platform/ui/imagelist.h"
+#include "platform/ui/osversion.h"
 #include "platform/ui/screenshot.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
 
 // fontconfig keeps a one-time cache for the life of the process; it is not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
@@ -27,6 +35,8 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_EQ(plat::ui::LiveImageLists(), 0);
+        EXPECT_EQ(plat::ui::LiveIcons(), 0);
         plat::ui::PumpMessages();
         plat::ui::FlushDestroyedWidgets();
         EXPECT_EQ(plat::ui::LiveWindowCount(), 0);
@@ -421,6 +431,312 @@ TEST_F(GdiTest, ShapedFramelessWindowWithChildrenPaintingThroughMemoryContexts)
     SetLayeredWindowAttributes(top, RGB(0, 0, 200), 255, LWA_COLORKEY);
     EXPECT_FALSE(plat::ui::WindowShape(top).contains(QPoint(2, 2)));
     DestroyWindow(top);
+}
+
+COLORREF Px(HDC dc, int x, int y) { return GetPixel(dc, x, y); }
+
+TEST_F(GdiTest, DrawStateEmbossesDisabledIconsAndText)
+{
+    // An 8 x 8 icon whose opaque part is the 3 x 2 block at (2, 3).
+    QImage pic(8, 8, QImage::Format_ARGB32);
+    pic.fill(0);
+    for (int y = 3; y < 5; ++y)
+        for (int x = 2; x < 5; ++x) pic.setPixel(x, y, qRgba(200, 10, 10, 255));
+    HICON icon = CreateIconFromImage(pic);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const COLORREF hi = GetSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    Mem m = MakeMem(12, 12, face);
+    ASSERT_TRUE(DrawStateW(m.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 1, 1, 0, 0, DST_ICON | DSS_DISABLED));
+    // Icon pixel (ix, iy) lands at (1 + ix, 1 + iy): shadow where the icon is opaque, highlight
+    // where the pixel up-left of it is, the face elsewhere.
+    auto opaque = [&](int ix, int iy) { return ix >= 2 && ix < 5 && iy >= 3 && iy < 5; };
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const int ix = x - 1, iy = y - 1;
+            const COLORREF want = opaque(ix, iy) ? shadow : opaque(ix - 1, iy - 1) ? hi : face;
+            EXPECT_EQ(Px(m.dc, x, y), want) << x << "," << y;
+        }
+    }
+    // Normal: the icon itself by its mask.
+    RECT all{0, 0, 12, 12};
+    FillSolidRect(m.dc, &all, face);
+    ASSERT_TRUE(DrawStateW(m.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 1, 1, 0, 0, DST_ICON | DSS_NORMAL));
+    EXPECT_EQ(Px(m.dc, 3, 4), RGB(200, 10, 10));
+    EXPECT_EQ(Px(m.dc, 2, 2), face);
+    EXPECT_TRUE(DestroyIcon(icon));
+    Free(m);
+
+    // Prefix text, disabled: only the two emboss colours over the face, the highlight one pixel
+    // right and down of the shadow, and an underline under the prefixed letter.
+    Mem t = MakeMem(80, 24, face);
+    SetTextColor(t.dc, RGB(0, 0, 255));
+    ASSERT_TRUE(DrawStateW(t.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(u"&Save"), 0, 2, 2, 0, 0,
+                           DST_PREFIXTEXT | DSS_DISABLED));
+    int shadows = 0;
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            const COLORREF c = Px(t.dc, x, y);
+            ASSERT_TRUE(c == face || c == hi || c == shadow) << x << "," << y;
+            if (c == shadow) {
+                ++shadows;
+                if (x + 1 < 80 && y + 1 < 24) {
+                    const COLORREF below = Px(t.dc, x + 1, y + 1);
+                    EXPECT_TRUE(below == hi || below == shadow) << x << "," << y;
+                }
+            }
+        }
+    }
+    EXPECT_GT(shadows, 20);
+    EXPECT_EQ(GetTextColor(t.dc), RGB(0, 0, 255));
+    // The prefix form differs from plain text of the same characters (no '&' drawn, an underline).
+    Mem plain = MakeMem(80, 24, face);
+    DrawStateW(plain.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(u"&Save"), 0, 2, 2, 0, 0, DST_TEXT | DSS_DISABLED);
+    EXPECT_NE(t.bmp->Image(), plain.bmp->Image());
+    Mem bare = MakeMem(80, 24, face);
+    DrawStateW(bare.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(u"Save"), 0, 2, 2, 0, 0, DST_PREFIXTEXT | DSS_DISABLED);
+    EXPECT_NE(t.bmp->Image(), bare.bmp->Image());  // the underline
+    Free(t);
+    Free(plain);
+    Free(bare);
+}
+
+TEST_F(GdiTest, ImageListsCutStripsKeepMasksDrawAndAreCounted)
+{
+    // A strip of three 4 x 2 images; magenta is the key; image 1 is all blue with one key pixel.
+    Mem strip = MakeMem(13, 2, RGB(255, 0, 255));
+    RECT blue{4, 0, 8, 2};
+    FillSolidRect(strip.dc, &blue, RGB(0, 0, 255));
+    SetPixel(strip.dc, 5, 1, RGB(255, 0, 255));
+    SetPixel(strip.dc, 8, 0, RGB(0, 255, 0));
+    HIMAGELIST masked = ImageList_Create(4, 2, ILC_COLOR24 | ILC_MASK, 40, 20);
+    HIMAGELIST opaque = ImageList_Create(4, 2, ILC_COLOR24, 4, 4);
+    EXPECT_EQ(plat::ui::LiveImageLists(), 2);
+    EXPECT_EQ(ImageList_AddMasked(masked, strip.bmp, RGB(255, 0, 255)), 0);
+    EXPECT_EQ(ImageList_AddMasked(opaque, strip.bmp, RGB(255, 0, 255)), 0);
+    EXPECT_EQ(ImageList_GetImageCount(masked), 3);  // 13 / 4: the last column is no image
+    EXPECT_EQ(ImageList_AddMasked(masked, strip.bmp, RGB(255, 0, 255)), 3);
+    EXPECT_EQ(ImageList_GetImageCount(masked), 6);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(masked, &cx, &cy));
+    EXPECT_EQ(cx, 4);
+    EXPECT_EQ(cy, 2);
+    Mem narrow = MakeMem(3, 2, 0);
+    EXPECT_EQ(ImageList_Add(masked, narrow.bmp, nullptr), -1);
+    Free(narrow);
+
+    struct Case {
+        HIMAGELIST list;
+        UINT style;
+        COLORREF bk;
+        COLORREF atKey;  // what lands where image 1 has its key pixel (1, 1)
+        COLORREF atBlue;
+    };
+    const COLORREF dest = RGB(9, 9, 9);
+    const Case cases[] = {
+        {masked, ILD_NORMAL, CLR_NONE, dest, RGB(0, 0, 255)},
+        {masked, ILD_TRANSPARENT, RGB(1, 2, 3), dest, RGB(0, 0, 255)},
+        {masked, ILD_NORMAL, RGB(1, 2, 3), RGB(1, 2, 3), RGB(0, 0, 255)},
+        {masked, ILD_MASK, CLR_NONE, RGB(255, 255, 255), RGB(0, 0, 0)},
+        {opaque, ILD_NORMAL, CLR_NONE, RGB(255, 0, 255), RGB(0, 0, 255)},
+    };
+    for (const Case& c : cases) {
+        ImageList_SetBkColor(c.list, c.bk);
+        Mem d = MakeMem(6, 4, dest);
+        ASSERT_TRUE(ImageList_Draw(c.list, 1, d.dc, 1, 1, c.style));
+        EXPECT_EQ(GetPixel(d.dc, 2, 2), c.atKey) << c.style;
+        EXPECT_EQ(GetPixel(d.dc, 1, 1), c.atBlue) << c.style;
+        EXPECT_EQ(GetPixel(d.dc, 5, 1), dest) << c.style;  // beyond the image
+        Free(d);
+    }
+    Mem d = MakeMem(6, 4, dest);
+    EXPECT_FALSE(ImageList_Draw(masked, 6, d.dc, 0, 0, ILD_NORMAL));
+    EXPECT_FALSE(ImageList_Draw(masked, -1, d.dc, 0, 0, ILD_NORMAL));
+    // Image 2 starts with the green pixel; an icon made of it keeps the mask.
+    HICON icon = ImageList_GetIcon(masked, 2, 0);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(plat::ui::LiveIcons(), 1);
+    ASSERT_TRUE(DrawIconEx(d.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(GetPixel(d.dc, 0, 0), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(d.dc, 1, 0), dest);
+    EXPECT_EQ(ImageList_ReplaceIcon(masked, 0, icon), 0);
+    EXPECT_EQ(ImageList_AddIcon(masked, icon), 6);
+    EXPECT_TRUE(DestroyIcon(icon));
+    EXPECT_TRUE(ImageList_Remove(masked, 0));
+    EXPECT_EQ(ImageList_GetImageCount(masked), 6);
+    EXPECT_FALSE(ImageList_Remove(masked, 6));
+    EXPECT_TRUE(ImageList_Remove(masked, -1));
+    EXPECT_EQ(ImageList_GetImageCount(masked), 0);
+    Free(d);
+    Free(strip);
+    EXPECT_TRUE(ImageList_Destroy(masked));
+    EXPECT_TRUE(ImageList_Destroy(opaque));
+}
+
+TEST_F(GdiTest, ProgramIconDrawsByItsMaskScaledAndOverAFlickerBrush)
+{
+    HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(128));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(128)), icon);
+    EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(1000)), nullptr);
+    EXPECT_FALSE(DestroyIcon(icon));  // shared: stays
+    struct Case {
+        int size;
+        UINT flags;
+        HBRUSH flicker;
+        int drawn;       // pixels the icon covers
+        COLORREF corner; // its transparent corner
+    };
+    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+    const Case cases[] = {
+        {0, DI_NORMAL, nullptr, 32, RGB(255, 255, 255)},
+        {16, DI_NORMAL, nullptr, 16, RGB(255, 255, 255)},
+        {0, DI_NORMAL | DI_DEFAULTSIZE, green, 32, RGB(0, 200, 0)},
+        {0, DI_IMAGE, nullptr, 32, RGB(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        Mem m = MakeMem(40, 40, RGB(255, 255, 255));
+        ASSERT_TRUE(DrawIconEx(m.dc, 4, 4, icon, c.size, c.size, 0, c.flicker, c.flags));
+        EXPECT_EQ(GetPixel(m.dc, 4, 4), c.corner) << c.size;
+        const COLORREF ring = GetPixel(m.dc, 4 + c.drawn / 8, 4 + c.drawn / 2);  // on the badge
+        EXPECT_GT(GetBValue(ring), GetRValue(ring) + 100) << c.size;
+        EXPECT_EQ(GetPixel(m.dc, 4 + c.drawn / 2, 4 + c.drawn / 2), RGB(255, 255, 255)) << c.size;  // the white centre
+        EXPECT_EQ(GetPixel(m.dc, 4 + c.drawn + 1, 4 + c.drawn / 2), RGB(255, 255, 255)) << c.size;  // past the icon
+        Free(m);
+    }
+    DeleteObject(green);
+}
+
+TEST_F(GdiTest, VersionIsModernAndShortRecordsAreRefused)
+{
+    OSVERSIONINFOW v{};
+    v.dwOSVersionInfoSize = sizeof(v);
+    ASSERT_TRUE(GetVersionExW(&v));
+    EXPECT_GT(v.dwMajorVersion, 5u);
+    EXPECT_EQ(v.dwPlatformId, VER_PLATFORM_WIN32_NT);
+    EXPECT_EQ(v.szCSDVersion[0], 0);
+    OSVERSIONINFOEXW ex{};
+    ex.dwOSVersionInfoSize = sizeof(ex);
+    ASSERT_TRUE(GetVersionExW(&ex));
+    EXPECT_EQ(ex.dwMajorVersion, v.dwMajorVersion);
+    EXPECT_EQ(ex.wProductType, VER_NT_WORKSTATION);
+    OSVERSIONINFOW bad{};
+    bad.dwOSVersionInfoSize = 100;
+    EXPECT_FALSE(GetVersionExW(&bad));
+    EXPECT_EQ(bad.dwMajorVersion, 0u);
+    EXPECT_FALSE(GetVersionExW(static_cast<OSVERSIONINFOW*>(nullptr)));
+}
+
+// ---- .bmp files written here byte by byte --------------------------------------------------------
+
+void Put16(std::string& b, unsigned v) { b += char(v & 0xFF); b += char((v >> 8) & 0xFF); }
+void Put32(std::string& b, unsigned v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
+
+// A bottom-up BI_RGB file; `pixel(x, y)` gives the stored value (BGR bytes or a palette index).
+template <typename Pixel>
+std::string MakeBmp(int w, int h, int bits, const std::vector<unsigned>& palette, Pixel pixel, bool topDown = false)
+{
+    const int rowBytes = ((w * bits + 31) / 32) * 4;
+    const unsigned offset = 14 + 40 + static_cast<unsigned>(palette.size()) * 4;
+    std::string b = "BM";
+    Put32(b, offset + static_cast<unsigned>(rowBytes * h));
+    Put32(b, 0);
+    Put32(b, offset);
+    Put32(b, 40);
+    Put32(b, static_cast<unsigned>(w));
+    Put32(b, static_cast<unsigned>(topDown ? -h : h));
+    Put16(b, 1);
+    Put16(b, static_cast<unsigned>(bits));
+    Put32(b, 0);
+    Put32(b, static_cast<unsigned>(rowBytes * h));
+    Put32(b, 2835);
+    Put32(b, 2835);
+    Put32(b, static_cast<unsigned>(palette.size()));
+    Put32(b, 0);
+    for (unsigned c : palette) Put32(b, c);  // 0x00RRGGBB as B, G, R, 0
+    for (int r = 0; r < h; ++r) {
+        const int y = topDown ? r : h - 1 - r;
+        std::string row;
+        for (int x = 0; x < w; ++x) {
+            const unsigned v = pixel(x, y);
+            if (bits == 24) {
+                row += char(v & 0xFF);          // blue
+                row += char((v >> 8) & 0xFF);   // green
+                row += char((v >> 16) & 0xFF);  // red
+            } else {
+                row += char(v);
+            }
+        }
+        row.resize(static_cast<std::size_t>(rowBytes), '\0');
+        b += row;
+    }
+    return b;
+}
+
+std::string WriteTemp(const std::string& name, const std::string& bytes)
+{
+    const std::string path = ::testing::TempDir() + "orma-bmp-" + std::to_string(::getpid()) + "-" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+TEST_F(GdiTest, LoadImageReadsTwentyFourAndEightBitBmpFiles)
+{
+    // 3 x 2 pixels: rows padded to four bytes, stored bottom-up, so a layout slip shows.
+    auto rgb24 = [](int x, int y) { return static_cast<unsigned>(((x * 80 + 10) << 16) | ((y * 100 + 20) << 8) | (x + y * 3 + 1)); };
+    const std::vector<unsigned> palette{0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456};
+    auto idx8 = [](int x, int y) { return static_cast<unsigned>((x + 2 * y) % 5); };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::function<COLORREF(int, int)> want;
+    };
+    auto from24 = [&](int x, int y) {
+        const unsigned v = rgb24(x, y);
+        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    };
+    auto from8 = [&](int x, int y) {
+        const unsigned v = palette[idx8(x, y)];
+        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    };
+    const Case cases[] = {
+        {"24.bmp", MakeBmp(3, 2, 24, {}, rgb24), from24},
+        {"24td.bmp", MakeBmp(3, 2, 24, {}, rgb24, true), from24},
+        {"8.bmp", MakeBmp(3, 2, 8, palette, idx8), from8},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteTemp(c.name, c.bytes);
+        const std::u16string wide(path.begin(), path.end());
+        auto* bmp = static_cast<HBITMAP>(LoadImageW(nullptr, wide.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+        ASSERT_NE(bmp, nullptr) << c.name;
+        BITMAP info{};
+        ASSERT_EQ(GetObjectW(bmp, sizeof(info), &info), static_cast<int>(sizeof(info)));
+        EXPECT_EQ(info.bmWidth, 3);
+        EXPECT_EQ(info.bmHeight, 2);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(GetPixel(dc, x, y), c.want(x, y)) << c.name << " " << x << "," << y;
+        SelectObject(dc, old);
+        plat::ForgetDrawState(dc);
+        DeleteDC(dc);
+        DeleteObject(bmp);
+        // A requested size stretches: 6 x 4 doubles every pixel.
+        auto* big = static_cast<HBITMAP>(LoadImageW(nullptr, wide.c_str(), IMAGE_BITMAP, 6, 4, LR_LOADFROMFILE));
+        ASSERT_NE(big, nullptr);
+        EXPECT_EQ(big->Width(), 6);
+        EXPECT_EQ(big->Image().pixel(5, 3) & 0xFFFFFF, big->Image().pixel(4, 2) & 0xFFFFFF);
+        DeleteObject(big);
+        std::remove(path.c_str());
+    }
+    // Truncated pixel data, a missing file, and a wrong request give no bitmap.
+    const std::string whole = MakeBmp(3, 2, 24, {}, rgb24);
+    const std::string cut = WriteTemp("cut.bmp", whole.substr(0, 40));
+    const std::u16string wcut(cut.begin(), cut.end());
+    EXPECT_EQ(LoadImageW(nullptr, wcut.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+    std::remove(cut.c_str());
+    EXPECT_EQ(LoadImageW(nullptr, u"/nonexistent/x.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+    EXPECT_EQ(LoadImageW(nullptr, wcut.c_str(), IMAGE_BITMAP, 0, 0, 0), nullptr);
 }
 
 }  // namespace

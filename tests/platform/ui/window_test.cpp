@@ -501,4 +501,312 @@ TEST_F(WindowTest, DialogKeysMoveFocusAndAnswerEnterAndEscape)
     DestroyWindow(dlg);
 }
 
+// ---- painting into a caller's context, frames --------------------------------------------------
+
+// A control that paints its client through BeginPaint: its colour from GWL_USERDATA, a mark at
+// (0, 0), and a fill that overshoots its client area (the layer must confine it).
+LRESULT PaintingControlProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        SetTextColor(dc, RGB(1, 2, 3));
+        RECT big{-50, -50, 500, 500};
+        FillSolidRect(dc, &big, static_cast<COLORREF>(GetWindowLongPtrW(h, GWL_USERDATA)));
+        SetPixel(dc, 0, 0, RGB(255, 255, 0));
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProcW(h, m, w, l);
+}
+
+const char16_t* PaintingControlClass()
+{
+    static bool done = false;
+    if (!done) {
+        done = true;
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &PaintingControlProc;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_HIGHLIGHT + 1));
+        wc.lpszClassName = u"OrmaPaintingControl";
+        RegisterClassW(&wc);
+    }
+    return u"OrmaPaintingControl";
+}
+
+TEST_F(WindowTest, PaintAndPrintClientDrawAControlIntoTheCallersContext)
+{
+    HWND top = Top(200, 150);
+    HWND ctl = CreateWindowExW(0, PaintingControlClass(), u"", WS_CHILD | WS_VISIBLE, 10, 10, 40, 30, top,
+                               reinterpret_cast<HMENU>(3), nullptr, nullptr);
+    HWND inner = CreateWindowExW(0, PaintingControlClass(), u"", WS_CHILD | WS_VISIBLE, 5, 6, 8, 4, ctl,
+                                 reinterpret_cast<HMENU>(4), nullptr, nullptr);
+    SetWindowLongPtrW(ctl, GWL_USERDATA, RGB(0, 0, 200));
+    SetWindowLongPtrW(inner, GWL_USERDATA, RGB(0, 150, 0));
+    InvalidateRect(ctl, nullptr, FALSE);
+    RECT before{};
+    ASSERT_TRUE(GetUpdateRect(ctl, &before, FALSE));
+
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(nullptr, 100, 100);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT all{0, 0, 100, 100};
+    FillSolidRect(mem, &all, RGB(128, 128, 128));
+    SetTextColor(mem, RGB(9, 8, 7));
+    SetViewportOrgEx(mem, 20, 30, nullptr);
+    const long contexts = plat::GdiLiveObjects(plat::GdiObjectType::DeviceContext);
+
+    SendMessageW(ctl, WM_PAINT, reinterpret_cast<WPARAM>(mem), 0);
+    SetViewportOrgEx(mem, 0, 0, nullptr);
+    EXPECT_EQ(GetPixel(mem, 20, 30), RGB(255, 255, 0));
+    EXPECT_EQ(GetPixel(mem, 59, 59), RGB(0, 0, 200));
+    // Confined to the control's client area; the caller's state and context survive; the
+    // control's own invalid area is still waiting for its real paint.
+    EXPECT_EQ(GetPixel(mem, 19, 30), RGB(128, 128, 128));
+    EXPECT_EQ(GetPixel(mem, 60, 45), RGB(128, 128, 128));
+    EXPECT_EQ(GetPixel(mem, 30, 60), RGB(128, 128, 128));
+    EXPECT_EQ(GetTextColor(mem), RGB(9, 8, 7));
+    EXPECT_EQ(plat::GdiLiveObjects(plat::GdiObjectType::DeviceContext), contexts);
+    RECT after{};
+    EXPECT_TRUE(GetUpdateRect(ctl, &after, FALSE));
+    EXPECT_EQ(after.right, before.right);
+
+    // WM_PRINTCLIENT: erased with the class brush, painted, and the visible child at its place.
+    FillSolidRect(mem, &all, RGB(128, 128, 128));
+    SetWindowLongPtrW(ctl, GWL_USERDATA, RGB(0, 0, 0) + 0x010101);
+    struct Case {
+        LPARAM flags;
+        COLORREF at15_16;  // inside the child (client 5..13 x 6..10 of the control)
+        COLORREF at2_2;
+    };
+    const Case cases[] = {
+        {PRF_CLIENT, RGB(1, 1, 1), RGB(1, 1, 1)},
+        {PRF_CLIENT | PRF_CHILDREN, RGB(0, 150, 0), RGB(1, 1, 1)},
+        {PRF_ERASEBKGND, GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_HIGHLIGHT)},
+    };
+    for (const Case& c : cases) {
+        FillSolidRect(mem, &all, RGB(128, 128, 128));
+        SetViewportOrgEx(mem, 20, 30, nullptr);
+        SendMessageW(ctl, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), c.flags);
+        SetViewportOrgEx(mem, 0, 0, nullptr);
+        EXPECT_EQ(GetPixel(mem, 20 + 7, 30 + 7), c.at15_16) << c.flags;
+        EXPECT_EQ(GetPixel(mem, 20 + 2, 30 + 2), c.at2_2) << c.flags;
+        EXPECT_EQ(GetPixel(mem, 20 + 40, 30), RGB(128, 128, 128)) << c.flags;
+    }
+    SelectObject(mem, old);
+    plat::ForgetDrawState(mem);
+    DeleteDC(mem);
+    DeleteObject(bmp);
+    DestroyWindow(top);
+}
+
+TEST_F(WindowTest, BorderedControlsPaintTheirFrameOnNcPaint)
+{
+    HWND top = Top(200, 150);
+    // Own frame: red over the whole window rectangle through the window context.
+    HWND own = Child(top, 1, 10, 10, 40, 30);
+    SetWindowLongW(own, GWL_STYLE, GetWindowLongW(own, GWL_STYLE) | WS_BORDER);
+    SetWindowPos(own, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    ASSERT_TRUE(CreateWindowExW(WS_EX_CLIENTEDGE, LogClass(true), u"e", WS_CHILD | WS_VISIBLE, 60, 10, 40, 30, top,
+                                reinterpret_cast<HMENU>(2), nullptr, nullptr));
+    HWND plain = Child(top, 3, 110, 10, 40, 30);
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
+        if (h == own && m == WM_NCPAINT) {
+            HDC dc = GetWindowDC(h);
+            RECT wr;
+            GetWindowRect(h, &wr);
+            RECT all{0, 0, wr.right - wr.left, wr.bottom - wr.top};
+            HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+            FillRect(dc, &all, red);
+            DeleteObject(red);
+            ReleaseDC(h, dc);
+            *r = 1;
+            return true;
+        }
+        return false;
+    };
+    RECT c;
+    GetClientRect(own, &c);
+    EXPECT_EQ(c.right, 38);
+    EXPECT_TRUE(IsWindowVisible(own));  // a style change keeps the window's visibility
+    const QImage shot = plat::ui::GrabClient(top);
+    EXPECT_EQ(shot.pixel(10, 10) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shot.pixel(49, 39) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shot.pixel(11, 11) & 0xFFFFFF, 0xFFFFFFu);  // the client is not the frame's to draw
+    // The default frame: a sunken double edge.
+    const auto rgb = [](COLORREF c) { return static_cast<unsigned>(qRgb(GetRValue(c), GetGValue(c), GetBValue(c)) & 0xFFFFFF); };
+    EXPECT_EQ(shot.pixel(60, 10) & 0xFFFFFF, rgb(GetSysColor(COLOR_BTNSHADOW)));
+    EXPECT_EQ(shot.pixel(61, 11) & 0xFFFFFF, rgb(GetSysColor(COLOR_3DDKSHADOW)));
+    EXPECT_EQ(shot.pixel(99, 39) & 0xFFFFFF, rgb(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    EXPECT_EQ(shot.pixel(98, 38) & 0xFFFFFF, rgb(GetSysColor(COLOR_3DLIGHT)));
+    EXPECT_EQ(MessagesOf(plain, {WM_NCPAINT}).size(), 0u);
+    const std::size_t first = MessagesOf(own, {WM_NCPAINT}).size();
+    EXPECT_GE(first, 1u);
+    plat::ui::GrabClient(top);
+    EXPECT_EQ(MessagesOf(own, {WM_NCPAINT}).size(), first);  // nothing new: no frame paint
+    RedrawWindow(own, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(MessagesOf(own, {WM_NCPAINT}).size(), first + 1);
+    SetWindowPos(own, nullptr, 0, 0, 50, 30, SWP_NOMOVE | SWP_NOZORDER);
+    plat::ui::GrabClient(top);
+    EXPECT_EQ(MessagesOf(own, {WM_NCPAINT}).size(), first + 2);
+    DestroyWindow(top);
+}
+
+// ---- activation, modeless state, hover, re-parenting --------------------------------------------
+
+TEST_F(WindowTest, ActivateAppReachesEveryTopLevelWindowOnlyWhenTheApplicationChanges)
+{
+    HWND a = Top();
+    HWND b = Top();
+    SetActiveWindow(a);
+    plat::ui::PumpUntil([] { return false; }, 50);
+    SetActiveWindow(a);
+    Log().clear();
+    auto activateApps = [](HWND h) {
+        std::vector<WPARAM> v;
+        for (const auto& m : Log())
+            if (m.hwnd == h && m.msg == WM_ACTIVATEAPP) v.push_back(m.wp);
+        return v;
+    };
+    // Another application takes the activation.
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(activateApps(a), (std::vector<WPARAM>{FALSE}));
+    EXPECT_EQ(activateApps(b), (std::vector<WPARAM>{FALSE}));
+    Log().clear();
+    SetActiveWindow(b);
+    EXPECT_EQ(activateApps(a), (std::vector<WPARAM>{TRUE}));
+    EXPECT_EQ(activateApps(b), (std::vector<WPARAM>{TRUE}));
+    // ... before the window's own activation.
+    EXPECT_EQ(MessagesOf(b, {WM_ACTIVATEAPP, WM_ACTIVATE}), (std::vector<UINT>{WM_ACTIVATEAPP, WM_ACTIVATE}));
+    // Moving between the application's own windows is no application change.
+    Log().clear();
+    SetActiveWindow(a);
+    plat::ui::PumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(activateApps(a).empty());
+    EXPECT_TRUE(activateApps(b).empty());
+    DestroyWindow(a);
+    DestroyWindow(b);
+}
+
+TEST_F(WindowTest, EnableModelessDisablesTheOpenWindowsAndNestsWithTheModalRuns)
+{
+    HWND frame = Top();
+    HWND tool = Top();
+    HWND off = Top();
+    EnableWindow(off, FALSE);
+    plat::ui::EnableModeless(FALSE);
+    EXPECT_FALSE(IsWindowEnabled(frame));
+    EXPECT_FALSE(IsWindowEnabled(tool));
+    // A disabled window takes no input.
+    Log().clear();
+    QTest::mouseClick(plat::ui::WidgetForWindow(frame), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(MessagesOf(frame, {WM_LBUTTONDOWN, WM_LBUTTONUP}).empty());
+    HWND dialog = Top();  // made while modeless is off: untouched
+    EXPECT_TRUE(IsWindowEnabled(dialog));
+    plat::ui::EnableModeless(FALSE);  // a box over the dialog
+    EXPECT_FALSE(IsWindowEnabled(dialog));
+    EXPECT_EQ(plat::ui::ModelessDisabledDepth(), 2);
+    DestroyWindow(tool);  // gone meanwhile: skipped later
+    plat::ui::EnableModeless(TRUE);
+    EXPECT_TRUE(IsWindowEnabled(dialog));
+    EXPECT_FALSE(IsWindowEnabled(frame));
+    plat::ui::EnableModeless(TRUE);
+    EXPECT_TRUE(IsWindowEnabled(frame));
+    EXPECT_FALSE(IsWindowEnabled(off));  // it was disabled before: stays so
+    plat::ui::EnableModeless(TRUE);      // unmatched: nothing
+    EXPECT_EQ(plat::ui::ModelessDisabledDepth(), 0);
+    Log().clear();
+    QTest::mouseClick(plat::ui::WidgetForWindow(frame), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(MessagesOf(frame, {WM_LBUTTONDOWN, WM_LBUTTONUP}), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    for (HWND h : {frame, off, dialog}) DestroyWindow(h);
+}
+
+TEST_F(WindowTest, HoverComesAfterTheHoverTimeInsideTheHoverRectangle)
+{
+    plat::ManualClock clock;
+    plat::ScopedClock scoped(clock);
+    UINT hoverW = 0, hoverH = 0, hoverT = 0;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETMOUSEHOVERWIDTH, 0, &hoverW, 0));
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETMOUSEHOVERHEIGHT, 0, &hoverH, 0));
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETMOUSEHOVERTIME, 0, &hoverT, 0));
+    EXPECT_EQ(hoverW, 4u);
+    EXPECT_EQ(hoverT, 400u);
+    HWND top = Top(300, 200);
+    HWND a = Child(top, 1, 0, 0, 100, 100);
+    QWidget* wa = plat::ui::WidgetForWindow(a);
+    auto move = [&](QPoint p) {
+        QMouseEvent e(QEvent::MouseMove, p, wa->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(wa, &e);
+        plat::ui::PumpMessages();
+    };
+    auto hovers = [&] {
+        std::vector<std::pair<int, int>> v;
+        for (const auto& m : Log())
+            if (m.hwnd == a && m.msg == WM_MOUSEHOVER) v.push_back({GET_X_LPARAM(m.lp), GET_Y_LPARAM(m.lp)});
+        return v;
+    };
+    struct Case {
+        QPoint second;    // where the pointer goes 300 ms after tracking began at (10, 10)
+        DWORD firesAt;    // ms after tracking began
+    };
+    const Case cases[] = {{QPoint(12, 8), 400}, {QPoint(13, 10), 700}, {QPoint(10, 7), 700}};
+    for (const Case& c : cases) {
+        move(QPoint(10, 10));
+        Log().clear();
+        TRACKMOUSEEVENT t{sizeof(t), TME_HOVER, a, HOVER_DEFAULT};
+        ASSERT_TRUE(TrackMouseEvent(&t));
+        clock.Advance(300);
+        move(c.second);
+        DWORD elapsed = 300;
+        while (elapsed < c.firesAt - 1) {
+            clock.Advance(1);
+            ++elapsed;
+            plat::ui::PumpMessages();
+            ASSERT_TRUE(hovers().empty()) << "early at " << elapsed << " for " << c.second.x() << "," << c.second.y();
+        }
+        clock.Advance(1);
+        plat::ui::PumpMessages();
+        EXPECT_EQ(hovers(), (std::vector<std::pair<int, int>>{{c.second.x(), c.second.y()}}));
+        // One hover per request.
+        clock.Advance(1000);
+        plat::ui::PumpMessages();
+        EXPECT_EQ(hovers().size(), 1u);
+    }
+    DestroyWindow(top);
+}
+
+TEST_F(WindowTest, SetParentMovesTheChildUnderItsNewParentForDestruction)
+{
+    HWND first = Top();
+    HWND second = Top();
+    HWND child = Child(first, 7, 1, 1, 10, 10);
+    HWND grandchild = Child(child, 8, 1, 1, 5, 5);
+    EXPECT_EQ(SetParent(child, grandchild), nullptr);  // into its own descendant: refused
+    EXPECT_EQ(SetParent(child, second), first);
+    EXPECT_EQ(GetParent(child), second);
+    EXPECT_EQ(plat::GetParentWindow(child), second);
+    EXPECT_EQ(GetDlgItem(second, 7), child);
+    EXPECT_EQ(GetDlgItem(first, 7), nullptr);
+    DestroyWindow(first);
+    EXPECT_TRUE(IsWindow(child));
+    EXPECT_TRUE(IsWindow(grandchild));
+    DestroyWindow(second);
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_FALSE(IsWindow(grandchild));
+}
+
+TEST_F(WindowTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop)
+{
+    HWND top = Top();
+    const plat::ModalLoopId id = plat::BeginModalLoop();
+    PostQuitMessage(3);
+    EXPECT_EQ(plat::ui::RunModalLoop(id), -1);
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 3u);
+    DestroyWindow(top);
+}
+
 }  // namespace
