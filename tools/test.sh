@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds it twice (plain, and with ASan + UBSan) and runs every
-# test. The one command behind the README's test line and CI.
+# Installs what the project needs, builds it and runs every test, then runs the fuzz targets
+# briefly and the tests of the libraries again under ThreadSanitizer and ASan + UBSan. The one
+# command behind the README's test line and CI.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -18,7 +19,15 @@ cmake --build build -j "$jobs"
 
 bash tools/fuzz.sh 10
 
-# The sanitizer build covers the libraries without a display, where memory faults hide best.
+# Threads meet in the message layer, the socket library and the session: a ThreadSanitizer build
+# runs their tests (the windows' tests stay out: Qt's own threads are not built for it).
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMA_SANITIZE=thread \
+  -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session"
+cmake --build build-tsan -j "$jobs"
+(cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 600 -L 'platform|foundation|session' -LE gui)
+
+# ASan + UBSan over the platform layer and the libraries that parse what arrives from outside
+# (network frames, XML, skins, GIF files), where memory faults hide best.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined \
   -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;gifimage"
 cmake --build build-asan -j "$jobs"
