@@ -29,6 +29,6 @@ cmake --build build-tsan -j "$jobs"
 # ASan + UBSan over the platform layer and the libraries that parse what arrives from outside
 # (network frames, XML, skins, GIF files), where memory faults hide best.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined \
-  -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;gifimage"
+  -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;gifimage;skinui"
 cmake --build build-asan -j "$jobs"
-(cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 -L 'platform|foundation|session|gifimage')
+(cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 -L 'platform|foundation|session|gifimage|skinui')
