@@ -67,7 +67,8 @@ std::size_t OurDecode(const std::string& gif) {
     return static_cast<std::size_t>(img.GetNumFrames());
 }
 
-// Runs the two decoders in turn, so a busy machine slows both alike; the median of many short
+// Runs the two decoders in turn, so a busy machine slows both alike, and swaps which goes first
+// every round, so neither always inherits the heap the other just left. The median of many short
 // rounds keeps one stalled round from deciding the figure.
 void Measure(const std::string& gif, double& ours, double& theirs) {
     using Clock = std::chrono::steady_clock;
@@ -75,14 +76,22 @@ void Measure(const std::string& gif, double& ours, double& theirs) {
     double tOurs = 0, tTheirs = 0;
     std::size_t fOurs = 0, fTheirs = 0;
     const auto start = Clock::now();
-    while (std::chrono::duration<double>(Clock::now() - start).count() < 3.0 || ratio.size() < 15) {
-        auto a = Clock::now();
-        std::size_t n1 = OurDecode(gif);
-        auto b = Clock::now();
-        std::size_t n2 = GiflibDecode(gif);
-        auto c = Clock::now();
-        const double d1 = std::chrono::duration<double>(b - a).count();
-        const double d2 = std::chrono::duration<double>(c - b).count();
+    auto timed = [](auto&& decode, double& seconds) {
+        const auto a = Clock::now();
+        const std::size_t n = decode();
+        seconds = std::chrono::duration<double>(Clock::now() - a).count();
+        return n;
+    };
+    while (std::chrono::duration<double>(Clock::now() - start).count() < 4.0 || ratio.size() < 40) {
+        double d1 = 0, d2 = 0;
+        std::size_t n1 = 0, n2 = 0;
+        if (ratio.size() % 2 == 0) {
+            n1 = timed([&] { return OurDecode(gif); }, d1);
+            n2 = timed([&] { return GiflibDecode(gif); }, d2);
+        } else {
+            n2 = timed([&] { return GiflibDecode(gif); }, d2);
+            n1 = timed([&] { return OurDecode(gif); }, d1);
+        }
         tOurs += d1;
         tTheirs += d2;
         fOurs += n1;

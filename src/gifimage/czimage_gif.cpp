@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kCodeMask[13] = {0, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x0FFF};
-
 inline std::uint32_t Le16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8); }
 
 }  // namespace
@@ -49,8 +47,8 @@ bool CzImage::Decode(CzFile* hFile, std::uint32_t imagetype) {
 
 CzImageGIF::CzImageGIF()
     : CzImage(CXIMAGE_FORMAT_GIF), interlaced(false), iypos(0), istep(8), iheight(0), ipass(0), m_iter(nullptr), ibf(GIFBUFTAM + 1),
-      ibfmax(0), curr_size(0), clear(0), ending(0), newcodes(0), top_slot(0), slot(0), navail_bytes(0), nbits_left(0), b1(0),
-      pbytes(byte_buff), m_ended(false), m_terminatorRead(false), loops(0), bad_code_count(0) {
+      ibfmax(0), curr_size(0), clear(0), ending(0), newcodes(0), top_slot(0), slot(0), navail_bytes(0), nbits_left(0),
+      m_ended(false), m_terminatorRead(false), loops(0), bad_code_count(0) {
     std::memset(m_gce, 0, sizeof(m_gce));
     std::memset(byte_buff, 0, sizeof(byte_buff));
     std::memset(m_comment, 0, sizeof(m_comment));
@@ -59,6 +57,7 @@ CzImageGIF::CzImageGIF()
     stack = new std::uint8_t[MAX_CODES + 1];
     suffix = new std::uint8_t[MAX_CODES + 1];
     prefix = new std::uint16_t[MAX_CODES + 1];
+    lengths = new std::uint16_t[MAX_CODES + 1];
 }
 
 CzImageGIF::~CzImageGIF() {
@@ -66,6 +65,7 @@ CzImageGIF::~CzImageGIF() {
     delete[] stack;
     delete[] suffix;
     delete[] prefix;
+    delete[] lengths;
 }
 
 int CzImageGIF::GetByte(CzFile* fp) {
@@ -78,44 +78,53 @@ int CzImageGIF::GetByte(CzFile* fp) {
     return buf[ibf++];
 }
 
-int CzImageGIF::GetNextCode(CzFile* fp) {
-    auto refill = [&]() -> int {
-        pbytes = byte_buff;
-        navail_bytes = GetByte(fp);
-        if (navail_bytes < 0) return navail_bytes;
-        if (navail_bytes == 0) {  // the image data ended before its end code
-            m_terminatorRead = true;
-            return -1;
-        }
-        for (int i = 0; i < navail_bytes; ++i) {
-            int x = GetByte(fp);
-            if (x < 0) return x;
-            byte_buff[i] = static_cast<std::uint8_t>(x);
-        }
-        return 0;
-    };
-    if (nbits_left == 0) {
-        if (navail_bytes <= 0) {
-            int r = refill();
-            if (r < 0) return r;
-        }
-        b1 = *pbytes++;
-        nbits_left = 8;
-        --navail_bytes;
+// Starts the next data sub-block: its bytes are read in place when the read buffer holds all
+// of them, else gathered into byte_buff. Returns the block's length, or a negative code when the
+// stream ends or the zero-length terminator comes before the end code.
+int CzImageGIF::NextSubBlock(CzFile* fp, const std::uint8_t*& bytes) {
+    const int n = GetByte(fp);
+    if (n < 0) return n;
+    if (n == 0) {  // the image data ended before its end code
+        m_terminatorRead = true;
+        return -1;
     }
-    int ret = b1 >> (8 - nbits_left);
-    while (curr_size > nbits_left) {
-        if (navail_bytes <= 0) {
-            int r = refill();
-            if (r < 0) return r;
-        }
-        b1 = *pbytes++;
-        ret |= b1 << nbits_left;
-        nbits_left += 8;
-        --navail_bytes;
+    if (ibf + n <= ibfmax) {
+        bytes = buf + ibf;
+        ibf += n;
+        return n;
     }
-    nbits_left -= curr_size;
-    return ret & kCodeMask[curr_size];
+    for (int i = 0; i < n; ++i) {
+        const int x = GetByte(fp);
+        if (x < 0) return x;
+        byte_buff[i] = static_cast<std::uint8_t>(x);
+    }
+    bytes = byte_buff;
+    return n;
+}
+
+// Loads bytes one at a time, across the end of the sub-block, until a code of `codeBits` fits;
+// a negative result ends the data. Kept out of line: the decoding loop's state stays in registers.
+int CzImageGIF::FillCodeBits(CzFile* fp, CodeBits& r, int codeBits) {
+    while (r.nbits < codeBits) {
+        if (r.navail <= 0) {
+            const int n = NextSubBlock(fp, r.bp);
+            r.navail = n;
+            if (n < 0) return n;
+        }
+        r.bits |= static_cast<std::uint32_t>(*r.bp++) << r.nbits;
+        r.nbits += 8;
+        --r.navail;
+    }
+    return 0;
+}
+
+// Hands a finished row on and returns where the next one is decoded: straight into the image
+// (8 bits), or into the line buffer (packed by OutLine, or dropped when the image has no place).
+std::uint8_t* CzImageGIF::NextRow(std::uint8_t* line, long linewidth, bool direct) {
+    if (direct) AdvanceRow();
+    else OutLine(line, linewidth);
+    std::uint8_t* target = direct ? RowTarget() : nullptr;
+    return target ? target : line;
 }
 
 int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output) {
@@ -133,66 +142,247 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output) {
     std::memset(stack, 0, MAX_CODES + 1);
     std::memset(suffix, 0, MAX_CODES + 1);
     std::memset(prefix, 0, (MAX_CODES + 1) * sizeof(std::uint16_t));
+    std::memset(lengths, 0, (MAX_CODES + 1) * sizeof(std::uint16_t));
 
-    std::unique_ptr<std::uint8_t[]> line(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(linewidth) + 1]);
-    if (!line) return -10;
+    std::unique_ptr<std::uint8_t[]> lineBuf(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(linewidth) + 1]);
+    if (!lineBuf) return -10;
+    std::uint8_t* const line = lineBuf.get();
     // A zero-width image has no rows to fill; its codes are still consumed.
     const bool rows = output && linewidth > 0;
-    std::uint8_t* bufptr = line.get();
-    long bufcnt = linewidth;
-    auto PutPixel = [&](std::uint8_t v) {
-        if (!rows) return;
-        *bufptr++ = v;
-        if (--bufcnt == 0) {
-            OutLine(line.get(), linewidth);
-            bufptr = line.get();
-            bufcnt = linewidth;
+    // 8-bit rows are decoded straight into the image; 1- and 4-bit rows are packed by OutLine.
+    const bool direct = rows && GetBpp() == 8 && static_cast<std::uint64_t>(linewidth) <= GetEffWidth();
+    std::uint8_t* rowStart = nullptr;
+    if (rows) {
+        rowStart = direct ? RowTarget() : nullptr;
+        if (!rowStart) rowStart = line;
+    }
+    std::uint8_t* out = rowStart;
+    std::uint8_t* outEnd = rows ? rowStart + linewidth : nullptr;
+
+    // The code reader: bits of the current sub-block, least significant first. Whole bytes are
+    // taken two at a time while the sub-block has them, one at a time across its end, so the
+    // stream is read exactly as far as the codes need.
+    const std::uint8_t* bp = byte_buff;
+    int navail = 0;
+    std::uint32_t bits = 0;
+    int nbits = 0;
+    int codeBits = curr_size;
+    auto nextCode = [&]() __attribute__((always_inline)) -> int {
+        if (nbits < codeBits) {
+            if (navail >= 2) {
+                bits |= (static_cast<std::uint32_t>(bp[0]) | (static_cast<std::uint32_t>(bp[1]) << 8)) << nbits;
+                bp += 2;
+                navail -= 2;
+                nbits += 16;
+            } else {
+                CodeBits r{bp, navail, bits, nbits};
+                const int e = FillCodeBits(fp, r, codeBits);
+                bp = r.bp;
+                navail = r.navail;
+                bits = r.bits;
+                nbits = r.nbits;
+                if (e < 0) return e;
+            }
         }
+        const int code = static_cast<int>(bits & ((1u << codeBits) - 1));
+        bits >>= codeBits;
+        nbits -= codeBits;
+        return code;
     };
 
-    std::uint8_t* sp = stack;
-    std::uint8_t* const stackEnd = stack + MAX_CODES;
+    std::uint8_t* const stk = stack;
+    std::uint8_t* const suf = suffix;
+    std::uint16_t* const pre = prefix;
+    std::uint16_t* const lens = lengths;
+    std::uint8_t* sp = stk;
+    std::uint8_t* const stackEnd = stk + MAX_CODES;
+    const int firstFree = newcodes;
+    const int clearCode = clear;
+    const int endCode = ending;
+    int nslot = slot;
+    int ntop = top_slot;
     int oc = 0, fc = 0, c;
-    while ((c = GetNextCode(fp)) != ending) {
-        if (c < 0) return 0;
-        if (c == clear) {
-            curr_size = size + 1;
-            slot = newcodes;
-            top_slot = 1 << curr_size;
-            while ((c = GetNextCode(fp)) == clear) {
+    int ocLen = 1;  // lens[oc], kept at hand
+    long bad = 0;
+    bool ended = false;
+    // While no code beyond the next free one has been met since the last clear, every entry's
+    // prefix is below it, so its string has exactly lens[] bytes and can be written straight
+    // into the row, back to front. Damaged data fall back to the stack until the next clear.
+    bool clean = true;
+    for (int i = 0; i < firstFree; ++i) lens[i] = 1;
+    for (;;) {
+        c = nextCode();
+        if (c == endCode) {
+            ended = true;
+            break;
+        }
+        if (c < 0) break;
+        if (c == clearCode) {
+            codeBits = size + 1;
+            nslot = firstFree;
+            ntop = 1 << codeBits;
+            while ((c = nextCode()) == clearCode) {
             }
-            if (c < 0) return 0;
-            if (c == ending) break;
-            if (c >= slot) c = 0;
+            if (c < 0) break;
+            if (c == endCode) {
+                ended = true;
+                break;
+            }
+            if (c >= nslot) c = 0;
             oc = fc = c;
-            PutPixel(static_cast<std::uint8_t>(c));
-        } else {
-            int code = c;
-            if (code >= slot && sp < stackEnd) {
-                if (code > slot) ++bad_code_count;
-                code = oc;
-                *sp++ = static_cast<std::uint8_t>(fc);
+            ocLen = 1;
+            clean = true;
+            if (rows) {
+                *out++ = static_cast<std::uint8_t>(c);
+                if (out == outEnd) {
+                    rowStart = out = NextRow(line, linewidth, direct);
+                    outEnd = out + linewidth;
+                }
             }
-            while (code >= newcodes && sp < stackEnd) {
-                *sp++ = suffix[code];
-                code = prefix[code];
-            }
-            if (sp < stackEnd) *sp++ = static_cast<std::uint8_t>(code);
-            if (slot < top_slot) {
-                suffix[slot] = static_cast<std::uint8_t>(fc = code);
-                prefix[slot++] = static_cast<std::uint16_t>(oc);
+            continue;
+        }
+        int code = c;
+        if (c < clearCode && out != outEnd) {
+            // A single index, the most common code: no chain to follow.
+            *out++ = static_cast<std::uint8_t>(c);
+            if (nslot < ntop) {
+                suf[nslot] = static_cast<std::uint8_t>(fc = c);
+                pre[nslot] = static_cast<std::uint16_t>(oc);
+                lens[nslot] = static_cast<std::uint16_t>(ocLen + 1);
+                ++nslot;
                 oc = c;
+                ocLen = 1;
             }
-            if (slot >= top_slot && curr_size < 12) {
-                top_slot <<= 1;
-                ++curr_size;
+            if (nslot >= ntop && codeBits < 12) {
+                ntop <<= 1;
+                ++codeBits;
             }
-            while (sp > stack) PutPixel(*--sp);
+            if (out == outEnd) {
+                rowStart = out = NextRow(line, linewidth, direct);
+                outEnd = out + linewidth;
+            }
+            continue;
+        }
+        if (clean && c <= nslot) {
+            const int src = c < nslot ? c : oc;
+            const int len = lens[src] + (c == nslot ? 1 : 0);
+            if (len <= outEnd - out) {  // never without rows: both are null then
+                std::uint8_t* p = out + lens[src];
+                if (c == nslot) *p = static_cast<std::uint8_t>(fc);
+                code = src;
+                while (code >= firstFree) {
+                    *--p = suf[code];
+                    code = pre[code];
+                }
+                *--p = static_cast<std::uint8_t>(code);
+                out += len;
+                if (nslot < ntop) {
+                    suf[nslot] = static_cast<std::uint8_t>(fc = code);
+                    pre[nslot] = static_cast<std::uint16_t>(oc);
+                    lens[nslot] = static_cast<std::uint16_t>(ocLen + 1);
+                    ++nslot;
+                    oc = c;
+                    ocLen = len;
+                }
+                if (nslot >= ntop && codeBits < 12) {
+                    ntop <<= 1;
+                    ++codeBits;
+                }
+                if (out == outEnd) {
+                    rowStart = out = NextRow(line, linewidth, direct);
+                    outEnd = out + linewidth;
+                }
+                continue;
+            }
+        } else if (c > nslot) {
+            clean = false;
+        }
+        // The general path: the string is stacked back to front, at most MAX_CODES bytes.
+        if (code >= nslot && sp < stackEnd) {
+            if (code > nslot) ++bad;
+            code = oc;
+            *sp++ = static_cast<std::uint8_t>(fc);
+        }
+        while (code >= firstFree && sp < stackEnd) {
+            *sp++ = suf[code];
+            code = pre[code];
+        }
+        if (sp < stackEnd) *sp++ = static_cast<std::uint8_t>(code);
+        if (nslot < ntop) {
+            suf[nslot] = static_cast<std::uint8_t>(fc = code);
+            pre[nslot] = static_cast<std::uint16_t>(oc);
+            lens[nslot] = static_cast<std::uint16_t>(ocLen + 1);
+            ++nslot;
+            oc = c;
+            ocLen = lens[c];
+        }
+        if (nslot >= ntop && codeBits < 12) {
+            ntop <<= 1;
+            ++codeBits;
+        }
+        if (!rows) {
+            sp = stk;
+            continue;
+        }
+        while (sp > stk) {
+            const std::ptrdiff_t k = std::min(sp - stk, outEnd - out);
+            std::uint8_t* o = out;
+            for (std::ptrdiff_t i = 0; i < k; ++i) *o++ = *--sp;
+            out = o;
+            if (out == outEnd) {
+                rowStart = out = NextRow(line, linewidth, direct);
+                outEnd = out + linewidth;
+            }
         }
     }
-    m_ended = (c == ending);
-    if (rows && bufcnt != linewidth) OutLine(line.get(), linewidth - bufcnt);
+
+    bad_code_count += bad;
+    curr_size = codeBits;
+    slot = nslot;
+    top_slot = ntop;
+    // What is left of the current sub-block, counting whole bytes already taken into `bits`.
+    navail_bytes = navail < 0 ? navail : navail + nbits / 8;
+    nbits_left = nbits % 8;
+    m_ended = ended;
+    if (!rows) return 0;
+    if (!ended) {
+        // A row cut short by damaged data is not output: give back the fresh image's zeros.
+        if (direct && rowStart != line) std::memset(rowStart, 0, static_cast<std::size_t>(out - rowStart));
+        return 0;
+    }
+    if (out != rowStart) {
+        if (direct) AdvanceRow();
+        else OutLine(line, static_cast<long>(out - rowStart));
+    }
     return 0;
+}
+
+// Where the next decoded row goes in the image (top of the picture first), or null when the
+// image has no place for it.
+std::uint8_t* CzImageGIF::RowTarget() const {
+    if (!interlaced) return m_iter && m_iter->ItOK() ? GetBits(static_cast<std::uint32_t>(m_iter->GetY())) : nullptr;
+    const long row = iheight - iypos - 1;
+    if (iypos < iheight && row >= 0 && row < static_cast<long>(GetHeight())) return GetBits(static_cast<std::uint32_t>(row));
+    return nullptr;
+}
+
+void CzImageGIF::AdvanceRow() {
+    if (!interlaced) {
+        if (m_iter && m_iter->ItOK()) m_iter->PrevRow();
+        return;
+    }
+    iypos += istep;
+    if (iypos >= iheight) {
+        do {
+            if (ipass >= 3) {  // all four passes done: rows beyond the image are dropped
+                iypos = iheight;
+                break;
+            }
+            ++ipass;
+            if (ipass > 1) istep /= 2;
+            iypos = istep / 2;
+        } while (iypos >= iheight);
+    }
 }
 
 int CzImageGIF::OutLine(std::uint8_t* pixels, long linelen) {
@@ -216,31 +406,35 @@ int CzImageGIF::OutLine(std::uint8_t* pixels, long linelen) {
         bytes = (linelen + 1) / 2;
     }
 
-    if (!interlaced) {
-        if (!m_iter || !m_iter->ItOK()) return -1;
-        m_iter->SetRow(pixels, static_cast<int>(bytes));
-        m_iter->PrevRow();
-        return 0;
-    }
-
-    const long row = iheight - iypos - 1;
-    if (iypos < iheight && row >= 0 && row < static_cast<long>(GetHeight())) {
-        std::uint8_t* dst = GetBits(static_cast<std::uint32_t>(row));
-        if (dst) std::memcpy(dst, pixels, std::min<std::size_t>(static_cast<std::size_t>(bytes), GetEffWidth()));
-    }
-    iypos += istep;
-    if (iypos >= iheight) {
-        do {
-            if (ipass >= 3) {  // all four passes done: rows beyond the image are dropped
-                iypos = iheight;
-                break;
-            }
-            ++ipass;
-            if (ipass > 1) istep /= 2;
-            iypos = istep / 2;
-        } while (iypos >= iheight);
-    }
+    if (!interlaced && (!m_iter || !m_iter->ItOK())) return -1;
+    if (std::uint8_t* dst = RowTarget()) std::memcpy(dst, pixels, std::min<std::size_t>(static_cast<std::size_t>(bytes), GetEffWidth()));
+    AdvanceRow();
     return 0;
+}
+
+// Copies n indices from src over dst, except those equal to the transparent index (none when it
+// is outside 0..255). Eight at a time: a byte of `hit` has its top bit set where src equals it.
+static void PasteRow(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, long trans) {
+    if (trans < 0 || trans > 255) {
+        std::memcpy(dst, src, n);
+        return;
+    }
+    const std::uint8_t t = static_cast<std::uint8_t>(trans);
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t tt = 0x0101010101010101ull * t;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t v, d;
+        std::memcpy(&v, src + i, 8);
+        std::memcpy(&d, dst + i, 8);
+        const std::uint64_t x = v ^ tt;
+        const std::uint64_t hit = ~(((x & kLow7) + kLow7) | x | kLow7);
+        const std::uint64_t keep = (hit >> 7) * 0xFF;
+        d = (v & ~keep) | (d & keep);
+        std::memcpy(dst + i, &d, 8);
+    }
+    for (; i < n; ++i)
+        if (src[i] != t) dst[i] = src[i];
 }
 
 void CzImageGIF::MixFrame(CzImage& backup, long left, long top, long scrHeight) {
@@ -258,12 +452,9 @@ void CzImageGIF::MixFrame(CzImage& backup, long left, long top, long scrHeight) 
         const long fy = y - base;
         if (fy < 0 || fy >= fh) continue;
         if (fast) {
-            const std::uint8_t* src = GetBits(static_cast<std::uint32_t>(fy));
-            std::uint8_t* dst = backup.GetBits(static_cast<std::uint32_t>(y));
-            for (long x = std::max(0L, left); x < xend; ++x) {
-                const std::uint8_t v = src[x - left];
-                if (v != trans) dst[x] = v;
-            }
+            const long x0 = std::max(0L, left);
+            if (x0 < xend) PasteRow(backup.GetBits(static_cast<std::uint32_t>(y)) + x0, GetBits(static_cast<std::uint32_t>(fy)) + (x0 - left),
+                                    static_cast<std::size_t>(xend - x0), trans);
         } else {
             for (long x = std::max(0L, left); x < xend; ++x) {
                 const std::uint8_t v = BlindGetPixelIndex(x - left, fy);

@@ -34,8 +34,20 @@ private:
     long CountFrames(CzFile* fp, std::uint32_t& scrWidth, std::uint32_t& scrHeight);
     bool DecodeExtension(CzFile* fp);
     int GetByte(CzFile* fp);
-    int GetNextCode(CzFile* fp);
+    // The LZW code reader's position: the current sub-block's unread bytes and the bits taken
+    // from it but not yet used.
+    struct CodeBits {
+        const std::uint8_t* bp;
+        int navail;
+        std::uint32_t bits;
+        int nbits;
+    };
+    int NextSubBlock(CzFile* fp, const std::uint8_t*& bytes);
+    int FillCodeBits(CzFile* fp, CodeBits& r, int codeBits);
+    std::uint8_t* NextRow(std::uint8_t* line, long linewidth, bool direct);
     int DecodeLzw(CzFile* fp, long linewidth, bool output);
+    std::uint8_t* RowTarget() const;
+    void AdvanceRow();
     int OutLine(std::uint8_t* pixels, long linelen);
     void MixFrame(CzImage& backup, long left, long top, long scrHeight);
     void SkipSubBlocks(CzFile* fp);
@@ -54,12 +66,11 @@ private:
 
     int curr_size, clear, ending, newcodes, top_slot, slot;
     int navail_bytes, nbits_left;
-    std::uint8_t b1;
-    std::uint8_t byte_buff[257];
-    std::uint8_t* pbytes;
+    std::uint8_t byte_buff[257];  // a data sub-block that straddles the read buffer's end
     std::uint8_t* stack;   // MAX_CODES + 1
     std::uint8_t* suffix;  // MAX_CODES + 1
     std::uint16_t* prefix;  // MAX_CODES + 1
+    std::uint16_t* lengths;  // MAX_CODES + 1: string length of each code while the table is sound
     bool m_ended;            // the LZW data ended at its end code
     bool m_terminatorRead;   // the zero-length block ending the image data was consumed
 
