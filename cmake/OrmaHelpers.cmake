@@ -58,6 +58,12 @@ endfunction()
 # orma_bench(<name> SOURCES <file>... LIBS <target>...): a benchmark program (not run by CI).
 function(orma_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  # A build limited by ORMA_ONLY leaves out the benchmarks of the subsystems it does not build.
+  foreach(lib IN LISTS B_LIBS)
+    if(lib MATCHES "^orma_" AND NOT TARGET ${lib})
+      return()
+    endif()
+  endforeach()
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

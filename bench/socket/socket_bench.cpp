@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -133,8 +134,13 @@ void ThroughPath(const Bytes& stream, std::size_t frames, const std::uint8_t* ke
     int listener = Listen(&port);
     std::thread server = Serve(listener, stream);
     std::atomic<std::size_t> delivered{0};
-    HWND hwnd = plat::CreateMessageWindow([&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
-        if (m == WM_NET_DATA) ++delivered;
+    Clock::time_point last{};
+    HWND hwnd = plat::CreateMessageWindow([&](HWND h, UINT m, WPARAM, LPARAM) -> LRESULT {
+        if (m == WM_NET_DATA && ++delivered == frames) {
+            // The clock stops at the last frame, not at whatever message wakes the loop next.
+            last = Clock::now();
+            PostMessageW(h, WM_NULL, 0, 0);
+        }
         return 0;
     });
     SetTimer(hwnd, 1, 20, nullptr);
@@ -155,7 +161,7 @@ void ThroughPath(const Bytes& stream, std::size_t frames, const std::uint8_t* ke
             while (delivered.load() < frames && Seconds(t0, Clock::now()) < 60 && GetMessageW(&msg, nullptr, 0, 0))
                 DispatchMessageW(&msg);
         }
-        double s = Seconds(t0, Clock::now());
+        double s = Seconds(t0, delivered.load() == frames ? last : Clock::now());
         *bytesPerSecond = stream.size() / s;
         *framesPerSecond = delivered.load() / s;
         client.CloseConnection();
@@ -204,11 +210,20 @@ int main()
     Bytes stream;
     stream.reserve(frame.size() * frames);
     for (std::size_t i = 0; i < frames; ++i) stream.insert(stream.end(), frame.begin(), frame.end());
-    double pathBytes = 0, pathFrames = 0;
-    ThroughPath(stream, frames, key.data(), &pathBytes, &pathFrames);
-    const double raw = RawRecv(stream);
-    std::printf("framing_vs_raw_recv %.3f\n", pathBytes / raw);
-    if (std::getenv("ORMA_BENCH_DETAIL")) std::printf("# path %.0f MB/s, raw %.0f MB/s\n", pathBytes / 1e6, raw / 1e6);
+    // One untimed transfer first: the first pass over fresh stream pages costs the kernel far
+    // more than any later one, and whichever side ran first would pay it alone. Then path and raw
+    // alternate, and the median ratio counts.
+    RawRecv(stream);
+    std::vector<double> ratios;
+    double pathBytes = 0, pathFrames = 0, raw = 0;
+    for (int round = 0; round < 5; ++round) {
+        ThroughPath(stream, frames, key.data(), &pathBytes, &pathFrames);
+        raw = RawRecv(stream);
+        ratios.push_back(pathBytes / raw);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("framing_vs_raw_recv %.3f\n", ratios[ratios.size() / 2]);
+    if (std::getenv("ORMA_BENCH_DETAIL")) std::printf("# path %.0f MB/s, raw %.0f MB/s (last round)\n", pathBytes / 1e6, raw / 1e6);
 
     const std::size_t small = 200000;
     Bytes f64(64);

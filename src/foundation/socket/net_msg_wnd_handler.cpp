@@ -110,6 +110,38 @@ int CNetMsgWndTask::HandleItem(NK_ByteBuffer& item, void*, int*)
     return 0;
 }
 
+NK_ByteBuffer CNetMsgWndTask::TakeRecordBuffer(std::uint32_t size)
+{
+    NK_ByteBuffer buffer;
+    {
+        std::lock_guard<std::mutex> hold(m_blocksLock);
+        if (!m_blocks.empty()) {
+            buffer = std::move(m_blocks.back());
+            m_blocks.pop_back();
+        }
+    }
+    // A kept block too small for this record is replaced, not grown: growing would copy bytes
+    // that are about to be overwritten.
+    if (buffer.Capacity() < size) buffer.Reset();
+    if (!buffer.Reserve(size)) buffer.Reset();
+    buffer.Clear();
+    return buffer;
+}
+
+void CNetMsgWndTask::GiveBackRecordBuffer(NK_ByteBuffer& buffer)
+{
+    if (buffer.OwnsMemory() && buffer.Capacity() > 0 && buffer.Capacity() <= kLargestKeptBlock) {
+        buffer.Clear();
+        std::lock_guard<std::mutex> hold(m_blocksLock);
+        if (m_blocks.size() < kKeptBlocks) {
+            m_blocks.push_back(std::move(buffer));
+            buffer = NK_ByteBuffer();
+            return;
+        }
+    }
+    buffer = NK_ByteBuffer();
+}
+
 Net_Message_Wnd_Handler::Net_Message_Wnd_Handler() { EnsureSocketRuntime(); }
 
 Net_Message_Wnd_Handler::~Net_Message_Wnd_Handler()
@@ -167,13 +199,34 @@ int Net_Message_Wnd_Handler::Deliver(const std::uint8_t* message, int length)
     return 0;
 }
 
+int Net_Message_Wnd_Handler::DeliverFilled(std::uint32_t capacity, FillFn fill, void* context)
+{
+    CNetMsgWndTask* task = Task();
+    constexpr std::uint32_t kHeader = sizeof(NetEventRecord);
+    if (!task || capacity > NK_ByteBuffer::kMaxCapacity - kHeader) {
+        return NK_SendControlHandler::DeliverFilled(capacity, fill, context);
+    }
+    NK_ByteBuffer record = task->TakeRecordBuffer(kHeader + capacity);
+    if (record.Capacity() < kHeader + capacity) return NK_SendControlHandler::DeliverFilled(capacity, fill, context);
+    const int n = fill(context, record.Data() + kHeader, capacity);
+    if (n < 1 || static_cast<std::uint32_t>(n) > capacity) {
+        task->GiveBackRecordBuffer(record);
+        return -1;
+    }
+    const NetEventRecord header{m_window.load(), WM_NET_DATA, m_serial.load(), this};
+    std::memcpy(record.Data(), &header, sizeof header);
+    record.SetPositions(0, kHeader + static_cast<std::uint32_t>(n));
+    task->Push(std::move(record));
+    return 0;
+}
+
 void Net_Message_Wnd_Handler::Queue(std::uint32_t message, const std::uint8_t* payload, std::uint32_t length)
 {
     CNetMsgWndTask* task = Task();
     if (!task) return;
     const std::uint32_t size = static_cast<std::uint32_t>(sizeof(NetEventRecord)) + length;
-    NK_ByteBuffer record;
-    if (!record.Reserve(size)) return;
+    NK_ByteBuffer record = task->TakeRecordBuffer(size);
+    if (record.Capacity() < size) return;
     NetEventRecord header{m_window.load(), message, m_serial.load(), this};
     std::memcpy(record.Data(), &header, sizeof header);
     if (length) std::memcpy(record.Data() + sizeof header, payload, length);

@@ -18,6 +18,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 constexpr UINT WM_NET_DATA = 0x040D;
 constexpr UINT WM_NET_OPEN = 0x040E;
@@ -47,9 +49,26 @@ public:
     std::uint64_t Delivered() const { return m_delivered.load(); }
     std::uint64_t Dropped() const { return m_dropped.load(); }
 
+    // Any thread: an empty, owning buffer of at least `size` bytes for a new record, taken from
+    // the blocks of delivered records where one is kept; capacity 0 when allocation failed.
+    // Reusing blocks keeps a steady stream of large messages from allocating (and faulting in
+    // fresh pages) for every record.
+    NK_ByteBuffer TakeRecordBuffer(std::uint32_t size);
+    // Gives a record's block back for reuse (or frees it when enough are kept).
+    void GiveBackRecordBuffer(NK_ByteBuffer& buffer);
+
+protected:
+    void RecycleItem(NK_ByteBuffer& item) override { GiveBackRecordBuffer(item); }
+
 private:
+    static constexpr std::size_t kKeptBlocks = 64;
+    // Blocks larger than this are freed rather than kept.
+    static constexpr std::uint32_t kLargestKeptBlock = 65536;
+
     std::atomic<std::uint64_t> m_delivered{0};
     std::atomic<std::uint64_t> m_dropped{0};
+    std::mutex m_blocksLock;
+    std::vector<NK_ByteBuffer> m_blocks;
 };
 
 // Process-wide socket runtime, created by EnsureSocketRuntime and kept for the process's life.
@@ -96,6 +115,8 @@ public:
     int OnRegister() override;
     int OnClose() override;
     int Deliver(const std::uint8_t* message, int length) override;
+    // Writes a deciphered message straight into its record.
+    int DeliverFilled(std::uint32_t capacity, FillFn fill, void* context) override;
 
 private:
     void Queue(std::uint32_t message, const std::uint8_t* payload, std::uint32_t length);

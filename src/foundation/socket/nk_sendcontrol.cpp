@@ -287,13 +287,29 @@ int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::
     m_lastActivity = g_clockMs64.load();
     if (!(m_option.load() & 2)) return Deliver(frame, length);
     if (length < 3) return -1;
-    int n;
-    {
-        std::lock_guard<std::mutex> hold(m_recvLock);
-        if (!m_decipherBuffer.Reserve(static_cast<std::uint32_t>(length))) return -1;
-        n = m_recvCipher.Decrypt(frame + 2, static_cast<unsigned>(length - 2), m_decipherBuffer.Data(),
-                                 m_decipherBuffer.Capacity());
-    }
+    struct Source {
+        NK_Socket_SendControl_Handler* self;
+        const std::uint8_t* body;
+        unsigned length;
+    } source{this, frame + 2, static_cast<unsigned>(length - 2)};
+    // The plaintext is never longer than the enciphered body.
+    return DeliverFilled(
+        source.length,
+        [](void* context, std::uint8_t* out, std::uint32_t capacity) {
+            auto* s = static_cast<Source*>(context);
+            std::lock_guard<std::mutex> hold(s->self->m_recvLock);
+            return s->self->m_recvCipher.Decrypt(s->body, s->length, out, capacity);
+        },
+        &source);
+}
+
+template <class Base, class Buffer, class Mutex, class SendCipher, class RecvCipher>
+int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::DeliverFilled(std::uint32_t capacity,
+                                                                                              FillFn fill,
+                                                                                              void* context)
+{
+    if (!m_decipherBuffer.Reserve(capacity)) return -1;
+    const int n = fill(context, m_decipherBuffer.Data(), capacity);
     if (n < 1) return -1;
     return Deliver(m_decipherBuffer.Data(), n);
 }

@@ -114,6 +114,13 @@ public:
     virtual int OnRegister() { return 0; }
     virtual int OnClose() { return 0; }
     virtual int Deliver(const std::uint8_t*, int) { return 0; }
+    // Runner thread: delivers a message that `fill` writes (at most `capacity` bytes at `out`,
+    // returning the message length, below 1 when it failed, in which case nothing is delivered
+    // and the result is -1). The deciphering receive path uses it so that a handler which keeps
+    // messages can have them written straight into its own storage. By default the message is
+    // written into a buffer of the handler and handed to Deliver.
+    using FillFn = int (*)(void* context, std::uint8_t* out, std::uint32_t capacity);
+    virtual int DeliverFilled(std::uint32_t capacity, FillFn fill, void* context);
 
     // UI thread: keys both ciphers (ECB when mode is 0) and turns both directions on (option 3).
     int SetCipherKey(const std::uint8_t* key, const std::uint8_t* chain, int mode = 0, int keyLength = 16,

@@ -3,6 +3,7 @@
 // never sleeps while items wait. Items move in and out by ownership transfer.
 #pragma once
 
+#include "foundation/socket/nk_spin.h"
 #include "foundation/socket/nk_thread.h"
 #include "platform/base/sync.h"
 
@@ -31,6 +32,8 @@ public:
         m_limit = limit;
         m_semaphore = CreateSemaphoreW(nullptr, 0, semaphoreMax, nullptr);
         if (!m_semaphore) return -1;
+        m_releases = 0;
+        m_waits = 0;
         m_workers = workers > 0 ? workers : 1;
         m_running = true;
         return m_group.Start(this, &NK_Task::WorkerProc, m_workers);
@@ -62,7 +65,9 @@ public:
         }
         // At the semaphore's maximum the release fails; the item stays queued and leaves with a
         // later wake-up.
-        if (count > 0 && m_semaphore) ReleaseSemaphore(m_semaphore, 1, nullptr);
+        m_pushCpu.store(nk_spin::CurrentCpu(), std::memory_order_relaxed);
+        if (count > 0 && m_semaphore && ReleaseSemaphore(m_semaphore, 1, nullptr))
+            m_releases.fetch_add(1, std::memory_order_release);
         return count;
     }
 
@@ -82,6 +87,8 @@ protected:
     virtual int HandleItem(Item&, void*, int*) { return 0; }
     // Worker thread: a wake-up took n items (observed by tests).
     virtual void OnBatchTaken(std::uint32_t) {}
+    // Worker thread: an item is done with; by default its storage is freed.
+    virtual void RecycleItem(Item& item) { item = Item(); }
 
 private:
     static void WorkerProc(void* argument)
@@ -90,7 +97,7 @@ private:
         if (self->OnWorkerStart() < 0) return;
         void* context = self->CreateContext();
         std::vector<Item> taken(self->m_batch);
-        WaitForSingleObject(self->m_semaphore, INFINITE);
+        self->Wait();
         while (self->m_running.load()) {
             std::uint32_t n = 0;
             {
@@ -104,7 +111,7 @@ private:
             for (std::uint32_t i = 0; i < n; ++i) {
                 int renew = 0;
                 self->HandleItem(taken[i], context, &renew);
-                taken[i] = Item();
+                self->RecycleItem(taken[i]);
                 if (renew > 0) {
                     self->ReleaseContext(context);
                     context = self->CreateContext();
@@ -113,13 +120,35 @@ private:
             // Records beyond the semaphore's maximum were queued without a count; a worker that
             // slept now would leave them waiting for traffic that may never come.
             if (n == self->m_batch && self->QueuedCount() > 0) continue;
-            WaitForSingleObject(self->m_semaphore, INFINITE);
+            if (n > 0) self->SpinForRelease();
+            self->Wait();
         }
         self->ReleaseContext(context);
         self->OnWorkerEnd();
     }
 
+    void Wait()
+    {
+        if (WaitForSingleObject(m_semaphore, INFINITE) == WAIT_OBJECT_0) m_waits.fetch_add(1);
+    }
+
+    // After a wake-up that found work, the next item usually follows within microseconds, and
+    // waking a worker asleep on the semaphore costs far more. So the worker watches the count of
+    // releases for a bounded moment before it waits (the wait itself is unchanged; it then finds
+    // the release and does not sleep). Releases not yet matched by a wait mean the wait will not
+    // block, so there is nothing to watch for.
+    void SpinForRelease()
+    {
+        nk_spin::SpinFor(
+            [&] { return m_releases.load(std::memory_order_acquire) > m_waits.load() || !m_running.load(); },
+            m_pushCpu);
+    }
+
     HANDLE m_semaphore = nullptr;
+    // Successful releases by Push and successful waits by the workers (see SpinForRelease).
+    std::atomic<std::uint64_t> m_releases{0};
+    std::atomic<std::uint64_t> m_waits{0};
+    std::atomic<int> m_pushCpu{-1};  // processor of the latest Push
     NK_ThreadGroup m_group;
     std::uint32_t m_limit = 10000;  // stored; the queue itself is not cut
     CRITICAL_SECTION m_lock;

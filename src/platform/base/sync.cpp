@@ -56,6 +56,7 @@ State& S() {
 }
 
 std::atomic<bool (*)()> g_hasQueue{nullptr};
+std::atomic<int> g_timedWaits{0};
 std::atomic<int (*)()> g_serve{nullptr};
 
 thread_local DWORD t_lastError = 0;
@@ -181,6 +182,7 @@ DWORD WaitImpl(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseco
             for (auto* o : objs) o->waiters.push_back(&waiter);
             st.waiting.insert(&waiter);
             registered = true;
+            if (milliseconds != INFINITE) g_timedWaits.fetch_add(1);
         }
         std::uint64_t slice;
         if (serving)
@@ -200,6 +202,7 @@ DWORD WaitImpl(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseco
             ws.erase(std::remove(ws.begin(), ws.end(), &waiter), ws.end());
         }
         st.waiting.erase(&waiter);
+        if (milliseconds != INFINITE) g_timedWaits.fetch_sub(1);
     }
     for (auto* o : objs) Unref(o);
     return result;
@@ -386,6 +389,8 @@ HANDLE StartThread(std::function<void()> body, DWORD* threadId) {
         },
         threadId);
 }
+
+int TimedWaitCount() { return g_timedWaits.load(); }
 
 void SetWaitServeHooks(bool (*hasQueue)(), int (*serve)()) {
     g_serve.store(serve);

@@ -78,4 +78,9 @@ HANDLE StartThread(std::function<void()> body, DWORD* threadId = nullptr);
 // wait (see the top of this file).
 void SetWaitServeHooks(bool (*hasQueue)(), int (*serve)());
 
+// Threads blocked right now in a wait with a time-out. A test that drives a manual clock waits
+// for a worker to be asleep before it moves the clock, or the move could come before the
+// worker reads the time and be lost on it.
+int TimedWaitCount();
+
 }  // namespace plat

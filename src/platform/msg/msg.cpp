@@ -3,8 +3,11 @@
 #include "platform/base/clock.h"
 #include "platform/base/sync.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -13,6 +16,56 @@
 #include <vector>
 
 namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Brief spinning. A worker that streams sends to a busy window thread gets each answer within a
+// few microseconds, and the window thread gets the next send as soon; parking either on a
+// condition variable costs a wake-up of tens of microseconds per message. So a sender spins a
+// moment for its answer, and a thread that has just served a send spins a moment for the next
+// one, before sleeping. The spin is bounded in real time and only follows work: an idle thread
+// sleeps. Spinning only pays while the other thread runs on another processor; when it was last
+// seen on the spinner's own processor, the spinner gives up at once and sleeps, so that the
+// other thread can run.
+
+constexpr std::chrono::microseconds kSpinAfterWork{50};
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+inline int CurrentCpu() { return sched_getcpu(); }
+
+// True as soon as ready() holds; false when `limit` passed without it or when the thread it
+// waits for (whose processor `partnerCpu` tells, -1 unknown) shares the spinner's processor.
+template <class Ready>
+bool SpinFor(Ready ready, const std::atomic<int>& partnerCpu, std::chrono::microseconds limit)
+{
+    if (ready()) {
+        return true;
+    }
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (unsigned i = 1;; ++i) {
+        if (ready()) {
+            return true;
+        }
+        if ((i & 15) == 0) {
+            const int cpu = CurrentCpu();
+            if ((cpu >= 0 && partnerCpu.load(std::memory_order_relaxed) == cpu) ||
+                std::chrono::steady_clock::now() >= end) {
+                return ready();
+            }
+        }
+        CpuRelax();
+    }
+}
+
+// Set when the thread has served a sent message; its next wait for work spins briefly first.
+thread_local bool t_servedSend = false;
 
 // ---------------------------------------------------------------------------------------------
 // Handles: slot index in the low 20 bits (plus one, so no handle is null), a generation above,
@@ -88,7 +141,8 @@ struct SentCall {
     WPARAM wParam;
     LPARAM lParam;
     LRESULT result = 0;
-    bool done = false;
+    // Written under `mutex` (after `result`); read without it by a spinning sender.
+    std::atomic<bool> done{false};
     std::mutex mutex;
     std::condition_variable cv;
     // The sender's queue, woken on completion so a sender that owns windows can go on serving.
@@ -128,24 +182,49 @@ struct ThreadQueue {
     DWORD threadId = 0;
     std::mutex mutex;
     std::condition_variable cv;
+    // Raised by every Wake (after the thing was queued), so a spinning owner sees new work
+    // without taking the lock.
+    std::atomic<std::uint64_t> arrivals{0};
+    // Processors last seen: of the owner while it serves or waits, of the latest sender (see
+    // SpinFor).
+    std::atomic<int> ownerCpu{-1};
+    std::atomic<int> senderCpu{-1};
     std::deque<PostedMessage> posted;
     std::deque<std::shared_ptr<SentCall>> sent;
     std::vector<Timer> timers;
     bool quit = false;
     int quitCode = 0;
-    std::function<void()> wakeHook;
+    // Shared so that a wake copies a pointer, not the callable; hasWakeHook spares the lock
+    // when there is none.
+    std::shared_ptr<const std::function<void()>> wakeHook;
+    std::atomic<bool> hasWakeHook{false};
     std::map<plat::ModalLoopId, ModalState> modal;
+
+    void SetHook(std::function<void()> hook)
+    {
+        // Under mutex.
+        if (hook) {
+            wakeHook = std::make_shared<const std::function<void()>>(std::move(hook));
+        } else {
+            wakeHook.reset();
+        }
+        hasWakeHook = wakeHook != nullptr;
+    }
 
     void Wake()
     {
+        arrivals.fetch_add(1, std::memory_order_release);
         cv.notify_all();
-        std::function<void()> hook;
+        if (!hasWakeHook.load()) {
+            return;
+        }
+        std::shared_ptr<const std::function<void()>> hook;
         {
             std::lock_guard<std::mutex> lock(mutex);
             hook = wakeHook;
         }
         if (hook) {
-            hook();
+            (*hook)();
         }
     }
 };
@@ -159,7 +238,7 @@ void CompleteSent(const std::shared_ptr<SentCall>& call, LRESULT result)
     {
         std::lock_guard<std::mutex> lock(call->mutex);
         call->result = result;
-        call->done = true;
+        call->done.store(true, std::memory_order_release);
     }
     call->cv.notify_all();
     if (call->senderQueue) {
@@ -220,7 +299,7 @@ ThreadQueue& CurrentQueue()
         std::lock_guard<std::mutex> lock(g_queuesMutex);
         auto hook = g_pendingHooks.find(q->threadId);
         if (hook != g_pendingHooks.end()) {
-            q->wakeHook = hook->second;
+            q->SetHook(hook->second);
         }
         g_queues[q->threadId] = q;
         t_queue.queue = q;
@@ -330,6 +409,20 @@ void WaitForWork(ThreadQueue& q, std::uint32_t maxMs)
     std::unique_lock<std::mutex> lock(q.mutex);
     if (!q.posted.empty() || !q.sent.empty() || q.quit) {
         return;
+    }
+    if (t_servedSend) {
+        // Right after serving a send another one is likely on its way (see SpinFor).
+        t_servedSend = false;
+        const std::uint64_t seen = q.arrivals.load(std::memory_order_acquire);
+        lock.unlock();
+        q.ownerCpu.store(CurrentCpu(), std::memory_order_relaxed);
+        if (SpinFor([&] { return q.arrivals.load(std::memory_order_acquire) != seen; }, q.senderCpu, kSpinAfterWork)) {
+            return;
+        }
+        lock.lock();
+        if (!q.posted.empty() || !q.sent.empty() || q.quit) {
+            return;
+        }
     }
     const std::uint64_t due = NextDueLocked(q);
     std::uint64_t waitMs = maxMs;
@@ -488,7 +581,7 @@ void SetQueueWakeHook(DWORD threadId, std::function<void()> hook)
         q = it->second;
     }
     std::lock_guard<std::mutex> lock(q->mutex);
-    q->wakeHook = std::move(hook);
+    q->SetHook(std::move(hook));
 }
 
 void EnsureMessageQueue() { CurrentQueue(); }
@@ -529,6 +622,10 @@ int ServeSentMessages()
         }
         CompleteSent(call, result);
         ++served;
+    }
+    if (served > 0) {
+        t_servedSend = true;
+        q.ownerCpu.store(CurrentCpu(), std::memory_order_relaxed);
     }
     return served;
 }
@@ -725,11 +822,25 @@ static LRESULT SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, U
         std::lock_guard<std::mutex> lock(target->mutex);
         target->sent.push_back(call);
     }
+    target->senderCpu.store(CurrentCpu(), std::memory_order_relaxed);
     target->Wake();
 
     const std::uint64_t start = NowMs();
     auto expired = [&] { return timeoutMs != INFINITE && NowMs() - start >= timeoutMs; };
-    if (ThreadQueue* own = t_queue.queue.get()) {
+    // The owner usually answers within microseconds (see SpinFor); a sender that owns windows
+    // stops spinning as soon as a send reaches it, which it must serve.
+    ThreadQueue* own = t_queue.queue.get();
+    const std::uint64_t ownSeen = own ? own->arrivals.load(std::memory_order_acquire) : 0;
+    if (SpinFor(
+            [&] {
+                return call->done.load(std::memory_order_acquire) ||
+                       (own && own->arrivals.load(std::memory_order_acquire) != ownSeen);
+            },
+            target->ownerCpu, kSpinAfterWork) &&
+        call->done.load(std::memory_order_acquire)) {
+        return call->result;
+    }
+    if (own) {
         // A thread that owns windows goes on serving sends while it waits for its own.
         for (;;) {
             plat::ServeSentMessages();

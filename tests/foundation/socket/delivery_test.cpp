@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <thread>
+
 using namespace sockettest;
 
 namespace {
@@ -350,5 +353,90 @@ TEST(Cipher, SendDataRefusesWhatCannotBeFramed)
     Bytes plain;
     ASSERT_TRUE(DecipherFrame(kKey, f, plain));
     EXPECT_EQ(Bytes(16368, 0x11), plain);
+    conn.client.CloseConnection();
+}
+
+// A long run of enciphered messages of very different sizes, written at once: each is deciphered
+// straight into the storage of its record, which is reused from earlier records, and none may
+// carry bytes of an earlier, longer message or lose any of its own.
+TEST(Cipher, LongStreamOfMixedSizesArrivesExactAndInOrder)
+{
+    ASSERT_TRUE(EnsureSocketRuntime());
+    WindowSink sink;
+    LoopbackServer server;
+    Connection conn(sink, server);
+    ASSERT_EQ(0, conn.Connect());
+    ASSERT_GE(conn.peer, 0);
+    ASSERT_EQ(0, conn.handler.SetCipherKey(kKey, kChain));
+
+    const std::size_t sizes[] = {16368, 2, 700, 16000, 31, 4096, 17, 9000, 16, 33};
+    const std::size_t count = 300;
+    std::vector<Bytes> sent;
+    Bytes wire;
+    for (std::size_t i = 0; i < count; ++i) {
+        sent.push_back(Message(sizes[i % std::size(sizes)], static_cast<std::uint8_t>(i)));
+        Bytes e = EncipheredFrame(kKey, sent.back());
+        wire.insert(wire.end(), e.begin(), e.end());
+    }
+    // More than the socket buffers hold: the peer writes while this thread pumps.
+    bool written = false;
+    std::thread writer([&] { written = SendAll(conn.peer, wire); });
+    const bool all = sink.PumpUntil([&] { return sink.Count(WM_NET_DATA) == count; }, 30000);
+    writer.join();
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(all);
+    auto data = sink.Of(WM_NET_DATA);
+    ASSERT_EQ(count, data.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(sent[i].size(), static_cast<std::size_t>(data[i].length)) << "message " << i;
+        ASSERT_EQ(sent[i], data[i].payload) << "message " << i;
+    }
+    EXPECT_EQ(0u, sink.Count(WM_NET_CLOSE));
+    conn.client.CloseConnection();
+}
+
+namespace {
+
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+}  // namespace
+
+// The threads of the library may spin a moment for the next item right after work, but once a
+// stream has ended they all sleep: over an idle span the process uses almost no processor time.
+TEST(Delivery, AfterAStreamTheRuntimeIdlesWithoutSpinning)
+{
+    ASSERT_TRUE(EnsureSocketRuntime());
+    WindowSink sink;
+    LoopbackServer server;
+    Connection conn(sink, server);
+    ASSERT_EQ(0, conn.Connect());
+    ASSERT_GE(conn.peer, 0);
+    Bytes wire;
+    for (int i = 0; i < 200; ++i) {
+        Bytes f = Frame(64, static_cast<std::uint8_t>(i));
+        wire.insert(wire.end(), f.begin(), f.end());
+    }
+    // Measured from the last delivery on, so that any spin after the stream counts. The last
+    // frame comes alone, so that the worker's last wake-up found exactly one record.
+    int delivered = 0;
+    double before = 0;
+    sink.onEvent = [&](const WindowSink::Event& e) {
+        if (e.message == WM_NET_DATA && ++delivered == 201) before = ProcessCpuMs();
+    };
+    ASSERT_TRUE(SendAll(conn.peer, wire));
+    ASSERT_TRUE(sink.PumpUntil([&] { return sink.Count(WM_NET_DATA) == 200; }));
+    ASSERT_TRUE(SendAll(conn.peer, Frame(64, 1)));
+    ASSERT_TRUE(sink.PumpUntil([&] { return sink.Count(WM_NET_DATA) == 201; }));
+
+    // The window thread keeps waiting for messages the whole time, as a UI thread does.
+    sink.PumpFor(400);
+    const double used = ProcessCpuMs() - before;
+    // A spinning thread would use about 400 ms; the idle cycles of all threads take a few.
+    EXPECT_LT(used, 100.0);
     conn.client.CloseConnection();
 }

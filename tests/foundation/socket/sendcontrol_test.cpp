@@ -2,6 +2,7 @@
 // the idle sleep, and the queue bounds. Sends go to a fake WSASend that records every call.
 #include "foundation/socket/nk_sendcontrol.h"
 #include "platform/base/clock.h"
+#include "platform/base/sync.h"
 #include "socket_test_util.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,9 @@ struct ClockedSetup {
     bool Step(std::uint64_t ms)
     {
         const std::uint64_t before = manager.PassCount();
+        // The worker must be in its timed rest before the clock moves, or it would start its
+        // rest after the move and wait a whole period more.
+        if (!WaitFor([] { return plat::TimedWaitCount() > 0; })) return false;
         clock.Advance(ms);
         return WaitFor([&] { return manager.PassCount() > before; });
     }
