@@ -1,0 +1,181 @@
+// The request builder: one operation per request type. Each fills a zeroed fixed-size body,
+// writes the header (word type << 16 | length, then the client id from the own record) and hands
+// the message to the room connection's send entry; the XML login requests go on the connection
+// the caller names. A request built while the room connection or the own record is missing is
+// dropped.
+//
+// Which thread calls: the UI thread.
+#pragma once
+
+#include "session/interfaces.h"
+#include "session/net_msg_header.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CClientApplication;
+class COrmaTcpClient;
+
+// Personal data, body of 0x101F.
+struct ModifyUserInfoRecord {
+    std::uint32_t roomId;
+    std::uint32_t userId;
+    std::uint8_t nickname[32];
+    std::uint8_t text40[32];
+    std::uint32_t word72;
+    std::uint8_t text76[32];
+    std::uint8_t text108[32];
+    std::uint8_t text140[32];
+    std::uint32_t itemData;
+    std::uint8_t signature[128];
+};
+static_assert(sizeof(ModifyUserInfoRecord) == 304);
+static_assert(offsetof(ModifyUserInfoRecord, word72) == 72);
+static_assert(offsetof(ModifyUserInfoRecord, itemData) == 172);
+static_assert(offsetof(ModifyUserInfoRecord, signature) == 176);
+
+// Room properties, body of 0x1022 (offsets 4..1031 as the room-properties message 0x1024).
+struct RoomPropertiesRecord {
+    std::uint32_t firstWord;
+    std::uint32_t roomWord1;
+    std::uint8_t name[64];
+    std::uint8_t text72[128];
+    std::uint8_t notice[680];
+    std::uint8_t shortText[16];
+    std::uint8_t text896[128];
+    std::uint32_t roomWord2;
+    std::uint32_t flags;
+    std::uint32_t userId;
+};
+static_assert(sizeof(RoomPropertiesRecord) == 1036);
+static_assert(offsetof(RoomPropertiesRecord, notice) == 200);
+static_assert(offsetof(RoomPropertiesRecord, shortText) == 880);
+static_assert(offsetof(RoomPropertiesRecord, roomWord2) == 1024);
+static_assert(offsetof(RoomPropertiesRecord, userId) == 1032);
+
+// Room effect, body of 0x1044; the calling window supplies every field.
+struct RoomEffectRecord {
+    std::uint32_t n0;
+    std::uint32_t n4;
+    std::uint8_t text8[32];
+    std::uint32_t n40;
+    std::uint8_t text44[32];
+    std::uint32_t n76;
+    std::uint32_t n80;
+    std::uint32_t n84;
+    std::uint8_t text88[128];
+};
+static_assert(sizeof(RoomEffectRecord) == 216);
+static_assert(offsetof(RoomEffectRecord, n40) == 40);
+static_assert(offsetof(RoomEffectRecord, text88) == 88);
+
+// A received video connection request or answer, as the receivers get it.
+struct VideoCallRecord {
+    char callId[40];
+    std::uint32_t caller;
+    std::uint32_t sender;
+    std::uint32_t target;
+    char action[516];
+    std::uint32_t kind;  // 1 request, 3 signal
+    std::uint8_t zero[8];
+};
+static_assert(sizeof(VideoCallRecord) == 580);
+static_assert(offsetof(VideoCallRecord, caller) == 40);
+static_assert(offsetof(VideoCallRecord, action) == 52);
+static_assert(offsetof(VideoCallRecord, kind) == 568);
+
+// Body offsets of the invite layout (0x104C, and 0x104D after its result word).
+constexpr std::size_t kVideoCallActionOffset = 16;
+constexpr std::size_t kVideoCallActionSize = 513;
+constexpr std::size_t kVideoCallIdOffset = 529;
+constexpr std::size_t kVideoCallBodySize = 596;
+
+// Text field sizes of the requests.
+constexpr std::size_t kChatTextField = 1400;
+constexpr std::size_t kTicketField = 64;
+constexpr std::size_t kPasswordField = 32;
+constexpr std::size_t kNicknameField = 32;
+
+class CClientInputMsg : public IInputMsg {
+public:
+    explicit CClientInputMsg(CClientApplication* session);
+    int Check() override { return 1; }
+
+    // Builds a whole message: header word, client id, body. Empty when it would pass the
+    // 16-bit length field.
+    static std::vector<std::uint8_t> BuildMessage(std::uint16_t type, const void* body, std::size_t bodyLength,
+                                                  std::uint32_t clientId);
+
+    // XML requests 0x1001 / 0x1002 / 0x1010: UTF-8 text, its zero and two more zeros. 0, or -1
+    // without an own record, and for a document the server's frame limit cannot carry.
+    int SendTextMessage(std::uint16_t type, const std::u16string& text, COrmaTcpClient* connection);
+
+    // The XML login document (mode 0 account login 0x1002, mode 1 0x1001) and its check code.
+    std::u16string BuildXmlLogin(int mode, const std::u16string& name, int type);
+    static std::u16string LoginCheckcode(const std::u16string& name, const std::string& password, std::uint32_t rs);
+    // Sets the login session's state to 4, builds and sends the XML login on the login connection.
+    int SendXmlLogin(int mode, const std::u16string& name, int type);
+    int LastLoginKind() const { return m_lastLoginKind; }
+
+    // The room login 0x1010, then keys the room connection. Nothing without an own record, a
+    // password text or a room connection.
+    void SendLoginRoom(const std::u16string& mac, std::uint32_t roomId, const char16_t* password);
+    // The room login document and its parts (tests read them).
+    std::u16string BuildLoginRoomInfo(const std::u16string& mac, std::uint32_t roomId, const char16_t* password);
+    std::u16string BuildLoginRoom(const std::u16string& mac, std::uint32_t roomId, const char16_t* password);
+
+    void SendEnterRoom(std::uint32_t roomId);
+    void SendMsg1008();
+    void SendAddRoomManager(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d);
+    void SendRemoveRoomManager(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d);
+    void SendMsg1018(std::uint32_t roomId);
+    void SendLeaveRoom(std::uint32_t roomId);
+    void SendModifyUserInfo(const ModifyUserInfoRecord& record);
+    void SendModifyRoomInfo(const RoomPropertiesRecord& record);
+    void SendKickUser(std::uint32_t roomId, std::uint32_t targetId, std::uint32_t action);
+    void SendMicState(std::uint32_t word, std::uint32_t micFlag);
+    void SendChatMessage(std::uint32_t kind, std::uint16_t flags, std::uint32_t targetId, const std::u16string& html,
+                         std::uint32_t word1416, std::uint32_t word1420);
+    void SendGift(std::uint32_t receiverId, std::uint32_t gift1, std::uint32_t gift2, std::uint32_t gift3,
+                  std::uint32_t gift4, std::uint32_t processNumber, const std::u16string& receiverNickname);
+    void SendPutUserOnMic(std::uint32_t roomId, std::uint32_t targetId, bool flag);
+    void SendMsg1039(std::uint32_t roomId, std::uint32_t targetId);
+    void SendAddToBlacklist(std::uint32_t roomWord, std::uint32_t targetId);
+    void SendMsg103F(std::uint32_t targetId, std::uint32_t tab);
+    void SendVote(std::uint32_t roomId, std::uint32_t targetId, const std::u16string& mac);
+    void SendEffect(const RoomEffectRecord& record);
+    void SendMsg104A(std::uint32_t roomId, std::uint32_t word, std::uint32_t number);
+    void SendVideoCallInvite(std::uint32_t caller, std::uint32_t targetId, std::uint32_t kind,
+                             const std::string& action);
+    void SendVideoCallAccept(const VideoCallRecord& request);
+    void SendVideoCallRefuse(const VideoCallRecord& request);
+    // Sent only while no earlier one awaits the server's daily notice (ClearPending104F).
+    void SendMsg104F(std::uint32_t roomId, std::uint32_t number);
+    void ClearPending104F() { m_pending104F = false; }
+    bool Pending104F() const { return m_pending104F; }
+    // The reconnect request: the typed password travels in clear on a plain connection.
+    void SendMsg1058(std::uint32_t roomId);
+    void SendExchangeGiftMoney(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d);
+    void SendMsg105C(std::uint32_t roomId);
+    void SendTreat(std::uint32_t gift1, std::uint32_t gift2, std::uint32_t gift3, std::int32_t number,
+                   const std::u16string& roomName);
+    void SendMsg1074(std::uint32_t roomId);
+    void SendMsg1078(std::uint32_t code);
+    void SendMsg107A(std::uint32_t targetId, std::uint32_t tab);
+    void SendMsg107D(std::uint32_t a, std::uint32_t b);
+    void SendImageMessage(std::uint32_t roomId, const std::string& pictureName, const std::string& text);
+    void SendMsg108C(std::uint32_t word, std::uint32_t value);
+    void SendRollDice(std::uint32_t roomId);
+
+private:
+    bool SendBody(std::uint16_t type, const void* body, std::size_t bodyLength);
+    bool SendWords(std::uint16_t type, std::initializer_list<std::uint32_t> words);
+    void SendVideoAnswer(std::uint32_t result, const VideoCallRecord& request);
+    std::uint32_t OwnId() const;
+
+    CClientApplication* m_session;
+    bool m_pending104F = false;
+    int m_lastLoginKind = 0;
+};
