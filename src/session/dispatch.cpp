@@ -128,9 +128,13 @@ bool PostByteRecord(void* hwnd, std::uint32_t message, std::uintptr_t wParam, st
 bool PostWParamRecord(void* hwnd, std::uint32_t message, std::intptr_t lParam, std::uint8_t* record)
 {
     if (!record) return false;
-    if (hwnd && PostMessageW(static_cast<HWND>(hwnd), message, reinterpret_cast<WPARAM>(record), lParam)) return true;
-    delete[] record;
-    return false;
+    if (!hwnd) {
+        delete[] record;
+        return false;
+    }
+    // A receiver that is gone before the message is handled leaves the record to the layer.
+    return plat::PostMessageWithDeleters(static_cast<HWND>(hwnd), message, reinterpret_cast<WPARAM>(record), lParam,
+                                         [](WPARAM p) { delete[] reinterpret_cast<std::uint8_t*>(p); }, nullptr);
 }
 
 SessionRecordInfo SessionRecordOf(UINT message)

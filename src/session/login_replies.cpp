@@ -235,11 +235,14 @@ void HandleLoginReply(const std::uint8_t* body, std::uint32_t length, CClientUse
     const std::u16string version = plat::Utf8ToUtf16(resversionPlain);
     char16_t* heap = version.empty() ? nullptr : HeapText(version);
     HWND receiver = app->GetReceiverWindow();
-    // The window's handler frees wParam; if the window has gone the post fails and it is freed
-    // here.
-    if (!PostMessageW(receiver, WM_LOGIN_REPLY, reinterpret_cast<WPARAM>(heap),
-                      reinterpret_cast<LPARAM>(kLoginSucceededText)))
-        delete[] heap;
+    // The window's handler frees wParam; if the window is gone before that, the layer frees it.
+    if (heap) {
+        plat::PostMessageWithDeleters(receiver, WM_LOGIN_REPLY, reinterpret_cast<WPARAM>(heap),
+                                      reinterpret_cast<LPARAM>(kLoginSucceededText),
+                                      [](WPARAM p) { delete[] reinterpret_cast<char16_t*>(p); }, nullptr);
+    } else {
+        PostMessageW(receiver, WM_LOGIN_REPLY, 0, reinterpret_cast<LPARAM>(kLoginSucceededText));
+    }
 }
 
 bool ParseUserInfoXml(const std::u16string* text, CUserObject* record, CClientUserManager* manager)

@@ -84,9 +84,23 @@ struct WindowEntry {
     std::shared_ptr<WNDPROC> proc;
 };
 
-std::mutex g_tableMutex;
-std::vector<WindowEntry> g_table;
-std::vector<std::size_t> g_freeSlots;
+// The tables below are never destroyed: threads that outlive main (the socket library's workers)
+// still post and send while static objects are torn down at exit.
+std::mutex& TableMutex()
+{
+    static auto* object = new std::mutex;
+    return *object;
+}
+std::vector<WindowEntry>& Table()
+{
+    static auto* object = new std::vector<WindowEntry>;
+    return *object;
+}
+std::vector<std::size_t>& FreeSlots()
+{
+    static auto* object = new std::vector<std::size_t>;
+    return *object;
+}
 
 HWND MakeHandle(std::size_t index, std::uint32_t generation)
 {
@@ -94,7 +108,7 @@ HWND MakeHandle(std::size_t index, std::uint32_t generation)
     return reinterpret_cast<HWND>(v);
 }
 
-// Under g_tableMutex.
+// Under TableMutex().
 WindowEntry* LookupLocked(HWND hwnd)
 {
     const auto v = reinterpret_cast<std::uintptr_t>(hwnd);
@@ -102,10 +116,10 @@ WindowEntry* LookupLocked(HWND hwnd)
         return nullptr;
     }
     const std::size_t slot = (v & kIndexMask);
-    if (slot == 0 || slot > g_table.size()) {
+    if (slot == 0 || slot > Table().size()) {
         return nullptr;
     }
-    WindowEntry& e = g_table[slot - 1];
+    WindowEntry& e = Table()[slot - 1];
     if (!e.alive || e.generation != static_cast<std::uint32_t>(v >> kIndexBits)) {
         return nullptr;
     }
@@ -120,7 +134,7 @@ struct WindowSnapshot {
 
 WindowSnapshot Snapshot(HWND hwnd)
 {
-    std::lock_guard<std::mutex> lock(g_tableMutex);
+    std::lock_guard<std::mutex> lock(TableMutex());
     WindowSnapshot s;
     if (WindowEntry* e = LookupLocked(hwnd)) {
         s.valid = true;
@@ -152,6 +166,7 @@ struct SentCall {
 struct PostedMessage {
     MSG msg;
     void (*deleter)(LPARAM) = nullptr;
+    void (*wParamDeleter)(WPARAM) = nullptr;
 };
 
 struct Timer {
@@ -171,6 +186,11 @@ std::atomic<std::size_t> g_freedRecords{0};
 
 void FreeRecord(PostedMessage& p)
 {
+    if (p.wParamDeleter) {
+        p.wParamDeleter(p.msg.wParam);
+        p.wParamDeleter = nullptr;
+        g_freedRecords.fetch_add(1);
+    }
     if (p.deleter) {
         p.deleter(p.msg.lParam);
         p.deleter = nullptr;
@@ -229,9 +249,21 @@ struct ThreadQueue {
     }
 };
 
-std::mutex g_queuesMutex;
-std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> g_queues;
-std::unordered_map<DWORD, std::function<void()>> g_pendingHooks;
+std::mutex& QueuesMutex()
+{
+    static auto* object = new std::mutex;
+    return *object;
+}
+std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>>& Queues()
+{
+    static auto* object = new std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>>;
+    return *object;
+}
+std::unordered_map<DWORD, std::function<void()>>& PendingHooks()
+{
+    static auto* object = new std::unordered_map<DWORD, std::function<void()>>;
+    return *object;
+}
 
 void CompleteSent(const std::shared_ptr<SentCall>& call, LRESULT result)
 {
@@ -257,8 +289,8 @@ struct QueueOwner {
             return;
         }
         {
-            std::lock_guard<std::mutex> lock(g_queuesMutex);
-            g_queues.erase(queue->threadId);
+            std::lock_guard<std::mutex> lock(QueuesMutex());
+            Queues().erase(queue->threadId);
         }
         std::deque<PostedMessage> posted;
         std::deque<std::shared_ptr<SentCall>> sent;
@@ -281,9 +313,9 @@ thread_local QueueOwner t_queue;
 
 std::shared_ptr<ThreadQueue> FindQueue(DWORD threadId)
 {
-    std::lock_guard<std::mutex> lock(g_queuesMutex);
-    auto it = g_queues.find(threadId);
-    return it == g_queues.end() ? nullptr : it->second;
+    std::lock_guard<std::mutex> lock(QueuesMutex());
+    auto it = Queues().find(threadId);
+    return it == Queues().end() ? nullptr : it->second;
 }
 
 bool ThreadHasQueue() { return t_queue.queue != nullptr; }
@@ -296,12 +328,12 @@ ThreadQueue& CurrentQueue()
         std::call_once(hooks, [] { plat::SetWaitServeHooks(&ThreadHasQueue, &ServeHook); });
         auto q = std::make_shared<ThreadQueue>();
         q->threadId = GetCurrentThreadId();
-        std::lock_guard<std::mutex> lock(g_queuesMutex);
-        auto hook = g_pendingHooks.find(q->threadId);
-        if (hook != g_pendingHooks.end()) {
+        std::lock_guard<std::mutex> lock(QueuesMutex());
+        auto hook = PendingHooks().find(q->threadId);
+        if (hook != PendingHooks().end()) {
             q->SetHook(hook->second);
         }
-        g_queues[q->threadId] = q;
+        Queues()[q->threadId] = q;
         t_queue.queue = q;
     }
     return *t_queue.queue;
@@ -365,15 +397,15 @@ std::uint64_t NextDueLocked(const ThreadQueue& q)
 
 // Looks for a message for the calling thread: posted first, then timers.
 bool TakeMessage(ThreadQueue& q, MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove,
-                 void (**deleter)(LPARAM))
+                 PostedMessage* taken)
 {
     std::lock_guard<std::mutex> lock(q.mutex);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (Matches(it->msg, hwnd, filterMin, filterMax)) {
             *msg = it->msg;
             if (remove) {
-                if (deleter) {
-                    *deleter = it->deleter;
+                if (taken) {
+                    *taken = *it;
                 }
                 q.posted.erase(it);
             }
@@ -474,8 +506,16 @@ void RemoveWindowTraces(HWND hwnd)
 }
 
 std::atomic<plat::ModalLoopId> g_nextModal{1};
-std::mutex g_modalMutex;
-std::unordered_map<plat::ModalLoopId, std::shared_ptr<ThreadQueue>> g_modalOwners;
+std::mutex& ModalMutex()
+{
+    static auto* object = new std::mutex;
+    return *object;
+}
+std::unordered_map<plat::ModalLoopId, std::shared_ptr<ThreadQueue>>& ModalOwners()
+{
+    static auto* object = new std::unordered_map<plat::ModalLoopId, std::shared_ptr<ThreadQueue>>;
+    return *object;
+}
 
 }  // namespace
 
@@ -488,19 +528,19 @@ HWND CreateMessageWindow(WNDPROC proc, HWND parent, void* userData)
     CurrentQueue();
     HWND hwnd = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_tableMutex);
+        std::lock_guard<std::mutex> lock(TableMutex());
         std::size_t index;
-        if (!g_freeSlots.empty()) {
-            index = g_freeSlots.back();
-            g_freeSlots.pop_back();
+        if (!FreeSlots().empty()) {
+            index = FreeSlots().back();
+            FreeSlots().pop_back();
         } else {
-            if (g_table.size() >= kIndexMask) {
+            if (Table().size() >= kIndexMask) {
                 return nullptr;
             }
-            g_table.emplace_back();
-            index = g_table.size() - 1;
+            Table().emplace_back();
+            index = Table().size() - 1;
         }
-        WindowEntry& e = g_table[index];
+        WindowEntry& e = Table()[index];
         e.alive = true;
         e.destroying = false;
         e.owner = GetCurrentThreadId();
@@ -518,7 +558,7 @@ HWND CreateMessageWindow(WNDPROC proc, HWND parent, void* userData)
 
 WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc)
 {
-    std::lock_guard<std::mutex> lock(g_tableMutex);
+    std::lock_guard<std::mutex> lock(TableMutex());
     WindowEntry* e = LookupLocked(hwnd);
     if (!e) {
         return {};
@@ -530,14 +570,14 @@ WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc)
 
 void* GetWindowUserData(HWND hwnd)
 {
-    std::lock_guard<std::mutex> lock(g_tableMutex);
+    std::lock_guard<std::mutex> lock(TableMutex());
     WindowEntry* e = LookupLocked(hwnd);
     return e ? e->userData : nullptr;
 }
 
 void SetWindowUserData(HWND hwnd, void* data)
 {
-    std::lock_guard<std::mutex> lock(g_tableMutex);
+    std::lock_guard<std::mutex> lock(TableMutex());
     if (WindowEntry* e = LookupLocked(hwnd)) {
         e->userData = data;
     }
@@ -545,21 +585,21 @@ void SetWindowUserData(HWND hwnd, void* data)
 
 DWORD GetWindowThreadId(HWND hwnd)
 {
-    std::lock_guard<std::mutex> lock(g_tableMutex);
+    std::lock_guard<std::mutex> lock(TableMutex());
     WindowEntry* e = LookupLocked(hwnd);
     return e ? e->owner : 0;
 }
 
 HWND GetParentWindow(HWND hwnd)
 {
-    std::lock_guard<std::mutex> lock(g_tableMutex);
+    std::lock_guard<std::mutex> lock(TableMutex());
     WindowEntry* e = LookupLocked(hwnd);
     return e ? e->parent : nullptr;
 }
 
 BOOL SetParentWindow(HWND hwnd, HWND parent)
 {
-    std::lock_guard<std::mutex> lock(g_tableMutex);
+    std::lock_guard<std::mutex> lock(TableMutex());
     WindowEntry* e = LookupLocked(hwnd);
     if (!e || hwnd == parent || (parent && !LookupLocked(parent))) {
         return FALSE;
@@ -572,10 +612,10 @@ void SetQueueWakeHook(DWORD threadId, std::function<void()> hook)
 {
     std::shared_ptr<ThreadQueue> q;
     {
-        std::lock_guard<std::mutex> lock(g_queuesMutex);
-        auto it = g_queues.find(threadId);
-        if (it == g_queues.end()) {
-            g_pendingHooks[threadId] = hook;
+        std::lock_guard<std::mutex> lock(QueuesMutex());
+        auto it = Queues().find(threadId);
+        if (it == Queues().end()) {
+            PendingHooks()[threadId] = hook;
             return;
         }
         q = it->second;
@@ -632,7 +672,14 @@ int ServeSentMessages()
 
 BOOL PostMessageWithDeleter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void (*deleter)(LPARAM))
 {
+    return PostMessageWithDeleters(hwnd, message, wParam, lParam, nullptr, deleter);
+}
+
+BOOL PostMessageWithDeleters(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void (*wParamDeleter)(WPARAM),
+                             void (*deleter)(LPARAM))
+{
     PostedMessage p;
+    p.wParamDeleter = wParamDeleter;
     p.msg = MakeMsg(hwnd, message, wParam, lParam);
     p.deleter = deleter;
     const WindowSnapshot w = Snapshot(hwnd);
@@ -657,8 +704,8 @@ ModalLoopId BeginModalLoop()
         std::lock_guard<std::mutex> lock(q.mutex);
         q.modal[id] = ModalState{};
     }
-    std::lock_guard<std::mutex> lock(g_modalMutex);
-    g_modalOwners[id] = t_queue.queue;
+    std::lock_guard<std::mutex> lock(ModalMutex());
+    ModalOwners()[id] = t_queue.queue;
     return id;
 }
 
@@ -703,8 +750,8 @@ LRESULT RunModalLoop(ModalLoopId id, const std::function<void()>& onIdle)
         }
         WaitForWork(q, 50);
     }
-    std::lock_guard<std::mutex> lock(g_modalMutex);
-    g_modalOwners.erase(id);
+    std::lock_guard<std::mutex> lock(ModalMutex());
+    ModalOwners().erase(id);
     return result;
 }
 
@@ -712,9 +759,9 @@ void EndModalLoop(ModalLoopId id, LRESULT result)
 {
     std::shared_ptr<ThreadQueue> q;
     {
-        std::lock_guard<std::mutex> lock(g_modalMutex);
-        auto it = g_modalOwners.find(id);
-        if (it == g_modalOwners.end()) {
+        std::lock_guard<std::mutex> lock(ModalMutex());
+        auto it = ModalOwners().find(id);
+        if (it == ModalOwners().end()) {
             return;
         }
         q = it->second;
@@ -735,9 +782,9 @@ bool IsModalLoopEnded(ModalLoopId id)
 {
     std::shared_ptr<ThreadQueue> q;
     {
-        std::lock_guard<std::mutex> lock(g_modalMutex);
-        auto it = g_modalOwners.find(id);
-        if (it == g_modalOwners.end()) {
+        std::lock_guard<std::mutex> lock(ModalMutex());
+        auto it = ModalOwners().find(id);
+        if (it == ModalOwners().end()) {
             return true;
         }
         q = it->second;
@@ -755,7 +802,7 @@ std::size_t FreedOwnedRecords() { return g_freedRecords.load(); }
 
 BOOL IsWindow(HWND hwnd)
 {
-    std::lock_guard<std::mutex> lock(g_tableMutex);
+    std::lock_guard<std::mutex> lock(TableMutex());
     return LookupLocked(hwnd) != nullptr ? TRUE : FALSE;
 }
 
@@ -763,14 +810,14 @@ BOOL DestroyWindow(HWND hwnd)
 {
     std::vector<HWND> children;
     {
-        std::lock_guard<std::mutex> lock(g_tableMutex);
+        std::lock_guard<std::mutex> lock(TableMutex());
         WindowEntry* e = LookupLocked(hwnd);
         if (!e || e->destroying || e->owner != GetCurrentThreadId()) {
             return FALSE;
         }
         e->destroying = true;
-        for (std::size_t i = 0; i < g_table.size(); ++i) {
-            const WindowEntry& c = g_table[i];
+        for (std::size_t i = 0; i < Table().size(); ++i) {
+            const WindowEntry& c = Table()[i];
             if (c.alive && !c.destroying && c.parent == hwnd) {
                 children.push_back(MakeHandle(i, c.generation));
             }
@@ -782,7 +829,7 @@ BOOL DestroyWindow(HWND hwnd)
     }
     SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
     {
-        std::lock_guard<std::mutex> lock(g_tableMutex);
+        std::lock_guard<std::mutex> lock(TableMutex());
         WindowEntry* e = LookupLocked(hwnd);
         if (e) {
             const std::size_t index = (reinterpret_cast<std::uintptr_t>(hwnd) & kIndexMask) - 1;
@@ -792,7 +839,7 @@ BOOL DestroyWindow(HWND hwnd)
             e->userData = nullptr;
             e->parent = nullptr;
             e->generation = (e->generation + 1) & 0xFFFFF;
-            g_freeSlots.push_back(index);
+            FreeSlots().push_back(index);
         }
     }
     RemoveWindowTraces(hwnd);
@@ -915,7 +962,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
     }
     {
         std::lock_guard<std::mutex> lock(q->mutex);
-        q->posted.push_back(PostedMessage{MakeMsg(nullptr, message, wParam, lParam), nullptr});
+        q->posted.push_back(PostedMessage{MakeMsg(nullptr, message, wParam, lParam), nullptr, nullptr});
     }
     q->Wake();
     return TRUE;
@@ -948,16 +995,16 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
 {
     ThreadQueue& q = CurrentQueue();
     plat::ServeSentMessages();
-    void (*deleter)(LPARAM) = nullptr;
+    PostedMessage taken;
     const bool remove = (removeFlags & PM_REMOVE) != 0;
-    if (!TakeMessage(q, msg, hwnd, filterMin, filterMax, remove, &deleter)) {
+    if (!TakeMessage(q, msg, hwnd, filterMin, filterMax, remove, &taken)) {
         return FALSE;
     }
-    if (remove && deleter && !IsWindow(msg->hwnd)) {
-        // The window went away between posting and now: its record is ours to free.
-        PostedMessage p{*msg, deleter};
-        FreeRecord(p);
+    if (remove && (taken.deleter || taken.wParamDeleter) && !IsWindow(msg->hwnd)) {
+        // The window went away between posting and now: its records are ours to free.
+        FreeRecord(taken);
         msg->message = WM_NULL;
+        msg->wParam = 0;
         msg->lParam = 0;
     }
     return TRUE;

@@ -78,6 +78,10 @@ int ServeSentMessages();
 template <typename T>
 BOOL PostOwnedMessage(HWND hwnd, UINT message, WPARAM wParam, T* record);
 BOOL PostMessageWithDeleter(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void (*deleter)(LPARAM));
+// The same for messages that carry a record in wParam (or one in each parameter; either deleter
+// may be null).
+BOOL PostMessageWithDeleters(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void (*wParamDeleter)(WPARAM),
+                             void (*lParamDeleter)(LPARAM));
 
 // Runs a nested message loop on the calling thread until EndModalLoop is called for its id (or
 // WM_QUIT arrives, which is re-posted for the outer loop); returns the result given to

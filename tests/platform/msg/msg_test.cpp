@@ -511,3 +511,28 @@ TEST(Msg, ModalLoopEndIsVisibleBeforeTheLoopReturns)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Msg, RecordsInBothParametersAreFreedWhenTheWindowIsGone)
+{
+    static std::atomic<int> freedW{0};
+    static std::atomic<int> freedL{0};
+    HWND hwnd = plat::CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    auto* w = new Record(1);
+    auto* l = new Record(2);
+    ASSERT_TRUE(plat::PostMessageWithDeleters(
+        hwnd, WM_RECORD, reinterpret_cast<WPARAM>(w), reinterpret_cast<LPARAM>(l),
+        [](WPARAM p) { delete reinterpret_cast<Record*>(p); ++freedW; },
+        [](LPARAM p) { delete reinterpret_cast<Record*>(p); ++freedL; }));
+    DestroyWindow(hwnd);
+    EXPECT_EQ(freedW.load(), 1);
+    EXPECT_EQ(freedL.load(), 1);
+    EXPECT_EQ(Record::alive.load(), 0);
+    // A stale handle frees at once, the wParam record included.
+    EXPECT_FALSE(plat::PostMessageWithDeleters(hwnd, WM_RECORD, reinterpret_cast<WPARAM>(new Record(3)), 0,
+                                               [](WPARAM p) { delete reinterpret_cast<Record*>(p); }, nullptr));
+    EXPECT_EQ(Record::alive.load(), 0);
+}
+
+}  // namespace
