@@ -110,9 +110,10 @@ def C(kind, cid, name, rect, caption="", **keys):
     return {"type": kind, "id": cid, "name": name, "rect": rect, "caption": caption, "keys": keys}
 
 
-def Win(wid, name, cls, w, h, controls, shaped=False, resize=False):
+def Win(wid, name, cls, w, h, controls, shaped=False, resize=False, point=None):
+    """`point` fixes the resize point where the window's code stretches a control through it."""
     return {"id": wid, "name": name, "cls": cls, "w": w, "h": h, "controls": controls,
-            "shaped": shaped, "resize": resize}
+            "shaped": shaped, "resize": resize or point is not None, "point": point}
 
 
 def B(cid, name, rect, caption="", **k):
@@ -241,9 +242,10 @@ WINDOWS = [
         B(1056, "IDC_MS_MICMENU", (156, 6, 58, 20), "麦克风"),
         B(1057, "IDC_MS_VIDEOMENU", (156, 36, 58, 20), "视频"),
     ]),
-    Win(1058, "IDW_USER_INFO", "CWndUserInformation", 420, 320, [
-        B(1061, "IDC_UI_OPENWEB", (224, 284, 110, 26), "在浏览器中打开"),
-        B(1059, "IDC_UI_OK", (340, 284, 70, 26), "确定"),
+    # The browser takes (7, 30), 286 x 258.
+    Win(1058, "IDW_USER_INFO", "CWndUserInformation", 300, 326, [
+        B(1061, "IDC_UI_OPENWEB", (106, 294, 110, 26), "在浏览器中打开"),
+        B(1059, "IDC_UI_OK", (222, 294, 70, 26), "确定"),
         CLOSE(1060, "IDC_UI_CLOSE"),
     ], shaped=True),
     Win(1062, "IDW_ROOM_PASSWD", "CWndRoomPasswd", 300, 150, [
@@ -253,15 +255,17 @@ WINDOWS = [
         B(1066, "IDC_BTN_CANCEL", (210, 110, 70, 26), "取消"),
         CLOSE(),
     ], shaped=True),
-    Win(1067, "IDW_WND_VIDEO", "CWndVideo", 180, 170, [
-        ST(1072, "IDC_VIDEO_TITLE", (4, 4, 110, 16), "", FontN=FONT_TEXT, ColorN=16777215),
-        CHK(1069, "IDC_VIDEO_MUTE", (116, 3, 18, 18), "", ToolTips="静音", UseToolTip=1),
-        CHK(1070, "IDC_VIDEO_OFF", (136, 3, 18, 18), "", ToolTips="关闭视频", UseToolTip=1),
-        CHK(1073, "IDC_VIDEO_ENLARGE", (156, 3, 18, 18), "", ToolTips="放大", UseToolTip=1),
-        B(1068, "IDC_VIDEO_CLOSE", (160, 150, 16, 16), "", glyph="close"),
-        C("PROGRESS", 1071, "IDC_VIDEO_LEVEL", (4, 152, 150, 12), "", IsShowText=0),
-        ST(1074, "IDC_VIDEO_AREA", (4, 24, 172, 124), "", video=1),
-    ]),
+    # The picture sits at (7, 27), 176 x 144; enlarged, the window is 366 x 342 and the picture
+    # 352 x 288, so the resize point lies inside the picture and the picture stretches with it.
+    Win(1067, "IDW_WND_VIDEO", "CWndVideo", 190, 198, [
+        ST(1072, "IDC_VIDEO_TITLE", (6, 5, 110, 16), "", FontN=FONT_TEXT, ColorN=16777215),
+        CHK(1069, "IDC_VIDEO_MUTE", (122, 4, 18, 18), "", ToolTips="静音", UseToolTip=1),
+        CHK(1070, "IDC_VIDEO_OFF", (144, 4, 18, 18), "", ToolTips="关闭视频", UseToolTip=1),
+        CHK(1073, "IDC_VIDEO_ENLARGE", (166, 4, 18, 18), "", ToolTips="放大", UseToolTip=1),
+        C("PROGRESS", 1071, "IDC_VIDEO_LEVEL", (7, 178, 150, 12), "", IsShowText=0),
+        B(1068, "IDC_VIDEO_CLOSE", (166, 176, 16, 16), "", glyph="close"),
+        ST(1074, "IDC_VIDEO_AREA", (7, 27, 176, 144), "", video=1),
+    ], point=(95, 99)),
     Win(1075, "IDW_CHECK_UPDATE", "CWndCheckUpdate", 360, 220, [
         HTML(1076, "IDC_CU_PAGE", (10, 34, 340, 136), IsHideBorder=1, IsHideScrollBar=1, IsHideContextMenu=1),
         B(1066, "IDC_BTN_CANCEL", (280, 184, 70, 26), "取消"),
@@ -285,8 +289,9 @@ WINDOWS = [
         B(1091, "IDC_LOGIN_HELP", (10, 262, 70, 28), "客服"),
         MINI(1080, "IDC_LOGIN_MIN"), CLOSE(),
     ], shaped=True),
-    Win(1092, "IDW_MY_RIGHT", "CWndMyRight", 420, 320, [
-        B(1093, "IDC_BTN_CLOSE2", (340, 284, 70, 26), "关闭"), CLOSE(),
+    # The browser takes (7, 30), 286 x 258.
+    Win(1092, "IDW_MY_RIGHT", "CWndMyRight", 300, 326, [
+        B(1093, "IDC_BTN_CLOSE2", (222, 294, 70, 26), "关闭"), CLOSE(),
     ], shaped=True),
     Win(1094, "IDW_SET_MY_INFO", "CWndSetMyInfo", 340, 240, [
         LBL((16, 40, 70, 20), "昵称："),
@@ -311,8 +316,9 @@ WINDOWS = [
         B(1107, "IDC_MC_CLOSE", (250, 184, 70, 26), "关闭"),
         CLOSE(1108, "IDC_MC_CLOSEX"),
     ], shaped=True),
-    Win(1111, "IDW_ICO_EXPLAIN", "CWndIcoExplain", 360, 300, [
-        B(1112, "IDC_IE_CLOSE", (280, 266, 70, 26), "关闭"), CLOSE(1093, "IDC_BTN_CLOSE2"),
+    # The browser takes (7, 30), 286 x 258.
+    Win(1111, "IDW_ICO_EXPLAIN", "CWndIcoExplain", 300, 326, [
+        B(1112, "IDC_IE_CLOSE", (222, 294, 70, 26), "关闭"), CLOSE(1093, "IDC_BTN_CLOSE2"),
     ], shaped=True),
     Win(1113, "IDW_SMOKE", "CWndSmoke", 360, 260, [
         *row(16, 40, 52, 52, 4, [
@@ -337,45 +343,52 @@ WINDOWS = [
         B(1066, "IDC_BTN_CANCEL", (316, 184, 70, 26), "取消"),
         CLOSE(),
     ], shaped=True),
-    Win(1127, "IDW_ROOM_MANAGER", "CWndRoomManager", 520, 400, [
-        *row(10, 34, 90, 24, 4, [
+    # The pages are placed at (8, 58), 330 x 251 (members, properties) and (7, 57), 329 x 250
+    # (notice, automatic chat), so each page's bitmap is that size and the dialog holds them.
+    Win(1127, "IDW_ROOM_MANAGER", "CWndRoomManager", 346, 352, [
+        *row(8, 32, 78, 22, 6, [
             lambda r: RAD(1130, "IDC_RM_TAB_USERS", r, "成员管理", IsGroup=1),
             lambda r: RAD(1131, "IDC_RM_TAB_DECLARE", r, "公告欢迎"),
             lambda r: RAD(1132, "IDC_RM_TAB_PROPERTY", r, "房间属性"),
             lambda r: RAD(1133, "IDC_RM_TAB_CHAT", r, "自动发言"),
         ]),
-        B(1128, "IDC_RM_SAVE", (350, 366, 76, 26), "保存", IsDefPushButton=1),
-        B(1129, "IDC_RM_CANCEL", (434, 366, 76, 26), "取消"),
+        B(1128, "IDC_RM_SAVE", (178, 318, 76, 26), "保存", IsDefPushButton=1),
+        B(1129, "IDC_RM_CANCEL", (262, 318, 76, 26), "取消"),
         CLOSE(),
     ], shaped=True),
-    Win(1134, "IDW_TAB_USER_MRG", "CWndTabUserMrg", 500, 300, [
-        CB(1135, "IDC_UM_KIND", (10, 10, 140, 24), ComboStyle=2, IsSort=0),
-        ED(1136, "IDC_UM_USERID", (160, 10, 140, 24), IsNumber=1),
-        B(1137, "IDC_UM_ADD", (310, 10, 70, 24), "添加"),
-        B(1139, "IDC_UM_REMOVE", (390, 10, 70, 24), "删除"),
-        C("LISTCTRL", 1141, "IDC_UM_LIST", (10, 44, 480, 246), "", ListStyle=3, IsSingleSel=1,
+    Win(1134, "IDW_TAB_USER_MRG", "CWndTabUserMrg", 330, 251, [
+        CB(1135, "IDC_UM_KIND", (10, 10, 100, 24), ComboStyle=2, IsSort=0),
+        ED(1136, "IDC_UM_USERID", (116, 10, 90, 24), IsNumber=1),
+        B(1137, "IDC_UM_ADD", (212, 10, 52, 24), "添加"),
+        B(1139, "IDC_UM_REMOVE", (270, 10, 52, 24), "删除"),
+        C("LISTCTRL", 1141, "IDC_UM_LIST", (10, 42, 310, 199), "", ListStyle=3, IsSingleSel=1,
           IsShowSelAlways=1, HeaderBkN="ctl_header_n.bmp", HeaderBkH="ctl_header_h.bmp",
           HeaderBkS="ctl_header_s.bmp", HeaderBkD="ctl_header_d.bmp", HeaderSeparatorBkN="ctl_header_sep.bmp"),
     ]),
-    Win(1142, "IDW_TAB_DECLARE_MRG", "CWndTabDeclareMrg", 500, 300, [
-        LBL((10, 8, 200, 18), "房间公告："),
-        ED(1143, "IDC_DM_NOTICE", (10, 28, 480, 110), IsMultiline=1, IsWantReturn=1, IsVScroll=1,
+    Win(1142, "IDW_TAB_DECLARE_MRG", "CWndTabDeclareMrg", 329, 250, [
+        LBL((10, 6, 200, 18), "房间公告："),
+        ED(1143, "IDC_DM_NOTICE", (10, 24, 309, 96), IsMultiline=1, IsWantReturn=1, IsVScroll=1,
            IsAutoHScroll=0, IsAutoVScroll=1),
-        LBL((10, 148, 200, 18), "欢迎词："),
-        ED(1144, "IDC_DM_WELCOME", (10, 168, 480, 110), IsMultiline=1, IsWantReturn=1, IsVScroll=1,
+        LBL((10, 126, 200, 18), "欢迎词："),
+        ED(1144, "IDC_DM_WELCOME", (10, 144, 309, 96), IsMultiline=1, IsWantReturn=1, IsVScroll=1,
            IsAutoHScroll=0, IsAutoVScroll=1),
     ]),
-    Win(1145, "IDW_TAB_PROPERTY_MRG", "CWndTabPropertyMrg", 500, 300, [
-        ED(1146, "IDC_PM_NAME", (110, 10, 160, 24)),
-        ED(1147, "IDC_PM_PASSWORD", (110, 40, 160, 24), IsPassword=1),
-        ED(1148, "IDC_PM_PASSWORD2", (110, 70, 160, 24), IsPassword=1),
-        ED(1149, "IDC_PM_OWNER", (110, 100, 160, 24), IsReadOnly=1),
-        ED(1150, "IDC_PM_VALUE1", (110, 130, 160, 24), IsReadOnly=1),
-        CHK(1151, "IDC_PM_NOPRIVATE", (290, 10, 200, 20), "禁止私聊"),
-        CHK(1152, "IDC_PM_NOPUBLIC", (290, 36, 200, 20), "禁止公聊"),
-        CHK(1153, "IDC_PM_NOGUESTCHAT", (290, 62, 200, 20), "禁止游客公聊"),
-        CHK(1154, "IDC_PM_NOFREEMIC", (290, 88, 200, 20), "禁止自由上麦"),
-        CHK(1155, "IDC_PM_NOBROADCAST", (290, 114, 200, 20), "禁止房间广播"),
+    # Its web pane takes (30, 204), 280 x 45.
+    Win(1145, "IDW_TAB_PROPERTY_MRG", "CWndTabPropertyMrg", 330, 251, [
+        LBL((6, 12, 64, 20), "房间名称：", HorAlignMode="RIGHT"),
+        ED(1146, "IDC_PM_NAME", (72, 10, 120, 24)),
+        LBL((6, 40, 64, 20), "房间密码：", HorAlignMode="RIGHT"),
+        ED(1147, "IDC_PM_PASSWORD", (72, 38, 120, 24), IsPassword=1),
+        LBL((6, 68, 64, 20), "确认密码：", HorAlignMode="RIGHT"),
+        ED(1148, "IDC_PM_PASSWORD2", (72, 66, 120, 24), IsPassword=1),
+        LBL((6, 96, 64, 20), "房主号码：", HorAlignMode="RIGHT"),
+        ED(1149, "IDC_PM_OWNER", (72, 94, 120, 24), IsReadOnly=1),
+        ED(1150, "IDC_PM_VALUE1", (72, 122, 120, 24), IsReadOnly=1),
+        CHK(1151, "IDC_PM_NOPRIVATE", (202, 10, 120, 20), "禁止私聊"),
+        CHK(1152, "IDC_PM_NOPUBLIC", (202, 36, 120, 20), "禁止公聊"),
+        CHK(1153, "IDC_PM_NOGUESTCHAT", (202, 62, 120, 20), "禁止游客公聊"),
+        CHK(1154, "IDC_PM_NOFREEMIC", (202, 88, 120, 20), "禁止自由上麦"),
+        CHK(1155, "IDC_PM_NOBROADCAST", (202, 114, 120, 20), "禁止房间广播"),
     ]),
     Win(1157, "IDW_ROOM_PRESENT", "CWndRoomPresent", 520, 200, [
         CB(1158, "IDC_RP_RECEIVER", (10, 168, 130, 24), ComboStyle=1, IsSort=0),
@@ -393,16 +406,18 @@ WINDOWS = [
         B(1165, "IDC_MB_OK", (234, 122, 70, 26), "确定", IsDefPushButton=1),
         CLOSE(1166, "IDC_MB_CLOSE"),
     ], shaped=True),
+    # The browser takes (10, 80), 260 x 200.
     Win(1169, "IDW_PROPS_PACKAGE", "CWndPropsPackage", 420, 300, [
-        CB(1170, "IDC_PP_RECEIVER", (10, 266, 130, 24), ComboStyle=1, IsSort=0),
-        CB(1171, "IDC_PP_QUANTITY", (146, 266, 70, 24), ComboStyle=1, IsSort=0),
-        B(1172, "IDC_PP_USE", (254, 266, 74, 24), "使用"),
-        B(1173, "IDC_PP_CLOSE", (334, 266, 74, 24), "关闭"),
+        CB(1170, "IDC_PP_RECEIVER", (280, 80, 130, 24), ComboStyle=1, IsSort=0),
+        CB(1171, "IDC_PP_QUANTITY", (280, 112, 130, 24), ComboStyle=1, IsSort=0),
+        B(1172, "IDC_PP_USE", (280, 222, 130, 24), "使用"),
+        B(1173, "IDC_PP_CLOSE", (280, 256, 130, 24), "关闭"),
     ]),
-    Win(1174, "IDW_TAB_CHAT_MRG", "CWndTabChatMrg", 500, 300, [
-        CB(1175, "IDC_CM_LINES", (10, 10, 320, 24), ComboStyle=2, IsSort=0),
-        B(1176, "IDC_CM_ADD", (340, 10, 70, 24), "添加"),
-        B(1177, "IDC_CM_DELETE", (420, 10, 70, 24), "删除"),
+    # Its editor is placed at (20, 77), the client width less 40 by the height less 170.
+    Win(1174, "IDW_TAB_CHAT_MRG", "CWndTabChatMrg", 329, 250, [
+        CB(1175, "IDC_CM_LINES", (10, 10, 179, 24), ComboStyle=2, IsSort=0),
+        B(1176, "IDC_CM_ADD", (195, 10, 60, 24), "添加"),
+        B(1177, "IDC_CM_DELETE", (261, 10, 60, 24), "删除"),
     ]),
     Win(1178, "IDW_MINOR", "CWndMinor", 360, 240, [
         LBL((16, 40, 328, 140), "本网站内容不适合未成年人，请确认您已年满十八岁。",
@@ -706,7 +721,7 @@ def window_lines(win, files):
     if win["shaped"]:
         lines += ["IsUseMaskColor=1", "RValue=255", "GValue=0", "BValue=255"]
     if win["resize"]:
-        px, py = resize_point(win)
+        px, py = win["point"] or resize_point(win)
         lines += ["IsResizing=1", "ResizingPtX=%d" % px, "ResizingPtY=%d" % py]
     return lines
 

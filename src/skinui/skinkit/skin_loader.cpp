@@ -105,7 +105,12 @@ int LoadSkinFile(const std::u16string& skinPath)
     s.headerPath = s.skinFolder + u"Resource.h";
 
     unsigned char mark[2] = {0, 0};
-    if (!ReadMark(s.skinPath, mark)) return kSkinUnreadable;
+    if (!ReadMark(s.skinPath, mark)) {
+        // An unreadable skin still leaves the header's defines loaded, as the full load would
+        // have before it failed at the same file.
+        LoadResourceDefines();
+        return kSkinUnreadable;
+    }
     if (!(mark[0] == 0xFF && mark[1] == 0xFE)) {
         std::u16string text = u"The skin file:\"" + s.skinPath + u"\" dosn't support Unicode!";
         MessageBoxW(nullptr, text.c_str(), nullptr, MB_OK);

@@ -95,6 +95,79 @@ TEST(GeneratedSkin, EveryWindowFindsItsRecordBitmapsAndControls)
     ReleaseSkin();
 }
 
+// Places the program's window code gives its windows and children, which the skin has to fit:
+// a window's size, a control's rectangle, or an area (a browser or a page placed by code) that no
+// skin control may overlap.
+TEST(GeneratedSkin, FitsThePlacesTheWindowCodeGives)
+{
+    ASSERT_EQ(SetSkinPath(), kSkinOk);
+    struct Row {
+        const char* what;
+        int window;
+        int control;    // 0: the window itself; -1: an area kept free of controls
+        RECT expect;    // size as {0, 0, w, h}, or a rectangle in client coordinates
+    };
+    const Row rows[] = {
+        {"video window at its unenlarged size", 1067, 0, {0, 0, 190, 198}},
+        {"video picture", 1067, 1074, {7, 27, 183, 171}},
+        {"member-lists page", 1134, 0, {0, 0, 330, 251}},
+        {"property page", 1145, 0, {0, 0, 330, 251}},
+        {"notice page", 1142, 0, {0, 0, 329, 250}},
+        {"automatic-chat page", 1174, 0, {0, 0, 329, 250}},
+        {"pages inside the room manager", 1127, -1, {7, 57, 338, 309}},
+        {"property page web pane", 1145, -1, {30, 204, 310, 249}},
+        {"user information browser", 1058, -1, {7, 30, 293, 288}},
+        {"rights browser", 1092, -1, {7, 30, 293, 288}},
+        {"icon explanation browser", 1111, -1, {7, 30, 293, 288}},
+        {"props package browser", 1169, -1, {10, 80, 270, 280}},
+        {"gift panel browser", 1157, -1, {1, 31, 209, 165}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const SkinWindowRecord* w = FindWindowRecord(GetResourceName(r.window));
+        ASSERT_NE(w, nullptr);
+        HBITMAP bmp = LoadBitmapFile(GetSkinFolder() + w->bkN);
+        int width = 0, height = 0;
+        GetBitmapSize(bmp, &width, &height);
+        DeleteObject(bmp);
+        if (r.control == 0) {
+            EXPECT_EQ(width, r.expect.right);
+            EXPECT_EQ(height, r.expect.bottom);
+            continue;
+        }
+        if (r.control < 0) {
+            EXPECT_TRUE(r.expect.right <= width && r.expect.bottom <= height) << "the area fits the window";
+        }
+        bool found = false;
+        for (const auto& e : w->controls) {
+            const SkinControlRecord& c = *e->record;
+            if (r.control > 0) {
+                if (GetResourceValue(c.ids) != r.control) continue;
+                found = true;
+                EXPECT_EQ(c.rect.left, r.expect.left);
+                EXPECT_EQ(c.rect.top, r.expect.top);
+                EXPECT_EQ(c.rect.right, r.expect.right);
+                EXPECT_EQ(c.rect.bottom, r.expect.bottom);
+            } else {
+                const bool overlaps = c.rect.left < r.expect.right && r.expect.left < c.rect.right &&
+                                      c.rect.top < r.expect.bottom && r.expect.top < c.rect.bottom;
+                EXPECT_FALSE(overlaps) << plat::Utf16ToUtf8(c.ids) << " lies under the area";
+            }
+        }
+        if (r.control > 0) {
+            EXPECT_TRUE(found);
+        }
+    }
+    // Enlarging the video window to 366 x 342 stretches the picture to 352 x 288: the resize point
+    // lies inside the picture.
+    const SkinWindowRecord* video = FindWindowRecord(GetResourceName(1067));
+    ASSERT_NE(video, nullptr);
+    EXPECT_NE(video->isResizing, 0);
+    EXPECT_TRUE(video->resizingPtX >= 7 && video->resizingPtX < 183 && video->resizingPtY >= 27 &&
+                video->resizingPtY < 171);
+    ReleaseSkin();
+}
+
 TEST(GeneratedSkin, ColourFileHoldsTheTwentyThreeColours)
 {
     std::string text;

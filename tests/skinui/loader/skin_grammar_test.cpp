@@ -4,6 +4,7 @@
 #include "skin_fixture.h"
 
 #include "platform/base/text.h"
+#include "skinui/skinkit/mem_stdio_file.h"
 #include "skinui/skinkit/skin_keys.h"
 #include "skinui/skinkit/skin_loader.h"
 
@@ -270,6 +271,31 @@ std::vector<GrammarCase> Cases()
           {"window[0].control[2].LblRectBottomH", "116"}, {"window[0].control[3].IsVariableItemHeight", "1"},
           {"window[0].control[4].IsHideBorder", "1"}, {"window[0].control[4].IsHideScrollBar", "0"},
           {"window[0].control[4].Caption", "<no key>"}}},
+        {"window keys: case-sensitive, the later line wins, a second equals sign cuts the value",
+         Lines({"", "[IDW_A]", "Type=window", "IDs=IDW_A", "bkn=lower.bmp", "BkN=a.bmp=junk", "ResizingPtX=5",
+                "ResizingPtX=10", "IsResizing=yes"}),
+         kHeader,
+         {{"window[0].BkN", "a.bmp"}, {"window[0].ResizingPtX", "10"}, {"window[0].IsResizing", "0"}}},
+        {"section names: trailing blanks and brackets cut, leading blanks kept, Settings case-sensitive",
+         Lines({"", "[settings]", "LogPixelsX=72", "[IDW_A]  ", "Type=window", "IDs=IDW_A", "[IDW_A_One]] ",
+                "Type=STATIC", "Caption=one", "[IDW_A_Two", "Type=STATIC", "Caption=two", "[ IDW_A_Three]",
+                "Type=STATIC", "Caption=lost"}),
+         kHeader,
+         {{"designX", "-1"}, {"windows", "1"}, {"window[0].Controls", "2"},
+          {"window[0].control[0].Caption", "one"}, {"window[0].control[1].Caption", "two"}}},
+        {"a line holding #define anywhere counts, with the grammar's name",
+         Lines({"", "[IDW_A]", "Type=window", "IDs=IDW_A"}),
+         "// #define IDC_C 5\r\n#define IDW_A 1000",
+         {{"defines", "2"}, {"value(// #define IDC_C)", "5"}, {"value(IDW_A)", "1000"}}},
+        {"image keys a type does not have are ignored",
+         Lines({"", "[IDW_A]", "Type=window", "IDs=IDW_A", "[IDW_A_S]", "Type=SCROLLBAREX", "IsSpecifyImages=1",
+                "BkCombine=c.bmp", "[IDW_A_T]", "Type=THUMBNAIL", "BkN=n.bmp", "IsSpecifyImages=1", "[IDW_A_X]",
+                "Type=STATIC", "BkH=h.bmp", "MaskBmp=m.bmp", "Tag=\"t\""}),
+         kHeader,
+         {{"window[0].control[0].IsSpecifyImages", "<no key>"}, {"window[0].control[0].BkCombine", "<no key>"},
+          {"window[0].control[1].BkN", "<no key>"}, {"window[0].control[1].IsSpecifyImages", "<no key>"},
+          {"window[0].control[2].BkH", "<no key>"}, {"window[0].control[2].MaskBmp", "<no key>"},
+          {"window[0].control[2].Tag", "<no key>"}}},
         {"same IDs twice in one window gives two records",
          Lines({"", "[IDW_A]", "Type=window", "IDs=IDW_A", "[IDW_A_1]", "Type=PUSHBUTTON", "IDs=IDC_OK",
                 "[IDW_A_2]", "Type=PUSHBUTTON", "IDs=IDC_OK", "Caption=second"}),
@@ -310,5 +336,146 @@ std::string CaseName(const ::testing::TestParamInfo<GrammarCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SkinGrammar, ::testing::ValuesIn(Cases()), CaseName);
+
+// Every type's record, fields in record order with their defaults, as an empty section of the
+// type yields it. Written out from the type tables of the description format, not from the code.
+TEST(ControlRecords, EveryTypeHasItsFieldsInOrderWithTheirDefaults)
+{
+    const std::string base = "IDs= Rect=0,0,0,0 IsVisible=1 IsDisabled=0 ";
+    const std::string images4 = "IsSpecifyImages=0 IsCombineImages=0 BkCombine= BkN= BkH= BkS= BkD=";
+    const std::string images2 = "IsSpecifyImages=0 IsCombineImages=0 BkCombine= BkN= BkD=";
+    const std::string checkHead = "UseToolTip=0 IsR2LReadOrder=0 IsMultiline=0 IsTabStop=0 ";
+    const std::string checkTail =
+        "IsHSameNFont=1 IsSSameNFont=1 IsDSameNFont=1 FontN= FontH= FontS= FontD= IsHSameNColor=1 "
+        "IsSSameNColor=1 IsDSameNColor=1 ColorN=0 ColorH=0 ColorS=0 ColorD=0 HorAlignMode=DEFAULT "
+        "VerAlignMode=DEFAULT Caption= ToolTips= Tag= BKCN= BKCH= BKCS= BKCD= HorAlig=0 VerAlig=0 MaskBmp= " +
+        images4;
+    const std::string edit =
+        "IsTabStop=1 IsHScroll=0 IsVScroll=0 IsWantReturn=0 IsR2LReadOrder=0 IsAutoHScroll=1 IsAutoVScroll=0 "
+        "IsLowerCase=0 IsNumber=0 IsPassword=0 IsReadOnly=0 IsUpperCase=0 IsMultiline=0 FontN= HorAlig=0 "
+        "VerAlig=0 Tag= HorAligMode=0 " + images4;
+    const std::string slider = "IsVertical=0 IsUseMark=1 ThumbN= ThumbH= ThumbS= ThumbD= IsSpecifyImages=0 "
+                               "IsCombineImages=0 BkCombine= BkN= MarkBkN= MarkBkD= BkD=";
+    const std::string hotKey = "FontN= " + images2;
+    struct Row {
+        const char* section;
+        const char* type;
+        std::string fields;
+    };
+    const Row rows[] = {
+        {"PUSHBUTTON", "PUSHBUTTON",
+         "IsDefPushButton=0 UseToolTip=0 IsR2LReadOrder=0 IsMultiline=0 IsTabStop=0 IsEndEllipsis=0 "
+         "IsHSameNFont=1 IsSSameNFont=1 IsDSameNFont=1 IsHSameNColor=1 IsSSameNColor=1 IsDSameNColor=1 FontN= "
+         "FontH= FontS= FontD= ColorN=0 ColorH=0 ColorS=0 ColorD=0 HorAlignMode=DEFAULT VerAlignMode=DEFAULT "
+         "HorAlig=0 VerAlig=0 Caption= ToolTips= Tag= MaskBmp= " + images4},
+        {"CHECK", "CHECK", checkHead + checkTail},
+        {"RADIO", "RADIO", checkHead + "IsGroup=0 " + checkTail},
+        {"STATIC", "STATIC",
+         "UseToolTip=0 IsR2LReadOrder=0 Nowrap=0 IsPathEllipsis=0 FontN= FontD= IsDSameNFont=1 ColorN=0 ColorD=0 "
+         "IsDSameNColor=1 HorAlignMode=DEFAULT VerAlignMode=DEFAULT Caption= ToolTips= HorAlig=0 VerAlig=0 " +
+             images2},
+        {"EDIT", "EDIT", edit},
+        {"RICHEDIT", "EDIT", edit},
+        {"COMBOBOX", "COMBOBOX",
+         "IsTabStop=1 IsVScroll=1 IsAutoHScroll=1 IsDisableNoScroll=0 IsSort=1 IsUpperCase=0 IsLowerCase=0 "
+         "ComboStyle=1 FontN= HorAlig=0 VerAlig=0 DropListHeight=80 BtnWidth=16 Tag= " + images4},
+        {"SPIN", "SPIN",
+         "Alignment=UNATTACHED IsVertical=0 IsTabStop=0 IsAutoBuddy=0 IsSetBuddyInt=0 IsNoThousands=0 IsWrap=0 "
+         "IsArrowKeys=1 IsHotTrack=0 " + images4},
+        {"PROGRESS", "PROGRESS", "IsVertical=0 IsShowText=1 FontN= Thumb= HorAlig=0 VerAlig=0 " + images2},
+        {"SLIDER", "SLIDER", slider},
+        {"SLIDEREX", "SLIDEREX", slider},
+        {"HOTKEY", "HOTKEY", hotKey},
+        {"IPADDRESS", "IPADDRESS", hotKey},
+        {"LISTCTRL", "LISTCTRL",
+         "IsTabStop=0 IsAutoArrange=0 IsEditLabels=0 IsNoHeader=0 IsNoLabelWrap=0 IsNoScroll=0 IsNoSortHeader=0 "
+         "IsShowSelAlways=0 IsSingleSel=0 ListStyle=0 ListAlign=0 ListSort=0 HeaderBkN= HeaderBkH= HeaderBkS= "
+         "HeaderBkD= HeaderSeparatorBkN= Tag= " + images2},
+        {"TREECTRL", "TREECTRL",
+         "IsTabStop=0 IsCheckBoxed=0 IsDisDragDrop=0 IsEditLabels=0 IsFullRowSel=0 IsHasButtons=0 IsHasLines=0 "
+         "IsInfoTip=0 IsLineAtRoot=0 IsNonEvenHeight=0 IsScroll=1 IsShowSelAlways=0 IsSingleExpand=0 "
+         "IsTooltips=1 IsTrackSel=0 FontN= FontD= IsDSameNFont=1 " + images2},
+        {"SCROLLBAREX", "SCROLLBAR",
+         "IsVertical=0 ThumbN= ThumbH= ThumbS= ThumbD= BkN= BkH= BkS= BkD= LTUPx=0 LTUPy=0 RTDNx=0 RTDNy=0"},
+        {"THUMBNAIL", "THUMBNAIL",
+         "IsListStyle=0 IsTabStop=0 TotalWidth=140 TotalHeight=140 ThmBkN= ThmBkH= ThmBkS= ThmBkD= "
+         "ThmRectLeftN=4 ThmRectTopN=4 ThmRectRightN=96 ThmRectBottomN=83 ThmRectLeftH=4 ThmRectTopH=4 "
+         "ThmRectRightH=96 ThmRectBottomH=83 LblRectLeftN=4 LblRectTopN=90 LblRectRightN=96 LblRectBottomN=116 "
+         "LblRectLeftH=4 LblRectTopH=90 LblRectRightH=96 LblRectBottomH=116"},
+        {"TREELIST", "TREELIST", "IsTabStop=0 IsVariableItemHeight=0 " + images2},
+        {"HTMLCTRL", "HTMLCTRL", "IsHideBorder=0 IsHideScrollBar=0 IsHideContextMenu=0"},
+    };
+    ASSERT_EQ(std::size(rows), ControlTypes().size());
+
+    std::string skin = "\r\n[IDW_A]\r\nType=window\r\nIDs=IDW_A";
+    for (const Row& r : rows) skin += std::string("\r\n[IDW_A_") + r.section + "]\r\nType=" + r.section;
+    skintest::TempFolder dir;
+    ASSERT_TRUE(skintest::WriteFile(dir.Path() + "/main.skin", skintest::Utf16File(skin)));
+    ASSERT_EQ(LoadSkinFile(plat::Utf8ToUtf16(dir.Path() + "/main.skin")), kSkinOk);
+    ASSERT_EQ(GetWindowRecords().size(), 1u);
+    const auto& controls = GetWindowRecords()[0].controls;
+    ASSERT_EQ(controls.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const SkinControlEntry& e = *controls[i];
+        EXPECT_EQ(plat::Utf16ToUtf8(e.keyword), rows[i].section);
+        const SkinControlType* t = FindControlType(e.keyword);
+        ASSERT_NE(t, nullptr) << rows[i].section;
+        std::string got;
+        for (const SkinField& f : t->dump(*e.record)) {
+            got += (got.empty() ? "" : " ") + plat::Utf16ToUtf8(f.key) + "=" + plat::Utf16ToUtf8(f.value);
+        }
+        EXPECT_EQ(got, std::string("Type=") + rows[i].type + " " + base + rows[i].fields) << rows[i].section;
+    }
+    ReleaseSkin();
+}
+
+// The line reader: UTF-16LE with the mark or 8-bit text, cut at CR, the LF left to the next line.
+TEST(CMemStdioFile, ReadsLinesAsTheDataSays)
+{
+    using B = std::string;
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::vector<std::u16string> lines;
+    };
+    const std::vector<Row> rows = {
+        {"UTF-16: mark heads the first line, LF heads the next", B("\xFF\xFE" "a\0\r\0\n\0b\0", 10),
+         {u"\uFEFFa", u"\nb"}},
+        {"UTF-16: a final CR ends the data", B("\xFF\xFE" "a\0\r\0", 6), {u"\uFEFFa"}},
+        {"UTF-16: CR alone makes an empty line", B("\xFF\xFE\r\0\r\0x\0", 8), {u"\uFEFF", u"", u"x"}},
+        {"UTF-16: a stray last byte is not read", B("\xFF\xFE" "a\0b", 5), {u"\uFEFFa"}},
+        {"UTF-16: a 0x0D low byte of another unit does not cut", B("\xFF\xFE\x0D\x4E" "z\0", 6),
+         {u"\uFEFF\u4E0Dz"}},
+        {"8-bit: cut at CR", "ab\r\ncd", {u"ab", u"\ncd"}},
+        {"8-bit: Chinese code page", "\xC4\xE3\xBA\xC3\r", {u"\u4F60\u597D"}},
+        {"8-bit: a mark the wrong way round is text", B("\xFE\xFF" "a", 3), {}},
+        {"empty", "", {}},
+    };
+    for (const Row& r : rows) {
+        CMemStdioFile f;
+        f.Attach(reinterpret_cast<const std::uint8_t*>(r.bytes.data()), r.bytes.size());
+        std::vector<std::u16string> got;
+        std::u16string line;
+        while (f.ReadString(line)) {
+            got.push_back(line);
+            ASSERT_LT(got.size(), 10u) << r.name;
+        }
+        if (r.name == std::string("8-bit: a mark the wrong way round is text")) {
+            ASSERT_EQ(got.size(), 1u) << r.name;  // its two bytes decode as the code page says
+            EXPECT_EQ(got[0].back(), u'a') << r.name;
+        } else {
+            EXPECT_EQ(got, r.lines) << r.name;
+        }
+        line = u"kept";
+        EXPECT_FALSE(f.ReadString(line)) << r.name;
+        EXPECT_EQ(line, u"kept") << r.name << ": a read at the end leaves the destination";
+        EXPECT_EQ(f.GetPosition(), f.GetLength()) << r.name;
+    }
+    CMemStdioFile f;
+    EXPECT_FALSE(f.SetFilePath(nullptr));
+    EXPECT_TRUE(f.SetFilePath(u"x.skin"));
+    EXPECT_FALSE(f.SetFilePath(nullptr));
+    EXPECT_EQ(f.GetFilePath(), u"x.skin");
+}
 
 }  // namespace

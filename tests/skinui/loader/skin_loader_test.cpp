@@ -136,9 +136,12 @@ TEST(SetSkinPath, FileThatCannotBeOpenedGivesMinusOne)
     ASSERT_LT(path.size(), sizeof addr.sun_path);
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_TRUE(skintest::WriteFile(dir.Path() + "/Resource.h", "#define IDW_A 1000\r\n"));
     MessageBoxCapture boxes;
     EXPECT_EQ(LoadSkinFile(plat::Utf8ToUtf16(path)), kSkinUnreadable);
     EXPECT_TRUE(GetWindowRecords().empty());
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(GetResourceValue(u"IDW_A"), 1000) << "the defines are loaded, the windows are not";
     close(fd);
 }
 
