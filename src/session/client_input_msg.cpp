@@ -309,7 +309,10 @@ void CClientInputMsg::SendModifyUserInfo(const ModifyUserInfoRecord& record)
 
 void CClientInputMsg::SendModifyRoomInfo(const RoomPropertiesRecord& record)
 {
-    SendBody(0x1022, &record, sizeof record);
+    // The tabs hand over the room record as they changed it; the sender is always the own member.
+    RoomPropertiesRecord body = record;
+    body.userId = OwnId();
+    SendBody(0x1022, &body, sizeof body);
 }
 
 void CClientInputMsg::SendKickUser(std::uint32_t roomId, std::uint32_t targetId, std::uint32_t action)

@@ -133,6 +133,7 @@ public:
     void SendMsg1018(std::uint32_t roomId);
     void SendLeaveRoom(std::uint32_t roomId);
     void SendModifyUserInfo(const ModifyUserInfoRecord& record);
+    // Sends the record with the own user id as its last word, whatever the record held there.
     void SendModifyRoomInfo(const RoomPropertiesRecord& record);
     void SendKickUser(std::uint32_t roomId, std::uint32_t targetId, std::uint32_t action);
     void SendMicState(std::uint32_t word, std::uint32_t micFlag);

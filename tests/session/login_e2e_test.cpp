@@ -296,5 +296,24 @@ TEST(ServerConnection, RefusesTheNoAddressAndClosesQuicklyWhenNeverOpened)
     app.Shutdown();
 }
 
+TEST(ServerConnection, CloseEventBeforeTheOpenEventOnlyResetsTheState)
+{
+    FakeServer server({"login/on_connect=silent"});
+    ASSERT_TRUE(server.ok());
+    Receiver rx;
+    CClientApplication app;
+    ASSERT_TRUE(app.Init());
+    app.SetReceiverWindow(rx.hwnd());
+    COrmaTcpClient* c = app.LoginConnection();
+    ASSERT_TRUE(c->Connect(static_cast<std::uint16_t>(server.loginPort()), Loopback()));
+    // Nothing has been pumped yet, so the open event is still on its way.
+    ASSERT_EQ(c->GetState(), COrmaTcpClient::kConnectIssued);
+    c->OnNetClose(0, 0);
+    EXPECT_EQ(c->GetState(), COrmaTcpClient::kIdle);
+    PumpFor(100);
+    EXPECT_TRUE(rx.Of(WM_ROOM_CONNECT_LOST).empty());
+    app.Shutdown();
+}
+
 }  // namespace
 }  // namespace sessiontest

@@ -174,6 +174,18 @@ TEST_F(LoginReplyTest, RefusalsCarryTheirCodeAndText)
         EXPECT_EQ(m_rx.messages[0].text, c.text);
         EXPECT_EQ(own->money, 7);
     }
+
+    // "iv" and "loginticket" are stored before the check code and the user information decide.
+    own->iv.clear();
+    own->loginticket.clear();
+    m_rx.messages.clear();
+    std::string r = Reply(ui);
+    r.replace(r.find("<checkcode>") + 11, 1, "X");
+    Feed(0x1003, Text(r));
+    ASSERT_EQ(m_rx.Of(WM_LOGIN_FAILED).size(), 1u);
+    EXPECT_EQ(m_rx.messages[0].text, u"登录服务器失败！Hash");
+    EXPECT_EQ(own->iv, u"0123456789abcdef");
+    EXPECT_EQ(own->loginticket, u"TICKET-1");
 }
 
 TEST_F(LoginReplyTest, WithoutCheckcodeAndWithAShortIvTheReplyIsAccepted)

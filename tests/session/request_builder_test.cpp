@@ -6,6 +6,7 @@
 
 #include "platform/base/text.h"
 #include "session/client_input_msg.h"
+#include "session/machine_identity.h"
 #include "session/orma_tcp_client.h"
 #include "session/user_manager.h"
 #include "foundation/xml/xml_document.h"
@@ -84,12 +85,16 @@ TEST_F(RequestBuilderTest, EveryRequestLeavesWithItsLayout)
     info.userId = kOwnId;
     std::memcpy(info.signature, "sig", 3);
     RoomPropertiesRecord props{};
-    props.userId = kOwnId;
+    props.firstWord = 0x11;
+    props.userId = 4242;  // the builder writes the own id over whatever the tab left there
     RoomEffectRecord effect{};
     std::memcpy(effect.text88, "boom", 4);
     VideoCallRecord call{};
     std::strcpy(call.callId, "0123456789ABCDEF0123456789ABCDEF");
     call.caller = 9;
+    call.sender = 7;     // the peer who asked
+    call.target = kOwnId;
+    call.kind = 3;
     std::strcpy(call.action, "act");
     VideoCallRecord noId{};
     std::u16string longChat(1500, u'x');
@@ -105,7 +110,8 @@ TEST_F(RequestBuilderTest, EveryRequestLeavesWithItsLayout)
         {"leave room", [](auto& b) { b.SendLeaveRoom(3001); }, 0x101C, 80, 8,
          U32(kOwnId) + U32(3001) + Field(kTicket68.substr(0, 63), 64)},
         {"modify user", [&](auto& b) { b.SendModifyUserInfo(info); }, 0x101F, 312, 184, Field("sig", 128)},
-        {"modify room", [&](auto& b) { b.SendModifyRoomInfo(props); }, 0x1022, 1044, 1040, U32(kOwnId)},
+        {"modify room", [&](auto& b) { b.SendModifyRoomInfo(props); }, 0x1022, 1044, 8, U32(0x11)},
+        {"modify room sender", [&](auto& b) { b.SendModifyRoomInfo(props); }, 0x1022, 1044, 1040, U32(kOwnId)},
         {"kick", [](auto& b) { b.SendKickUser(3001, 7, 3); }, 0x1028, 24, 8, U32(3001) + U32(kOwnId) + U32(7) + U32(3)},
         {"mic state", [](auto& b) { b.SendMicState(11, 0x200); }, 0x102B, 20, 8, U32(11) + U32(kOwnId) + U32(0x200)},
         {"chat", [&](auto& b) { b.SendChatMessage(1, 0xABCD, 0, longChat, 5, 6); }, 0x102E, 1432, 24,
@@ -123,7 +129,9 @@ TEST_F(RequestBuilderTest, EveryRequestLeavesWithItsLayout)
         {"invite", [](auto& b) { b.SendVideoCallInvite(9, 7, 1, "go"); }, 0x104C, 604, 8,
          U32(9) + U32(kOwnId) + U32(7) + U32(1) + Field("go", 513)},
         {"accept", [&](auto& b) { b.SendVideoCallAccept(call); }, 0x104D, 608, 8,
-         U32(0) + U32(9) + U32(0) + U32(0) + U32(0) + Field("act", 513) + Field("0123456789ABCDEF0123456789ABCDEF", 67)},
+         // Caller, sender, target and kind as the request had them: the answer does not swap the two ids.
+         U32(0) + U32(9) + U32(7) + U32(kOwnId) + U32(3) + Field("act", 513) +
+             Field("0123456789ABCDEF0123456789ABCDEF", 67)},
         {"refuse", [&](auto& b) { b.SendVideoCallRefuse(noId); }, 0x104D, 608, 8, U32(0x8014)},
         {"104F", [](auto& b) { b.SendMsg104F(3001, 1000000); b.SendMsg104F(3001, 2); }, 0x104F, 20, 16, U32(1000000)},
         {"1058", [](auto& b) { b.SendMsg1058(3001); }, 0x1058, 52, 12,
@@ -163,7 +171,7 @@ TEST_F(RequestBuilderTest, EveryRequestLeavesWithItsLayout)
     EXPECT_EQ(got.back(), std::string("\x0d\x00\x01\x10", 4) + U32(kSpid) + std::string("ab\0\0\0", 5));
 
     // The invite's call id and the refusal's fresh one: 32 upper-case hexadecimal digits.
-    for (const std::string* m : {&got[19], &got[21]}) {
+    for (const std::string* m : {&got[20], &got[22]}) {
         const size_t at = m->size() == 604 ? 8 + kVideoCallIdOffset : 12 + kVideoCallIdOffset;
         const std::string id = m->substr(at, 33);
         EXPECT_EQ(id[32], '\0');
@@ -212,6 +220,121 @@ TEST_F(RequestBuilderTest, ShutdownWhileTheServerTalksLeavesNoThreadOnTheConnect
     // connections right now; destroying them must wait for each to let go.
     m_app.Shutdown();
     PumpFor(50);
+}
+
+std::u16string FiveSignificant() { return u"  000A0B0C0D0E000  "; }
+std::u16string SixSignificant() { return u"  0A0B0C0D0E0F  "; }
+std::u16string AdapterAddress() { return u"00-11-22-33-44-55"; }
+
+TEST(MachineIdentity, DiskSerialNeedsSixCharactersOtherThanZero)
+{
+    SetMachineIdentityProviders(FiveSignificant, AdapterAddress);
+    EXPECT_EQ(MachineIdentityText(), u"00-11-22-33-44-55");
+    SetMachineIdentityProviders(SixSignificant, AdapterAddress);
+    EXPECT_EQ(MachineIdentityText(), u"0A0B0C0D0E0F");  // blanks trimmed from both ends
+    SetMachineIdentityProviders(nullptr, nullptr);
+}
+
+// The XML login of either kind, without a server: attribute order, the kind record, the state.
+TEST(XmlLogin, ModeOneCarriesOnlyTheMachineAttributesAndRecordsItsKind)
+{
+    SetMachineIdentityProviders(SixSignificant, AdapterAddress);
+    CClientApplication app;
+    ASSERT_TRUE(app.Init());
+    CUserObject* own = app.OwnUser();
+    own->password = "pw";
+    own->rs = 77;
+    CClientInputMsg& b = *app.InputMsg();
+    EXPECT_EQ(b.BuildXmlLogin(1, u"alice", 2),
+              u"<msg>\r\n<login localip=\"\"  localport=\"0\" mac=\"0A0B0C0D0E0F\" clientversion=\"3.6.1.8\"/>\r\n"
+              u"</msg>\r\n");
+    EXPECT_EQ(own->clientversion, u"3.6.1.8");
+    const std::u16string check =
+        plat::Utf8ToUtf16(HexUpper(Md5("<login name=\"alice\" password=\"pw\" rs=\"77\" rc=\"77\"/>\r\n")));
+    EXPECT_EQ(b.BuildXmlLogin(0, u"alice", 2),
+              u"<msg>\r\n<login name=\"alice\" type=\"2\" rc=\"77\" localip=\"\"  localport=\"0\" "
+              u"mac=\"0A0B0C0D0E0F\" clientversion=\"3.6.1.8\" checkcode=\"" + check + u"\"/>\r\n</msg>\r\n");
+
+    EXPECT_EQ(b.SendXmlLogin(0, u"alice", 2), 0);
+    EXPECT_EQ(b.LastLoginKind(), 1);
+    app.LoginSession().state = 1;
+    EXPECT_EQ(b.SendXmlLogin(1, u"alice", 2), 0);
+    EXPECT_EQ(b.LastLoginKind(), 0);
+    EXPECT_EQ(app.LoginSession().state, 4u);
+    app.Shutdown();
+    SetMachineIdentityProviders(nullptr, nullptr);
+}
+
+// The room login document: its children in order, the user information enciphered under
+// MD5(session key) (deciphered here with OpenSSL) with its children in order, and the check code.
+TEST(RoomLoginDocument, ChildrenInOrderAndTheBlockDeciphersWithTheSessionKey)
+{
+    CClientApplication app;
+    ASSERT_TRUE(app.Init());
+    CUserObject* own = app.OwnUser();
+    own->userid = 1001;
+    own->username = u"alice";
+    own->nickname = u"爱丽丝";
+    own->idiograph = u"签名";
+    own->integral = 77;
+    own->templevel = 2;
+    own->templevelendtime = u"2026-12-31";
+    own->decocolor = 255;
+    own->ishide = 1;
+    own->sessionkey = u"Kx9fQ2mZp7LwR4tY8vBn3cDe";
+    own->sessionkeyutf8 = "Kx9fQ2mZp7LwR4tY8vBn3cDe";
+    own->iv = u"0123456789abcdef";
+    own->ivutf8 = "0123456789abcdef";
+    own->loginticket = u"TICKET-1";
+    own->rs = 5;
+    own->rc = 9;
+    own->nettype = 1;
+
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetDocument(app.InputMsg()->BuildLoginRoom(u"MAC-1", 3001, u"pw")));
+    ASSERT_TRUE(doc.FindElement(u"msg"));
+    std::vector<std::u16string> names, texts;
+    while (doc.FindChildElement()) {
+        names.push_back(doc.GetTagName(doc.GetChildPos()));
+        texts.push_back(doc.GetChildData());
+    }
+    ASSERT_EQ(names, (std::vector<std::u16string>{u"loginticket", u"loginroom", u"checkcode", u"iv", u"rc",
+                                                  u"telecom_type"}));
+    EXPECT_EQ(texts[0], u"TICKET-1");
+    EXPECT_EQ(texts[2], plat::Utf8ToUtf16(HexUpper(Md5(
+                            "<checkcode userid=\"1001\" sessionkey=\"Kx9fQ2mZp7LwR4tY8vBn3cDe\" rs=\"5\" rc=\"9\"/>\r\n"))));
+    EXPECT_EQ(texts[3], u"0123456789abcdef");
+    EXPECT_EQ(texts[4], u"9");
+    EXPECT_EQ(texts[5], u"1");
+
+    bool ok = false;
+    const std::string info =
+        DecipherFramed(Md5("Kx9fQ2mZp7LwR4tY8vBn3cDe"), Unbase64(plat::Utf16ToUtf8(texts[1])), &ok);
+    ASSERT_TRUE(ok);
+    CXmlDocument block;
+    ASSERT_TRUE(block.SetDocument(plat::Utf8ToUtf16(info.c_str())));
+    ASSERT_TRUE(block.FindElement(u"loginroom"));
+    names.clear();
+    texts.clear();
+    while (block.FindChildElement()) {
+        names.push_back(block.GetTagName(block.GetChildPos()));
+        texts.push_back(block.GetChildData());
+        if (names.back() == u"templevel" || names.back() == u"decocolor" || names.back() == u"room")
+            texts.back() = block.GetChildAttribute(names.back() == u"room" ? u"ishide" : u"value");
+    }
+    ASSERT_EQ(names, (std::vector<std::u16string>{u"userid", u"username", u"nickname", u"userlevel", u"userendtime",
+                                                  u"idiograph", u"money", u"giftmoney", u"integral", u"gender",
+                                                  u"birthday", u"age", u"templevel", u"decocolor", u"lastlevel",
+                                                  u"room", u"mac"}));
+    EXPECT_EQ(texts[0], u"1001");
+    EXPECT_EQ(texts[2], plat::Utf8ToUtf16(Base64("爱丽丝")));
+    EXPECT_EQ(texts[5], plat::Utf8ToUtf16(Base64("签名")));
+    EXPECT_EQ(texts[8], u"77");
+    EXPECT_EQ(texts[12], u"2");
+    EXPECT_EQ(texts[13], u"255");
+    EXPECT_EQ(texts[15], u"1");
+    EXPECT_EQ(texts[16], u"MAC-1");
+    app.Shutdown();
 }
 
 TEST_F(RequestBuilderTest, NoOwnRecordMeansNothingIsBuilt)
