@@ -190,6 +190,16 @@ int NK_Socket_Select_Runner<Mutex>::SelectCycle(int timeoutMs)
     fds.push_back(pollfd{m_wakeFd, POLLIN, 0});
     for (NK_Socket_Handler* h : m_active) fds.push_back(pollfd{h->GetSocket(), POLLIN, 0});
 
+    if (m_active.empty()) {
+        // Nothing to watch: the cycle rests its time-out (10 ms when it has none, so that even
+        // a cycle without a time-out comes back) and reports that nothing was watched. A queued
+        // request ends the rest early.
+        ::poll(fds.data(), 1, timeoutMs > 0 ? timeoutMs : 10);
+        std::uint64_t v;
+        while (::read(m_wakeFd, &v, sizeof v) > 0) {
+        }
+        return -1;
+    }
     int n = ::poll(fds.data(), fds.size(), timeoutMs < 0 ? -1 : timeoutMs);
     if (n < 0) {
         if (errno == EINTR) return 0;

@@ -39,9 +39,12 @@ public:
     int UnregisterHandler(NK_Socket_Handler* handler) override;
     int DetachHandler(NK_Socket_Handler* handler) override;
     int HandlerCount() override { return m_activeCount.load(); }
-    int RunOnce() override { return SelectCycle(0); }
+    // One cycle without a time-out: it waits until a watched socket is readable or a request
+    // is queued (with nothing watched it rests 10 ms and returns -1).
+    int RunOnce() override { return SelectCycle(-1); }
     // One cycle: apply queued requests, wait up to t ms (t < 0: without limit), serve readable
-    // handlers. Returns the number of ready sockets, 0, or a negative poll failure.
+    // handlers. Returns the number of ready sockets, 0, or a negative poll failure; -1 when no
+    // handler is active, after resting t ms (10 ms when t <= 0).
     int SelectCycle(int timeoutMs) override;
     // 0 started, 1 already started, -1 failure.
     int Start(int timeoutMs) override;

@@ -268,6 +268,8 @@ template <class Base, class Buffer, class Mutex, class SendCipher, class RecvCip
 int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::Close()
 {
     if (m_state.load() == 0) return -1;
+    // The handler is closed before OnClose reports it, so an owner that hears the close (or
+    // sees the close event) finds the cipher off and SendData refusing.
     {
         std::lock_guard<Mutex> hold(m_lock);
         m_lastActivity = 0;

@@ -342,6 +342,46 @@ TEST_P(RijndaelPaths, CbcChainRunsAcrossCalls)
     EXPECT_EQ(whole, again);
 }
 
+TEST_P(RijndaelPaths, ModesOtherThanCbcAndCfbAreEcb)
+{
+    Bytes key = Seq(16, 5), iv = Seq(16, 60), plain = Seq(32, 1);
+    CRijndael ecb;
+    ASSERT_EQ(0, ecb.SetKey(key.data(), iv.data(), 0, 16, 16));
+    Bytes expect(33);
+    ASSERT_EQ(33, ecb.Encrypt(plain.data(), 32, expect.data(), 33));
+    EXPECT_EQ(OpenSslAes(key, iv, false, true, plain), Bytes(expect.begin() + 1, expect.end()));
+    for (int mode : {3, 7, -1}) {
+        SCOPED_TRACE(mode);
+        CRijndael r;
+        ASSERT_EQ(0, r.SetKey(key.data(), iv.data(), mode, 16, 16));
+        Bytes out(33);
+        ASSERT_EQ(33, r.Encrypt(plain.data(), 32, out.data(), 33));
+        EXPECT_EQ(expect, out);
+    }
+}
+
+TEST_P(RijndaelPaths, OneObjectCarriesOneChainForBothDirections)
+{
+    // CBC: the decipher step goes on from the chain the last encipher step left, not from the
+    // chain given to SetKey.
+    Bytes key = Seq(16, 9), iv = Seq(16, 30), p1 = Seq(16, 70), p2 = Seq(16, 90);
+    CRijndael r;
+    ASSERT_EQ(0, r.SetKey(key.data(), iv.data(), 1, 16, 16));
+    Bytes c1(17);
+    ASSERT_EQ(17, r.Encrypt(p1.data(), 16, c1.data(), 17));  // chain is now c1's block
+    Bytes c2(17);
+    ASSERT_EQ(17, r.Encrypt(p2.data(), 16, c2.data(), 17));  // chain is now c2's block
+    Bytes back(17);
+    ASSERT_EQ(16, r.Decrypt(c1.data(), 17, back.data(), 17));
+    // D(c1) is iv ^ p1; XORed with the running chain (c2's block) instead of iv.
+    const Bytes c2Block(c2.begin() + 1, c2.end());
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(static_cast<std::uint8_t>(iv[i] ^ p1[i] ^ c2Block[i]), back[i]) << i;
+    // A new SetKey resets the chain, and the same object then deciphers c1 correctly.
+    ASSERT_EQ(0, r.SetKey(key.data(), iv.data(), 1, 16, 16));
+    ASSERT_EQ(16, r.Decrypt(c1.data(), 17, back.data(), 17));
+    EXPECT_EQ(p1, Bytes(back.begin(), back.begin() + 16));
+}
+
 TEST_P(RijndaelPaths, CfbMatchesDefinitionAndRoundTrips)
 {
     Bytes key = Seq(16, 1), iv = Seq(16, 200), plain = Seq(48, 9);

@@ -232,6 +232,57 @@ TEST(TcpClient, ConnectCodes)
     client.SetAutoReconnect(false);
 }
 
+TEST(TcpClient, RefusedSocketAndFailedConnectMoveTheRotationOn)
+{
+    // A handler whose open fails: the connected socket is closed again and -5 is reported.
+    class RefusingHandler : public NK_Socket_Message_Handler {
+    public:
+        int Open(SOCKET s, NK_Socket_Source* source, NK_Socket_Runner* runner) override
+        {
+            NK_Socket_Message_Handler::Open(s, source, runner);
+            return -1;
+        }
+    };
+    EnsureSocketRuntime();
+    LoopbackServer server;
+    std::uint16_t closedPort;
+    {
+        LoopbackServer gone;
+        closedPort = gone.port();
+    }
+    {
+        NK_Socket_TcpClient client;
+        RefusingHandler handler;
+        client.m_handler = &handler;
+        client.m_runner = g_pSelectRunner.load();
+        EXPECT_EQ(-5, client.Connect("127.0.0.1", server.port()));
+        EXPECT_FALSE(client.IsConnected());
+        EXPECT_EQ(INVALID_SOCKET, handler.GetSocket());
+        int peer = server.Accept();
+        ASSERT_GE(peer, 0);
+        EXPECT_TRUE(PeerClosed(peer)) << "the refused socket is closed";
+        ::close(peer);
+    }
+    {
+        // The index has moved on by the time a connect fails: the next Open tries the next entry.
+        NK_Socket_TcpClient client;
+        Net_Message_Wnd_Handler handler;
+        client.m_handler = &handler;
+        client.m_runner = g_pSelectRunner.load();
+        client.AddAddress("127.0.0.1", closedPort);
+        client.AddAddress("127.0.0.1", server.port());
+        client.m_nextAddress = 0;
+        EXPECT_EQ(-4, client.Open());
+        EXPECT_EQ(closedPort, client.LastOpenedPort());
+        EXPECT_EQ(0, client.Open());
+        EXPECT_EQ(server.port(), client.LastOpenedPort());
+        int peer = server.Accept();
+        EXPECT_GE(peer, 0);
+        client.CloseConnection();
+        if (peer >= 0) ::close(peer);
+    }
+}
+
 TEST(TcpClient, ConnectTimeoutOnAFullBacklog)
 {
     // A listener that never accepts, with its backlog filled: further SYNs are dropped.

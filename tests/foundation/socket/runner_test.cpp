@@ -4,6 +4,8 @@
 #include "foundation/socket/nk_select_runner.h"
 #include "foundation/socket/nk_socket.h"
 #include "foundation/socket/nk_thread.h"
+#include "platform/base/clock.h"
+#include "platform/base/sync.h"
 #include "socket_test_util.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 
 using namespace sockettest;
 
@@ -159,6 +162,35 @@ TEST(SelectRunner, FailedInputClosesInOrderOnTheNextCycle)
     EXPECT_EQ(0, ::recv(p.b, &c, 1, 0)) << "the peer sees the close";
 }
 
+TEST(SelectRunner, RunOnceWaitsWithoutATimeOut)
+{
+    NK_SelectRunner runner;
+    ASSERT_EQ(0, runner.Open(1, 8, 50, 0));
+    runner.SetBufferSize(4096, 4096);
+    // Nothing watched: the cycle rests briefly and reports it, rather than blocking for good.
+    EXPECT_EQ(-1, runner.RunOnce());
+
+    Log log;
+    ProbeSource source(log);
+    ProbeHandler h(log);
+    Pair p;
+    h.Open(p.a, &source, &runner);
+    source.m_handler = &h;
+    ASSERT_EQ(0, runner.RegisterHandler(&h, 1));
+    runner.RunOnce();  // applies the registration (the queued request ends the wait)
+    ASSERT_EQ(1, runner.HandlerCount());
+
+    // With a socket watched, one cycle waits until it is readable and serves it.
+    std::thread peer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::send(p.b, "a", 1, 0);
+    });
+    EXPECT_EQ(1, runner.RunOnce());
+    peer.join();
+    EXPECT_EQ((std::vector<std::string>{"HandleInput"}), log.Get());
+    runner.DetachHandlerAndWait(&h);
+}
+
 TEST(SelectRunner, IdleRunnerDoesNotSpin)
 {
     NK_SelectRunner runner;
@@ -257,6 +289,62 @@ TEST(NKThreadGroup, RunsAndStops)
     g.Stop();
     EXPECT_EQ(3, count.load());
     EXPECT_EQ(0u, g.Count());
+}
+
+namespace {
+// Asks whether it may reconnect, and always says no.
+class RefusingReconnect : public NK_Socket_Message_Handler {
+public:
+    int MayReconnect() override
+    {
+        ++asks;
+        return -1;
+    }
+    std::atomic<int> asks{0};
+};
+}  // namespace
+
+// Runs before any test of this program creates the socket runtime, so the reconnector is the only
+// thread in a timed wait on the manual clock.
+TEST(Reconnector, AsksEveryFiveHundredMillisecondsAndHonoursARefusal)
+{
+    plat::ManualClock clock;
+    plat::ScopedClock scoped(clock);
+    std::uint16_t closedPort;
+    {
+        LoopbackServer gone;
+        closedPort = gone.port();
+    }
+    NK_Socket_TcpClient client;
+    RefusingReconnect handler;
+    client.m_handler = &handler;
+    NK_Socket_Reconnector reconnector;
+    reconnector.m_interval = 500;
+    reconnector.Add(&client);
+    EXPECT_TRUE(client.AutoReconnect());
+    EXPECT_EQ(0, client.Connect("127.0.0.1", closedPort)) << "auto-reconnect: Connect only records the address";
+
+    const int waitsBefore = plat::TimedWaitCount();
+    ASSERT_EQ(0, reconnector.Start());
+    ASSERT_TRUE(WaitFor([&] { return handler.asks.load() == 1 && plat::TimedWaitCount() > waitsBefore; }));
+    clock.Advance(499);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(1, handler.asks.load()) << "asked again before the interval passed";
+    clock.Advance(1);
+    ASSERT_TRUE(WaitFor([&] { return handler.asks.load() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return plat::TimedWaitCount() > waitsBefore; }));
+    clock.Advance(500);
+    ASSERT_TRUE(WaitFor([&] { return handler.asks.load() == 3; }));
+    EXPECT_EQ(0, client.LastOpenedPort()) << "a refusal means no open";
+    EXPECT_FALSE(client.IsConnected());
+
+    // A cleared flag stops the asking even while the client stays in the set.
+    client.SetAutoReconnect(false);
+    ASSERT_TRUE(WaitFor([&] { return plat::TimedWaitCount() > waitsBefore; }));
+    clock.Advance(500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(3, handler.asks.load());
+    reconnector.Stop();
 }
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include <sys/socket.h>
 
+#include <thread>
+
 using namespace sockettest;
 
 namespace {
@@ -37,8 +39,11 @@ public:
         std::lock_guard<std::mutex> hold(mu);
         return calls.size();
     }
+    // The runner is not involved here: requests to unregister are counted instead.
+    void RequestUnregister() override { ++unregisterRequests; }
     std::atomic<Reply> reply{Reply::AcceptAll};
     std::atomic<std::uint32_t> acceptLimit{0};
+    std::atomic<int> unregisterRequests{0};
 
 protected:
     int SendGather(const iovec* d, int count, std::uint32_t* sent) override
@@ -86,11 +91,11 @@ struct ClockedSetup {
     int sv[2] = {-1, -1};
     FakeSendHandler handler{&manager};
 
-    ClockedSetup()
+    explicit ClockedSetup(std::uint32_t openIdleLimitMs = 0)
     {
         source.m_maxMessage = 16384;
         socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
-        manager.Init(8, 1, 4096, 0, 150, 50, 0);
+        manager.Init(8, 1, 4096, openIdleLimitMs, 150, 50, 0);
         WaitFor([&] { return manager.PassCount() >= 1; });
         handler.Open(sv[0], &source, nullptr);
     }
@@ -200,6 +205,106 @@ TEST(SendControl, IncompleteSendWaitsAtLeastTheGap)
         EXPECT_EQ(m, joined) << "nothing lost or repeated";
         EXPECT_EQ(0u, s.handler.PartialSendTime());
     }
+}
+
+TEST(SendControl, IdleThreadRestsFiftyMillisecondsAndRefreshesTheClocks)
+{
+    ClockedSetup s;
+    auto clocksAreCurrent = [] {
+        return g_clockMs64.load() == static_cast<std::uint32_t>(timeGetTime()) &&
+               g_timeNow.load() == static_cast<std::uint32_t>(plat_time(nullptr));
+    };
+    EXPECT_TRUE(clocksAreCurrent());
+    const std::uint64_t passes = s.manager.PassCount();
+    ASSERT_TRUE(WaitFor([] { return plat::TimedWaitCount() > 0; }));
+    s.clock.Advance(49);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(passes, s.manager.PassCount()) << "woke before 50 ms";
+    EXPECT_FALSE(clocksAreCurrent());
+    s.clock.Advance(1);
+    ASSERT_TRUE(WaitFor([&] { return s.manager.PassCount() > passes; }));
+    EXPECT_TRUE(clocksAreCurrent()) << "every pass reads the clocks once for all handlers";
+}
+
+TEST(SendControl, IdleLimitsAndFailedSendsAskTheRunnerToUnregister)
+{
+    {
+        SCOPED_TRACE("the system's settings: no idle limit");
+        ClockedSetup s;
+        ASSERT_TRUE(s.Step(50));
+        ASSERT_TRUE(s.Step(100000));
+        EXPECT_EQ(0, s.handler.unregisterRequests.load());
+        EXPECT_EQ(1, s.handler.ControlState());
+    }
+    {
+        SCOPED_TRACE("open idle limit 100 ms");
+        ClockedSetup s(100);
+        ASSERT_TRUE(s.Step(50));
+        ASSERT_TRUE(s.Step(50));
+        EXPECT_EQ(0, s.handler.unregisterRequests.load()) << "100 ms idle does not exceed the limit";
+        ASSERT_TRUE(s.Step(50));
+        EXPECT_GE(s.handler.unregisterRequests.load(), 1);
+    }
+    {
+        SCOPED_TRACE("closing, with no closing limit");
+        ClockedSetup s;
+        s.handler.SetControlState(2);
+        ASSERT_TRUE(s.Step(50));
+        EXPECT_EQ(255, s.handler.ControlState());
+        EXPECT_EQ(1, s.handler.unregisterRequests.load());
+    }
+    {
+        SCOPED_TRACE("a failed send");
+        ClockedSetup s;
+        ASSERT_EQ(0, s.handler.SendData(Msg(10, 1).data(), 10));
+        s.handler.SetControlState(3);
+        ASSERT_TRUE(s.Step(50));
+        EXPECT_GE(s.handler.unregisterRequests.load(), 1);
+        EXPECT_EQ(0u, s.handler.CallCount()) << "a failed handler is not written to";
+    }
+}
+
+TEST(SendControl, ReceivePathDeciphersOrRefuses)
+{
+    class Receiver : public NK_SendControlHandler {
+    public:
+        int Deliver(const std::uint8_t* m, int n) override
+        {
+            delivered.emplace_back(m, m + n);
+            return 0;
+        }
+        std::vector<Bytes> delivered;
+    };
+    const std::uint8_t key[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
+                                  0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+    NK_Socket_Source source;
+    source.m_maxMessage = 16384;
+    int sv[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
+    Receiver r;
+    ASSERT_EQ(0, r.Open(sv[0], &source, nullptr));
+    const Bytes msg = Msg(40, 3);
+    const Bytes enciphered = EncipheredFrame(key, msg);  // by OpenSSL
+
+    EXPECT_EQ(0, r.OnMessage(msg.data(), static_cast<int>(msg.size())));
+    ASSERT_EQ(1u, r.delivered.size());
+    EXPECT_EQ(msg, r.delivered[0]) << "plain: the frame unchanged";
+
+    r.SetOption(2);  // deciphering on, but no key
+    EXPECT_EQ(-1, r.OnMessage(enciphered.data(), static_cast<int>(enciphered.size())));
+
+    ASSERT_EQ(0, r.SetCipherKey(key, key));
+    EXPECT_EQ(0, r.OnMessage(enciphered.data(), static_cast<int>(enciphered.size())));
+    ASSERT_EQ(2u, r.delivered.size());
+    EXPECT_EQ(msg, r.delivered[1]) << "the message without the frame's length field or padding";
+
+    const Bytes emptyMessage = EncipheredFrame(key, Bytes{});  // deciphers to 0 bytes
+    EXPECT_EQ(3u, emptyMessage.size());
+    EXPECT_EQ(-1, r.OnMessage(emptyMessage.data(), 3));
+    const Bytes noBody{2, 0};
+    EXPECT_EQ(-1, r.OnMessage(noBody.data(), 2));
+    EXPECT_EQ(2u, r.delivered.size());
+    ::close(sv[1]);
 }
 
 TEST(SendControl, HardErrorMarksTheHandlerFailed)
