@@ -22,6 +22,7 @@ bool CAudioManager::StartThread() {
 
 void CAudioManager::StopThreads() {
     m_stop = true;
+    Wake();
     Sleep(50);
     if (m_thread) {
         WaitForSingleObject(m_thread, INFINITE);
@@ -35,9 +36,35 @@ DWORD CAudioManager::ThreadProc(void* param) {
     auto* self = static_cast<CAudioManager*>(param);
     while (!self->m_stop) {
         self->RunRound();
-        Sleep(kRoundSleepMs);
+        // Seen before the lock: a member added after this look sets m_wake, which the wait sees.
+        if (self->Idle()) {
+            // A member who hears nobody (one who only sends) costs no wake-ups.
+            std::unique_lock<std::mutex> lock(self->m_wakeLock);
+            self->m_wakeSignal.wait(lock, [self] { return self->m_wake || self->m_stop.load(); });
+        } else {
+            Sleep(kRoundSleepMs);
+        }
+        std::lock_guard<std::mutex> lock(self->m_wakeLock);
+        self->m_wake = false;
     }
     return 0;
+}
+
+bool CAudioManager::Idle() {
+    {
+        plat::CritLock lock(m_chainLock);
+        if (!m_chains.empty()) return false;
+    }
+    plat::CritLock lock(m_incomingLock);
+    return m_incoming.empty();
+}
+
+void CAudioManager::Wake() {
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_wake = true;
+    }
+    m_wakeSignal.notify_all();
 }
 
 void CAudioManager::AddUser(DWORD userId) {
@@ -47,6 +74,7 @@ void CAudioManager::AddUser(DWORD userId) {
     // A chain that cannot be opened is kept all the same; it discards its frames.
     chain->Open(m_sampleRate, m_channels);
     m_chains.emplace(userId, std::move(chain));
+    Wake();
 }
 
 void CAudioManager::RemoveUser(DWORD userId) {

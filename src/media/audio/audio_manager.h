@@ -6,9 +6,11 @@
 #include "media/audio/audio_faad_wave_out_play.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 
 class CAudioManager {
 public:
@@ -30,7 +32,10 @@ public:
     // Sets the stop flag, waits 50 ms and then without limit for the thread, and empties
     // everything (StopAll).
     void StopThreads();
-    void SetStopFlag(bool stop) { m_stop = stop; }
+    void SetStopFlag(bool stop) {
+        m_stop = stop;
+        Wake();
+    }
     bool StopFlag() const { return m_stop; }
 
     // Which thread calls: the UI thread.
@@ -71,6 +76,10 @@ private:
     static DWORD ThreadProc(void* param);
     void Dispatch();
     void Play();
+    // No chain and nothing incoming: the thread sleeps until woken instead of running rounds.
+    bool Idle();
+    // Ends such a sleep; called after the change that gives the thread work or stops it.
+    void Wake();
 
     DWORD m_playbackMode = 0;
     HANDLE m_thread = nullptr;
@@ -81,4 +90,7 @@ private:
     CRITICAL_SECTION m_chainLock;
     std::deque<std::unique_ptr<AudioFrameRecord>> m_incoming;
     CRITICAL_SECTION m_incomingLock;
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeSignal;
+    bool m_wake = false;  // under m_wakeLock
 };

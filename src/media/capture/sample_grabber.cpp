@@ -247,7 +247,11 @@ void CSampleGrabberCB::OnPicture(const plat::CameraPicture& picture) {
     if (picture.data == nullptr) return;
     if (frameRate_ > 0 && frameInterval_ > 0.0) {
         const double now = static_cast<double>(static_cast<DWORD>(timeGetTime()));
-        if (now - lastFrameTime_ < frameInterval_) return;
+        // The clock counts whole milliseconds, so a camera at the asked rate shows gaps of 66
+        // and 67 ms for 15 fps; measured against 66.67 ms every 66 ms gap would be dropped and a
+        // 15 or 30 fps camera would give 10 pictures a second. One millisecond of slack keeps
+        // the asked rate.
+        if (now - lastFrameTime_ < frameInterval_ - 1.0) return;
         lastFrameTime_ = now;
     }
     const BYTE* data = nullptr;

@@ -28,7 +28,28 @@ PacketQueue::PacketQueue(DWORD packetSize) : packetSize_(packetSize), packets_(n
     }
 }
 
-bool PacketQueue::Push(const BYTE* data, DWORD length) {
+void BlendOverlay(BYTE* bgr, int width, int height, const DisplayOverlay& overlay, int row) {
+    if (bgr == nullptr || overlay.width <= 0 || overlay.height <= 0 || overlay.width > width ||
+        overlay.height > height || overlay.rows.size() < static_cast<std::size_t>(overlay.height))
+        return;
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    for (int k = 0; k < overlay.height; ++k) {
+        const int target = row + k;  // counted from the bottom, which is the first row in memory
+        if (target < 0) continue;
+        if (target >= height) break;
+        const BYTE* src = overlay.rows[static_cast<std::size_t>(overlay.height - 1 - k)];
+        if (src == nullptr) continue;
+        BYTE* dst = bgr + static_cast<std::size_t>(target) * stride;
+        for (int x = 0; x < overlay.width; ++x, src += 4, dst += 3) {
+            const unsigned a = src[3];
+            dst[2] = static_cast<BYTE>(((dst[2] * a) >> 8) + src[0]);
+            dst[1] = static_cast<BYTE>(((dst[1] * a) >> 8) + src[1]);
+            dst[0] = static_cast<BYTE>(((dst[0] * a) >> 8) + src[2]);
+        }
+    }
+}
+
+bool PacketQueue::Push(const BYTE* data, DWORD length, PrepareFn prepare, void* context) {
     if (data == nullptr || packetSize_ == 0) return false;
     Packet* p = nullptr;
     {
@@ -41,6 +62,7 @@ bool PacketQueue::Push(const BYTE* data, DWORD length) {
     const DWORD n = std::min(length, packetSize_);
     std::memcpy(p->data.data(), data, n);
     p->length = n;
+    if (prepare != nullptr) prepare(p->data.data(), n, context);
     std::lock_guard<std::mutex> g(lock_);
     if (stopping_) {
         free_.push_back(p);
@@ -104,23 +126,20 @@ bool VideoShowWidget::PullOnce() {
     if (!queue_.TakeLatest(packet_)) return false;
     const DWORD w = format_.width, h = format_.height;
     // A short picture leaves the rest of the last one, as a packet would.
-    if (packet_.size() < format_.sizeImage) {
-        const std::size_t had = packet_.size();
-        packet_.resize(format_.sizeImage);
-        std::fill(packet_.begin() + static_cast<std::ptrdiff_t>(had), packet_.end(), 0);
-    }
+    if (frame_.size() != format_.sizeImage) frame_.assign(format_.sizeImage, 0);
+    std::memcpy(frame_.data(), packet_.data(), std::min(packet_.size(), frame_.size()));
     const BYTE* bgr = nullptr;
     switch (format_.colourCode) {
-    case 0: bgr = packet_.data(); break;
+    case 0: bgr = frame_.data(); break;
     case 1:
         bgr_.resize(Bgr24Size(w, h));
-        ConvertI420ToBgr24(packet_.data(), bgr_.data(), w, h, nullptr);
+        ConvertI420ToBgr24(frame_.data(), bgr_.data(), w, h, nullptr);
         bgr = bgr_.data();
         break;
     case 6:
         i420_.resize(I420Size(w, h));
         bgr_.resize(Bgr24Size(w, h));
-        ConvertYuyvToI420(packet_.data(), w, h, i420_.data());
+        ConvertYuyvToI420(frame_.data(), w, h, i420_.data());
         ConvertI420ToBgr24(i420_.data(), bgr_.data(), w, h, nullptr);
         bgr = bgr_.data();
         break;
@@ -208,7 +227,37 @@ void CDSVideoShowWnd::SetVideoPosition(int left, int top, int right, int bottom)
 }
 
 void CDSVideoShowWnd::PushPicture(const BYTE* data, DWORD length) {
-    if (!built_ || !queue_.Push(data, length)) ++dropped_;
+    if (!built_ || !queue_.Push(data, length, &CDSVideoShowWnd::BlendOverlays, this)) ++dropped_;
+}
+
+void CDSVideoShowWnd::BlendOverlays(BYTE* packet, DWORD length, void* context) {
+    auto* self = static_cast<CDSVideoShowWnd*>(context);
+    const DisplayPictureFormat& f = self->format_;
+    if (f.colourCode != 0 || length < f.sizeImage) return;
+    std::shared_ptr<const DisplayOverlay> upper, lower;
+    {
+        std::lock_guard<std::mutex> g(self->overlayLock_);
+        if (self->upperOverlayOn_) upper = self->upperOverlay_;
+        if (self->lowerOverlayOn_) lower = self->lowerOverlay_;
+    }
+    const int w = static_cast<int>(f.width), h = static_cast<int>(f.height);
+    if (upper) BlendOverlay(packet, w, h, *upper, kUpperOverlayRow);
+    if (lower) BlendOverlay(packet, w, h, *lower, kLowerOverlayRow);
+}
+
+void CDSVideoShowWnd::SetUpperOverlay(std::shared_ptr<const DisplayOverlay> overlay) {
+    std::lock_guard<std::mutex> g(overlayLock_);
+    upperOverlay_ = std::move(overlay);
+}
+
+void CDSVideoShowWnd::SetLowerOverlay(std::shared_ptr<const DisplayOverlay> overlay) {
+    std::lock_guard<std::mutex> g(overlayLock_);
+    lowerOverlay_ = std::move(overlay);
+}
+
+void CDSVideoShowWnd::EnableOverlays(bool lower, bool upper) {
+    lowerOverlayOn_ = lower;
+    upperOverlayOn_ = upper;
 }
 
 QWidget* CDSVideoShowWnd::Widget() const { return widget_; }

@@ -32,6 +32,24 @@ struct DisplayPictureFormat {
 };
 DisplayPictureFormat DisplayFormatForColourCode(DWORD colourCode);
 
+// An image laid over the pushed pictures: rows of 4-byte pixels (three colour bytes already
+// multiplied by coverage, then the coverage weight), top row first.
+struct DisplayOverlay {
+    int width = 0;
+    int height = 0;
+    std::vector<const BYTE*> rows;  // `height` rows of `width` pixels
+};
+
+// Rows (counted from the bottom) on which the overlays' bottom rows sit.
+constexpr int kUpperOverlayRow = 127;
+constexpr int kLowerOverlayRow = 20;
+
+// Blends `overlay` into a bottom-up 24-bit B,G,R picture, the overlay's last row on picture
+// row `row` counted from the bottom and its earlier rows above it; each channel becomes
+// (channel * a >> 8) + c (bytes, wrapping), c0 into R, c1 into G, c2 into B. Rows above the top
+// of the picture are left out; an overlay wider or taller than the picture is not drawn.
+void BlendOverlay(BYTE* bgrBottomUp, int width, int height, const DisplayOverlay& overlay, int row);
+
 // The five packets between the pushing thread and the UI thread.
 class PacketQueue {
 public:
@@ -39,9 +57,11 @@ public:
 
     explicit PacketQueue(DWORD packetSize);
 
-    // Any thread. Copies min(length, packet size) bytes into a free packet and queues it;
-    // false (picture dropped) when none is free or the queue is stopping.
-    bool Push(const BYTE* data, DWORD length);
+    // Any thread. Copies min(length, packet size) bytes into a free packet, lets `prepare`
+    // (when given) work on the copy, and queues it; false (picture dropped) when none is free
+    // or the queue is stopping.
+    using PrepareFn = void (*)(BYTE* packet, DWORD length, void* context);
+    bool Push(const BYTE* data, DWORD length, PrepareFn prepare = nullptr, void* context = nullptr);
     // UI thread. The newest ready picture into `out` (older ready ones are dropped); false when
     // nothing is ready.
     bool TakeLatest(std::vector<BYTE>& out);
@@ -81,8 +101,15 @@ public:
     HRESULT DestroyGraph();
     void SetVideoPosition(int left, int top, int right, int bottom);
 
-    // The thread that delivers pictures. Never blocks on the UI thread.
+    // The thread that delivers pictures. Never blocks on the UI thread. The overlays are
+    // blended into the queued copy, never into the caller's picture, and only into whole
+    // 24-bit pictures (colour code 0): the blend knows no other layout.
     void PushPicture(const BYTE* data, DWORD length);
+
+    // Overlays (none at first) and their switches (both on at first). Any thread.
+    void SetUpperOverlay(std::shared_ptr<const DisplayOverlay> overlay);
+    void SetLowerOverlay(std::shared_ptr<const DisplayOverlay> overlay);
+    void EnableOverlays(bool lower, bool upper);
 
     bool IsBuilt() const { return built_; }
     bool IsRunning() const { return running_; }
@@ -101,6 +128,13 @@ private:
     std::atomic<bool> built_{false};
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> dropped_{0};
+
+    static void BlendOverlays(BYTE* packet, DWORD length, void* self);
+    std::mutex overlayLock_;  // held only to copy or swap the pointers
+    std::shared_ptr<const DisplayOverlay> upperOverlay_;
+    std::shared_ptr<const DisplayOverlay> lowerOverlay_;
+    std::atomic<bool> lowerOverlayOn_{true};
+    std::atomic<bool> upperOverlayOn_{true};
 };
 
 // The child widget: pulls the newest picture and paints it scaled into its rectangle.
@@ -126,6 +160,7 @@ private:
     DisplayPictureFormat format_;
     QTimer* timer_;
     std::vector<BYTE> packet_;
+    std::vector<BYTE> frame_;  // the last picture; a short one only overwrites its start
     std::vector<BYTE> bgr_;
     std::vector<BYTE> i420_;
     QImage image_;

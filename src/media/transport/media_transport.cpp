@@ -209,7 +209,8 @@ void MediaTransport::SetFrameCallback(FrameCompleteCallback callback, void* user
 void MediaTransport::Close() {
     if (closed_) return;
     closed_ = true;
-    if (socket_ >= 0) SendCommand(kMediaCmdLeave, ownUserId_, 0);
+    // Without a socket the send fails and says so, like every command of such a transport.
+    SendCommand(kMediaCmdLeave, ownUserId_, 0);
     StopThreads();
     {
         std::lock_guard<std::mutex> lock(sessionLock_);

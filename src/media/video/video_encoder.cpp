@@ -54,7 +54,6 @@ X264EncoderState* X264EncoderOpen(DWORD width, DWORD height, int x264ColourSpace
     if (state == nullptr) return nullptr;
     x264_param_t& p = state->param;
     x264_param_default(&p);
-    p.cpu = 0;
     p.i_width = static_cast<int>(width);
     p.i_height = static_cast<int>(height);
     p.i_fps_num = frameRate == 0 ? 15 : frameRate;

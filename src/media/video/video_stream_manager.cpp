@@ -38,6 +38,7 @@ HRESULT CVideoStreamManager::AddStream(DWORD userId, DWORD delayMs, DWORD codec,
     stream->delay = delayMs;
     stream->open = 1;
     streams_.emplace(userId, std::move(stream));
+    Wake();
     return kVideoOk;
 }
 
@@ -152,14 +153,39 @@ void CVideoStreamManager::MovePending() {
     }
 }
 
+bool CVideoStreamManager::Idle() {
+    {
+        std::lock_guard<std::recursive_mutex> guard(mapLock_);
+        if (!streams_.empty()) return false;
+    }
+    std::lock_guard<std::mutex> guard(pendingLock_);
+    return pending_.empty();
+}
+
+void CVideoStreamManager::Wake() {
+    {
+        std::lock_guard<std::mutex> lock(pauseLock_);
+        wake_ = true;
+    }
+    pauseSignal_.notify_all();
+}
+
 void CVideoStreamManager::ThreadMain() {
     DecodedPicture picture;
     while (!stop_) {
         RunOnePass(picture);
+        // Seen before the lock: a stream added after this look sets wake_, which the wait sees.
+        const bool idle = Idle();
         // The pause is real time so that a test's stopped clock cannot stall the thread; the
-        // pacing itself reads the process clock.
+        // pacing itself reads the process clock. A manager without streams (a member who only
+        // sends) sleeps until one is added rather than waking a hundred times a second.
         std::unique_lock<std::mutex> lock(pauseLock_);
-        pauseSignal_.wait_for(lock, std::chrono::milliseconds(kIdlePauseMs), [this] { return stop_.load(); });
+        if (idle) {
+            pauseSignal_.wait(lock, [this] { return stop_.load() || wake_; });
+        } else {
+            pauseSignal_.wait_for(lock, std::chrono::milliseconds(kIdlePauseMs), [this] { return stop_.load(); });
+        }
+        wake_ = false;
     }
 }
 

@@ -71,6 +71,10 @@ private:
     bool InputBlocked() const { return queueInput && !running_; }
     void ThreadMain();
     void MovePending();
+    // No stream and nothing pending: the thread has nothing to pace and may sleep until woken.
+    bool Idle();
+    // Ends such a sleep; called after the change that gives the thread work.
+    void Wake();
 
     std::recursive_mutex mapLock_;
     std::map<DWORD, std::unique_ptr<CVideoStreamBase>> streams_;
@@ -83,4 +87,5 @@ private:
     std::thread thread_;
     std::mutex pauseLock_;
     std::condition_variable pauseSignal_;
+    bool wake_ = false;  // under pauseLock_
 };

@@ -193,8 +193,15 @@ TEST_P(CaptureRateLimit, DropsPicturesInsideTheInterval) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CaptureRateLimit,
                          ::testing::Values(RateCase{"At15Fps60Dropped67Kept", 15,
-                                                    {{0, true}, {60, false}, {7, true}, {66, false}, {1, true}}},
+                                                    {{0, true}, {60, false}, {7, true}, {65, false}, {1, true}}},
                                            RateCase{"At15FpsSteady67", 15, {{0, true}, {67, true}, {67, true}}},
+                                           // Millisecond gaps of a camera at exactly 15 fps: none lost.
+                                           RateCase{"At15FpsCameraGaps66And67", 15,
+                                                    {{0, true}, {66, true}, {67, true}, {67, true}, {66, true}}},
+                                           // A 30 fps camera limited to 15: every other picture.
+                                           RateCase{"ThirtyFpsCameraGivesFifteen", 15,
+                                                    {{0, true}, {33, false}, {33, true}, {34, false}, {33, true},
+                                                     {33, false}, {34, true}}},
                                            RateCase{"ZeroFpsAllKept", 0, {{0, true}, {0, true}, {1, true}, {0, true}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 

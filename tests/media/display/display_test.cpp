@@ -107,6 +107,124 @@ TEST_F(Display, PacketsAreCutToThePictureAndTheSixthPushIsDroppedWhileStalled) {
     EXPECT_EQ(d.Queue().FreeCount(), 5u);
 }
 
+// Overlay pixels are (c0, c1, c2, a); each picture channel becomes (channel * a >> 8) + c,
+// c0 into R, c1 into G, c2 into B, bytes wrapping. Expected values worked out by hand.
+TEST(DisplayOverlay, BlendFormulaRowsAndBounds) {
+    // A 4 x 3 picture, bottom-up, every pixel B 100, G 150, R 200.
+    auto picture = [] {
+        std::vector<BYTE> p(4 * 3 * 3);
+        for (std::size_t i = 0; i < p.size(); i += 3) p[i] = 100, p[i + 1] = 150, p[i + 2] = 200;
+        return p;
+    };
+    const BYTE top[8] = {10, 20, 30, 128, 100, 2, 3, 255};
+    const BYTE bottom[8] = {0, 0, 0, 0, 200, 100, 50, 64};
+    DisplayOverlay o{2, 2, {top, bottom}};
+    auto px = [](const std::vector<BYTE>& p, int rowFromBottom, int x) {
+        const BYTE* q = &p[static_cast<std::size_t>(rowFromBottom * 4 + x) * 3];
+        return std::vector<int>{q[0], q[1], q[2]};
+    };
+    const std::vector<int> plain{100, 150, 200};
+    {
+        SCOPED_TRACE("bottom row of the overlay on row 1");
+        auto p = picture();
+        BlendOverlay(p.data(), 4, 3, o, 1);
+        EXPECT_EQ(px(p, 0, 0), plain);
+        EXPECT_EQ(px(p, 1, 0), (std::vector<int>{0, 0, 0}));
+        EXPECT_EQ(px(p, 1, 1), (std::vector<int>{75, 137, 250}));
+        EXPECT_EQ(px(p, 2, 0), (std::vector<int>{80, 95, 110}));
+        EXPECT_EQ(px(p, 2, 1), (std::vector<int>{102, 151, 43}));  // R: 199 + 100 wraps
+        EXPECT_EQ(px(p, 2, 2), plain);
+    }
+    {
+        SCOPED_TRACE("rows above the top are left out");
+        auto p = picture();
+        BlendOverlay(p.data(), 4, 3, o, 2);
+        EXPECT_EQ(px(p, 2, 1), (std::vector<int>{75, 137, 250}));
+        EXPECT_EQ(px(p, 1, 1), plain);
+        EXPECT_EQ(px(p, 0, 1), plain);
+    }
+    for (auto [w, h] : {std::pair{5, 1}, {1, 4}}) {
+        SCOPED_TRACE("larger than the picture: not drawn");
+        std::vector<const BYTE*> rows(static_cast<std::size_t>(h), nullptr);
+        std::vector<BYTE> pixels(static_cast<std::size_t>(w) * 4, 77);
+        for (auto& r : rows) r = pixels.data();
+        auto p = picture();
+        BlendOverlay(p.data(), 4, 3, DisplayOverlay{w, h, rows}, 0);
+        EXPECT_EQ(p, picture());
+    }
+}
+
+TEST_F(Display, PushedPicturesCarryTheOverlaysOnlyWhenWholeAndBgr) {
+    // A 2 x 2 upper overlay and a 1 x 1 lower one, each turning the pixels it covers to
+    // (c2, c1, c0) with a = 0.
+    const BYTE upperTop[8] = {1, 2, 3, 0, 1, 2, 3, 0}, upperBottom[8] = {4, 5, 6, 0, 4, 5, 6, 0};
+    const BYTE lowerRow[4] = {7, 8, 9, 0};
+    auto upper = std::make_shared<DisplayOverlay>(DisplayOverlay{2, 2, {upperTop, upperBottom}});
+    auto lower = std::make_shared<DisplayOverlay>(DisplayOverlay{1, 1, {lowerRow}});
+    auto at = [](const std::vector<BYTE>& p, int rowFromBottom, int x) {
+        const BYTE* q = &p[static_cast<std::size_t>(rowFromBottom * 176 + x) * 3];
+        return std::vector<int>{q[0], q[1], q[2]};
+    };
+    const std::vector<BYTE> source(76032, 0x40);
+    const std::vector<int> plain{0x40, 0x40, 0x40};
+
+    CDSVideoShowWnd d(host_, 0, 0, 0, 176, 144);
+    ASSERT_EQ(d.BuildGraph(), kDisplayOk);
+    d.SetUpperOverlay(upper);
+    d.SetLowerOverlay(lower);
+    std::vector<BYTE> caller = source, out;
+    d.PushPicture(caller.data(), static_cast<DWORD>(caller.size()));
+    EXPECT_EQ(caller, source);  // the caller's picture is left alone
+    ASSERT_TRUE(d.Queue().TakeLatest(out));
+    EXPECT_EQ(at(out, 127, 0), (std::vector<int>{6, 5, 4}));
+    EXPECT_EQ(at(out, 127, 1), (std::vector<int>{6, 5, 4}));
+    EXPECT_EQ(at(out, 128, 0), (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(at(out, 129, 0), plain);
+    EXPECT_EQ(at(out, 127, 2), plain);
+    EXPECT_EQ(at(out, 20, 0), (std::vector<int>{9, 8, 7}));
+    EXPECT_EQ(at(out, 21, 0), plain);
+
+    // A short picture is not blended, nor is one while the overlays are switched off.
+    d.PushPicture(caller.data(), 76031);
+    ASSERT_TRUE(d.Queue().TakeLatest(out));
+    EXPECT_EQ(at(out, 20, 0), plain);
+    d.EnableOverlays(false, true);
+    d.PushPicture(caller.data(), static_cast<DWORD>(caller.size()));
+    ASSERT_TRUE(d.Queue().TakeLatest(out));
+    EXPECT_EQ(at(out, 20, 0), plain);
+    EXPECT_EQ(at(out, 127, 0), (std::vector<int>{6, 5, 4}));
+    d.EnableOverlays(true, false);
+    d.PushPicture(caller.data(), static_cast<DWORD>(caller.size()));
+    ASSERT_TRUE(d.Queue().TakeLatest(out));
+    EXPECT_EQ(at(out, 20, 0), (std::vector<int>{9, 8, 7}));
+    EXPECT_EQ(at(out, 127, 0), plain);
+
+    // An I420 display takes its pictures as they are.
+    CDSVideoShowWnd i420(host_, 1, 0, 0, 176, 144);
+    ASSERT_EQ(i420.BuildGraph(), kDisplayOk);
+    i420.SetUpperOverlay(upper);
+    i420.SetLowerOverlay(lower);
+    const std::vector<BYTE> yuv(38016, 0x40);
+    i420.PushPicture(yuv.data(), static_cast<DWORD>(yuv.size()));
+    ASSERT_TRUE(i420.Queue().TakeLatest(out));
+    EXPECT_EQ(out, yuv);
+}
+
+TEST_F(Display, AShortPictureLeavesTheRestOfTheLastOne) {
+    CDSVideoShowWnd d(host_, 0, 0, 0, 176, 144);
+    ASSERT_EQ(d.BuildGraph(), kDisplayOk);
+    ASSERT_EQ(d.Run(), kDisplayOk);
+    const std::vector<BYTE> dark(76032, 0x20), light(76032, 0xE0);
+    d.PushPicture(dark.data(), static_cast<DWORD>(dark.size()));
+    ASSERT_TRUE(PumpUntil([&] { return d.ShownCount() >= 1; }));
+    // Half a picture: the bottom 72 rows (they come first, bottom-up).
+    d.PushPicture(light.data(), 38016);
+    ASSERT_TRUE(PumpUntil([&] { return d.ShownCount() >= 2; }));
+    const QImage shot = d.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(shot.pixelColor(88, 110), QColor(0xE0, 0xE0, 0xE0));
+    EXPECT_EQ(shot.pixelColor(88, 30), QColor(0x20, 0x20, 0x20));
+}
+
 TEST_F(Display, PushesFromAnotherThreadNeverWaitForTheUiThread) {
     CDSVideoShowWnd d(host_, 0, 0, 0, 176, 144);
     ASSERT_EQ(d.BuildGraph(), kDisplayOk);

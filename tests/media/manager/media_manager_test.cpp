@@ -3,6 +3,7 @@
 // relay on loopback.
 #include "media/manager/client_media_manager.h"
 #include "media/video/picture_convert.h"
+#include "media_manager_support.h"
 #include "media_test_support.h"
 #include "platform/media/audio_backend.h"
 #include "platform/media/camera_synthetic.h"
@@ -28,18 +29,6 @@ namespace {
 
 constexpr DWORD kA = 501;
 constexpr DWORD kB = 502;
-
-std::vector<std::uint8_t> Tone(double freq, std::size_t frames) {
-    std::vector<std::uint8_t> out(frames * 4);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const auto s = static_cast<std::int16_t>(std::lround(10000.0 * std::sin(2 * std::numbers::pi * freq * i / 22050)));
-        for (int c = 0; c < 2; ++c) {
-            out[i * 4 + c * 2] = static_cast<std::uint8_t>(s & 0xFF);
-            out[i * 4 + c * 2 + 1] = static_cast<std::uint8_t>((s >> 8) & 0xFF);
-        }
-    }
-    return out;
-}
 
 struct Shown {
     std::mutex lock;
@@ -91,48 +80,6 @@ std::vector<int> LoggedCodes(const std::string& log, DWORD user, const std::set<
     }
     return out;
 }
-
-// A microphone at the pace of a real one (one buffer's worth of time per read), over prepared
-// PCM; playback goes to the file backend.
-class PacedCaptureBackend : public plat::IAudioBackend {
-public:
-    PacedCaptureBackend(plat::WaveFileBackend& playback, std::vector<std::uint8_t> pcm)
-        : playback_(playback), pcm_(std::move(pcm)) {}
-    bool Supports(const WAVEFORMATEX& f, bool capture) override { return playback_.Supports(f, capture); }
-    std::unique_ptr<plat::IPcmPlayback> OpenPlayback(const WAVEFORMATEX& f) override { return playback_.OpenPlayback(f); }
-    std::unique_ptr<plat::IPcmCapture> OpenCapture(const WAVEFORMATEX& f) override {
-        if (!plat::IsPlainPcmFormat(f)) return nullptr;
-        return std::make_unique<Stream>(pcm_, f.nAvgBytesPerSec);
-    }
-
-private:
-    class Stream : public plat::IPcmCapture {
-    public:
-        Stream(const std::vector<std::uint8_t>& pcm, DWORD bytesPerSecond) : pcm_(pcm), rate_(bytesPerSecond) {}
-        bool Start() override { return true; }
-        void Stop() override {}
-        int Read(void* data, std::uint32_t bytes, const std::atomic<bool>& abort) override {
-            const std::size_t n = std::min<std::size_t>(bytes, pcm_.size() - pos_);
-            if (n == 0) return 0;
-            const auto due = std::chrono::steady_clock::now() + std::chrono::microseconds(n * 1000000 / rate_);
-            while (std::chrono::steady_clock::now() < due) {
-                if (abort) return 0;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            std::memcpy(data, pcm_.data() + pos_, n);
-            pos_ += n;
-            return static_cast<int>(n);
-        }
-
-    private:
-        const std::vector<std::uint8_t>& pcm_;
-        DWORD rate_;
-        std::size_t pos_ = 0;
-    };
-
-    plat::WaveFileBackend& playback_;
-    std::vector<std::uint8_t> pcm_;
-};
 
 class MediaManagerBase : public ::testing::Test {
 protected:
@@ -324,6 +271,99 @@ TEST_F(MediaManagerCommands, SelectVideoDeviceRebuildsAndRuns) {
     EXPECT_EQ(camera_->OpenCount(), 2u);
     ASSERT_TRUE(WaitUntil([&] { return m_->Stats().picturesCaptured >= 2; }, 5000));
     EXPECT_EQ(m_->Stats().videoFramesSent, 0u);  // not sending
+}
+
+TEST_F(MediaManagerCommands, AppliedServersGetTheAnnounceAndTheSubscriptions) {
+    m_->RequestUserMedia(kB);
+    m_->StartSending(kB);
+    Commands(video_);
+    Commands(audio_);
+    RawUdpPeer video2, audio2;
+    ASSERT_TRUE(m_->SetVideoServer("127.0.0.1", video2.Port()));
+    ASSERT_TRUE(m_->SetAudioServer("127.0.0.1", audio2.Port()));
+    EXPECT_TRUE(Commands(video2, 100).empty());  // stored only
+    m_->ApplyVideoServer();
+    m_->ApplyAudioServer();
+    const std::vector<std::tuple<int, DWORD, DWORD>> expected{{1, kA, 0}, {2, kA, kB}};
+    EXPECT_EQ(Commands(video2), expected);
+    EXPECT_EQ(Commands(audio2), expected);
+    EXPECT_TRUE(Commands(video_, 50).empty());
+}
+
+// The own camera's pictures reach the own (raw) stream as they were captured: 66 ms apart in
+// preview time, numbered on from 2, without being sent while nobody is sent to.
+TEST_F(MediaManagerCommands, OwnCameraPicturesFeedTheOwnPreviewStream) {
+    struct Preview {
+        std::mutex lock;
+        std::vector<DWORD> timestamps;
+        std::vector<DWORD> lengths;
+    } preview;
+    // Set before Start in real use; this manager has started already, so set it directly.
+    m_->Streams()->pictureCallback = [](DWORD userId, DecodedPicture* p, void*, void* window) {
+        if (userId != kA) return;
+        auto* pv = static_cast<Preview*>(window);
+        std::lock_guard<std::mutex> g(pv->lock);
+        pv->timestamps.push_back(p->timestamp);
+        pv->lengths.push_back(p->length);
+    };
+    m_->StartThreads();  // streams are taken only while the stream thread runs
+    m_->OpenVideoStream(kA, kVideoCodecRaw, &preview);
+    m_->RunVideoCapture();
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> g(preview.lock);
+        return preview.timestamps.size() >= 4;
+    }));
+    m_->StopThreads();  // the stream thread ends; the counts are final
+    std::lock_guard<std::mutex> g(preview.lock);
+    for (std::size_t i = 1; i < preview.timestamps.size(); ++i)
+        EXPECT_EQ(preview.timestamps[i] - preview.timestamps[i - 1], 66u) << i;
+    for (DWORD length : preview.lengths) EXPECT_EQ(length, YuyvSize(176, 144));
+    EXPECT_EQ(m_->Streams()->FindStreamForTest(kA)->lastSequence, preview.timestamps.size() + 1);
+    EXPECT_EQ(m_->Stats().videoFramesSent, 0u);
+}
+
+// Received video of payload type 1 (the second codec) is tagged for nobody: an H.264 stream does
+// not decode it, while the same bytes as payload type 2 make a picture.
+TEST_F(MediaManagerCommands, SecondCodecVideoIsNotDecodedAsH264) {
+    struct Pictures {
+        std::mutex lock;
+        std::vector<DWORD> timestamps;
+    } pictures;
+    m_->Streams()->pictureCallback = [](DWORD, DecodedPicture* p, void*, void* window) {
+        auto* pv = static_cast<Pictures*>(window);
+        std::lock_guard<std::mutex> g(pv->lock);
+        pv->timestamps.push_back(p->timestamp);
+    };
+    m_->RequestUserMedia(kB);
+    m_->StartThreads();
+    m_->OpenVideoStream(kB, kVideoCodecH264, &pictures);
+    Commands(video_);
+
+    CVideoEncoderX264 encoder;
+    const VideoEncoderSettings settings{0, 30, 128000, 0, 15};
+    ASSERT_TRUE(encoder.Open(&settings, kVideoColourI420));
+    std::vector<BYTE> picture(I420Size(176, 144), 0x80), out(65535);
+    DWORD length = 0;
+    ASSERT_TRUE(encoder.Encode(picture.data(), static_cast<DWORD>(picture.size()), out.data(),
+                               static_cast<DWORD>(out.size()), &length, nullptr));
+    ASSERT_GT(length, 0u);
+    ASSERT_LE(length, 1200u);  // one datagram
+    auto datagram = [&](WORD seq, DWORD ts, BYTE pt) {
+        auto d = Media({kB, seq, ts, static_cast<std::uint16_t>(length), 0, 1200, pt, true}, length);
+        std::memcpy(d.data() + 36, out.data(), length);
+        return d;
+    };
+    const WORD port = m_->VideoTransport()->LocalPort();
+    video_.SendTo(port, datagram(1, 1000, 1));
+    ASSERT_TRUE(WaitUntil([&] { return m_->Stats().videoFramesReceived == 1; }));
+    video_.SendTo(port, datagram(2, 1066, 2));
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> g(pictures.lock);
+        return !pictures.timestamps.empty();
+    }));
+    m_->StopThreads();
+    std::lock_guard<std::mutex> g(pictures.lock);
+    EXPECT_EQ(pictures.timestamps, (std::vector<DWORD>{1066}));
 }
 
 // Two members and the relay: A's camera and microphone reach B's decoded-picture callback and

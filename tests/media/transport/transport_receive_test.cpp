@@ -93,6 +93,7 @@ TEST(MediaTransportReceive, LossReportTable) {
         {"jump resynchronises", 6, 300, std::nullopt, 302, Range(301, 301)},
         {"late datagram ignored", 6, 5, std::nullopt, 8, Range(7, 7)},
         {"repeat ignored", 6, 6, std::nullopt, 8, Range(7, 7)},
+        {"sequence 1 starts afresh", 6, 1, std::nullopt, 3, Range(2, 2)},
         {"first datagram never asks", 0, 50, std::nullopt, 52, Range(51, 51)},
         {"across the wrap", 65534, 2, std::nullopt, 4, Range(3, 3)},
     };
@@ -317,9 +318,12 @@ TEST(MediaTransportReceive, RealSocketPathWithThreads) {
     for (WORD i = 1; i <= 20; ++i) server.SendTo(t.LocalPort(), Media({kPeerId, i, 1000u + i, 900, 0, 1200, 2, true}, 900));
     ASSERT_TRUE(WaitUntil([&] { return rec.Count() == 20; }));
     for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(rec.frames[i].ts, 1001 + i);
-    // A datagram over 1600 bytes is still processed.
+    // A datagram over 1600 bytes is still processed, and said to be long.
+    ::testing::internal::CaptureStdout();
     server.SendTo(t.LocalPort(), Media({kPeerId, 21, 2000, 1700, 0, 1700, 2, true}, 1700));
-    ASSERT_TRUE(WaitUntil([&] { return rec.Count() == 21; }));
+    const bool arrived = WaitUntil([&] { return rec.Count() == 21; });
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "receive udp packet length > 1600.\n");
+    ASSERT_TRUE(arrived);
     EXPECT_EQ(rec.frames[20].data.size(), 1700u);
     t.StopThreads();
 }

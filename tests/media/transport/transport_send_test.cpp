@@ -199,6 +199,21 @@ TEST(MediaTransportSend, IdleReceiverWakesAtMostTwentyTimesASecond) {
     EXPECT_LE(wakeups, static_cast<std::uint64_t>(elapsedMs / MediaTransport::kPollTimeoutMs + 2));
 }
 
+TEST(MediaTransportSend, WithoutASocketCommandsFailWithTheSendErrorText) {
+    ::testing::internal::CaptureStdout();
+    {
+        MediaTransport t;  // never opened, as after a failed bind
+        t.SetServer(kLoopback, 9);
+        EXPECT_EQ(t.SendCommand(2, kOwnId, 5), -1);
+        t.OpenSession(t.OwnUserId());
+        std::uint8_t byte = 1;
+        EXPECT_EQ(t.SendMedia(&byte, 1, 5, 2), 0);  // media sends fail silently
+        t.Close();  // its leave fails too
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "socket ERROR:send Command Data failed!\nsocket ERROR:send Command Data failed!\n");
+}
+
 TEST(MediaTransportSend, CloseSendsLeaveAndStopsThreads) {
     RawUdpPeer server;
     {

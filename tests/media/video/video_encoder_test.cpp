@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -167,6 +168,32 @@ TEST(VideoEncoderX264, RefusesShortInputSmallOutputAndWorkAfterClose) {
     EXPECT_TRUE(x.Open(&s, kVideoColourYuyv));
     EXPECT_FALSE(x.Encode(yuyv.data(), static_cast<DWORD>(yuyv.size()), out.data(), kOutCap, &len, nullptr));
     EXPECT_EQ(len, 777u);
+}
+
+// NAL unit types in one Annex B picture.
+std::vector<int> NalTypes(const std::uint8_t* s, std::size_t n) {
+    std::vector<int> types;
+    for (std::size_t i = 3; i + 1 < n; ++i) {
+        if (s[i] == 1 && s[i - 1] == 0 && s[i - 2] == 0 && s[i - 3] == 0) types.push_back(s[i + 1] & 0x1F);
+    }
+    return types;
+}
+
+TEST(VideoEncoderX264, KeyFramesComeEveryFortyFivePictures) {
+    CVideoEncoderX264 e;
+    auto s = Settings();
+    ASSERT_TRUE(e.Open(&s, kVideoColourI420));
+    std::vector<std::uint8_t> out(kOutCap);
+    std::vector<int> idr;
+    for (int i = 0; i < 100; ++i) {
+        auto pic = videotest::MovingI420(W, H, i);
+        DWORD len = 0;
+        ASSERT_TRUE(e.Encode(pic.data(), static_cast<DWORD>(pic.size()), out.data(), kOutCap, &len, nullptr));
+        ASSERT_GT(len, 0u);
+        const auto types = NalTypes(out.data(), len);
+        if (std::find(types.begin(), types.end(), 5) != types.end()) idr.push_back(i);
+    }
+    EXPECT_EQ(idr, (std::vector<int>{0, 45, 90}));
 }
 
 std::string RunShell(const std::string& cmd) {

@@ -254,6 +254,34 @@ TEST(VideoStreamManager, RemoveStreamWaitsForARunningCallback) {
     m.StopThread();
 }
 
+TEST(VideoStreamManager, WithoutQueuedInputFramesAreDecodedOnTheCallersThread) {
+    CVideoStreamManager m;  // queueInput 0: no thread needed
+    struct Seen {
+        std::vector<DWORD> timestamps;
+        std::vector<std::thread::id> threads;
+        std::vector<void*> windows;
+    } seen;
+    m.pictureCallback = [](DWORD, DecodedPicture* p, void* user, void* window) {
+        auto* s = static_cast<Seen*>(user);
+        s->timestamps.push_back(p->timestamp);
+        s->threads.push_back(std::this_thread::get_id());
+        s->windows.push_back(window);
+    };
+    m.pictureCallbackUser = &seen;
+    ASSERT_EQ(m.AddStream(4, 800, kVideoCodecRaw, 0), kVideoOk);
+    int window = 0;
+    ASSERT_EQ(m.AttachWindow(4, &window), 1);
+    const BYTE b[3] = {7, 8, 9};
+    DWORD len = 0;
+    EXPECT_EQ(m.InputFrame(4, 3, b, &len, 1, 500, kVideoTagRaw), kVideoOk);
+    EXPECT_EQ(len, 3u);
+    EXPECT_EQ(m.InputFrame(4, 3, b, nullptr, 2, 566, kVideoTagH264), kVideoOk);  // refused by the stream: no call
+    EXPECT_EQ(m.PendingCount(), 0u);
+    EXPECT_EQ(seen.timestamps, (std::vector<DWORD>{500}));
+    EXPECT_EQ(seen.threads, (std::vector<std::thread::id>{std::this_thread::get_id()}));
+    EXPECT_EQ(seen.windows, (std::vector<void*>{&window}));
+}
+
 // H.264 pictures of 320x240 and 128x96 sent to a 176x144 stream come out at 176x144.
 TEST(VideoStreamH264, PicturesOfAnotherSizeAreScaledToTheStream) {
     for (auto [w, h] : {std::pair<DWORD, DWORD>{320, 240}, {128, 96}, {176, 144}}) {

@@ -1,0 +1,198 @@
+// Prints:
+//   media_manager_cpu_per_stream <percent>  CPU time of the whole process - one member sending
+//                                           its camera (176x144, 15 fps) and microphone, one
+//                                           member receiving and decoding both - over the wall
+//                                           time of the measured window, in percent of one core.
+//   media_manager_pictures_per_second <n>   pictures decoded by the receiver in that window
+//   media_manager_audio_ratio <r>           seconds of audio the receiver played per second
+//   media_relay_cpu_percent <percent>       the two relays (child processes, not counted above),
+//                                           over their whole life
+//   synthetic_camera_cpu_percent <percent>  what drawing the test pattern alone costs at 15 fps
+//                                           (part of the first figure; a real camera's driver
+//                                           fills its buffers without this)
+//
+// Usage: media_manager_bench [seconds] [--threads]
+//   seconds    the measured window (10 by default)
+//   --threads  also lists each thread's share of the window on stderr (where the time goes)
+#include "media/manager/client_media_manager.h"
+#include "media_manager_support.h"
+#include "media_test_support.h"
+#include "platform/media/audio_backend.h"
+#include "platform/media/camera_synthetic.h"
+#include "platform/media/wave_file_backend.h"
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace mediatest;
+
+namespace {
+
+constexpr DWORD kSender = 701;
+constexpr DWORD kReceiver = 702;
+
+double CpuSeconds(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+double WallSeconds() { return CpuSeconds(CLOCK_MONOTONIC); }
+
+double ChildrenCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+struct ThreadTimes {
+    std::string name;
+    double seconds = 0;
+};
+
+// Each thread's CPU time so far, from /proc (the scheduler's run time, in nanoseconds).
+std::map<int, ThreadTimes> ThreadCpu() {
+    std::map<int, ThreadTimes> out;
+    DIR* dir = ::opendir("/proc/self/task");
+    if (dir == nullptr) return out;
+    while (dirent* e = ::readdir(dir)) {
+        const int tid = std::atoi(e->d_name);
+        if (tid <= 0) continue;
+        const std::string task = "/proc/self/task/" + std::string(e->d_name);
+        std::string name = ReadFile(task + "/comm");
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        out[tid] = {name, std::atof(ReadFile(task + "/schedstat").c_str()) / 1e9};
+    }
+    ::closedir(dir);
+    return out;
+}
+
+// The receiver's display: keeps a copy of the latest picture, as a display sink would.
+struct Display {
+    std::vector<std::uint8_t> latest;
+    std::atomic<std::uint64_t> shown{0};
+};
+
+void OnDecoded(DWORD, DecodedPicture* p, void*, void* window) {
+    auto* d = static_cast<Display*>(window);
+    if (d == nullptr || p == nullptr) return;
+    d->latest.assign(p->data, p->data + p->length);  // one stream thread calls this
+    ++d->shown;
+}
+
+// The synthetic camera's drawing of one 176x144 YUYV picture, as a share of one core at 15 fps.
+double SyntheticDrawingPercent() {
+    std::vector<std::uint8_t> picture;
+    constexpr int kPictures = 300;
+    const double start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    for (int n = 0; n < kPictures; ++n)
+        plat::DrawSyntheticPicture(static_cast<std::uint32_t>(n), plat::kFourccYuyv, 176, 144, false, picture);
+    const double perPicture = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start) / kPictures;
+    return perPicture * 15 * 100;
+}
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "media_manager_bench: %s\n", what);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double window = 10.0;
+    bool perThread = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--threads") == 0) perThread = true;
+        else window = std::atof(argv[i]);
+    }
+    if (!(window > 0)) return Fail("usage: media_manager_bench [seconds] [--threads]");
+
+    plat::SyntheticCameraBackend camera;
+    plat::ScopedCameraBackend useCamera(camera);
+    plat::WaveFileBackend playback;
+    // Enough tone for the warm-up and the window; the microphone delivers it in real time.
+    PacedCaptureBackend microphone(playback, Tone(1000.0, static_cast<std::size_t>((window + 20) * 22050)));
+    plat::ScopedAudioBackend useAudio(microphone);
+
+    const double relayStart = WallSeconds();
+    const double childrenBefore = ChildrenCpuSeconds();
+    std::optional<RelayProcess> videoRelay(std::in_place, std::vector<std::string>{});
+    std::optional<RelayProcess> audioRelay(std::in_place, std::vector<std::string>{});
+    if (videoRelay->Port() == 0 || audioRelay->Port() == 0) return Fail("the relay did not start");
+
+    Display display;
+    auto a = std::make_unique<CClientMediaManager>();
+    auto b = std::make_unique<CClientMediaManager>();
+    for (auto& [m, id] : {std::pair{a.get(), kSender}, std::pair{b.get(), kReceiver}}) {
+        m->SetOwnUserId(id);
+        m->SetVideoServer("127.0.0.1", videoRelay->Port());
+        m->SetAudioServer("127.0.0.1", audioRelay->Port());
+        m->SetDecodedPictureCallback(&OnDecoded);
+    }
+    a->Start();
+    a->StartThreads();
+    b->Start();
+    b->StartThreads();
+    if (!a->CaptureBuilt()) return Fail("the synthetic camera was not built");
+
+    b->OpenVideoStream(kSender, kVideoCodecH264, &display);
+    b->OpenAudioStream(kSender, nullptr);
+    b->RequestUserMedia(kSender);
+    a->SetMicrophoneSending(true);
+    a->StartSending(kReceiver);
+    a->RunVideoCapture();
+    a->RunAudioCapture();
+
+    // Warm-up: the first pictures and sound have come through (the stream delay is 800 ms).
+    if (!WaitUntil([&] { return display.shown >= 15 && playback.PlaybackCount() >= 1 && playback.Played(0).size() > 0; },
+                   20000)) {
+        return Fail("no pictures or sound reached the receiver");
+    }
+
+    const std::uint64_t shownBefore = display.shown;
+    const std::size_t playedBefore = playback.Played(0).size();
+    const auto threads0 = perThread ? ThreadCpu() : std::map<int, ThreadTimes>{};
+    const double wall0 = WallSeconds();
+    const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    std::this_thread::sleep_for(std::chrono::duration<double>(window));
+    const double cpu1 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double wall1 = WallSeconds();
+    if (perThread) {
+        for (const auto& [tid, t] : ThreadCpu()) {
+            const auto before = threads0.find(tid);
+            const double used = t.seconds - (before == threads0.end() ? 0.0 : before->second.seconds);
+            std::fprintf(stderr, "thread %d %-16s %6.2f %%\n", tid, t.name.c_str(), used / (wall1 - wall0) * 100.0);
+        }
+    }
+    const std::uint64_t shown = display.shown - shownBefore;
+    const std::size_t played = playback.Played(0).size() - playedBefore;
+
+    b.reset();
+    a.reset();
+    videoRelay.reset();
+    audioRelay.reset();
+    const double relayWall = WallSeconds() - relayStart;
+    const double relayCpu = ChildrenCpuSeconds() - childrenBefore;
+
+    const double wall = wall1 - wall0;
+    std::printf("media_manager_cpu_per_stream %.2f\n", (cpu1 - cpu0) / wall * 100.0);
+    std::printf("media_manager_pictures_per_second %.1f\n", shown / wall);
+    std::printf("media_manager_audio_ratio %.2f\n", played / (22050.0 * 4) / wall);
+    std::printf("media_relay_cpu_percent %.2f\n", relayCpu / relayWall * 100.0);
+    std::printf("synthetic_camera_cpu_percent %.2f\n", SyntheticDrawingPercent());
+    return shown > 0 && played > 0 ? 0 : Fail("the stream stopped during the window");
+}
