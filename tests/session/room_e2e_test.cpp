@@ -28,6 +28,8 @@ const char* const kScript = R"(# the room's events, in order
 on 0x104a 3
 arrive event=1 user=2005 deco=7 level=2 userlevel=3 templevel=4 aux2=5 aux1=6 nick=Eve idiograph=hi%20there
 arrive event=1 user=1001 nick=me
+arrive event=1 user=2006 deco=1 level=1 nick=Zed
+info event=5 user=2006 deco=9 level=10 aux1=11 aux2=12 templevel=13 userlevel=14
 leave user=2003 event=2
 mic event=3 user=2002 status=0x1
 micreport event=4 w4=44 user=2005 status=0x1
@@ -71,6 +73,8 @@ answer result=0x8014 caller=1 sender=1001 target=2001 kind=3 action=no
 mic event=16 user=1001 status=0
 words type=0x108D size=24 w0=0
 on 0x104f 1
+words type=0x1050 size=24 w0=0xffffffff w1=9
+on 0x104f 2
 words type=0x1050 size=24 w0=17 w1=1 w2=2 w3=3 w4=4 w5=5
 )";
 
@@ -180,6 +184,8 @@ TEST_F(RoomSession, ScriptedSessionUpdatesTheRoomAndPostsInOrder)
         {WM_ROOM_LOGIN_OK, 0, 0},
         {WM_ROOM_ENTERED, 3001, 0},
         {WM_USER_ENTER_ROOM, 1, 2005},
+        {WM_USER_ENTER_ROOM, 1, 2006},
+        {WM_USER_INFO_UPDATED, 5, 2006},
         {WM_ROOM_DISCONNECTED_005, 2, 2003},
         {WM_MIC_STATE_CHANGED, 3, 2002},
         {WM_MIC_STATE_CHANGED, 4, 2005},
@@ -357,16 +363,17 @@ TEST_F(RoomSession, ScriptedSessionUpdatesTheRoomAndPostsInOrder)
     std::vector<RoomListRow> rows;
     CClientRoomObject::SetAddUserToRoomList(CollectRow);
     room->ForEachUser(&rows);
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].id, 1001);
     EXPECT_EQ(rows[1].id, 2001);
     EXPECT_EQ(rows[1].status, 1u);
     EXPECT_EQ(rows[1].nickname, u"管理员");
     EXPECT_EQ(rows[2].id, 2005);
+    EXPECT_EQ(rows[3].id, 2006);
 
     // The user manager: present members only, with their levels; the arrival's idiograph.
     CClientUserManager* users = m_app->UserManager();
-    EXPECT_EQ(users->GetUserCount(), 3);
+    EXPECT_EQ(users->GetUserCount(), 4);
     EXPECT_FALSE(users->FindUser(2002));
     EXPECT_FALSE(users->FindUser(2003));
     const CRefPtr<CUserObject> admin = users->FindUser(2001);
@@ -385,14 +392,28 @@ TEST_F(RoomSession, ScriptedSessionUpdatesTheRoomAndPostsInOrder)
     EXPECT_EQ(eve->decocolor, 7);
     EXPECT_EQ(eve->auxlevel1, 6);
     EXPECT_EQ(eve->auxlevel2, 5);
+    // The member information replaced the arrival's levels and colour.
+    const CRefPtr<CUserObject> zed = users->FindUser(2006);
+    ASSERT_TRUE(zed);
+    EXPECT_EQ(zed->decocolor, 9);
+    EXPECT_EQ(zed->level, 10);
+    EXPECT_EQ(zed->lastlevel, 1);
+    EXPECT_EQ(zed->auxlevel1, 11);
+    EXPECT_EQ(zed->auxlevel2, 12);
+    EXPECT_EQ(zed->templevel, 13);
+    EXPECT_EQ(zed->userlevel, 14);
 
-    // The daily notice answers the client's request and clears its pending flag.
+    // The daily notice answers the client's request and clears its pending flag, also when its
+    // event word (-1) announces nothing.
     m_app->InputMsg()->SendMsg104F(3001, 1);
     EXPECT_TRUE(m_app->InputMsg()->Pending104F());
     m_app->InputMsg()->SendMsg104F(3001, 2);  // not sent while one is pending
+    ASSERT_TRUE(PumpUntil([&] { return !m_app->InputMsg()->Pending104F(); }));
+    EXPECT_TRUE(m_rx.Of(WM_DAILY_NOTICE).empty());
+    m_app->InputMsg()->SendMsg104F(3001, 3);
     ASSERT_TRUE(PumpUntil([&] { return !m_rx.Of(WM_DAILY_NOTICE).empty(); }));
     EXPECT_FALSE(m_app->InputMsg()->Pending104F());
-    EXPECT_EQ(server.Received("room", 0x104F).size(), 1u);
+    EXPECT_EQ(server.Received("room", 0x104F).size(), 2u);
     EXPECT_EQ(m_rx.Of(WM_DAILY_NOTICE)[0].wParam, 17u);
     EXPECT_EQ(m_rx.Of(WM_DAILY_NOTICE)[0].record, Le({2, 3, 1, 4, 17, 5}));
 

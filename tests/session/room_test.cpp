@@ -16,6 +16,8 @@
 #include <atomic>
 #include <ostream>
 #include <cstring>
+#include <optional>
+#include <set>
 #include <thread>
 
 namespace sessiontest {
@@ -410,6 +412,7 @@ struct EventCase {
     WPARAM wParam;
     std::vector<std::uint8_t> record;  // empty: no record
     std::int32_t money = 1000, giftmoney = 50;
+    std::optional<LPARAM> lParam = std::nullopt;  // checked when given (plain-word messages)
 };
 // Readable parameters in gtest's messages.
 void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
@@ -435,6 +438,9 @@ TEST_P(EventTable, PostsTheRecord)
         }
         if (!c.record.empty()) {
             EXPECT_EQ(r.record, c.record);
+        }
+        if (c.lParam) {
+            EXPECT_EQ(r.lParam, *c.lParam);
         }
     }
     EXPECT_EQ(m_app.OwnUser()->money, c.money);
@@ -470,6 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"user_event_minus_one", 0x1034, Words({0xFFFFFFFF, 2, 3, 4, 5, 6, 7}), 0, 0, {}},
         EventCase{"vote_received", 0x1043, Words({1, 2, 3}), WM_VOTE_RECEIVED, 0, Words({0, 2, 1, 3})},
         EventCase{"vote_ok", 0x1042, Words({0}), WM_VOTE_OK, 0, {}},
+        EventCase{"vote_refused", 0x1042, Words({5}), WM_VOTE_REFUSED, 0, {}, 1000, 50, 5},
         EventCase{"daily_notice", 0x1050, Words({1, 2, 3, 4, 5, 6}), WM_DAILY_NOTICE, 1, Words({3, 4, 2, 5, 1, 6})},
         EventCase{"treat_cost_zero", 0x106E, Words({0, 1}, 24), 0, 0, {}},
         EventCase{"treat_cost", 0x106E, Words({3, 1, 2, 3, 4, 5}), WM_TREAT_COST, 0, Words({3, 1, 2, 3, 4, 5})},
@@ -478,17 +485,34 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"egg_result", 0x1093, Words({1, 2, 3}), WM_EGG_RESULT, 0, Words({1, 2, 3})},
         EventCase{"dice_roll", 0x1094, Words({1, 2, 0x00040003}), WM_DICE_ROLL, 0, Words({1, 2, 0x00040003})},
         EventCase{"flag_747a_set", 0x108D, Words({5}, 24), WM_SERVER_RECORD_747A, 1, {}},
-        EventCase{"kick_mute_report", 0x103E, Words({0, 4, 8}), WM_KICK_MUTE_REPORT, 8, {}},
+        EventCase{"kick_mute_report", 0x103E, Words({0, 4, 8}), WM_KICK_MUTE_REPORT, 8, {}, 1000, 50, 4},
         EventCase{"forward_746f", 0x1082, Words({1, 2}), WM_SERVER_RECORD_746F, 0, Words({1, 2})},
         EventCase{"forward_7473", 0x1084, Words({9}), WM_SERVER_RECORD_7473, 0, Words({9})},
         EventCase{"forward_7472", 0x1085, Words({1, 2}), WM_SERVER_RECORD_7472, 0, Words({1, 2})},
         EventCase{"forward_746c", 0x1088, Words({1, 2}), WM_SERVER_RECORD_746C, 0, Words({1, 2})},
         EventCase{"forward_746d", 0x1089, Words({1, 2, 3, 4, 5, 6}), WM_SERVER_RECORD_746D, 0, Words({1, 2, 3, 4, 5, 6})},
         EventCase{"forward_7475", 0x108B, Words({7}), WM_SERVER_RECORD_7475, 0, Words({7})},
-        EventCase{"kick_reply_failed", 0x1029, Words({0x8009}), WM_ROOM_OP_FAILED, 2u << 16, {}},
+        EventCase{"kick_reply_failed", 0x1029, Words({0x8009}), WM_ROOM_OP_FAILED, 2u << 16, {}, 1000, 50, 0x8009},
+        EventCase{"put_on_mic_failed", 0x1037, Words({0x800F, 0}), WM_ROOM_OP_FAILED, 4u << 16, {}, 1000, 50, 0x800F},
+        EventCase{"put_on_mic_ok", 0x1037, Words({0, 0}), 0, 0, {}},
+        EventCase{"mute_reply_failed", 0x103A, Words({0x8011}), WM_ROOM_OP_FAILED, 6u << 16, {}, 1000, 50, 0x8011},
+        EventCase{"blacklist_reply_failed", 0x103D, Words({0x8012}), WM_ROOM_OP_FAILED, 7u << 16, {}, 1000, 50, 0x8012},
+        EventCase{"list_remove_failed", 0x1040, Words({0x8013, 2001, 3}), WM_ROOM_OP_FAILED, 8u << 16, {}, 1000, 50, 0x8013},
+        EventCase{"list_reply_failed", 0x1048, Words({0x8014}), WM_ROOM_OP_FAILED, 9u << 16, {}, 1000, 50, 0x8014},
+        EventCase{"modify_room_failed", 0x1023, Words({0x8015}), WM_ROOM_OP_FAILED, 10u << 16, {}, 1000, 50, 0x8015},
+        EventCase{"modify_room_ok", 0x1023, Words({0}), 0, 0, {}},
+        EventCase{"mic_reply_failed", 0x102C, Words({0x8028, 2001, 1}), WM_ROOM_OP_FAILED, 3u << 16, {}, 1000, 50, 0x8028},
+        EventCase{"leave_silently", 0x101E, Words({2001, 0xFFFFFFFF}), 0, 0, {}},
+        EventCase{"leave", 0x101E, Words({2001, 6}), WM_ROOM_DISCONNECTED_005, 6, {}, 1000, 50, 2001},
+        EventCase{"mic_state", 0x102D, Words({7, 2001, 0x100}), WM_MIC_STATE_CHANGED, 7, {}, 1000, 50, 2001},
+        EventCase{"chat_minus_one", 0x1030, Words({0xFFFFFFFF, 1, 2001}, 1456), 0, 0, {}},
+        EventCase{"horn_minus_one", 0x1046, Words({0xFFFFFFFF, 1}, 216), 0, 0, {}},
+        EventCase{"daily_notice_minus_one", 0x1050, Words({0xFFFFFFFF, 2}, 24), 0, 0, {}},
+        EventCase{"flag_747a_clear", 0x108D, Words({0}, 24), WM_SERVER_RECORD_747A, 2, {}, 1000, 50, 0},
         EventCase{"kick_reply_ok", 0x1029, Words({0}), 0, 0, {}},
-        EventCase{"manager_reply_failed", 0x1016, Words({0, 0x800A}, 24), WM_ROOM_OP_FAILED, 9u << 16, {}},
-        EventCase{"notice_refused", 0x101B, Words({3, 0x10005}, 688), WM_ROOM_OP_FAILED, (1u << 16) | 5, {}},
+        EventCase{"manager_reply_failed", 0x1016, Words({0, 0x800A}, 24), WM_ROOM_OP_FAILED, 9u << 16, {}, 1000, 50, 0x800A},
+        EventCase{"manager_reply_ok", 0x1016, Words({0x800A, 0}, 24), 0, 0, {}},
+        EventCase{"notice_refused", 0x101B, Words({3, 0x10005}, 688), WM_ROOM_OP_FAILED, (1u << 16) | 5, {}, 1000, 50, 3},
         EventCase{"password_needed", 0x101D, Words({0}), WM_ROOM_PASSWORD_NEEDED, 0, {}},
         // Call, balance and notice messages.
         EventCase{"answer_refused", 0x104D, Words({0x8014}, 596), WM_VIDEO_CALL_REQUEST, 3, {}},
@@ -500,21 +524,215 @@ INSTANTIATE_TEST_SUITE_P(
                   Words({0, kOwnId, 5, 6, 7, 1, 0}), 700, 70},
         EventCase{"prop_result_kind_4", 0x1033, Words({0, kOwnId, 700, 70, 4, 5, 6, 7}), WM_PROP_RESULT, 0,
                   Words({0, kOwnId, 5, 6, 7, 4, 0})},
-        EventCase{"balance", 0x1035, Words({kOwnId, 10, 20, 0, 0, 0, 1}), WM_ROOM_USER_LIST_CHANGED, 10, {}, 10, 20},
+        EventCase{"balance", 0x1035, Words({kOwnId, 10, 20, 0, 0, 0, 1}), WM_ROOM_USER_LIST_CHANGED, 10, {}, 10, 20, 20},
         EventCase{"balance_kind_4", 0x1035, Words({kOwnId, 10, 20, 0, 0, 0, 4}), 0, 0, {}},
         EventCase{"balance_other", 0x1035, Words({2001, 10, 20, 0, 0, 0, 1}), 0, 0, {}},
-        EventCase{"purchase_low", 0x1054, Words({1, kOwnId, 30, 40, 0, 0}), WM_ROOM_USER_LIST_CHANGED, 30, {}, 30, 40},
+        EventCase{"purchase_low", 0x1054, Words({1, kOwnId, 30, 40, 0, 0}), WM_ROOM_USER_LIST_CHANGED, 30, {}, 30, 40, 40},
+        EventCase{"purchase_other", 0x1054, Words({0, 2001, 30, 40, 0, 0}), 0, 0, {}},
+        EventCase{"purchase_low_other", 0x1054, Words({2, 2001, 30, 40, 0, 0}), WM_BALANCE_TOO_LOW, 0, {}, 1000, 50, 0},
         EventCase{"money_change_other", 0x1091, Words({0, 2001, 5, 5}, 40), 0, 0, {}},
         EventCase{"money_change_own", 0x1091, Words({0, kOwnId, 5, 0xFFFFFFFF}, 40), WM_ROOM_USER_LIST_CHANGED, 1005, {},
-                  1005, 49},
+                  1005, 49, 49},
         EventCase{"system_hint", 0x106F, Concat(Words({1}, 144), Words({10, 2})), WM_ROOM_USER_LIST_CHANGED, 1010, {},
-                  1010, 52},
+                  1010, 52, 52},
         EventCase{"gift_exchange", 0x105B, Words({1, 2, 3, 4, 5, 6, 7}), WM_GIFT_EXCHANGE_RESULT, 0, Words({1, 2, 3, 4, 5, 6, 7})},
         EventCase{"unmute_failed", 0x107B, Words({12}), WM_UNMUTE_FAILED, 0, Words({12})},
         EventCase{"unkick_result", 0x107E, Words({13}), WM_UNKICK_RESULT, 0, Words({13})},
         EventCase{"mute_lifted_silently", 0x107C, Words({0, 0, 2001}), 0, 0, {}},
-        EventCase{"fireworks_all_zero", 0x1045, Words({4, 5}, 40), WM_FIREWORKS_SENT, 4, {}}),
+        EventCase{"fireworks_all_zero", 0x1045, Words({4, 5}, 40), WM_FIREWORKS_SENT, 4, {}, 1000, 50, 5},
+        EventCase{"muted", 0x103B, Words({1, 2, 2001}), WM_MUTED, 0, Words({1, 2, 2001})},
+        EventCase{"manager_other_op", 0x1017, Words({5, 0, 0, 2001, 2}), WM_USER_ADDED_TO_LIST, 0, Words({5, 0, 0, 2001, 2})},
+        EventCase{"media_servers", 0x1056, Words({9}, 248), WM_MEDIA_SERVERS_CHANGED, 9, {}, 1000, 50, 0},
+        EventCase{"user_info", 0x1057, Words({3, 2001}, 36), WM_USER_INFO_UPDATED, 3, {}, 1000, 50, 2001},
+        EventCase{"user_info_minus_one", 0x1057, Words({0xFFFFFFFF, 2001}, 36), 0, 0, {}},
+        EventCase{"arrival_minus_one", 0x1012, Words({0xFFFFFFFF, 2002}, 200), 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every field of a page item lands in the right place of a new member's record; the own item
+// gives the own record its enter value.
+TEST_F(RoomTest, PageItemFieldsFillANewMember)
+{
+    Enter();
+    std::vector<std::uint8_t> page(3372, 0);
+    PutWord(page, 8, 2);
+    const std::uint32_t item[] = {2001, 0x11, 0x200, 1, 1};  // id, colour, status, hidden, list flag
+    for (size_t i = 0; i < 5; ++i) PutWord(page, 12 + 4 * i, item[i]);
+    PutText(page, 12 + 20, "Ann");
+    const std::uint32_t tail[] = {33, 0x5A5A, 4, 5, 6, 7, 8};  // enter value, unread, levels at 60..76
+    for (size_t i = 0; i < 7; ++i) PutWord(page, 12 + 52 + 4 * i, tail[i]);
+    PutItem(page, 92, kOwnId, 0, "me");
+    PutWord(page, 92 + 52, 44);
+    Feed(0x1019, page);
+    const CRefPtr<CUserObject> u = m_app.UserManager()->FindUser(2001);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u.Get(), Room()->GetUser(2001).Get());
+    EXPECT_EQ(u->decocolor, 0x11);
+    EXPECT_EQ(u->ishide, 1);
+    EXPECT_EQ(u->nickname, u"Ann");
+    EXPECT_EQ(u->entervalue, 33);
+    EXPECT_EQ(u->level, 4);
+    EXPECT_EQ(u->lastlevel, 4);
+    EXPECT_EQ(u->userlevel, 5);
+    EXPECT_EQ(u->templevel, 6);
+    EXPECT_EQ(u->auxlevel2, 7);
+    EXPECT_EQ(u->auxlevel1, 8);
+    EXPECT_EQ(Room()->GetUserStatus(2001), 0x200u);
+    EXPECT_EQ(Room()->IdSet(5), (std::set<std::int32_t>{2001}));
+    EXPECT_EQ(m_app.OwnUser()->entervalue, 44);
+    // The same member again with list flag 2: present, so only updated, and out of set 5.
+    PutWord(page, 8, 1);
+    PutWord(page, 12 + 16, 2);
+    Feed(0x1019, page);
+    EXPECT_TRUE(Room()->IdSet(5).empty());
+    EXPECT_TRUE(m_rx->messages.empty());
+}
+
+// Member information: the member's levels and colour (and the own record's, with lastlevel), and
+// the announcement unless the event word is -1; nothing without a room.
+TEST_F(RoomTest, MemberInformationUpdatesLevels)
+{
+    Feed(0x1057, Words({3, kOwnId, 0x66, 0, 20, 21, 22, 23, 24}));
+    EXPECT_TRUE(m_rx->messages.empty());
+    EXPECT_EQ(m_app.OwnUser()->level, 0);
+    Enter();
+    Feed(0x1019, Page({{2001, 0, "a"}}));
+    Feed(0x1057, Words({5, 2001, 0x77, 0, 10, 11, 12, 13, 14}));
+    ASSERT_EQ(m_rx->messages.size(), 1u);
+    EXPECT_EQ(m_rx->messages[0].message, WM_USER_INFO_UPDATED);
+    EXPECT_EQ(m_rx->messages[0].wParam, 5u);
+    EXPECT_EQ(m_rx->messages[0].lParam, 2001);
+    const CRefPtr<CUserObject> u = Room()->GetUser(2001);
+    EXPECT_EQ(u->decocolor, 0x77);
+    EXPECT_EQ(u->level, 10);
+    EXPECT_EQ(u->auxlevel1, 11);
+    EXPECT_EQ(u->auxlevel2, 12);
+    EXPECT_EQ(u->templevel, 13);
+    EXPECT_EQ(u->userlevel, 14);
+
+    Feed(0x1057, Words({0xFFFFFFFF, kOwnId, 0x66, 0, 20, 21, 22, 23, 24}));
+    EXPECT_EQ(m_rx->messages.size(), 1u);
+    const CUserObject* own = m_app.OwnUser();
+    EXPECT_EQ(own->decocolor, 0x66);
+    EXPECT_EQ(own->level, 20);
+    EXPECT_EQ(own->lastlevel, 20);
+    EXPECT_EQ(own->auxlevel1, 21);
+    EXPECT_EQ(own->auxlevel2, 22);
+    EXPECT_EQ(own->templevel, 23);
+    EXPECT_EQ(own->userlevel, 24);
+}
+
+// The report of a microphone change names seat changes both ways, and only those.
+TEST_F(RoomTest, MicReportAnnouncesPublicSeatChangesBothWays)
+{
+    Enter();
+    Feed(0x1019, Page({{2001, 0, "a"}}));
+    struct Step {
+        std::uint32_t status;
+        int report;  // -1: no report
+    };
+    const Step steps[] = {{0x200, -1}, {0x201, 1}, {0x001, -1}, {0x400, 0}, {0, -1}};
+    std::uint32_t event = 10;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.status);
+        m_rx->messages.clear();
+        const auto body = Words({event, 0xAB, 2001, s.status});
+        Feed(0x1038, body);
+        EXPECT_EQ(Room()->GetUserStatus(2001), s.status);
+        ASSERT_EQ(m_rx->messages.size(), s.report < 0 ? 1u : 2u);
+        EXPECT_EQ(m_rx->messages[0].message, WM_MIC_STATE_CHANGED);
+        EXPECT_EQ(m_rx->messages[0].wParam, event);
+        EXPECT_EQ(m_rx->messages[0].lParam, 2001);
+        if (s.report >= 0) {
+            EXPECT_EQ(m_rx->messages[1].message, WM_USER_ACTION_REPORT);
+            EXPECT_EQ(m_rx->messages[1].wParam, static_cast<WPARAM>(s.report));
+            EXPECT_EQ(m_rx->messages[1].record, body);
+        }
+        EXPECT_EQ(Room()->Seats()[0], s.status & 1 ? 2001u : 0u);
+        ++event;
+    }
+}
+
+// Id lists: the reply's kinds 3, 6 and 7 refill their text and sets (count 0 empties them), other
+// kinds change nothing; the id list message of index 0 writes text 1.
+TEST_F(RoomTest, IdListRepliesRefillAndOtherKindsChangeNothing)
+{
+    Enter();
+    auto reply = [](std::uint32_t kind, std::vector<std::uint32_t> ids) {
+        std::vector<std::uint8_t> b(1220, 0);
+        PutWord(b, 12, kind);
+        PutWord(b, 16, static_cast<std::uint32_t>(ids.size()));
+        for (size_t i = 0; i < ids.size(); ++i) PutWord(b, 20 + 4 * i, ids[i]);
+        return b;
+    };
+    Feed(0x104B, reply(3, {7, 8}));
+    Feed(0x104B, reply(6, {9}));
+    Feed(0x104B, reply(7, {10, 11}));
+    Feed(0x104B, reply(5, {12}));
+    Feed(0x104B, reply(1, {13}));
+    EXPECT_TRUE(m_rx->messages.empty());
+    EXPECT_EQ(Room()->idlisttext[5], u"7,8");
+    EXPECT_EQ(Room()->IdSet(4), (std::set<std::int32_t>{7, 8}));
+    EXPECT_EQ(Room()->IdSet(6), (std::set<std::int32_t>{9}));
+    EXPECT_EQ(Room()->IdSet(7), (std::set<std::int32_t>{10, 11}));
+    EXPECT_TRUE(Room()->idlisttext[1].empty());
+    EXPECT_TRUE(Room()->idlisttext[3].empty());
+    Feed(0x104B, reply(3, {}));
+    Feed(0x104B, reply(7, {}));
+    EXPECT_TRUE(Room()->idlisttext[5].empty());
+    EXPECT_TRUE(Room()->IdSet(4).empty());
+    EXPECT_TRUE(Room()->IdSet(7).empty());
+    EXPECT_EQ(Room()->IdSet(6).size(), 1u);
+
+    std::vector<std::uint8_t> list(1216, 0);
+    PutWord(list, 0, 0xFFFFFFFF);
+    PutWord(list, 8, 0);
+    PutWord(list, 12, 3);
+    PutWord(list, 16, 1), PutWord(list, 20, 22), PutWord(list, 24, 333);
+    Feed(0x1049, list);
+    EXPECT_EQ(Room()->idlisttext[1], u"1,22,333");
+    PutWord(list, 8, 5);  // index 5: list kind 6, set 6
+    Feed(0x1049, list);
+    EXPECT_EQ(Room()->IdSet(6), (std::set<std::int32_t>{1, 22, 333}));
+    PutWord(list, 12, 0);
+    Feed(0x1049, list);
+    EXPECT_TRUE(Room()->IdSet(6).empty());
+}
+
+// Before the first room record the room-state messages change nothing and announce nothing,
+// except the mute notice; the notice reply stores the notice without a message.
+TEST_F(RoomTest, MessagesWithoutARoomAndTheNoticeReply)
+{
+    Feed(0x1024, Words({0, 1}, 1036));
+    Feed(0x1056, Words({1}, 248));
+    Feed(0x1017, Words({1, 0, 0, 2001, 2}));
+    Feed(0x102D, Words({1, 2001, 1}));
+    Feed(0x1038, Words({1, 0, 2001, 1}));
+    Feed(0x101E, Words({2001, 0xFFFFFFFF}));
+    EXPECT_TRUE(m_rx->messages.empty());
+    Feed(0x103B, Words({0, 0, 2001}));
+    ASSERT_EQ(m_rx->messages.size(), 1u);
+    EXPECT_EQ(m_rx->messages[0].message, WM_MUTED);
+    EXPECT_EQ(Room(), nullptr);
+
+    Enter();
+    std::vector<std::uint8_t> notice(688, 0);
+    PutText(notice, 8, "欢迎");
+    Feed(0x101B, notice);
+    EXPECT_TRUE(m_rx->messages.empty());
+    EXPECT_EQ(Room()->notice, u"欢迎");
+}
+
+// The money messages change the own record only while a receiving window exists.
+TEST_F(RoomTest, MoneyMessagesWithoutAReceiverLeaveTheOwnRecord)
+{
+    Enter();
+    m_app.SetReceiverWindow(nullptr);
+    Feed(0x1091, Words({0, kOwnId, 5, 5}, 40));
+    Feed(0x106F, Concat(Words({1}, 144), Words({10, 2})));
+    EXPECT_EQ(m_app.OwnUser()->money, 1000);
+    EXPECT_EQ(m_app.OwnUser()->giftmoney, 50);
+    m_app.SetReceiverWindow(m_rx->hwnd());
+}
 
 TEST_F(RoomTest, BalanceAfterAPurchasePostsTwoMessagesInOrder)
 {
