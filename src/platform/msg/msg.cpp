@@ -213,6 +213,9 @@ struct ThreadQueue {
     std::deque<std::shared_ptr<SentCall>> sent;
     std::vector<Timer> timers;
     bool quit = false;
+    // Set under `mutex` when the owning thread ends: nothing may be queued after that, or it
+    // would wait (a send) or leak (a record) in a queue nobody pumps.
+    bool closed = false;
     int quitCode = 0;
     // Shared so that a wake copies a pointer, not the callable; hasWakeHook spares the lock
     // when there is none.
@@ -296,6 +299,7 @@ struct QueueOwner {
         std::deque<std::shared_ptr<SentCall>> sent;
         {
             std::lock_guard<std::mutex> lock(queue->mutex);
+            queue->closed = true;
             posted.swap(queue->posted);
             sent.swap(queue->sent);
             queue->timers.clear();
@@ -688,9 +692,17 @@ BOOL PostMessageWithDeleters(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         FreeRecord(p);
         return FALSE;
     }
+    bool queued = false;
     {
         std::lock_guard<std::mutex> lock(q->mutex);
-        q->posted.push_back(p);
+        if (!q->closed) {
+            q->posted.push_back(p);
+            queued = true;
+        }
+    }
+    if (!queued) {
+        FreeRecord(p);  // the owner thread has ended
+        return FALSE;
     }
     q->Wake();
     return TRUE;
@@ -867,6 +879,9 @@ static LRESULT SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, U
     call->senderQueue = t_queue.queue;
     {
         std::lock_guard<std::mutex> lock(target->mutex);
+        if (target->closed) {
+            return 0;
+        }
         target->sent.push_back(call);
     }
     target->senderCpu.store(CurrentCpu(), std::memory_order_relaxed);
@@ -962,6 +977,9 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
     }
     {
         std::lock_guard<std::mutex> lock(q->mutex);
+        if (q->closed) {
+            return FALSE;
+        }
         q->posted.push_back(PostedMessage{MakeMsg(nullptr, message, wParam, lParam), nullptr, nullptr});
     }
     q->Wake();

@@ -536,3 +536,20 @@ TEST(Msg, RecordsInBothParametersAreFreedWhenTheWindowIsGone)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Msg, AWindowWhoseThreadHasEndedTakesNothingMore)
+{
+    HWND orphan = nullptr;
+    std::thread([&] {
+        orphan = plat::CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 9; });
+    }).join();
+    // The handle outlives its thread, but nothing may wait or pile up behind it.
+    EXPECT_EQ(SendMessageW(orphan, WM_TEST, 0, 0), 0);
+    EXPECT_FALSE(plat::PostOwnedMessage(orphan, WM_RECORD, 0, new Record(1)));
+    EXPECT_EQ(Record::alive.load(), 0);
+    EXPECT_FALSE(PostMessageW(orphan, WM_TEST, 0, 0));
+}
+
+}  // namespace
