@@ -429,30 +429,20 @@ void ApplyDefaults(R& rec, const std::vector<KeyDef<R>>& keys)
     }
 }
 
-// The section-reading procedure shared by every control type: key lines up to the next header
-// or the end of the text. On a header the position goes back to that header's line, so the
-// parser meets it next (the lines in between hold no header, so they would only be skipped).
+// The section-reading procedure shared by every control type: each key line is stored in the
+// first field whose key matches.
 template <class R>
 int ReadSectionWith(CMemStdioFile& file, R& rec, const std::vector<KeyDef<R>>& keys)
 {
-    std::u16string raw;
-    for (;;) {
-        const std::size_t lineStart = file.GetPosition();
-        if (!file.ReadString(raw)) return 0;
-        const std::u16string line = TrimSkinText(raw);
-        if (line.empty()) continue;
-        if (line[0] == u'[') {
-            file.Seek(lineStart);
-            return 0;
-        }
-        const KeyLine kl = SplitKeyLine(line);
+    ForEachKeyLine(file, [&](const KeyLine& kl) {
         for (const KeyDef<R>& k : keys) {
             if (KeyMatches(k.key, kl.key, k.anyCase)) {
                 Store(k, rec, kl.value);
                 break;
             }
         }
-    }
+    });
+    return 0;
 }
 
 std::u16string FontText(const LOGFONTW& font)
@@ -608,6 +598,22 @@ const SkinControlType* FindControlType(std::u16string_view sectionKeyword)
 }
 
 std::u16string TrimSkinText(std::u16string_view text) { return plat::TrimWide(text); }
+
+void ForEachKeyLine(CMemStdioFile& file, const std::function<void(const KeyLine&)>& onLine)
+{
+    std::u16string raw;
+    for (;;) {
+        const std::size_t lineStart = file.GetPosition();
+        if (!file.ReadString(raw)) return;
+        const std::u16string line = TrimSkinText(raw);
+        if (line.empty()) continue;
+        if (line[0] == u'[') {
+            file.Seek(lineStart);
+            return;
+        }
+        onLine(SplitKeyLine(line));
+    }
+}
 
 KeyLine SplitKeyLine(std::u16string_view line)
 {

@@ -5,6 +5,7 @@
 #include "skinui/skinkit/mem_stdio_file.h"
 #include "skinui/skinkit/skin_records.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,11 @@ KeyLine SplitKeyLine(std::u16string_view line);
 
 // White space at both ends removed (ASCII white space).
 std::u16string TrimSkinText(std::u16string_view text);
+
+// Hands every key line of a section to `onLine`, up to the end of the text or the next header;
+// the position then goes back to that header's line, so the parser meets it next (the lines in
+// between hold no header, so they would only be skipped). Empty lines are passed over.
+void ForEachKeyLine(CMemStdioFile& file, const std::function<void(const KeyLine&)>& onLine);
 
 std::vector<SkinField> DumpWindowRecord(const SkinWindowRecord& record);
 

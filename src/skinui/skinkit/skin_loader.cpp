@@ -160,38 +160,19 @@ int ParseResourceDefines(std::vector<std::uint8_t> bytes)
 int ReadSettingsSection(CMemStdioFile& file)
 {
     SkinState& s = State();
-    std::u16string raw;
-    for (;;) {
-        const std::size_t lineStart = file.GetPosition();
-        if (!file.ReadString(raw)) return 0;
-        const std::u16string line = TrimSkinText(raw);
-        if (line.empty()) continue;
-        if (line[0] == u'[') {
-            file.Seek(lineStart);
-            return 0;
-        }
-        const KeyLine kl = SplitKeyLine(line);
-        if (!kl.hasEquals) continue;
+    ForEachKeyLine(file, [&](const KeyLine& kl) {
+        if (!kl.hasEquals) return;
         if (kl.key == u"LogPixelsX") s.designX = _wtoi(kl.value.c_str());
         if (kl.key == u"LogPixelsY") s.designY = _wtoi(kl.value.c_str());
-    }
+    });
+    return 0;
 }
 
 int ReadWindowSection(CMemStdioFile& file, SkinWindowRecord& rec)
 {
     int r = 255, g = 0, b = 255;
-    std::u16string raw;
-    for (;;) {
-        const std::size_t lineStart = file.GetPosition();
-        if (!file.ReadString(raw)) return 0;
-        const std::u16string line = TrimSkinText(raw);
-        if (line.empty()) continue;
-        if (line[0] == u'[') {
-            file.Seek(lineStart);
-            return 0;
-        }
-        const KeyLine kl = SplitKeyLine(line);
-        if (!kl.hasEquals) continue;
+    ForEachKeyLine(file, [&](const KeyLine& kl) {
+        if (!kl.hasEquals) return;
         const std::u16string& k = kl.key;
         const std::u16string& v = kl.value;
         if (k == u"IDs") rec.ids = v;
@@ -211,7 +192,8 @@ int ReadWindowSection(CMemStdioFile& file, SkinWindowRecord& rec)
         if (rec.isUseMaskColor) {
             rec.maskColor = RGB(static_cast<BYTE>(r), static_cast<BYTE>(g), static_cast<BYTE>(b));
         }
-    }
+    });
+    return 0;
 }
 
 bool AddControlToWindow(const std::u16string& sectionName, const std::u16string& keyword,
