@@ -80,6 +80,9 @@ TEST(Base64, CodesAndEdgeCases) {
         // Every '=' shortens the rest of the call; writes must still stay within the capacity.
         {"runs of '=' against a one-byte output", false, "AA==AA==AA==", 1, 6, ""},
         {"runs of '=' with room", false, "AA==AA==", 2, 0, std::string(2, '\0')},
+        // A '=' shortens every later group too, not only its own: "Zm9v" then yields "fo".
+        {"one '=' shortens the groups after it", false, "Zm8=Zm9v", 4, 0, "fofo"},
+        {"shortened groups need only their own bytes of room", false, "Zm8=Zm9v", 3, 6, ""},
     };
     CBase64 b64;
     for (const auto& c : cases) {
@@ -173,9 +176,21 @@ TEST(Hex, BadDigitsAndOddCountsGiveSevenWithLengthZero) {
         EXPECT_EQ(hex.Decode(U(text), static_cast<unsigned int>(text.size()), out.data(), &len), 7) << text;
         EXPECT_EQ(len, 0u) << text;
     }
+    // A bad pair ends the call, but the bytes of the good pairs before it stay written.
+    {
+        unsigned char out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+        unsigned int len = 4;
+        EXPECT_EQ(hex.Decode(U("41x1"), 4, out, &len), 7);
+        EXPECT_EQ(len, 0u);
+        EXPECT_EQ(out[0], 0x41);
+        EXPECT_EQ(out[1], 0xEE);
+    }
     unsigned char out[2];
     unsigned int len = 1;
     EXPECT_EQ(hex.Decode(U("ABCD"), 4, out, &len), 6);
+    len = 2;
+    EXPECT_EQ(hex.Decode(U("ABCD"), 4, out, &len), 0) << "length == 2 x capacity fits";
+    EXPECT_EQ(len, 2u);
     EXPECT_EQ(hex.Decode(nullptr, 4, out, &len), -1);
 }
 

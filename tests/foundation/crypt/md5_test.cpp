@@ -129,6 +129,31 @@ TEST(Md5, FinalClearsTheContextSoInitMustRunAgain) {
     EXPECT_EQ(LowerHex(digest, 16), "900150983cd24fb0d6963f7d28e17f72");
 }
 
+// Calculate goes through the virtual Update and Final, so a derived hash sees both calls.
+class CountingMd5 : public basic_crypt::CMD5 {
+public:
+    void Update(const unsigned char* data, unsigned int length) override {
+        ++updates;
+        CMD5::Update(data, length);
+    }
+    void Final(unsigned char* digest) override {
+        ++finals;
+        CMD5::Final(digest);
+    }
+    int updates = 0;
+    int finals = 0;
+};
+
+TEST(Md5, CalculateUsesTheVirtualUpdateAndFinal) {
+    CountingMd5 md5;
+    basic_crypt::CHash& hash = md5;
+    unsigned char digest[16];
+    hash.Calculate(Bytes("abc"), 3, digest);
+    EXPECT_EQ(md5.updates, 1);
+    EXPECT_EQ(md5.finals, 1);
+    EXPECT_EQ(LowerHex(digest, 16), "900150983cd24fb0d6963f7d28e17f72");
+}
+
 TEST(Md5, ContextDigestTakenMidwayLetsTheMessageContinue) {
     MD5Context ctx;
     ctx.Update(std::string_view("message "));

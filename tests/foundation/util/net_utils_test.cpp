@@ -18,6 +18,7 @@ TEST(UrlEncode, Table) {
         {"a b/", "a+b%2F"},
         {"AZaz09", "AZaz09"},
         {"\t\r\n", "+++"},
+        {"\v\f", "++"},  // the rest of the C locale's white space
         {"-_.~&=?", "%2D%5F%2E%7E%26%3D%3F"},
         {"\xE4\xB8\xAD", "%E4%B8%AD"},  // each UTF-8 byte on its own
         {std::string("\x00\xFF", 2), "%00%FF"},
