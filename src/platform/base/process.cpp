@@ -86,8 +86,13 @@ bool Scan(std::vector<Entry>& out) {
     return true;
 }
 
+// The kernel keeps at most 15 bytes of a short name: one that long may be cut, and would let a
+// shorter wanted name end a process whose real name only begins with it.
+constexpr std::size_t kShortNameCut = 15;
+
 bool Matches(const Entry& e, const std::string& wanted) {
-    return NormalName(e.name) == wanted || NormalName(e.comm) == wanted;
+    if (NormalName(e.name) == wanted) return true;
+    return e.comm.size() < kShortNameCut && NormalName(e.comm) == wanted;
 }
 
 }  // namespace

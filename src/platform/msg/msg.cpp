@@ -291,6 +291,27 @@ struct QueueOwner {
         if (!queue) {
             return;
         }
+        // The thread's windows end with it: nothing can run their procedures any more, so their
+        // handles turn stale. The procedures are released outside the table lock, as an object
+        // they hold may call into the layer when it goes.
+        std::vector<std::shared_ptr<WNDPROC>> procs;
+        {
+            std::lock_guard<std::mutex> lock(TableMutex());
+            for (std::size_t i = 0; i < Table().size(); ++i) {
+                WindowEntry& e = Table()[i];
+                if (!e.alive || e.owner != queue->threadId) {
+                    continue;
+                }
+                procs.push_back(std::move(e.proc));
+                e.alive = false;
+                e.destroying = false;
+                e.userData = nullptr;
+                e.parent = nullptr;
+                e.generation = (e.generation + 1) & 0xFFFFF;
+                FreeSlots().push_back(i);
+            }
+        }
+        procs.clear();
         {
             std::lock_guard<std::mutex> lock(QueuesMutex());
             Queues().erase(queue->threadId);
@@ -931,6 +952,21 @@ static LRESULT SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, U
         }
         if (call->done) {
             return call->result;
+        }
+    }
+    // No answer in time: a call that the owner has not taken up yet is withdrawn, so its handler
+    // never runs later on parameters that the sender has stopped holding.
+    {
+        std::lock_guard<std::mutex> lock(target->mutex);
+        auto it = std::find(target->sent.begin(), target->sent.end(), call);
+        if (it != target->sent.end()) {
+            target->sent.erase(it);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(call->mutex);
+        if (call->done) {
+            return call->result;  // answered while it was being withdrawn
         }
     }
     if (timedOut) {

@@ -2,7 +2,8 @@
 //
 // - Every window lives in one process-wide handle table; a handle of a destroyed window is
 //   detected as stale (IsWindow is safe from any thread).
-// - A window belongs to the thread that created it. SendMessageW on that thread calls the window
+// - A window belongs to the thread that created it and ends with it: once the thread has ended,
+//   its windows' handles are stale. SendMessageW on that thread calls the window
 //   procedure directly (re-entrantly); from another thread it queues the call to the owner and
 //   blocks until the procedure has returned, giving back its result. A send to a dead window
 //   returns 0.
@@ -107,7 +108,8 @@ BOOL IsWindow(HWND hwnd);
 BOOL DestroyWindow(HWND hwnd);
 
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Like SendMessageW but gives up after `timeoutMs` without an answer (result FALSE).
+// Like SendMessageW but gives up after `timeoutMs` without an answer (result FALSE); a call the
+// owner has not begun to handle by then is withdrawn and never handled.
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             DWORD_PTR* result);
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -6,7 +6,10 @@
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -225,6 +228,23 @@ TEST(Ini, WriteCreatesAnAnsiFileWithCrLf) {
     EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", plat::Utf8ToUtf16(dir / "no/dir.ini").c_str()));
 }
 
+TEST(Ini, AFileHoldingOnlyTheMarkIsWrittenAsUtf16Le) {
+    // A settings file converted to Unicode before anything was in it is just the mark; what is
+    // written to it afterwards stays UTF-16LE.
+    TempDir dir;
+    const std::string path = dir / "usersetting.ini";
+    const std::u16string file = plat::Utf8ToUtf16(path);
+    ASSERT_TRUE(plat::WriteFileAtomic(path, "\xFF\xFE"));
+    char16_t buf[16];
+    EXPECT_EQ(GetPrivateProfileStringW(u"ROOMFONT", u"NoRemind", u"d", buf, 16, file.c_str()), 1u);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"ROOMFONT", u"FaceName", u"宋体", file.c_str()));
+    std::string bytes;
+    ASSERT_TRUE(plat::ReadFile(path, bytes));
+    EXPECT_EQ(bytes, Encode(u"[ROOMFONT]\r\nFaceName=宋体\r\n", Enc::Utf16Le));
+    const DWORD n = GetPrivateProfileStringW(u"roomfont", u"facename", u"", buf, 16, file.c_str());
+    EXPECT_EQ(std::u16string(buf, n), u"宋体");
+}
+
 TEST(Ini, FileNamesResolveUnderTheModuleFolder) {
     TempDir dir;
     plat::SetModuleFolder(dir.path());
@@ -297,6 +317,69 @@ TEST(Ini, ConcurrentWritersLoseNothing) {
     int keys = 0;
     for (DWORD i = 0; i < n; ++i) keys += buf[i] == 0;
     EXPECT_EQ(keys, 100);
+}
+
+TEST(Ini, AFailedWriteLeavesTheFileAsItWas) {
+    TempDir dir;
+    const std::string path = dir / "keep.ini";
+    const std::u16string file = plat::Utf8ToUtf16(path);
+    const std::string before = "[S]\r\nk=old\r\n";
+    ASSERT_TRUE(plat::WriteFileAtomic(path, before));
+    // A file size limit makes the new contents fail part way through (EFBIG rather than the
+    // signal, which is ignored for the moment).
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::u16string big(4096, u'x');
+    const BOOL wrote = WritePrivateProfileStringW(u"s", u"K", big.c_str(), file.c_str());
+    const BOOL added = WritePrivateProfileStringW(u"New", u"k", big.c_str(), file.c_str());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_FALSE(wrote);
+    EXPECT_FALSE(added);
+    std::string after;
+    ASSERT_TRUE(plat::ReadFile(path, after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(plat::ListDirectory(dir.path()), std::vector<std::string>{"keep.ini"});  // no temporary left
+    char16_t buf[16];
+    DWORD n = GetPrivateProfileStringW(u"S", u"k", u"", buf, 16, file.c_str());
+    EXPECT_EQ(std::u16string(buf, n), u"old");
+}
+
+TEST(Ini, AReaderNeverSeesAHalfWrittenFile) {
+    // Another process (or a plain file read) may look at the file at any moment: it must find
+    // the old contents or the new ones, never a cut or empty file.
+    TempDir dir;
+    const std::string path = dir / "live.ini";
+    const std::u16string file = plat::Utf8ToUtf16(path);
+    const std::u16string shortValue = u"a";
+    const std::u16string longValue(2000, u'b');
+    const std::string shortFile = "[S]\r\nk=" + plat::Utf16ToUtf8(shortValue) + "\r\n";
+    const std::string longFile = "[S]\r\nk=" + plat::Utf16ToUtf8(longValue) + "\r\n";
+    ASSERT_TRUE(plat::WriteFileAtomic(path, shortFile));
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            std::string seen;
+            if (!plat::ReadFile(path, seen) || (seen != shortFile && seen != longFile)) ++bad;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 60; ++i)
+        EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", (i % 2 ? shortValue : longValue).c_str(), file.c_str()));
+    done = true;
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(bad.load(), 0);
 }
 
 }  // namespace

@@ -52,6 +52,27 @@ TEST(Process, StartFindAndKillByName) {
     EXPECT_EQ(plat::KillProcessesByName(name), 0);
 }
 
+TEST(Process, ANameMatchesOnlyWholeNamesNotTheKernelsCutShortName) {
+    // The kernel cuts the short name of this child to its first 15 bytes: asking for those 15
+    // bytes must neither find nor end it.
+    TempDir dir;
+    const std::string name = "oslong" + std::to_string(getpid()) + "abcdefghijk";
+    ASSERT_GT(name.size(), 15u);
+    const std::string cut = name.substr(0, 15);
+    const std::string program = dir / name;
+    ASSERT_TRUE(plat::CopyFilePath("/bin/sleep", program, true));
+
+    const int pid = plat::StartProcess(program, {"30"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(Eventually([&] { return plat::IsProcessNameRunning(name); }));
+    EXPECT_FALSE(plat::IsProcessNameRunning(cut));
+    EXPECT_EQ(plat::KillProcessesByName(cut), 0);
+    EXPECT_EQ(kill(pid, 0), 0) << "the child must still run";
+
+    EXPECT_EQ(plat::KillProcessesByName(name), 1);
+    EXPECT_EQ(plat::WaitProcess(pid), 128 + SIGKILL);
+}
+
 TEST(Process, ArgumentsAreNeverInterpretedByAShell) {
     // test(1) sees exactly three arguments, spaces and shell characters included.
     EXPECT_EQ(plat::WaitProcess(plat::StartProcess("/usr/bin/test", {"a b;$HOME", "=", "a b;$HOME"})), 0);

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -254,6 +256,37 @@ TEST(Msg, SendServedWhileOwnerWaitsOnEvent)
     CloseHandle(finished);
 }
 
+TEST(Msg, BoundedWaitServesSendsAndStillEndsOnTheClock)
+{
+    // The shape of the UI thread's wait for a socket to close: a 3000 ms wait on an event that
+    // nobody sets, while a worker sends to the UI thread. The send is answered during the wait,
+    // and the wait ends when the clock says so.
+    plat::ManualClock clock;
+    plat::ScopedClock scoped(clock);
+    const DWORD uiThread = GetCurrentThreadId();
+    std::atomic<DWORD> servedOn{0};
+    HANDLE closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HWND hwnd = plat::CreateMessageWindow([&](HWND, UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+        if (msg != WM_TEST) return 0;
+        servedOn = GetCurrentThreadId();
+        return static_cast<LRESULT>(wp + 1);
+    });
+    std::atomic<LRESULT> result{0};
+    std::thread worker([&] {
+        result = SendMessageW(hwnd, WM_TEST, 6, 0);
+        // Answered while the wait still runs: its time has not moved yet.
+        while (plat::TimedWaitCount() == 0) std::this_thread::yield();
+        clock.Advance(2999);
+        clock.Advance(1);
+    });
+    EXPECT_EQ(WaitForSingleObject(closed, 3000), WAIT_TIMEOUT);
+    worker.join();
+    EXPECT_EQ(result.load(), 7);
+    EXPECT_EQ(servedOn.load(), uiThread);
+    DestroyWindow(hwnd);
+    CloseHandle(closed);
+}
+
 TEST(Msg, CrossSendsBetweenTwoWindowOwnersDoNotDeadlock)
 {
     // Each thread sends to the other's window from inside its own handler.
@@ -376,6 +409,52 @@ TEST_F(MsgTimers, ResetWithSameIdFiresOncePerPeriodOnTheNewPeriod)
     DestroyWindow(hwnd);
 }
 
+TEST_F(MsgTimers, AReSetTimerTicksOncePerNewPeriodCountedFromTheReSet)
+{
+    struct Case {
+        const char* what;
+        UINT first;      // period before the re-set
+        UINT before;     // clock steps (each pumped) before the re-set
+        bool oldDue;     // the old period has run out, unpumped, when the re-set comes
+        UINT period;     // period after the re-set
+        bool fromWorker; // the re-set comes from another thread
+    };
+    const Case cases[] = {
+        {"longer, mid-period", 100, 50, false, 300, false},
+        {"shorter, just before the old tick", 300, 299, false, 100, false},
+        {"same period, old tick due but not taken", 100, 30, true, 100, false},
+        {"from a worker", 200, 10, false, 70, true},
+        {"from a worker, old tick due", 40, 5, true, 90, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint64_t> ticks;
+        HWND hwnd = plat::CreateMessageWindow([&](HWND, UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+            if (msg == WM_TIMER && wp == 42) ticks.push_back(GetTickCount64());
+            return 0;
+        });
+        ASSERT_NE(SetTimer(hwnd, 42, c.first, nullptr), 0u);
+        for (UINT i = 0; i < c.before; ++i) {
+            clock.Advance(1);
+            Drain();
+        }
+        if (c.oldDue) clock.Advance(c.first);
+        ticks.clear();
+        const std::uint64_t reset = GetTickCount64();
+        if (c.fromWorker)
+            std::thread([&] { SetTimer(hwnd, 42, c.period, nullptr); }).join();
+        else
+            SetTimer(hwnd, 42, c.period, nullptr);
+        for (UINT i = 0; i < 4 * c.period; ++i) {
+            clock.Advance(1);
+            Drain();
+        }
+        std::vector<std::uint64_t> expected;
+        for (std::uint64_t k = 1; k <= 4; ++k) expected.push_back(reset + k * c.period);
+        EXPECT_EQ(ticks, expected) << c.what;
+        DestroyWindow(hwnd);
+    }
+}
+
 TEST_F(MsgTimers, TimersArePerWindowAndDieWithIt)
 {
     std::vector<std::pair<HWND, UINT_PTR>> ticks;
@@ -475,9 +554,56 @@ TEST(Msg, SendTimeoutGivesUpWithoutAnswer)
         ok = SendMessageTimeoutW(hwnd, WM_TEST, 0, 0, 0, 30, &r);
     }).join();
     EXPECT_EQ(ok.load(), FALSE);
-    // The abandoned call is still served harmlessly later.
+    // The abandoned call is served harmlessly later, or not at all.
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    DestroyWindow(hwnd);
+}
+
+TEST(Msg, AnUnansweredTimedSendIsWithdrawnBeforeItsParametersGo)
+{
+    plat::ManualClock clock;
+    plat::ScopedClock scoped(clock);
+    std::atomic<int> handled{0};
+    HWND hwnd = plat::CreateMessageWindow([&](HWND, UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+        if (msg == WM_TEST) {
+            // Reads the sender's record, which must still be there.
+            handled += *reinterpret_cast<const int*>(lp);
+        }
+        return 0;
+    });
+    std::atomic<bool> returned{false};
+    std::atomic<LRESULT> ok{-1};
+    std::thread sender([&] {
+        auto* record = new int(1);
+        DWORD_PTR r = 0;
+        ok = SendMessageTimeoutW(hwnd, WM_TEST, 0, reinterpret_cast<LPARAM>(record), 0, 500, &r);
+        delete record;  // the sender's record ends with its call
+        returned = true;
+    });
+    // The owner does not pump until the sender has given up on the manual clock's time.
+    while (!returned.load()) {
+        clock.Advance(100);
+        std::this_thread::yield();
+    }
+    sender.join();
+    EXPECT_EQ(ok.load(), FALSE);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    EXPECT_EQ(plat::ServeSentMessages(), 0);
+    EXPECT_EQ(handled.load(), 0);
+
+    // An answer in time still arrives.
+    std::thread answered([&] {
+        auto* record = new int(2);
+        DWORD_PTR r = 9;
+        ok = SendMessageTimeoutW(hwnd, WM_TEST, 0, reinterpret_cast<LPARAM>(record), 0, 500, &r);
+        EXPECT_EQ(r, 0u);
+        delete record;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return handled.load() == 2; }));
+    answered.join();
+    EXPECT_EQ(ok.load(), TRUE);
     DestroyWindow(hwnd);
 }
 
@@ -545,11 +671,46 @@ TEST(Msg, AWindowWhoseThreadHasEndedTakesNothingMore)
     std::thread([&] {
         orphan = plat::CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 9; });
     }).join();
-    // The handle outlives its thread, but nothing may wait or pile up behind it.
+    // The window ended with its thread: the handle is stale, and nothing may wait or pile up
+    // behind it.
+    EXPECT_FALSE(IsWindow(orphan));
+    EXPECT_EQ(plat::GetWindowThreadId(orphan), 0u);
     EXPECT_EQ(SendMessageW(orphan, WM_TEST, 0, 0), 0);
     EXPECT_FALSE(plat::PostOwnedMessage(orphan, WM_RECORD, 0, new Record(1)));
     EXPECT_EQ(Record::alive.load(), 0);
     EXPECT_FALSE(PostMessageW(orphan, WM_TEST, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Msg, AThreadThatEndsTakesItsWindowsAndReleasesTheirProcedures)
+{
+    auto state = std::make_shared<int>(0);
+    std::vector<HWND> windows;
+    HWND survivor = plat::CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 4; });
+    std::thread([&] {
+        HWND parent = plat::CreateMessageWindow([state](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+        windows = {parent, plat::CreateMessageWindow([state](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; },
+                                                     parent)};
+        EXPECT_EQ(state.use_count(), 3);
+    }).join();
+    for (HWND h : windows) {
+        EXPECT_FALSE(IsWindow(h));
+    }
+    EXPECT_EQ(state.use_count(), 1);  // the procedures went with the windows
+    // Windows of other threads are untouched, and the freed slots serve new windows under new
+    // handles.
+    EXPECT_TRUE(IsWindow(survivor));
+    EXPECT_EQ(SendMessageW(survivor, WM_TEST, 0, 0), 4);
+    HWND next = plat::CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 6; });
+    for (HWND h : windows) {
+        EXPECT_NE(next, h);
+    }
+    EXPECT_EQ(SendMessageW(next, WM_TEST, 0, 0), 6);
+    DestroyWindow(next);
+    DestroyWindow(survivor);
 }
 
 }  // namespace
