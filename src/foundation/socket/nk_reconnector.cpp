@@ -56,9 +56,7 @@ void NK_Socket_Reconnector::ThreadProc()
             plat::CritLock hold(m_lock);
             for (NK_Socket_TcpClient* client : m_clients) {
                 if (!m_thread.IsRunning()) break;
-                if (!client->AutoReconnect() || client->IsConnected()) continue;
-                NK_Socket_Handler* handler = client->m_handler;
-                if (handler && handler->MayReconnect() >= 0) client->Open();
+                client->ReopenIfWanted();
             }
         }
         // The stop event ends the wait early; the interval runs on the process clock.

@@ -191,13 +191,15 @@ NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::~NK_
 template <class Base, class Buffer, class Mutex, class SendCipher, class RecvCipher>
 void NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::DetachFromRuntime()
 {
+    // The source lets go first: it takes its open lock to do so, so an open in progress (the
+    // reconnector's) ends before, and none begins after; only then can leaving the runner and
+    // the send-control thread be final.
+    NK_Socket_Source* source = this->Source();
+    if (source) source->OnHandlerDestroyed(this);
     if (NK_Socket_Runner* runner = this->Runner()) runner->DetachHandlerAndWait(this);
     this->CloseSocket();
     if (auto* manager = m_manager.load()) manager->Remove(this);
-    if (NK_Socket_Source* source = this->Source()) {
-        source->OnHandlerDestroyed(this);
-        this->ForgetSource(source);
-    }
+    if (source) this->ForgetSource(source);
 }
 
 template <class Base, class Buffer, class Mutex, class SendCipher, class RecvCipher>

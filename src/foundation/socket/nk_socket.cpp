@@ -275,7 +275,7 @@ int NK_Socket_TcpClient::Open()
     plat::CritLock hold(m_csOpen);
     if (m_connected) return 0;
     if (m_addresses.empty()) return -1;
-    NK_Socket_Handler* handler = m_handler;
+    NK_Socket_Handler* handler = m_handler.load();
     NK_Socket_Runner* runner = m_runner;
     if (handler) {
         // The old socket leaves the runner before it is closed here; the runner acknowledges, so
@@ -323,16 +323,24 @@ int NK_Socket_TcpClient::Open()
     return 0;
 }
 
+void NK_Socket_TcpClient::ReopenIfWanted()
+{
+    plat::CritLock hold(m_csOpen);
+    if (!m_autoReconnect || m_connected) return;
+    NK_Socket_Handler* handler = m_handler.load();
+    if (handler && handler->MayReconnect() >= 0) Open();
+}
+
 int NK_Socket_TcpClient::CloseConnection()
 {
     plat::CritLock hold(m_csOpen);
     m_autoReconnect = 0;
-    if (m_handler) {
-        if (m_runner) m_runner->UnregisterHandlerAndWait(m_handler);
-        if (m_handler->GetSocket() != INVALID_SOCKET) {
+    if (NK_Socket_Handler* handler = m_handler.load()) {
+        if (m_runner) m_runner->UnregisterHandlerAndWait(handler);
+        if (handler->GetSocket() != INVALID_SOCKET) {
             // Not watched by the runner (never registered, or detached): close it here.
-            m_handler->Close();
-            m_handler->CloseSocket();
+            handler->Close();
+            handler->CloseSocket();
         }
     }
     m_connected = 0;
@@ -342,10 +350,8 @@ int NK_Socket_TcpClient::CloseConnection()
 void NK_Socket_TcpClient::OnHandlerDestroyed(NK_Socket_Handler* handler)
 {
     plat::CritLock hold(m_csOpen);
-    if (m_handler == handler) {
-        m_handler = nullptr;
-        m_connected = 0;
-    }
+    NK_Socket_Handler* expected = handler;
+    if (m_handler.compare_exchange_strong(expected, nullptr)) m_connected = 0;
     if (m_openedHandler == handler) m_openedHandler = nullptr;
 }
 
@@ -393,11 +399,12 @@ int NK_Socket_TcpClient::ConnectWithTimeout(SOCKET s, const sockaddr* address, s
 
 int NK_Socket_TcpClient::Send(const void* buffer, int length, int flags)
 {
-    if (!m_connected || !m_handler || length < 0) return 0;
+    NK_Socket_Handler* handler = m_handler.load();
+    if (!m_connected || !handler || length < 0) return 0;
     ssize_t n;
     {
-        plat::CritLock hold(m_handler->SocketLock());
-        n = send(m_handler->GetSocket(), buffer, static_cast<std::size_t>(length), flags | MSG_NOSIGNAL);
+        plat::CritLock hold(handler->SocketLock());
+        n = send(handler->GetSocket(), buffer, static_cast<std::size_t>(length), flags | MSG_NOSIGNAL);
     }
     if (n > 0) return static_cast<int>(n);
     if (n < 0) {
@@ -411,8 +418,9 @@ int NK_Socket_TcpClient::Send(const void* buffer, int length, int flags)
 
 int NK_Socket_TcpClient::Recv(void* buffer, int length, int flags)
 {
-    if (!m_connected || !m_handler || length < 0) return 0;
-    ssize_t n = recv(m_handler->GetSocket(), buffer, static_cast<std::size_t>(length), flags);
+    NK_Socket_Handler* handler = m_handler.load();
+    if (!m_connected || !handler || length < 0) return 0;
+    ssize_t n = recv(handler->GetSocket(), buffer, static_cast<std::size_t>(length), flags);
     if (n > 0) return static_cast<int>(n);
     if (n < 0) {
         int err = plat::SetWsaErrorFromErrno();

@@ -70,11 +70,13 @@ public:
     // A handler bound to this source is being destroyed; the source forgets it.
     virtual void OnHandlerDestroyed(NK_Socket_Handler* handler)
     {
-        if (m_handler == handler) m_handler = nullptr;
+        NK_Socket_Handler* expected = handler;
+        m_handler.compare_exchange_strong(expected, nullptr);
     }
 
-    // Set by the owner before the source opens; read by the handler and the runner.
-    NK_Socket_Handler* m_handler = nullptr;
+    // Set by the owner before the source opens; read by the runner, the reconnector and senders,
+    // and cleared by a handler going away on its own thread.
+    std::atomic<NK_Socket_Handler*> m_handler{nullptr};
     NK_Socket_Runner* m_runner = nullptr;
     std::uint32_t m_unused = 0;
     std::uint32_t m_bufferSize = 4096;
@@ -100,6 +102,11 @@ public:
     // Caller's or reconnector's thread. 0 connected (or already), -1 no address, -2 socket
     // failed, -3 bind failed, -4 connect failed or timed out, -5 the handler refused the socket.
     int Open();
+    // Reconnector thread, under the reconnector's lock: when auto-reconnect is set, the client is
+    // not connected and its handler allows it, opens. The handler is asked and opened under the
+    // client's lock, which a handler going away takes to leave the client, so it is never asked
+    // while being freed nor opened again half-way through its destruction.
+    void ReopenIfWanted();
     // Caller's thread: ends the connection. A registered handler is removed through the runner,
     // which runs the handler's Close, closes the socket and reports OnHandlerClosed before this
     // returns; an unregistered one is closed here. Clears auto-reconnect and connected.

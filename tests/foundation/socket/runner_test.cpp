@@ -41,8 +41,9 @@ public:
     int OnHandlerClosed() override
     {
         // By now the handler's socket must be closed.
-        log_.Add(m_handler && m_handler->GetSocket() == INVALID_SOCKET ? "OnHandlerClosed(socket closed)"
-                                                                       : "OnHandlerClosed(socket open)");
+        NK_Socket_Handler* handler = m_handler.load();
+        log_.Add(handler && handler->GetSocket() == INVALID_SOCKET ? "OnHandlerClosed(socket closed)"
+                                                                   : "OnHandlerClosed(socket open)");
         return 0;
     }
 
@@ -408,4 +409,76 @@ TEST(Reconnector, ReopensWhenTheServerComesBack)
     reconnector.Remove(&client);
     client.CloseConnection();
     ::close(again);
+}
+
+namespace {
+// Holds the reconnector inside MayReconnect until released, then touches its own members, as any
+// handler may.
+std::atomic<bool> g_gateOpen{false};
+class GatedReconnect : public NK_SendControlHandler {
+public:
+    ~GatedReconnect() override { DetachFromRuntime(); }
+    int MayReconnect() override
+    {
+        entered = true;
+        while (!g_gateOpen.load()) std::this_thread::yield();
+        ++asks;
+        return 0;
+    }
+    std::atomic<bool> entered{false};
+    std::atomic<int> asks{0};
+};
+}  // namespace
+
+TEST(Reconnector, NeverReachesOrReopensAHandlerBeingDestroyed)
+{
+    // The reconnector asks the handler and opens the client under the client's lock, and a
+    // handler going away first takes itself out of its client under that lock: it is neither
+    // freed while the reconnector is inside it nor opened again (and so registered with the
+    // runner) half-way through its destruction.
+    ASSERT_TRUE(EnsureSocketRuntime());
+    NK_SelectRunner* runner = g_pSelectRunner.load();
+    const int handlersBefore = runner->HandlerCount();
+    LoopbackServer server;
+    NK_Socket_TcpClient client;
+    auto* handler = new GatedReconnect;
+    client.m_handler = handler;
+    client.m_runner = runner;
+    client.m_connectTimeoutMs = 2000;
+    g_gateOpen = false;
+    ASSERT_EQ(0, client.Connect("127.0.0.1", server.port()));
+    int first = server.Accept();
+    ASSERT_GE(first, 0);
+
+    NK_Socket_Reconnector reconnector;
+    reconnector.m_interval = 20;
+    reconnector.Add(&client);
+    ASSERT_EQ(0, reconnector.Start());
+    // The server drops the connection; the reconnector's next pass asks the handler.
+    ::close(first);
+    ASSERT_TRUE(WaitFor([&] { return handler->entered.load(); }));
+
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        delete handler;
+        destroyed = true;
+    });
+    EXPECT_FALSE(WaitFor([&] { return destroyed.load(); }, 300)) << "freed while the reconnector was inside it";
+    g_gateOpen = true;
+    destroyer.join();
+    EXPECT_TRUE(destroyed.load());
+
+    // The open that the handler allowed happened before it went; its socket is closed and the
+    // runner holds nothing of it.
+    int peer = server.Accept(2000);
+    if (peer >= 0) {
+        EXPECT_TRUE(PeerClosed(peer));
+        ::close(peer);
+    }
+    EXPECT_TRUE(WaitFor([&] { return runner->HandlerCount() == handlersBefore; }));
+    EXPECT_FALSE(client.IsConnected());
+    // Later passes find no handler and open nothing.
+    EXPECT_LT(server.Accept(200), 0);
+    reconnector.Remove(&client);
+    reconnector.Stop();
 }
