@@ -115,7 +115,8 @@ OSSL_PROVIDER* OpenSslBlowfish::default_ = nullptr;
 
 TEST_F(OpenSslBlowfish, VariableLengthKeysAgreeWithBfEcb) {
     std::mt19937 rng(4242);
-    for (int keyLength = 1; keyLength <= 56; ++keyLength) {
+    // Every length the key schedule can use: 1 byte up to the 72 bytes that fill P.
+    for (int keyLength = 1; keyLength <= 72; ++keyLength) {
         std::vector<unsigned char> key(static_cast<std::size_t>(keyLength));
         for (auto& b : key) b = static_cast<unsigned char>(rng());
         std::vector<unsigned char> data(32);

@@ -52,7 +52,8 @@ TEST(BrowserCommand, SplitsIntoArguments) {
     for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
 }
 
-// Stand-in launchers: each records its arguments, one per line, into <folder>/<name>.args.
+// Stand-in launchers: each records its arguments, one per line, into <folder>/<name>.args, and
+// counts its runs in <folder>/<name>.runs.
 class BrowserLaunch : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,8 +80,9 @@ protected:
         WriteWholeFile(script,
                        "#!/bin/sh\n"
                        "out=\"" + folder_.path() + "/" + name + ".args\"\n"
-                       "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
-                       "/bin/mv \"$out.tmp\" \"$out\"\n");
+                       "echo run >> \"" + folder_.path() + "/" + name + ".runs\"\n"
+                       "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp.$$\"\n"
+                       "/bin/mv \"$out.tmp.$$\" \"$out\"\n");
         ::chmod(script.c_str(), 0755);
     }
 
@@ -88,6 +90,15 @@ protected:
         const std::string script = folder_ / ("bin/" + name);
         WriteWholeFile(script, "#!/bin/sh\n" + body);
         ::chmod(script.c_str(), 0755);
+    }
+
+    // Proves that a refused call started nothing: a later good call's launch is waited for, and
+    // it must be the only run the launcher saw. No fixed pause is needed.
+    void ExpectOnlyTheSentinelRan(const std::string& name) {
+        const std::string sentinel = "http://sentinel.invalid/";
+        EXPECT_GT(OpenUrlInBrowser(std::u16string(sentinel.begin(), sentinel.end())), 32u);
+        EXPECT_EQ(RecordedArgs(name), sentinel + "\n");
+        EXPECT_EQ(ReadWholeFile(folder_ / (name + ".runs")), "run\n");
     }
 
     // Waits (bounded) for the launched program to record its arguments.
@@ -112,8 +123,7 @@ TEST_F(BrowserLaunch, EmptyAddressStartsNothing) {
     MakeRecorder("xdg-open");
     setenv("PATH", (folder_ / "bin").c_str(), 1);
     EXPECT_EQ(OpenUrlInBrowser(u""), 36u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "xdg-open.args"));
+    ExpectOnlyTheSentinelRan("xdg-open");
 }
 
 TEST_F(BrowserLaunch, CraftedAddressReachesTheLauncherAsOneArgumentAndRunsNothing) {
@@ -131,8 +141,7 @@ TEST_F(BrowserLaunch, AddressThatLooksLikeAnOptionIsRefused) {
     MakeRecorder("xdg-open");
     setenv("PATH", (folder_ / "bin").c_str(), 1);
     EXPECT_LE(OpenUrlInBrowser(u"--renderer-cmd-prefix=touch /tmp/x"), 32u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "xdg-open.args"));
+    ExpectOnlyTheSentinelRan("xdg-open");
 }
 
 TEST_F(BrowserLaunch, FallsBackToTheDefaultBrowsersCommand) {

@@ -160,7 +160,8 @@ TEST_F(Download, ConcurrentDownloadsOnWorkerThreads) {
 }
 
 TEST_F(Download, RedirectIsFollowed) {
-    server_.Set("/moved", Route{302, "", Mode::Answer, 0, "/here"});
+    // The redirect's own body is not part of the download.
+    server_.Set("/moved", Route{302, "<html>moved</html>", Mode::Answer, 0, "/here"});
     server_.Set("/here", Route{200, "after the move"});
     ASSERT_EQ(Fetch("/moved", 0), TRUE);
     EXPECT_EQ(ReadWholeFile(target_), "after the move");

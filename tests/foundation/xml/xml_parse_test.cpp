@@ -184,6 +184,69 @@ TEST(XmlParse, DeepNestingDoesNotExhaustTheStack) {
     EXPECT_EQ(siblings, 100000);  // the end tag closed the innermost d; the unended ones became siblings
 }
 
+// An HTML page as web servers write it: unended p, br, li, td, img and input, unquoted and
+// minimised attributes, a script with '<' in it, entities, a stray end tag. The parse reports
+// all of it, throws nothing, and what it built can still be read.
+TEST(XmlParse, HtmlPageParsesLenientlyAndStaysNavigable) {
+    const std::u16string page =
+        u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n"
+        u"<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
+        u"<title>Rooms &amp; more</title>\r\n"
+        u"<script type=\"text/javascript\">if (a < b && c > d) { go(); }</script>\r\n"
+        u"</head>\r\n<body bgcolor=#ffffff onload='init()'>\r\n"
+        u"<p>First<br>line<p>Second\r\n"
+        u"<ul><li>one<li><a href=\"ormaid://12\" class=room>Room 12</a><li>three</ul>\r\n"
+        u"<img src=\"a.gif\" alt=\"x > y\"><input type=checkbox checked>\r\n"
+        u"<table><tr><td>1<td>2</tr></table>\r\n"
+        u"&copy; 2008 &nbsp; &unknown; </div>\r\n"
+        u"</body>\r\n</html>\r\n";
+    CXmlDocument doc;
+    EXPECT_FALSE(doc.SetDocument(page));
+    EXPECT_TRUE(TreeIsConsistent(doc));
+    // Unended elements hand their children on as following siblings.
+    EXPECT_EQ(Structure(doc), "html(head(meta title script) body(p br p ul(li li a li) img input table(tr(td td))))");
+    const std::string log = U8(doc.m_resultLog);
+    const auto offsetOf = [&](const char16_t* piece) { return std::to_string(page.find(piece)); };
+    EXPECT_NE(log.find("<bad_tag_opening offset=\"" + offsetOf(u"< b &&") + "\"/>"), std::string::npos) << log;
+    EXPECT_NE(log.find("<unmatched_close_tag tagname=\"div\" offset=\"" + offsetOf(u"</div>") + "\"/>"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("<unclosed_open_tag tagname=\"li\" offset=\"" + offsetOf(u"<li>three") + "\" offset2=\"" +
+                       std::to_string(page.find(u"</ul>") + 1) + "\"/>"),
+              std::string::npos)
+        << log;
+
+    ASSERT_TRUE(doc.FindElement(u"html"));
+    ASSERT_TRUE(doc.FindChildElement(u"head"));
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_TRUE(doc.FindChildElement(u"title"));
+    EXPECT_EQ(doc.GetChildData(), u"Rooms & more");
+    ASSERT_TRUE(doc.LeaveElement());
+    ASSERT_TRUE(doc.FindChildElement(u"body"));
+    EXPECT_EQ(doc.GetChildAttribute(u"bgcolor"), u"#ffffff");
+    EXPECT_EQ(doc.GetChildAttribute(u"onload"), u"init()");
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_TRUE(doc.FindChildElement(u"ul"));
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_TRUE(doc.FindChildElement(u"a"));
+    EXPECT_EQ(doc.GetChildAttribute(u"href"), u"ormaid://12");
+    EXPECT_EQ(doc.GetChildAttribute(u"class"), u"room");
+    EXPECT_EQ(doc.GetChildData(), u"Room 12");
+    ASSERT_TRUE(doc.LeaveElement());
+    ASSERT_TRUE(doc.FindChildElement(u"img"));
+    EXPECT_EQ(doc.GetChildAttribute(u"alt"), u"x > y");
+    ASSERT_TRUE(doc.FindChildElement(u"input"));
+    EXPECT_EQ(doc.GetChildAttribute(u"type"), u"checkbox");
+    EXPECT_EQ(doc.GetChildAttribute(u"checked"), u"checked");
+    ASSERT_TRUE(doc.FindChildElement(u"table"));
+    EXPECT_EQ(doc.GetElementContentAt(doc.GetChildPos()), u"<tr><td>1<td>2</tr>");
+    // The body's own data is empty (it has children); the entities around the stray end tag
+    // are still text of the body's content.
+    EXPECT_EQ(doc.GetDataAt(doc.GetElementPos()), u"");
+    const std::u16string content = doc.GetElementContent();
+    EXPECT_NE(content.find(u"&copy; 2008"), std::u16string::npos);
+}
+
 // Random markup-ish text: whatever comes in, the records must describe the text consistently.
 TEST(XmlParse, RandomMarkupAlwaysGivesConsistentRecords) {
     static const char16_t* const kPieces[] = {u"<", u">", u"/", u"a", u"b", u" ", u"=", u"\"", u"'", u"!", u"-",
