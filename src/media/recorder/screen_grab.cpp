@@ -23,18 +23,12 @@ QScreen* GrabbableScreen() {
 }  // namespace
 
 bool GrabAreaSize(HWND source, const RECT& area, int& width, int& height) {
+    (void)source;
     if (IsZero(area)) {
-        if (source) {
-            RECT rc{};
-            if (!GetClientRect(source, &rc)) return false;
-            width = rc.right - rc.left;
-            height = rc.bottom - rc.top;
-        } else {
-            QScreen* s = GrabbableScreen();
-            if (!s) return false;
-            width = s->geometry().width();
-            height = s->geometry().height();
-        }
+        QScreen* s = GrabbableScreen();
+        if (!s) return false;
+        width = s->geometry().width();
+        height = s->geometry().height();
     } else {
         width = area.right - area.left;
         height = area.bottom - area.top;
@@ -46,14 +40,12 @@ bool GrabScreenArea(HWND source, const RECT& area, int width, int height, std::v
     if (width <= 0 || height <= 0) return false;
     QImage shot;
     QPoint origin;  // where the area's top-left lies in the shot
-    if (source) {
+    if (source && !IsZero(area)) {
         if (!IsWindow(source)) return false;
         shot = GrabClient(source);
-        if (!IsZero(area)) {
-            POINT p{area.left, area.top};
-            ScreenToClient(source, &p);
-            origin = QPoint(p.x, p.y);
-        }
+        POINT p{area.left, area.top};
+        ScreenToClient(source, &p);
+        origin = QPoint(p.x, p.y);
     } else {
         QScreen* s = GrabbableScreen();
         if (!s) return false;

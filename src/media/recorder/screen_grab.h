@@ -12,9 +12,9 @@
 namespace plat::ui {
 
 // The area (screen coordinates) as `source` shows it: its client area with its children, the
-// part that lies inside `area`. An all-zero area with no source is the whole screen, which only
-// an X11 display can give. The result is width x height of the area; parts outside the source
-// stay black. False when nothing can be grabbed.
+// part that lies inside `area`. An all-zero area is the whole screen, whatever the source, which
+// only an X11 display can give. The result is width x height of the area; parts outside the
+// source stay black. False when nothing can be grabbed.
 bool GrabScreenArea(HWND source, const RECT& area, int width, int height, std::vector<std::uint8_t>& dib);
 
 // The size such a grab has (the area's, or the screen's for an all-zero area); false when none.

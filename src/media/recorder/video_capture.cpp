@@ -251,18 +251,20 @@ void CVideoCapture::StartCapture() {
 }
 
 void CVideoCapture::WriterLoop(std::uint64_t start) {
-    // One frame per period of the declared rate, on the process clock: the stream's timeline and
-    // the writes keep the same pace even when a write runs late (the next ones catch up).
-    const std::uint64_t period = 1000ull * kVideoScale / kVideoRate;
-    std::uint64_t due = start + period;
+    // Frame n is due n periods of the declared rate after the start, on the process clock. Each
+    // time is worked out from the start, not by adding a period rounded to whole milliseconds
+    // (34 ms would make 29.4 frames a second against the declared 29), so the writes keep the
+    // stream's pace; a write that runs late is caught up by the next ones.
+    std::uint64_t frame = 1;
     while (!writerStop_) {
+        const std::uint64_t due = start + frame * 1000ull * kVideoScale / kVideoRate;
         const std::uint64_t gen = plat::ClockGeneration();
         const std::uint64_t now = plat::Clock().MonotonicMs();
         if (now < due) {
             plat::WaitClockChange(gen, static_cast<std::uint32_t>(std::min<std::uint64_t>(due - now, 10)));
             continue;
         }
-        due += period;
+        ++frame;
         WriteFrame();
         ++writerTicks_;
     }

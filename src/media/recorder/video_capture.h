@@ -22,9 +22,11 @@ class CVideoCapture : public CWnd {
 public:
     enum State { kMade = 1, kPrepared = 2, kRecording = 3, kPaused = 4 };
 
-    // The declared video rate: one frame each 40 ms, which is also the writer's period.
+    // The declared video rate, 29 frames per second; the writer writes at exactly this rate
+    // (frame n at n x 1000 / 29 ms), so the file plays at the speed it was recorded. The grab
+    // timer keeps its own 40 ms; the writer takes the newest grab.
     static constexpr std::uint32_t kVideoScale = 1000;
-    static constexpr std::uint32_t kVideoRate = 25000;
+    static constexpr std::uint32_t kVideoRate = 29000;
     static constexpr UINT kGrabTimerId = 1002;
     static constexpr int kControlId = 769;
 

@@ -85,6 +85,21 @@ TEST(V4l2Cameras, NoDevicesEnumerateNothingAndOpenNothing) {
     std::filesystem::remove_all(notADevice);
 }
 
+// With no backend installed, ORMA_CAMERA picks the process's cameras (read once, at first use;
+// no test before this one uses the default backend).
+TEST(CameraBackendChoice, EnvironmentSelectsTheSyntheticCamera) {
+    ::setenv("ORMA_CAMERA", "synthetic", 1);
+    EXPECT_EQ(plat::CameraBackend().Enumerate(), std::vector<std::u16string>{u"Orma Synthetic Camera"});
+    g_videoDeviceNames.clear();
+    EnumerateVideoDevices();
+    EXPECT_EQ(g_videoDeviceNames, std::vector<std::u16string>{u"Orma Synthetic Camera"});
+    CSampleGrabberCB grabber;
+    EXPECT_EQ(grabber.BuildCaptureGraph(u"", kCaptureFormatYuy2, 176, 144, 15), kCaptureOk);
+    EXPECT_EQ(grabber.FormatId(), 8u);
+    grabber.ReleaseCaptureGraph();
+    g_videoDeviceNames.clear();
+}
+
 TEST(CaptureGraph, WithoutCameraReportsTheNoDeviceText) {
     const std::string empty = MakeTempFolder();
     auto backend = plat::MakeV4l2Backend(empty);

@@ -4,6 +4,7 @@
 #include "media/display/video_show_wnd.h"
 #include "media/manager/client_media_manager.h"
 #include "media/video/picture_convert.h"
+#include "media_manager_support.h"
 #include "media_test_support.h"
 #include "platform/media/camera_synthetic.h"
 #include "platform/media/wave_file_backend.h"
@@ -298,14 +299,21 @@ void ToDisplay(DWORD, DecodedPicture* p, void*, void* window) {
     static_cast<CDSVideoShowWnd*>(window)->PushPicture(p->data, p->length);
 }
 
-TEST_F(Display, AnotherMembersCameraAppearsOnScreen) {
+// Two members and the relay: A's camera and microphone reach B; B's decoded pictures feed the
+// display and a screenshot shows A's moving pattern; B's speaker plays A's tone.
+TEST_F(Display, AnotherMembersCameraAppearsOnScreenAndTheirToneIsPlayed) {
     using namespace mediatest;
     plat::SyntheticCameraBackend cameras;
     plat::ScopedCameraBackend useCameras(cameras);
-    plat::WaveFileBackend audio;
-    plat::ScopedAudioBackend useAudio(audio);
-    RelayProcess relay({});
-    ASSERT_NE(relay.Port(), 0);
+    plat::WaveFileBackend speaker;
+    PacedCaptureBackend microphone(speaker, Tone(1000.0, 22050 * 3));
+    plat::ScopedAudioBackend useAudio(microphone);
+    const std::string videoLog = TempPath("video-relay.log");
+    const std::string audioLog = TempPath("audio-relay.log");
+    RelayProcess videoRelay({"--log", videoLog});
+    RelayProcess audioRelay({"--log", audioLog});
+    ASSERT_NE(videoRelay.Port(), 0);
+    ASSERT_NE(audioRelay.Port(), 0);
 
     CDSVideoShowWnd display(host_, 0, 0, 0, 176, 144);
     ASSERT_EQ(display.BuildGraph(), kDisplayOk);
@@ -315,16 +323,24 @@ TEST_F(Display, AnotherMembersCameraAppearsOnScreen) {
         a.SetOwnUserId(601);
         b.SetOwnUserId(602);
         for (CClientMediaManager* m : {&a, &b}) {
-            m->SetVideoServer("127.0.0.1", relay.Port());
+            m->SetVideoServer("127.0.0.1", videoRelay.Port());
+            m->SetAudioServer("127.0.0.1", audioRelay.Port());
             m->SetDecodedPictureCallback(&ToDisplay);
             m->Start();
             m->StartThreads();
         }
         b.OpenVideoStream(601, kVideoCodecH264, &display);
+        b.OpenAudioStream(601, nullptr);
         b.RequestUserMedia(601);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the subscription reaches the relay
+        // The subscriptions must be at the relays before A sends, or its first frames go nowhere.
+        ASSERT_TRUE(WaitUntil([&] {
+            return ReadFile(videoLog).find("cmd code=2 a=602 b=601") != std::string::npos &&
+                   ReadFile(audioLog).find("cmd code=2 a=602 b=601") != std::string::npos;
+        }));
+        a.SetMicrophoneSending(true);
         a.StartSending(602);
         a.RunVideoCapture();
+        a.RunAudioCapture();
         ASSERT_TRUE(PumpUntil([&] { return display.ShownCount() >= 5; }, 30000));
         // A screenshot is one of A's pattern pictures, and later ones move.
         std::set<std::uint32_t> seen;
@@ -353,6 +369,14 @@ TEST_F(Display, AnotherMembersCameraAppearsOnScreen) {
             seen.insert(best);
         }
         EXPECT_GE(seen.size(), 2u);
+
+        // B's speaker: half a second of A's tone, about 1000 Hz.
+        ASSERT_TRUE(WaitUntil([&] { return speaker.PlaybackCount() >= 1 && speaker.Played(0).size() >= 44100; }, 30000))
+            << "audio sent " << a.Stats().audioFramesSent << " received " << b.Stats().audioFramesReceived;
+        const PlayedTone tone = MeasurePlayed(speaker.Played(0));
+        EXPECT_GT(tone.loudShare, 0.1);
+        EXPECT_GT(tone.hz, 300.0);
+        EXPECT_LT(tone.hz, 1100.0);
         // The managers stop their threads before the display goes.
     }
     EXPECT_EQ(display.DestroyGraph(), kDisplayOk);

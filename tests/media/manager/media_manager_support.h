@@ -31,6 +31,29 @@ inline std::vector<std::uint8_t> Tone(double freq, std::size_t frames) {
     return out;
 }
 
+// What a played stream (16-bit stereo at 22050 Hz, left channel read) sounds like: the share of
+// loud samples and the frequency its zero crossings give.
+struct PlayedTone {
+    double loudShare = 0;
+    double hz = 0;
+};
+inline PlayedTone MeasurePlayed(const std::vector<std::uint8_t>& played) {
+    PlayedTone t;
+    const std::size_t frameCount = played.size() / 4;
+    if (frameCount == 0) return t;
+    std::size_t crossings = 0, loud = 0;
+    std::int16_t prev = 0;
+    for (std::size_t i = 0; i < frameCount; ++i) {
+        const auto s = static_cast<std::int16_t>(played[i * 4] | (played[i * 4 + 1] << 8));
+        if (std::abs(s) > 3000) ++loud;
+        if ((prev < 0) != (s < 0)) ++crossings;
+        prev = s;
+    }
+    t.loudShare = static_cast<double>(loud) / static_cast<double>(frameCount);
+    t.hz = crossings / 2.0 / (static_cast<double>(frameCount) / 22050.0);
+    return t;
+}
+
 // A microphone at the pace of a real one (one buffer's worth of time per read), over prepared
 // PCM; playback goes to the file backend.
 class PacedCaptureBackend : public plat::IAudioBackend {

@@ -161,8 +161,25 @@ TEST_F(MediaManagerCommands, SendingLastsUntilTheLastPeerStops) {
     EXPECT_EQ(Commands(video_), (std::vector<std::tuple<int, DWORD, DWORD>>{{1, kA, 0}, {1, kA, 0}}));
     m_->StopSending(kB);
     EXPECT_TRUE(m_->Sending());
+    // The camera's pictures still go out, encoded, to the video server.
+    m_->RunVideoCapture();
+    ASSERT_TRUE(WaitUntil([&] { return m_->Stats().videoFramesSent >= 3; }, 10000));
+    int media = 0;
+    for (int i = 0; i < 1000 && media < 3; ++i) {
+        const auto d = video_.Receive(1000);
+        if (!d) break;
+        media += d->bytes.size() > 36 && (d->bytes[17] & 0x7F) == 2 ? 1 : 0;
+    }
+    EXPECT_GE(media, 3);
     m_->StopSending(kB + 1);
     EXPECT_FALSE(m_->Sending());
+    // Pictures taken from now on are not sent: once the picture in hand is through, the count
+    // stays while more pictures are taken.
+    const std::uint64_t taken = m_->Stats().picturesCaptured;
+    ASSERT_TRUE(WaitUntil([&] { return m_->Stats().picturesCaptured >= taken + 1; }, 5000));
+    const std::uint64_t sent = m_->Stats().videoFramesSent;
+    ASSERT_TRUE(WaitUntil([&] { return m_->Stats().picturesCaptured >= taken + 4; }, 5000));
+    EXPECT_EQ(m_->Stats().videoFramesSent, sent);
     m_->StartSending(kB);
     m_->StopAllSending();
     EXPECT_FALSE(m_->Sending());
@@ -314,11 +331,13 @@ TEST_F(MediaManagerCommands, OwnCameraPicturesFeedTheOwnPreviewStream) {
         return preview.timestamps.size() >= 4;
     }));
     m_->StopThreads();  // the stream thread ends; the counts are final
+    // Read before the preview's lock is taken: the stream thread takes them the other way round.
+    const auto lastSequence = m_->Streams()->FindStreamForTest(kA)->lastSequence;
     std::lock_guard<std::mutex> g(preview.lock);
     for (std::size_t i = 1; i < preview.timestamps.size(); ++i)
         EXPECT_EQ(preview.timestamps[i] - preview.timestamps[i - 1], 66u) << i;
     for (DWORD length : preview.lengths) EXPECT_EQ(length, YuyvSize(176, 144));
-    EXPECT_EQ(m_->Streams()->FindStreamForTest(kA)->lastSequence, preview.timestamps.size() + 1);
+    EXPECT_EQ(lastSequence, preview.timestamps.size() + 1);
     EXPECT_EQ(m_->Stats().videoFramesSent, 0u);
 }
 
@@ -433,22 +452,11 @@ TEST_F(MediaManagerPair, CameraAndMicrophoneReachTheOtherMember) {
     EXPECT_GE(frames.size(), 3u);
 
     // B played A's tone: mostly non-silent, about 1000 Hz by its zero crossings.
-    const std::vector<std::uint8_t> played = audioBackend_.Played(0);
-    std::size_t crossings = 0, loud = 0;
-    const std::size_t frameCount = played.size() / 4;
-    std::int16_t prev = 0;
-    for (std::size_t i = 0; i < frameCount; ++i) {
-        const auto s = static_cast<std::int16_t>(played[i * 4] | (played[i * 4 + 1] << 8));
-        if (std::abs(s) > 3000) ++loud;
-        if ((prev < 0) != (s < 0)) ++crossings;
-        prev = s;
-    }
-    EXPECT_GT(loud, frameCount / 10);
-    const double seconds = static_cast<double>(frameCount) / 22050.0;
-    const double hz = crossings / 2.0 / seconds;
+    const PlayedTone tone = MeasurePlayed(audioBackend_.Played(0));
+    EXPECT_GT(tone.loudShare, 0.1);
     // Silence at the edges of the decoded stream lowers the estimate; the tone sets its top.
-    EXPECT_GT(hz, 300.0);
-    EXPECT_LT(hz, 1100.0);
+    EXPECT_GT(tone.hz, 300.0);
+    EXPECT_LT(tone.hz, 1100.0);
 
     b.reset();
     a.reset();

@@ -65,7 +65,7 @@ TEST(AviWriter, VideoAndAudioReadBackWithDeclaredRateAndLengths) {
         int frames;
         const char* fps;
     } cases[] = {
-        {64, 48, 1000, 25000, 50, "25/1"},  // the recorder's cadence: 40 ms per frame
+        {64, 48, 1000, 29000, 58, "29/1"},  // the recorder's rate: a period of 34.48 ms
         {66, 51, 1, 10, 20, "10/1"},        // sides that are not multiples of 4 are cut down
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // with sound from a capture device paced by the test's clock; the files are read back with
 // ffprobe/ffmpeg. The save dialog and message boxes are answered by their hooks.
 #include "media/recorder/save_file_dialog.h"
+#include "media/recorder/screen_grab.h"
 #include "media/recorder/video_capture.h"
 #include "platform/base/clock.h"
 #include "platform/base/random.h"
@@ -14,9 +15,11 @@
 #include "probe.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -40,8 +43,12 @@ QApplication& App() {
 // has t x rate samples, so one-second buffers complete at whole seconds of the test's clock.
 class ClockPacedBackend : public plat::IAudioBackend {
 public:
-    bool Supports(const WAVEFORMATEX& f, bool) override { return plat::IsPlainPcmFormat(f); }
+    // A machine without a usable microphone: every format is refused.
+    std::atomic<bool> refuse{false};
+
+    bool Supports(const WAVEFORMATEX& f, bool) override { return !refuse && plat::IsPlainPcmFormat(f); }
     std::unique_ptr<plat::IPcmCapture> OpenCapture(const WAVEFORMATEX& f) override {
+        if (refuse) return nullptr;
         return std::make_unique<Capture>(f);
     }
     std::unique_ptr<plat::IPcmPlayback> OpenPlayback(const WAVEFORMATEX&) override { return nullptr; }
@@ -109,6 +116,7 @@ protected:
         ASSERT_TRUE(video_);
         plat::ui::SetMessageBoxHook([this](const plat::ui::MessageBoxCall& c) {
             boxes_.push_back(c.text);
+            captions_.push_back(c.caption);
             return IDOK;
         });
         plat::ui::SetSaveFileDialogHook([this](const plat::ui::SaveFileDialogCall& c, std::u16string& path) {
@@ -149,14 +157,34 @@ protected:
         r.bottom += p.y;
     }
 
-    // Moves the clock by whole frame periods, letting the UI thread and the writer keep up.
+    // Frames the writer has gone through `ms` after capture started: frame n is due at
+    // n x 1000 x scale / rate ms.
+    static std::int64_t FramesDueBy(std::uint64_t ms) {
+        std::int64_t n = 0;
+        while (DueOf(n + 1) <= ms) ++n;
+        return n;
+    }
+    static std::uint64_t DueOf(std::int64_t frame) {
+        return static_cast<std::uint64_t>(frame) * 1000ull * CVideoCapture::kVideoScale / CVideoCapture::kVideoRate;
+    }
+    // Starts recording; a recording that starts anew begins its timeline at the present reading.
+    BOOL Start() {
+        elapsed_ = 0;
+        return rec_->StartRecording();
+    }
+    // Moves the clock from one frame time or grab tick (40 ms) to the next, letting the UI thread
+    // and the writer keep up at each.
     void Run(int ms) {
-        for (int t = 0; t < ms; t += 40) {
-            const std::int64_t ticks = rec_->WriterTicks() + 1;
-            clock_.Advance(40);
+        const std::uint64_t end = elapsed_ + static_cast<std::uint64_t>(ms);
+        while (elapsed_ < end) {
+            const std::uint64_t next = std::min({DueOf(FramesDueBy(elapsed_) + 1), (elapsed_ / 40 + 1) * 40, end});
+            clock_.Advance(next - elapsed_);
+            elapsed_ = next;
+            const std::int64_t ticks = FramesDueBy(elapsed_);
             ASSERT_TRUE(plat::ui::PumpUntil([&] { return rec_->WriterTicks() >= ticks; }, 10000));
             plat::ui::PumpMessages();
         }
+        EXPECT_EQ(rec_->WriterTicks(), FramesDueBy(elapsed_));
     }
     // Waits until the sound buffer due at this point has been handled on the UI thread.
     void AwaitSamples(std::int64_t n) {
@@ -168,7 +196,7 @@ protected:
     void ExpectRecording(const std::string& file, int frames, long long samples) {
         auto v = avitest::ProbeStream(file, "v:0");
         EXPECT_EQ(v["codec_name"], "msvideo1");
-        EXPECT_EQ(v["r_frame_rate"], "25/1");
+        EXPECT_EQ(v["r_frame_rate"], "29/1");
         EXPECT_EQ(v["nb_read_frames"], std::to_string(frames));
         EXPECT_EQ(v["width"], "160");
         EXPECT_EQ(v["height"], "120");
@@ -178,6 +206,9 @@ protected:
         EXPECT_EQ(a["channels"], "1");
         EXPECT_EQ(a["nb_frames"], std::to_string(samples));
         EXPECT_EQ(avitest::PacketDurationSum(file, "a:0"), samples);
+        // Picture and sound last as long, to within a frame (the sound's length is its sample
+        // count; ffprobe gives no duration of its own for PCM in AVI).
+        EXPECT_NEAR(std::atof(v["duration"].c_str()), samples / 22050.0, 1.0 / 29);
         EXPECT_EQ(avitest::DecodeErrors(file), "");
     }
 
@@ -189,16 +220,18 @@ protected:
     HWND video_ = nullptr;
     std::unique_ptr<CVideoCapture> rec_;
     std::vector<std::u16string> boxes_;
+    std::vector<std::u16string> captions_;
     int dialogs_ = 0;
     bool cancelDialog_ = false;
     std::u16string proposed_;
     int droppedBuffers_ = 0;
+    std::uint64_t elapsed_ = 0;  // clock since the current recording's capture started
 };
 
 TEST_F(RecorderTest, TwoSecondsOfPictureAndSoundWithMatchingLengths) {
     ASSERT_TRUE(rec_->Initialize());
     EXPECT_EQ(rec_->GetState(), CVideoCapture::kPrepared);
-    ASSERT_TRUE(rec_->StartRecording());
+    ASSERT_TRUE(Start());
     EXPECT_EQ(rec_->GetState(), CVideoCapture::kRecording);
     EXPECT_EQ(dialogs_, 1);
     EXPECT_EQ(proposed_.rfind(u"temp_", 0), 0u);
@@ -207,11 +240,11 @@ TEST_F(RecorderTest, TwoSecondsOfPictureAndSoundWithMatchingLengths) {
     AwaitSamples(22050);
     Run(1000);
     AwaitSamples(44100);
-    EXPECT_EQ(rec_->FramesWritten(), 50);
+    EXPECT_EQ(rec_->FramesWritten(), 58);
     ASSERT_TRUE(rec_->StopRecording());
     EXPECT_EQ(rec_->GetState(), CVideoCapture::kPrepared);
     EXPECT_TRUE(boxes_.empty()) << plat::Utf16ToUtf8(boxes_.front());
-    ExpectRecording((dir_ / "first.avi").string(), 50, 44100);
+    ExpectRecording((dir_ / "first.avi").string(), 58, 44100);
 
     // The recorded picture is the window's: blue.
     const std::string rgb = avitest::FirstFrameRgb((dir_ / "first.avi").string());
@@ -223,49 +256,49 @@ TEST_F(RecorderTest, TwoSecondsOfPictureAndSoundWithMatchingLengths) {
 
 TEST_F(RecorderTest, PauseStopsFramesAndSoundAndStopWhilePausedRecordsAgain) {
     ASSERT_TRUE(rec_->Initialize());
-    ASSERT_TRUE(rec_->StartRecording());
+    ASSERT_TRUE(Start());
     Run(1000);
     AwaitSamples(22050);
     ASSERT_TRUE(rec_->PauseRecording());
     EXPECT_EQ(rec_->GetState(), CVideoCapture::kPaused);
     Run(1000);
     AwaitDropped(1);  // the second of sound taken while paused was not written
-    EXPECT_EQ(rec_->FramesWritten(), 25);
+    EXPECT_EQ(rec_->FramesWritten(), 29);
     EXPECT_EQ(rec_->SamplesWritten(), 22050);
     ASSERT_TRUE(rec_->ResumeRecording());
     EXPECT_EQ(rec_->GetState(), CVideoCapture::kRecording);
     Run(1000);
     AwaitSamples(44100);
-    EXPECT_EQ(rec_->FramesWritten(), 50);
+    EXPECT_EQ(rec_->FramesWritten(), 58);
     ASSERT_TRUE(rec_->StopRecording());
     const std::string first = rec_->GetFilePath();
-    ExpectRecording(first, 50, 44100);
+    ExpectRecording(first, 58, 44100);
 
     // Stopped while paused: the next recording writes again, in the same folder, without a dialog.
-    ASSERT_TRUE(rec_->StartRecording());
+    ASSERT_TRUE(Start());
     Run(1000);
     AwaitSamples(22050);
     ASSERT_TRUE(rec_->PauseRecording());
     Run(1000);
     AwaitDropped(2);
     ASSERT_TRUE(rec_->StopRecording());
-    ASSERT_TRUE(rec_->StartRecording());
+    ASSERT_TRUE(Start());
     EXPECT_EQ(dialogs_, 1);
     const std::string third = rec_->GetFilePath();
     EXPECT_EQ(fs::path(third).parent_path(), dir_);
     EXPECT_EQ(fs::path(third).filename().string().rfind("temp_", 0), 0u);
     Run(1000);
     AwaitSamples(22050);
-    EXPECT_EQ(rec_->FramesWritten(), 25);
+    EXPECT_EQ(rec_->FramesWritten(), 29);
     ASSERT_TRUE(rec_->StopRecording());
-    ExpectRecording(third, 25, 22050);
+    ExpectRecording(third, 29, 22050);
     EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(RecorderTest, CancelledDialogKeepsTheStateAndSaysWhy) {
     cancelDialog_ = true;
     ASSERT_TRUE(rec_->Initialize());
-    EXPECT_FALSE(rec_->StartRecording());
+    EXPECT_FALSE(Start());
     EXPECT_EQ(dialogs_, 1);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0], u"Recording will not start because a save directory was not choosen.");
@@ -276,7 +309,7 @@ TEST_F(RecorderTest, CancelledDialogKeepsTheStateAndSaysWhy) {
 
 TEST_F(RecorderTest, NextRecordingNeverReplacesAnExistingFile) {
     ASSERT_TRUE(rec_->Initialize());
-    ASSERT_TRUE(rec_->StartRecording());
+    ASSERT_TRUE(Start());
     Run(1000);
     AwaitSamples(22050);
     ASSERT_TRUE(rec_->StopRecording());
@@ -284,14 +317,58 @@ TEST_F(RecorderTest, NextRecordingNeverReplacesAnExistingFile) {
     plat::MsvcRand r(static_cast<std::uint32_t>(plat_time(nullptr)));
     const fs::path taken = dir_ / ("temp_" + std::to_string(r.Next() % 100000) + ".avi");
     { std::ofstream(taken) << "earlier recording"; }
-    ASSERT_TRUE(rec_->StartRecording());
+    ASSERT_TRUE(Start());
     EXPECT_NE(rec_->GetFilePath(), taken.string());
     EXPECT_EQ(fs::path(rec_->GetFilePath()).parent_path(), dir_);
     Run(1000);
     AwaitSamples(22050);
     ASSERT_TRUE(rec_->StopRecording());
     EXPECT_EQ(fs::file_size(taken), 17u);
-    ExpectRecording(rec_->GetFilePath(), 25, 22050);
+    ExpectRecording(rec_->GetFilePath(), 29, 22050);
+}
+
+TEST_F(RecorderTest, MicrophoneThatDoesNotOpenIsReportedAndTheRecorderIsPreparedAnyway) {
+    backend_.refuse = true;
+    ASSERT_TRUE(rec_->Initialize());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], u"There is no driver present for the microphone!");
+    EXPECT_EQ(rec_->GetState(), CVideoCapture::kPrepared);
+}
+
+TEST_F(RecorderTest, NumberedSetInTheChosenFolderOffersToGoOnFromItsLastNumber) {
+    for (const char* name : {"first_001.avi", "first_007.avi", "first_003.avi", "other_009.avi"})
+        std::ofstream(dir_ / name) << "earlier";
+    ASSERT_TRUE(rec_->Initialize());
+    EXPECT_EQ(rec_->GetFileNumber(), 1);
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], u"has detected the existence of a set of files already named using first_xxx.avi.  "
+                         u"Would you like to start with the last file number in the set?");
+    EXPECT_EQ(captions_[0], u"\u8b66\u544a");
+    EXPECT_EQ(rec_->GetFileNumber(), 8);  // answered OK: one past the largest
+    EXPECT_EQ(rec_->GetFilePath(), (dir_ / "first.avi").string());
+    ASSERT_TRUE(rec_->StopRecording());
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
+// An all-zero area is the whole screen, not the source window; only X11 has a screen to grab.
+TEST_F(RecorderTest, AllZeroAreaIsTheWholeScreen) {
+    int w = 0, h = 0;
+    ASSERT_TRUE(plat::ui::GrabAreaSize(video_, RECT{10, 20, 50, 50}, w, h));
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(h, 30);
+    const RECT zero{0, 0, 0, 0};
+    std::vector<std::uint8_t> dib;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        ASSERT_TRUE(plat::ui::GrabAreaSize(video_, zero, w, h));
+        EXPECT_EQ(w, QGuiApplication::primaryScreen()->geometry().width());
+        EXPECT_EQ(h, QGuiApplication::primaryScreen()->geometry().height());
+        ASSERT_TRUE(plat::ui::GrabScreenArea(video_, zero, w, h, dib));
+        EXPECT_EQ(dib.size(), static_cast<std::size_t>(w) * h * 4);
+    } else {
+        EXPECT_FALSE(plat::ui::GrabAreaSize(video_, zero, w, h));
+        EXPECT_FALSE(plat::ui::GrabScreenArea(video_, zero, 160, 120, dib));
+    }
 }
 
 }  // namespace
