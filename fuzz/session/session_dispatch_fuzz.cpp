@@ -1,10 +1,15 @@
 // Feeds arbitrary messages to CClientApplication::OnNetMessage. The first input byte picks the
-// delivering connection (login, room, neither) and the room session's state; the rest is the
-// message as the window task would deliver it. A receiving window takes every posted message and
-// frees the records as the login window and the main frame do, so nothing may leak. A room is
-// entered before the first input, so the room handlers run against a live room record.
+// delivering connection (login, room, neither) and the room session's state (bits 0-4); the rest
+// is the message as the window task would deliver it. With bit 5 set the input is a table pick
+// instead: the next byte chooses a received type of the dispatcher's table and the bytes after it
+// are the body, made at least as long as that type's minimum, so every handler is reached from
+// the first seconds on rather than only once random bytes happen to spell a long enough message
+// of its type. A receiving window takes every posted message and frees the records as the login
+// window and the main frame do, so nothing may leak. A room is entered before the first input, so
+// the room handlers run against a live room record.
 #include "platform/msg/msg.h"
 #include "session/client_application.h"
+#include "session/dispatch.h"
 #include "session/session_messages.h"
 #include "session/user_manager.h"
 
@@ -119,6 +124,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h->app.RoomSession().state = kStates[(selector >> 2) & 7];
     // A copy of exactly the given size, so a read past the message is caught.
     std::vector<std::uint8_t> message(data + 1, data + size);
+    if ((selector & 0x20) && size >= 2) {
+        int count = 0;
+        const DispatchEntry* entries = DispatchEntries(&count);
+        const DispatchEntry& entry = entries[data[1] % count];
+        std::vector<std::uint8_t> body(data + 2, data + size);
+        if (body.size() < entry.minBody) body.resize(entry.minBody, 0);
+        // Built at its final size, so its capacity ends where the message does.
+        std::vector<std::uint8_t> framed(8 + body.size(), 0);
+        framed[0] = static_cast<std::uint8_t>(framed.size() & 0xFF);
+        framed[1] = static_cast<std::uint8_t>((framed.size() >> 8) & 0xFF);
+        framed[2] = static_cast<std::uint8_t>(entry.type);
+        framed[3] = static_cast<std::uint8_t>(entry.type >> 8);
+        std::copy(body.begin(), body.end(), framed.begin() + 8);
+        message.swap(framed);
+    }
     h->app.OnNetMessage(from, message.empty() ? nullptr : message.data(), static_cast<int>(message.size()));
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);

@@ -93,6 +93,8 @@ TEST_F(LoginE2E, AcceptedLoginFillsTheOwnRecord)
                              "\"/>\r\n</msg>\r\n";
     EXPECT_EQ(sent[0].substr(8), text + std::string(3, '\0'));
     EXPECT_EQ(static_cast<unsigned char>(sent[0][0]) | (static_cast<unsigned char>(sent[0][1]) << 8), text.size() + 11);
+    // The header word's type half and the client id the login window wrote ("CLIENTSPID").
+    EXPECT_EQ(sent[0].substr(2, 6), std::string("\x02\x10\x4d\x00\x00\x00", 6));
     EXPECT_EQ(server.LogLines("login#1 recv type=0x1002 len=" + std::to_string(text.size() + 11) + " enc=0").size(), 1u);
 
     const CUserObject* own = m_app->OwnUser();

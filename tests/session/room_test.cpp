@@ -272,7 +272,10 @@ TEST_P(SnapshotTimer, StartsOnTheOwnMicAndStopsWhenItIsGone)
     clock.Advance(c.periodMs);
     EXPECT_EQ(ticks(), 0u);
 
+    EXPECT_EQ(plat::NextTimerDueIn(), INFINITE);
     Feed(0x102D, Words({1, kOwnId, 0x200}));  // a further mic kind counts
+    // The receiving window's timer table now holds the snapshot timer with its interval.
+    EXPECT_EQ(plat::NextTimerDueIn(), c.periodMs);
     clock.Advance(c.periodMs - 1);
     EXPECT_EQ(ticks(), 0u);
     clock.Advance(1);
@@ -282,6 +285,7 @@ TEST_P(SnapshotTimer, StartsOnTheOwnMicAndStopsWhenItIsGone)
     EXPECT_EQ(ticks(), 2u);
 
     Feed(0x102D, Words({1, kOwnId, 0}));
+    EXPECT_EQ(plat::NextTimerDueIn(), INFINITE);  // killed, not merely left to run out
     clock.Advance(c.periodMs * 3);
     EXPECT_EQ(ticks(), 2u);
 }
@@ -889,8 +893,11 @@ TEST_F(RoomTest, LookupsFromAnotherThreadWhileMessagesApply)
             }
         }
     });
-    // At least 200 rounds, and on until the reader has met members (bounded).
+    // At least 200 rounds, and on until the reader has met members (bounded). Now and then the
+    // room is entered again: its reset empties the room's table and the user manager's while the
+    // reader is inside them.
     for (int round = 0; round < 200 || (seen.load() == 0 && round < 200000); ++round) {
+        if (round % 25 == 24) Feed(0x1011, EnterReply(3001));
         for (std::uint32_t id = 2000; id < 2010; ++id) {
             std::vector<std::uint8_t> arrive(200, 0);
             PutWord(arrive, 0, 1);
@@ -905,7 +912,9 @@ TEST_F(RoomTest, LookupsFromAnotherThreadWhileMessagesApply)
     stop = true;
     reader.join();
     EXPECT_GT(seen.load(), 0);
+    EXPECT_EQ(room, Room());  // reset, never replaced
     EXPECT_EQ(room->UserCount(), 5u);
+    EXPECT_EQ(users->GetUserCount(), 5);
 }
 
 }  // namespace
