@@ -20,6 +20,16 @@ std::FILE* CzOpenFileW(const char16_t* path, const char16_t* mode) {
 
 CzIOFile::CzIOFile(std::FILE* fp) : m_fp(fp), m_bCloseFile(fp == nullptr) {}
 
+CzIOFile::CzIOFile(const CzIOFile& other) : CzFile(other), m_fp(other.m_fp), m_bCloseFile(false) {}
+
+CzIOFile& CzIOFile::operator=(const CzIOFile& other) {
+    if (this == &other) return *this;
+    Close();
+    m_fp = other.m_fp;
+    m_bCloseFile = false;
+    return *this;
+}
+
 CzIOFile::~CzIOFile() { Close(); }
 
 bool CzIOFile::Open(const char16_t* path, const char16_t* mode) {
@@ -93,6 +103,21 @@ long CzIOFile::Scanf(const char* format, void* output) {
 CzMemFile::CzMemFile(unsigned char* buffer, long size)
     : m_pBuffer(buffer), m_Size(buffer ? size : 0), m_bFreeOnClose(buffer == nullptr), m_Position(0), m_Edge(m_Size) {
     if (m_Size < 0) m_Size = m_Edge = 0;
+}
+
+CzMemFile::CzMemFile(const CzMemFile& other)
+    : CzFile(other), m_pBuffer(other.m_pBuffer), m_Size(other.m_Size), m_bFreeOnClose(false), m_Position(other.m_Position),
+      m_Edge(other.m_Edge) {}
+
+CzMemFile& CzMemFile::operator=(const CzMemFile& other) {
+    if (this == &other) return *this;
+    Close();
+    m_pBuffer = other.m_pBuffer;
+    m_Size = other.m_Size;
+    m_bFreeOnClose = false;
+    m_Position = other.m_Position;
+    m_Edge = other.m_Edge;
+    return *this;
 }
 
 CzMemFile::~CzMemFile() { Close(); }

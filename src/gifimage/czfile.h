@@ -34,8 +34,10 @@ class CzIOFile : public CzFile {
 public:
     // A stream handed in is never closed by this object; one it opens itself is.
     explicit CzIOFile(std::FILE* fp = nullptr);
-    CzIOFile(const CzIOFile&) = default;
-    CzIOFile& operator=(const CzIOFile&) = default;
+    // A copy shares the stream but never closes it: only the object that opened it does, so the
+    // stream is closed once however many copies there are.
+    CzIOFile(const CzIOFile& other);
+    CzIOFile& operator=(const CzIOFile& other);
     ~CzIOFile() override;
 
     // Opens a file by its (Windows-style or real) wide path; false when a stream is already held.
@@ -67,8 +69,10 @@ public:
     // Over a caller's buffer (kept, not owned) or, without one, a buffer of its own made on the
     // first write.
     explicit CzMemFile(unsigned char* buffer = nullptr, long size = 0);
-    CzMemFile(const CzMemFile&) = default;
-    CzMemFile& operator=(const CzMemFile&) = default;
+    // A copy shares the buffer but never frees it: only the object that allocated it does, so
+    // the buffer is freed once however many copies there are.
+    CzMemFile(const CzMemFile& other);
+    CzMemFile& operator=(const CzMemFile& other);
     ~CzMemFile() override;
 
     bool Close() override;

@@ -120,6 +120,59 @@ TEST(CzMemFile, GetSStopsAfterLineFeedAndReturnsNullAtTheEnd) {
     EXPECT_EQ(f.Scanf("%d", nullptr), 0);
 }
 
+TEST(CzMemFile, CopiesShareTheBufferAndOnlyTheOwnerFreesIt) {
+    GrowableMemFile grower;  // no buffer given: the growth makes one of its own
+    ASSERT_TRUE(grower.Alloc(10));
+    ASSERT_TRUE(grower.OwnsBuffer());
+    ASSERT_TRUE(grower.PutC('x'));
+    {
+        CzMemFile copy(grower);  // shallow: same bytes, same place
+        EXPECT_EQ(copy.GetBuffer(), grower.GetBuffer());
+        EXPECT_FALSE(copy.OwnsBuffer());
+        EXPECT_EQ(copy.Size(), 1);
+        EXPECT_EQ(copy.Tell(), 1);
+        CzMemFile assigned;
+        assigned = grower;
+        EXPECT_EQ(assigned.GetBuffer(), grower.GetBuffer());
+        EXPECT_FALSE(assigned.OwnsBuffer());
+        EXPECT_TRUE(assigned.Close());
+        EXPECT_NE(assigned.GetBuffer(), nullptr);  // not its to free
+    }  // the copies end without freeing what the original still uses
+    ASSERT_TRUE(grower.Seek(0, SEEK_SET));
+    EXPECT_EQ(grower.GetC(), 'x');
+
+    // Assigning over an owning file frees what it owned first (no leak under the sanitizer).
+    GrowableMemFile other;
+    ASSERT_TRUE(other.Alloc(1));
+    other = grower;
+    EXPECT_EQ(other.GetBuffer(), grower.GetBuffer());
+    EXPECT_FALSE(other.OwnsBuffer());
+}
+
+TEST(CzIOFile, CopiesShareTheStreamAndOnlyTheOpenerClosesIt) {
+    char tmpl[] = "/tmp/czfile_copy_XXXXXX";
+    const int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::u16string path = plat::Utf8ToUtf16(tmpl);
+    CzIOFile opener;
+    ASSERT_TRUE(opener.Open(path.c_str(), u"w+b"));
+    {
+        CzIOFile copy(opener);
+        EXPECT_EQ(copy.Stream(), opener.Stream());
+        EXPECT_TRUE(copy.Close());
+        EXPECT_EQ(copy.Stream(), opener.Stream());  // kept open: the opener closes it
+        CzIOFile assigned;
+        assigned = opener;
+        EXPECT_EQ(assigned.Stream(), opener.Stream());
+    }
+    EXPECT_TRUE(opener.PutC('z'));
+    EXPECT_EQ(opener.Size(), 1);
+    EXPECT_TRUE(opener.Close());
+    EXPECT_EQ(opener.Stream(), nullptr);
+    std::remove(tmpl);
+}
+
 TEST(CzIOFile, StreamsFromTheCallerAreNeverClosed) {
     std::FILE* fp = std::tmpfile();
     ASSERT_NE(fp, nullptr);

@@ -407,6 +407,55 @@ TEST(CzImageSampling, KernelsThatAreInterpolatingPartitionsSumToOne) {
     EXPECT_FLOAT_EQ(CzImage::Kernel(IM_POWER, 0.5f), 0.75f);
 }
 
+TEST(CzImageSampling, KernelsFollowTheirFormulas) {
+    // Each kernel at a few offsets against its formula, written out here in double precision.
+    const double pi = 3.14159265358979323846;
+    auto sinc = [&](double t) { return t == 0 ? 1.0 : std::sin(pi * t) / (pi * t); };
+    struct Row {
+        int method;
+        double t;
+        double want;
+    } rows[] = {
+        {IM_BICUBIC, 0.5, 1 - 2 * 0.25 + 0.125},
+        {IM_BICUBIC, -1.5, 4 - 8 * 1.5 + 5 * 2.25 - 3.375},
+        {IM_BICUBIC2, 0.5, 1.5 * 0.125 - 2.5 * 0.25 + 1},
+        {IM_CATROM, 1.5, -0.5 * 3.375 + 2.5 * 2.25 - 4 * 1.5 + 2},
+        {IM_LANCZOS, 2.5, sinc(2.5) * sinc(2.5 / 6)},
+        {IM_LANCZOS, 6.5, 0},
+        {IM_BOX, -0.5, 1},
+        {IM_BOX, 0.5, 0},
+        {IM_HERMITE, 0.25, (2 * 0.25 - 3) * 0.0625 + 1},
+        {IM_HERMITE, 1.0, 0},
+        {IM_HAMMING, 0.5, 0.92 * ((2 * 0.5 - 3) * 0.25) + 1},
+        {IM_SINC, 0.5, sinc(0.5)},
+        {IM_SINC, -3.25, sinc(-3.25)},
+        {IM_BLACKMAN, 0.5, 0.42 + 0.5 * std::cos(pi * 0.5) + 0.08 * std::cos(2 * pi * 0.5)},
+        {IM_BESSEL, 0, pi / 4},
+        {IM_BESSEL, 1.25, std::cyl_bessel_j(1.0, pi * 1.25) / (2 * 1.25)},
+        {IM_GAUSSIAN, 0.75, std::exp(-2 * 0.5625) * std::sqrt(2 / pi)},
+        {IM_QUADRATIC, 0.25, 0.75 - 0.0625},
+        {IM_QUADRATIC, 1.0, 0.5 * 0.25},
+        {IM_QUADRATIC, 1.6, 0},
+        {IM_MITCHELL, 0, (6 - 2.0 / 3) / 6},
+        {IM_MITCHELL, 1.5, ((-1.0 / 3 - 2) * 3.375 + (2 + 10) * 2.25 + (-4 - 16) * 1.5 + (8.0 / 3 + 8)) / 6},
+        {IM_BSPLINE, 0, 2.0 / 3},
+        {IM_BSPLINE, 1.5, 0.125 / 6},
+        {IM_HANNING, 0.5, (0.5 + 0.5 * std::cos(pi * 0.5)) * sinc(0.5)},
+        {IM_HANNING, 1.5, 0},
+        {IM_POWER, 0.5, 0.75},
+        {IM_POWER, -1.0, 0},
+    };
+    for (const Row& r : rows)
+        EXPECT_NEAR(CzImage::Kernel(r.method, static_cast<float>(r.t)), r.want, 1e-5) << "method " << r.method << " at " << r.t;
+    // The two kernels whose area, not their sum over integer offsets, is 1.
+    for (int m : {IM_GAUSSIAN, IM_BESSEL}) {
+        double area = 0;
+        const double step = 1.0 / 32;
+        for (double t = -200; t < 200; t += step) area += CzImage::Kernel(m, static_cast<float>(t + step / 2)) * step;
+        EXPECT_NEAR(area, 1.0, 0.01) << "method " << m;
+    }
+}
+
 TEST(CzImageSampling, EveryMethodKeepsAFlatAreaFlat) {
     // Weighted sums are divided by their total weight, so no kernel brightens or darkens.
     CzImage img(16, 16, 24);

@@ -5,8 +5,10 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -141,6 +143,49 @@ TEST(CzImageDraw, StretchedSmoothIsBilinearAtShiftedPositions) {
         }
     EXPECT_LE(worst, 1);
     EXPECT_EQ(c.At(cx, 0), kBackground);
+}
+
+TEST(CzImageDraw, ReducedSmoothAveragesTheCoveredArea) {
+    // Reduced in both directions, each target pixel is the mean of the rx x ry area centred on
+    // its source position shifted by -0.5, pixel k covering [k - 0.5, k + 0.5] and the image's
+    // edge repeated beyond it. Ratios 2 and 3 cover whole pixels; 2.5 cuts pixels in half.
+    struct {
+        long w, h, cx, cy;
+    } table[] = {{12, 10, 6, 5}, {12, 9, 4, 3}, {10, 10, 4, 4}};
+    for (auto& r : table) {
+        SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h) + " -> " + std::to_string(r.cx) + "x" + std::to_string(r.cy));
+        CzImage img = MakeRgb(r.w, r.h);
+        Canvas c;
+        ASSERT_TRUE(img.Draw(c.dc, 1, 2, r.cx, r.cy, nullptr, true));
+        const double rx = static_cast<double>(r.w) / static_cast<double>(r.cx);
+        const double ry = static_cast<double>(r.h) / static_cast<double>(r.cy);
+        int worst = 0;
+        for (long j = 0; j < r.cy; ++j)
+            for (long i = 0; i < r.cx; ++i) {
+                const double xc = static_cast<double>(i) * rx - 0.5;
+                const double yc = static_cast<double>(r.h) - static_cast<double>(j + 1) * ry - 0.5;
+                const double x0 = xc - rx / 2, x1 = xc + rx / 2, y0 = yc - ry / 2, y1 = yc + ry / 2;
+                double sum[3] = {0, 0, 0}, weight = 0;
+                for (long py = static_cast<long>(std::floor(y0)) - 1; py <= static_cast<long>(std::ceil(y1)) + 1; ++py)
+                    for (long px = static_cast<long>(std::floor(x0)) - 1; px <= static_cast<long>(std::ceil(x1)) + 1; ++px) {
+                        const double ox = std::min(x1, px + 0.5) - std::max(x0, px - 0.5);
+                        const double oy = std::min(y1, py + 0.5) - std::max(y0, py - 0.5);
+                        if (ox <= 0 || oy <= 0) continue;
+                        const RGBQUAD p = img.GetPixelColor(std::clamp(px, 0L, r.w - 1), std::clamp(py, 0L, r.h - 1));
+                        sum[0] += p.rgbRed * ox * oy;
+                        sum[1] += p.rgbGreen * ox * oy;
+                        sum[2] += p.rgbBlue * ox * oy;
+                        weight += ox * oy;
+                    }
+                const QRgb got = c.At(static_cast<int>(1 + i), static_cast<int>(2 + j));
+                worst = std::max(worst, static_cast<int>(std::lround(std::fabs(qRed(got) - sum[0] / weight))));
+                worst = std::max(worst, static_cast<int>(std::lround(std::fabs(qGreen(got) - sum[1] / weight))));
+                worst = std::max(worst, static_cast<int>(std::lround(std::fabs(qBlue(got) - sum[2] / weight))));
+            }
+        EXPECT_LE(worst, 1);
+        EXPECT_EQ(c.At(0, 2), kBackground);
+        EXPECT_EQ(c.At(static_cast<int>(1 + r.cx), static_cast<int>(2 + r.cy)), kBackground);
+    }
 }
 
 TEST(CzImageDraw, TransparentIndexShowsTheBackground) {

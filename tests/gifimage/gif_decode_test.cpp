@@ -373,6 +373,50 @@ TEST(GifDecode, TruncatedFilesKeepWhatWasComplete) {
     }
 }
 
+TEST(GifDecode, DataEndingBeforeTheEndCodeKeepsOnlyWholeRows) {
+    // A 4 x 3 image whose codes stop after six pixels (row 0 and half of row 1) and whose data
+    // end with the block terminator, no end code: the decoding ends there, the whole row is in
+    // place and the cut row is not output. Both row paths (8-bit rows straight into the image,
+    // 4-bit rows packed on output) agree.
+    const std::uint8_t pixels[6] = {1, 2, 3, 1, 2, 3};
+    std::vector<int> codes;  // 3-bit codes; a clear before the table would need 4 bits
+    for (int i = 0; i < 6; i += 2) {
+        codes.push_back(4);
+        codes.push_back(pixels[i]);
+        codes.push_back(pixels[i + 1]);
+    }
+    std::string data;
+    std::uint32_t acc = 0;
+    int nbits = 0;
+    for (int c : codes) {
+        acc |= static_cast<std::uint32_t>(c) << nbits;
+        nbits += 3;
+        while (nbits >= 8) {
+            data.push_back(static_cast<char>(acc & 0xFF));
+            acc >>= 8;
+            nbits -= 8;
+        }
+    }
+    if (nbits) data.push_back(static_cast<char>(acc & 0xFF));
+    const std::string lzw = std::string(1, '\x02') + std::string(1, static_cast<char>(data.size())) + data + std::string(1, '\0');
+
+    for (int colours : {16, 256}) {
+        SCOPED_TRACE(colours);
+        std::string gif = gifref::EncodeRaw(4, 3, gifref::GreyRamp(colours), 2, std::vector<std::uint16_t>(12, 3));
+        const std::size_t desc = gif.find(',', 13 + 3 * static_cast<std::size_t>(colours));
+        ASSERT_NE(desc, std::string::npos);
+        gif = gif.substr(0, desc + 10) + lzw + ";";
+        CzImage img;
+        ASSERT_TRUE(DecodeMem(img, gif));
+        ASSERT_EQ(img.GetBpp(), colours == 16 ? 4u : 8u);
+        for (long x = 0; x < 4; ++x) {
+            EXPECT_EQ(img.GetPixelIndex(x, 2), pixels[x]) << "row 0, column " << x;
+            EXPECT_EQ(img.GetPixelIndex(x, 1), 0) << "row 1, column " << x;
+            EXPECT_EQ(img.GetPixelIndex(x, 0), 0) << "row 2, column " << x;
+        }
+    }
+}
+
 TEST(GifDecode, EscapeReadsOnlyTheScreenSize) {
     GifSpec s = Spec(33, 17, gifref::GreyRamp(4));
     s.frames.push_back(Frame(0, 0, 8, 8, 4, 500));
@@ -461,6 +505,46 @@ TEST(GifDecode, BadCodesAreToleratedAndTheNextFrameIsFound) {
     ASSERT_NE(img.GetFrameImage(1), nullptr);
     gifref::Reference ref = gifref::DecodeReference(gifref::EncodeWithGiflib(s));
     ExpectComposed(*img.GetFrameImage(1), ref.frames[1], "frame after the damaged one");
+}
+
+TEST(GifDecode, ResyncOntoADescriptorInsideDamagedDataStaysInTheFrameArray) {
+    // Frame 0's one data block holds bad codes, then a 0 and a complete image (descriptor and
+    // data) of its own. Counting skips the block and finds the two real images; decoding meets
+    // the bad codes, resynchronises onto the image hidden in the block and so sees three.
+    const std::string head = gifref::EncodeRaw(8, 8, gifref::GreyRamp(4), 2, std::vector<std::uint16_t>(64, 2));
+    const std::size_t desc = head.find(',', 13 + 12);
+    ASSERT_NE(desc, std::string::npos);
+    const std::string screen = head.substr(0, desc);  // signature, screen and global table
+    const std::string descriptor(head, desc, 10);      // ',' and 9 bytes: the whole screen
+    const std::string hiddenData = gifref::RawLzwData(2, std::vector<std::uint16_t>(64, 1));
+    const std::string realData = gifref::RawLzwData(2, std::vector<std::uint16_t>(64, 3));
+
+    std::string block = std::string("\xFF\xFF\xFF\xFF", 4) + std::string(1, '\0') + descriptor;
+    block += hiddenData.substr(0, hiddenData.size() - 1);  // its terminator is the real one
+    ASSERT_LT(block.size(), 256u);
+    std::string gif = screen + descriptor + std::string(1, '\x02') + std::string(1, static_cast<char>(block.size())) + block +
+                      std::string(1, '\0') + descriptor + realData + ";";
+
+    for (long want : {0L, 1L}) {
+        SCOPED_TRACE(want);
+        CzImageGIF img;
+        img.SetRetrieveAllFrames(true);
+        img.SetFrame(want);
+        std::vector<unsigned char> bytes(gif.begin(), gif.end());
+        CzMemFile file(bytes.data(), static_cast<long>(bytes.size()));
+        ASSERT_TRUE(img.Decode(&file));
+        EXPECT_EQ(img.GetNumFrames(), 2);  // the counting pass's view sizes the array
+        if (want == 0) {
+            EXPECT_GT(img.GetBadCodeCount(), 0);  // the damage was seen
+        }
+        ASSERT_NE(img.GetFrameImage(want), nullptr);
+        EXPECT_EQ(img.GetFrameImage(want + 1), nullptr);
+        if (want == 1) {
+            // The decoding pass stopped at the requested frame: the hidden image, inside the array.
+            for (long y = 0; y < 8; ++y)
+                for (long x = 0; x < 8; ++x) ASSERT_EQ(img.GetFrameImage(1)->GetPixelIndex(x, y), 1) << x << "," << y;
+        }
+    }
 }
 
 TEST(GifDecode, ApplicationExtensionOfWrongSizeStopsTheWalk) {

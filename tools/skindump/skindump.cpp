@@ -11,7 +11,9 @@
 #include "skinui/skinkit/skin_loader.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -43,7 +45,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", plat::Utf16ToUtf8(call.text).c_str());
         return IDOK;
     });
-    const int result = argc == 2 ? SkinKit::LoadSkinFile(plat::Utf8ToUtf16(argv[1])) : SkinKit::SetSkinPath();
+    // A path on the command line is the shell's: relative to the current folder, not to the
+    // executable's folder as the program's own names are.
+    int result;
+    if (argc == 2) {
+        std::error_code ec;
+        std::filesystem::path path = std::filesystem::absolute(argv[1], ec);
+        if (ec) path = argv[1];
+        result = SkinKit::LoadSkinFile(plat::Utf8ToUtf16(path.string()));
+    } else {
+        result = SkinKit::SetSkinPath();
+    }
     Line("result\t" + std::to_string(result));
     for (const SkinKit::ResourceDefine& d : SkinKit::GetResourceDefines()) {
         Line("define\t" + U8(d.name) + "\t" + std::to_string(d.value));

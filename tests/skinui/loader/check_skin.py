@@ -111,11 +111,11 @@ def main():
     check(text.startswith("\r\n"), "main.skin does not begin with an empty line")
     check(text.count("\n") == text.count("\r\n") and text.count("\r") == text.count("\r\n"),
           "main.skin has line ends other than CRLF")
-    if shutil.which("file"):
+    # file(1) is one of the project's test tools (tools/install-deps.sh): its verdict is an
+    # independent reading of the encoding and line ends, so its absence fails the check.
+    if check(shutil.which("file") is not None, "file(1) is not installed"):
         out = subprocess.run(["file", skin_path], capture_output=True, text=True).stdout
         check("UTF-16" in out and "little-endian" in out and "CRLF" in out, "file(1) says: " + out.strip())
-    else:
-        print("note: file(1) not installed, its check skipped")
 
     # --- Resource.h: ASCII, CRLF, windows first, one name per value --------------------------
     with open(os.path.join(args.skin_dir, "Resource.h"), "rb") as f:
