@@ -151,7 +151,8 @@ struct AddressCase {
     std::uint32_t port2;
 };
 // Readable parameters in gtest's messages.
-void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name << " \"" << c.text << "\""; }
+// Only the case's name: test discovery reads this text, and brackets in an address confuse it.
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 
 
 class AddressTexts : public ::testing::TestWithParam<AddressCase> {};
@@ -159,6 +160,7 @@ class AddressTexts : public ::testing::TestWithParam<AddressCase> {};
 TEST_P(AddressTexts, ParseOrLeaveTheLine)
 {
     const AddressCase& c = GetParam();
+    SCOPED_TRACE(c.text);
     MediaServerPair pair{"old1", "old2", 1, 2};
     CClientRoomObject::ParseServerText(c.text, pair);
     EXPECT_EQ(pair.host1, c.host1);
