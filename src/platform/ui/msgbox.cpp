@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,7 +101,16 @@ void LogBox(const plat::ui::MessageBoxCall& call, int answer)
 
 int SystemBox(const plat::ui::MessageBoxCall& call)
 {
-    QMessageBox box(plat::ui::WidgetForWindow(call.owner) ? plat::ui::WidgetForWindow(call.owner)->window() : nullptr);
+    // The box is a window of its own, kept above its owner as the owner's transient: a Qt child
+    // of the owner would be disabled together with it.
+    QMessageBox box;
+    box.setWindowModality(Qt::ApplicationModal);
+    if (QWidget* ownerWidget = plat::ui::WidgetForWindow(call.owner)) {
+        box.winId();
+        if (box.windowHandle() && ownerWidget->window()->windowHandle()) {
+            box.windowHandle()->setTransientParent(ownerWidget->window()->windowHandle());
+        }
+    }
     box.setWindowTitle(QString::fromStdU16String(call.caption));
     box.setText(QString::fromStdU16String(call.text));
     switch (call.type & 0xF0) {
@@ -118,7 +128,13 @@ int SystemBox(const plat::ui::MessageBoxCall& call)
         buttons.emplace_back(b, id);
         if (id == def) box.setDefaultButton(b);
     }
+    // The owner takes no input while its box is up, as with every modal run of the layer, and
+    // is enabled again afterwards (unless it was disabled already or went meanwhile).
+    HWND owner = call.owner ? GetAncestorTopLevel(call.owner) : nullptr;
+    const bool disableOwner = owner && IsWindowEnabled(owner);
+    if (disableOwner) EnableWindow(owner, FALSE);
     box.exec();
+    if (disableOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
     for (auto& [b, id] : buttons) {
         if (box.clickedButton() == b) return id;
     }
@@ -179,6 +195,9 @@ int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT 
     } else if (const char* script = std::getenv("ORMA_MSGBOX_SCRIPT")) {
         answer = NextScripted(script);
     } else {
+        // Without a script a later one (even the same text) starts from its first answer.
+        g_scriptSeen.clear();
+        g_scriptNext = 0;
         answer = g_presenter ? g_presenter(call) : SystemBox(call);
         LogBox(call, answer);
         return answer;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 namespace plat::ui::detail {
@@ -44,8 +45,30 @@ private:
     void Activation(bool active);
 };
 
+// Shows what was drawn over a window and its children; the mouse goes through it.
+class OverlayWidget : public QWidget {
+public:
+    explicit OverlayWidget(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QImage image;  // ARGB32 premultiplied, client coordinates
+    static inline bool hidden = false;  // while the picture under it is taken
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (hidden || image.isNull()) return;
+        QPainter p(this);
+        p.drawImage(0, 0, image);
+    }
+};
+
 }  // namespace plat::ui::detail
 
+using plat::ui::detail::OverlayWidget;
 using plat::ui::detail::Window;
 using plat::ui::detail::WindowClass;
 using plat::ui::detail::WindowWidget;
@@ -570,8 +593,17 @@ void PaintNow(Window* w)
     if (!w || w->inPaint || !w->redraw || w->update.isEmpty()) {
         return;
     }
+    const QRegion painted = w->update;
     SendMessageW(h, WM_PAINT, 0, 0);
     if (Window* again = Find(h)) {
+        // The window's paint covers what was drawn over it there.
+        if (auto* ov = static_cast<OverlayWidget*>(again->overlay.data()); ov && !ov->image.isNull()) {
+            QPainter p(&ov->image);
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            for (const QRect& r : painted) p.fillRect(r, Qt::transparent);
+            p.end();
+            ov->update();
+        }
         // A procedure that does not paint leaves the area valid, as DefWindowProc would.
         again->update = QRegion();
         again->erase = false;
@@ -1830,9 +1862,93 @@ HDC GetWindowDC(HWND hwnd)
     return dc;
 }
 
+namespace {
+// Contexts that draw over a window and its children: the picture they started from and the
+// surface they draw on, client-sized.
+struct OverChildrenDc {
+    HWND hwnd = nullptr;
+    std::unique_ptr<QImage> base;
+    std::unique_ptr<QImage> work;
+};
+std::unordered_map<HDC, OverChildrenDc> g_overChildrenDcs;
+
+HDC GetOverChildrenDC(HWND hwnd, DWORD flags)
+{
+    Window* w = W(hwnd);
+    if (!w || !w->widget) return nullptr;
+    OverChildrenDc rec;
+    rec.hwnd = hwnd;
+    OverlayWidget::hidden = true;
+    rec.base = std::make_unique<QImage>(plat::ui::GrabClient(hwnd));
+    OverlayWidget::hidden = false;
+    w = W(hwnd);
+    if (!w || rec.base->isNull()) return nullptr;
+    rec.work = std::make_unique<QImage>(*rec.base);
+    // What earlier contexts drew shows in the picture this one draws on (an inverting tracker
+    // drawn again at its place takes itself away).
+    if (auto* ov = static_cast<OverlayWidget*>(w->overlay.data()); ov && !ov->image.isNull()) {
+        QPainter p(rec.work.get());
+        p.drawImage(0, 0, ov->image);
+    }
+    HDC dc = plat::CreateImageDC(rec.work.get());
+    if (flags & DCX_WINDOW) {
+        // Window coordinates: (0, 0) is the frame's outer corner.
+        SetViewportOrgEx(dc, -w->Border(), -w->Border(), nullptr);
+    }
+    g_overChildrenDcs[dc] = std::move(rec);
+    return dc;
+}
+
+void ReleaseOverChildrenDC(HDC dc, OverChildrenDc& rec)
+{
+    Window* w = W(rec.hwnd);
+    if (!w || !w->widget) return;
+    const QImage& base = *rec.base;
+    const QImage& work = *rec.work;
+    QImage over(base.size(), QImage::Format_ARGB32_Premultiplied);
+    over.fill(Qt::transparent);
+    bool any = false;
+    for (int y = 0; y < base.height(); ++y) {
+        const auto* b = reinterpret_cast<const QRgb*>(base.constScanLine(y));
+        const auto* d = reinterpret_cast<const QRgb*>(work.constScanLine(y));
+        auto* o = reinterpret_cast<QRgb*>(over.scanLine(y));
+        for (int x = 0; x < base.width(); ++x) {
+            if ((b[x] & 0xFFFFFF) != (d[x] & 0xFFFFFF)) {
+                o[x] = 0xFF000000u | d[x];
+                any = true;
+            }
+        }
+    }
+    auto* ov = static_cast<OverlayWidget*>(w->overlay.data());
+    if (!any) {
+        if (ov) {
+            ov->image = QImage();
+            ov->hide();
+        }
+        return;
+    }
+    if (!ov) {
+        ov = new OverlayWidget(w->widget);
+        w->overlay = ov;
+    }
+    ov->image = std::move(over);
+    ov->setGeometry(QRect(w->ClientRectLocal().topLeft(), base.size()));
+    ov->show();
+    ov->raise();
+    ov->update();
+    (void)dc;
+}
+}  // namespace
+
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags)
 {
-    HDC dc = (flags & DCX_WINDOW) ? GetWindowDC(hwnd) : GetDC(hwnd);
+    // A cache context without DCX_CLIPCHILDREN draws over the children too (the split bar's
+    // tracker): it draws on a picture of the window as shown, and what it changes there is kept
+    // over the children when it is released.
+    const bool overChildren =
+        hwnd && (flags & DCX_CACHE) && !(flags & DCX_CLIPCHILDREN) && W(hwnd) && !W(hwnd)->children.empty();
+    HDC dc = overChildren ? GetOverChildrenDC(hwnd, flags) : nullptr;
+    if (!dc) dc = (flags & DCX_WINDOW) ? GetWindowDC(hwnd) : GetDC(hwnd);
     if (dc && clip) {
         HRGN both = CreateRectRgn(0, 0, 0, 0);
         const QRegion base = dc->State().hasClip ? dc->State().clip : QRegion(QRect(QPoint(0, 0), dc->SurfaceSize()));
@@ -1845,6 +1961,14 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags)
 
 int ReleaseDC(HWND, HDC dc)
 {
+    if (auto over = g_overChildrenDcs.find(dc); over != g_overChildrenDcs.end()) {
+        OverChildrenDc rec = std::move(over->second);
+        g_overChildrenDcs.erase(over);
+        plat::ForgetDrawState(dc);
+        DeleteDC(dc);
+        ReleaseOverChildrenDC(dc, rec);
+        return 1;
+    }
     auto it = g_windowDcs.find(dc);
     if (it == g_windowDcs.end()) return 0;
     HWND hwnd = it->second;

@@ -44,6 +44,10 @@ struct Window {
     bool maximized = false;
     bool minimized = false;
     QPointer<WindowWidget> widget;
+    // What contexts drawing over the children left on the client area (see GetDCEx); transparent
+    // elsewhere. Shown by a child widget above the window's children; the window's next paint
+    // removes what it repaints.
+    QPointer<QWidget> overlay;
     QImage backing;  // the client area's pixels
     QImage frame;    // the whole window's pixels, of which the frame ring is shown (bordered windows)
     bool ncDirty = true;  // the frame needs WM_NCPAINT

@@ -467,6 +467,10 @@ constexpr DWORD DCX_CLIPCHILDREN = 0x0008;
 constexpr DWORD DCX_CLIPSIBLINGS = 0x0010;
 constexpr DWORD DCX_PARENTCLIP = 0x0020;
 constexpr DWORD DCX_LOCKWINDOWUPDATE = 0x0400;
+// A cache context (DCX_CACHE) without DCX_CLIPCHILDREN draws over the window's children as well
+// (the split bar's tracker): it draws on a picture of the window as it shows, and what it changed
+// there stays over the children once released, until drawn back (an inverting tracker drawn again
+// at its place) or until the window's next paint covers it.
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
 int ReleaseDC(HWND hwnd, HDC dc);
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <unistd.h>
@@ -737,6 +738,338 @@ TEST_F(GdiTest, LoadImageReadsTwentyFourAndEightBitBmpFiles)
     std::remove(cut.c_str());
     EXPECT_EQ(LoadImageW(nullptr, u"/nonexistent/x.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
     EXPECT_EQ(LoadImageW(nullptr, wcut.c_str(), IMAGE_BITMAP, 0, 0, 0), nullptr);
+}
+
+
+// The bounding box of the pixels of one colour (empty when there are none).
+QRect BoxOf(HDC dc, int w, int h, COLORREF colour)
+{
+    QRect box;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (GetPixel(dc, x, y) == colour) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(GdiTest, DrawTextPlacesTheLineByItsAlignmentFlags)
+{
+    // An opaque background paints the line's cell exactly: with text and background in one
+    // colour, that colour's bounding box is where the line went.
+    Mem m = MakeMem(100, 40, RGB(255, 255, 255));
+    const COLORREF ink = RGB(0, 128, 0);
+    SetBkMode(m.dc, OPAQUE);
+    SetBkColor(m.dc, ink);
+    SetTextColor(m.dc, ink);
+    const char16_t* text = u"Wq";
+    RECT calc{0, 0, 100, 40};
+    const int h = DrawTextW(m.dc, text, -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+    const int w = calc.right - calc.left;
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    ASSERT_LT(w, 80);
+    ASSERT_LT(h, 30);
+    const RECT box{10, 5, 90, 35};
+    struct Case {
+        UINT format;
+        int left;
+        int top;
+    };
+    const Case cases[] = {
+        {DT_SINGLELINE | DT_LEFT | DT_TOP, 10, 5},
+        {DT_SINGLELINE | DT_RIGHT, 90 - w, 5},
+        {DT_SINGLELINE | DT_CENTER | DT_VCENTER, 10 + (80 - w) / 2, 5 + (30 - h) / 2},
+        {DT_SINGLELINE | DT_RIGHT | DT_BOTTOM, 90 - w, 35 - h},
+        // Vertical placement is for single lines only; several lines start at the top.
+        {DT_BOTTOM | DT_CENTER, 10 + (80 - w) / 2, 5},
+        {DT_VCENTER | DT_WORDBREAK, 10, 5},
+    };
+    for (const Case& c : cases) {
+        RECT all{0, 0, 100, 40};
+        FillSolidRect(m.dc, &all, RGB(255, 255, 255));
+        RECT r = box;
+        EXPECT_EQ(DrawTextW(m.dc, text, -1, &r, c.format), h) << std::hex << c.format;
+        EXPECT_EQ(BoxOf(m.dc, 100, 40, ink), QRect(c.left, c.top, w, h)) << std::hex << c.format;
+    }
+    // A line longer than the rectangle is cut at its edges unless DT_NOCLIP.
+    const char16_t* longText = u"a line far too long for the rectangle";
+    RECT all{0, 0, 100, 40};
+    FillSolidRect(m.dc, &all, RGB(255, 255, 255));
+    RECT r = box;
+    DrawTextW(m.dc, longText, -1, &r, DT_SINGLELINE);
+    EXPECT_EQ(BoxOf(m.dc, 100, 40, ink), QRect(10, 5, 80, h));
+    FillSolidRect(m.dc, &all, RGB(255, 255, 255));
+    r = box;
+    DrawTextW(m.dc, longText, -1, &r, DT_SINGLELINE | DT_NOCLIP);
+    EXPECT_EQ(BoxOf(m.dc, 100, 40, ink).right(), 99);
+
+    // Tabs expand to stops every eight characters; a path keeps its end when shortened.
+    SIZE eight;
+    GetTextExtentPoint32W(m.dc, u"ab      ", 8, &eight);
+    RECT tab{0, 0, 1000, 40};
+    DrawTextW(m.dc, u"ab\tc", -1, &tab, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
+    SIZE withC;
+    GetTextExtentPoint32W(m.dc, u"ab      c", 9, &withC);
+    EXPECT_EQ(tab.right, withC.cx);
+    EXPECT_GT(tab.right, eight.cx);
+    Free(m);
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    const std::u16string path = u"C:\\Program Files\\Orma\\Skins\\Default\\main.bmp";
+    RECT full{0, 0, 1000, 20};
+    DrawTextW(dc, path.c_str(), -1, &full, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    RECT narrow{0, 0, full.right / 2, 20};
+    DrawTextW(dc, path.c_str(), -1, &narrow, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS);
+    EXPECT_LE(narrow.right, full.right / 2);
+    EXPECT_GT(narrow.right, 0);
+    // DT_HIDEPREFIX drops the '&' as the prefix rule does, without drawing an underline.
+    RECT hidden{0, 0, 500, 20}, plain{0, 0, 500, 20};
+    DrawTextW(dc, u"&Open", -1, &hidden, DT_CALCRECT | DT_SINGLELINE | DT_HIDEPREFIX);
+    DrawTextW(dc, u"Open", -1, &plain, DT_CALCRECT | DT_SINGLELINE);
+    EXPECT_EQ(hidden.right, plain.right);
+    plat::ForgetDrawState(dc);
+    DeleteDC(dc);
+}
+
+TEST_F(GdiTest, RectanglesFramesAndFocusRectanglesArePixelExact)
+{
+    const COLORREF bg = RGB(255, 255, 255);
+    Mem m = MakeMem(20, 20, bg);
+    // Rectangle: the pen's line on the outermost pixels (right and bottom exclusive), the brush inside.
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HBRUSH fill = CreateSolidBrush(RGB(0, 0, 255));
+    HGDIOBJ oldPen = plat::SelectDcObject(m.dc, pen);
+    HGDIOBJ oldBrush = plat::SelectDcObject(m.dc, fill);
+    ASSERT_TRUE(Rectangle(m.dc, 2, 3, 12, 10));
+    struct Px {
+        int x, y;
+        COLORREF c;
+    };
+    for (const Px& p : {Px{2, 3, RGB(255, 0, 0)}, Px{11, 3, RGB(255, 0, 0)}, Px{2, 9, RGB(255, 0, 0)}, Px{11, 9, RGB(255, 0, 0)},
+                        Px{3, 4, RGB(0, 0, 255)}, Px{10, 8, RGB(0, 0, 255)}, Px{12, 3, bg}, Px{2, 10, bg}, Px{1, 3, bg}}) {
+        EXPECT_EQ(GetPixel(m.dc, p.x, p.y), p.c) << p.x << "," << p.y;
+    }
+    // Without a pen the brush fills one pixel less to the right and bottom.
+    plat::SelectDcObject(m.dc, GetStockObject(NULL_PEN));
+    RECT all{0, 0, 20, 20};
+    FillSolidRect(m.dc, &all, bg);
+    Rectangle(m.dc, 2, 3, 12, 10);
+    EXPECT_EQ(BoxOf(m.dc, 20, 20, RGB(0, 0, 255)), QRect(2, 3, 9, 6));
+    plat::SelectDcObject(m.dc, oldPen);
+    plat::SelectDcObject(m.dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(fill);
+
+    // Draw3dRect: top and left lines in the first colour, right and bottom (with both far
+    // corners) in the second.
+    FillSolidRect(m.dc, &all, bg);
+    const COLORREF tl = RGB(10, 20, 30), br = RGB(200, 100, 50);
+    Draw3dRect(m.dc, 1, 1, 8, 6, tl, br);
+    for (const Px& p : {Px{1, 1, tl}, Px{7, 1, tl}, Px{1, 5, tl}, Px{8, 1, br}, Px{1, 6, br}, Px{8, 6, br}, Px{4, 6, br}, Px{8, 3, br},
+                        Px{2, 2, bg}, Px{9, 1, bg}, Px{1, 7, bg}}) {
+        EXPECT_EQ(GetPixel(m.dc, p.x, p.y), p.c) << p.x << "," << p.y;
+    }
+
+    // FrameRect: a one-pixel ring in the brush.
+    FillSolidRect(m.dc, &all, bg);
+    HBRUSH ring = CreateSolidBrush(RGB(0, 200, 0));
+    RECT fr{4, 4, 9, 8};
+    FrameRect(m.dc, &fr, ring);
+    EXPECT_EQ(BoxOf(m.dc, 20, 20, RGB(0, 200, 0)), QRect(4, 4, 5, 4));
+    EXPECT_EQ(GetPixel(m.dc, 5, 5), bg);
+    DeleteObject(ring);
+
+    // DrawFocusRect inverts every other pixel of the outline: drawing it twice takes it away.
+    FillSolidRect(m.dc, &all, bg);
+    RECT focus{2, 2, 12, 9};
+    DrawFocusRect(m.dc, &focus);
+    EXPECT_EQ(GetPixel(m.dc, 2, 2), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(m.dc, 3, 2), bg);
+    EXPECT_EQ(GetPixel(m.dc, 4, 2), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(m.dc, 5, 5), bg);
+    EXPECT_EQ(BoxOf(m.dc, 20, 20, RGB(0, 0, 0)), QRect(2, 2, 10, 7));
+    DrawFocusRect(m.dc, &focus);
+    EXPECT_TRUE(BoxOf(m.dc, 20, 20, RGB(0, 0, 0)).isEmpty());
+    Free(m);
+}
+
+TEST_F(GdiTest, ClipRegionsLimitDrawingAndAreCopiedWhenSelected)
+{
+    Mem m = MakeMem(20, 20, RGB(255, 255, 255));
+    HRGN clip = CreateRectRgn(0, 0, 10, 10);
+    HRGN hole = CreateRectRgn(4, 4, 6, 6);
+    CombineRgn(clip, clip, hole, RGN_DIFF);
+    EXPECT_EQ(SelectClipRgn(m.dc, clip), COMPLEXREGION);
+    // The context keeps its own copy: the caller's region may go at once.
+    DeleteObject(clip);
+    DeleteObject(hole);
+    RECT box{};
+    GetClipBox(m.dc, &box);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.right, 10);
+    EXPECT_EQ(box.bottom, 10);
+    RECT all{0, 0, 20, 20};
+    FillSolidRect(m.dc, &all, RGB(0, 0, 0));
+    // Outside the clip a pixel cannot be read (CLR_INVALID), as GDI has it.
+    EXPECT_EQ(GetPixel(m.dc, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(m.dc, 4, 4), CLR_INVALID);
+    // SaveDC keeps the clip; removing it lets drawing reach everywhere again.
+    const int level = SaveDC(m.dc);
+    EXPECT_EQ(SelectClipRgn(m.dc, nullptr), SIMPLEREGION);
+    EXPECT_EQ(GetPixel(m.dc, 4, 4), RGB(255, 255, 255));  // the hole was not painted
+    EXPECT_EQ(GetPixel(m.dc, 10, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(m.dc, 9, 9), RGB(0, 0, 0));
+    FillSolidRect(m.dc, &all, RGB(0, 0, 255));
+    RestoreDC(m.dc, level);
+    FillSolidRect(m.dc, &all, RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(m.dc, 15, 15), CLR_INVALID);
+    SelectClipRgn(m.dc, nullptr);
+    EXPECT_EQ(GetPixel(m.dc, 4, 4), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(m.dc, 15, 15), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(m.dc, 1, 1), RGB(0, 255, 0));
+    Free(m);
+}
+
+TEST_F(GdiTest, DeviceCapsMetricsSystemColoursAndFontEffects)
+{
+    unsetenv("ORMA_DPI");
+    EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSY), 96);
+    EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSX), 96);
+    setenv("ORMA_DPI", "120", 1);
+    EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSY), 120);
+    setenv("ORMA_DPI", "nonsense", 1);
+    EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSY), 96);
+    unsetenv("ORMA_DPI");
+    EXPECT_GT(GetSystemMetrics(SM_CXVSCROLL), 0);
+    EXPECT_GT(GetSystemMetrics(SM_CYHSCROLL), 0);
+
+    // The system colour brushes paint their colours and survive DeleteObject.
+    Mem m = MakeMem(4, 4, RGB(1, 1, 1));
+    for (int index : {COLOR_WINDOW, COLOR_BTNFACE, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT, COLOR_MENUTEXT}) {
+        HBRUSH b = GetSysColorBrush(index);
+        DeleteObject(b);  // a stock object: ignored
+        EXPECT_EQ(GetSysColorBrush(index), b);
+        RECT r{0, 0, 4, 4};
+        FillRect(m.dc, &r, b);
+        EXPECT_EQ(GetPixel(m.dc, 2, 2), GetSysColor(index)) << index;
+        // The class-brush form "COLOR_x + 1" is the same brush.
+        FillSolidRect(m.dc, &r, RGB(1, 1, 1));
+        FillRect(m.dc, &r, reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(index + 1)));
+        EXPECT_EQ(GetPixel(m.dc, 2, 2), GetSysColor(index)) << index;
+    }
+    EXPECT_NE(GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_HIGHLIGHTTEXT));
+    Free(m);
+
+    // Font effects, the default height, the GB2312 hint and a face name that fills all 32 units
+    // with no terminator (read no further than the record).
+    struct FontCase {
+        LONG height;
+        LONG weight;
+        BYTE underline;
+        BYTE strike;
+        BYTE charset;
+        std::u16string face;
+        int pixelSize;
+    };
+    const FontCase fonts[] = {
+        {-14, FW_NORMAL, 1, 0, DEFAULT_CHARSET, u"Tahoma", 14},
+        {-14, FW_BOLD, 0, 1, GB2312_CHARSET, u"\u5b8b\u4f53", 14},
+        {0, 0, 0, 0, GB2312_CHARSET, u"Arial", 12},
+        {-9, FW_NORMAL, 0, 0, DEFAULT_CHARSET, std::u16string(32, u'X'), 9},
+    };
+    for (const FontCase& c : fonts) {
+        LOGFONTW lf{};
+        lf.lfHeight = c.height;
+        lf.lfWeight = c.weight;
+        lf.lfUnderline = c.underline;
+        lf.lfStrikeOut = c.strike;
+        lf.lfCharSet = c.charset;
+        std::copy(c.face.begin(), c.face.begin() + std::min<std::size_t>(c.face.size(), LF_FACESIZE), lf.lfFaceName);
+        HFONT f = CreateFontIndirectW(&lf);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->Font().pixelSize(), c.pixelSize);
+        EXPECT_EQ(f->Font().underline(), c.underline != 0);
+        EXPECT_EQ(f->Font().strikeOut(), c.strike != 0);
+        EXPECT_EQ(f->Font().weight(), c.weight == FW_BOLD ? QFont::Bold : QFont::Normal);
+        // Chinese always has a CJK family to fall back on, whatever the face.
+        EXPECT_TRUE(f->Font().families().contains(QStringLiteral("Noto Sans CJK SC")));
+        LOGFONTW back{};
+        GetObjectW(f, sizeof(back), &back);
+        EXPECT_EQ(std::memcmp(&back, &lf, sizeof(lf)), 0);
+        DeleteObject(f);
+    }
+}
+
+
+// Paints its left half blue and the rest in the key colour, whatever its size.
+LRESULT HalfKeyPaint(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_ERASEBKGND) return 1;
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT c;
+        GetClientRect(h, &c);
+        FillSolidRect(dc, &c, RGB(255, 0, 255));
+        RECT left{0, 0, c.right / 2, c.bottom};
+        FillSolidRect(dc, &left, RGB(0, 0, 255));
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProcW(h, m, w, l);
+}
+
+TEST_F(GdiTest, ColourKeyShapeFollowsThePaintAfterResizeAndGivesWayToARegion)
+{
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &HalfKeyPaint;
+        wc.lpszClassName = u"OrmaHalfKey";
+        RegisterClassW(&wc);
+    }
+    HWND top = CreateWindowExW(0, u"OrmaHalfKey", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(top);
+    // Not layered: no colour key.
+    EXPECT_FALSE(SetLayeredWindowAttributes(top, RGB(255, 0, 255), 128, LWA_COLORKEY));
+    SetWindowLongW(top, GWL_EXSTYLE, static_cast<LONG>(WS_EX_LAYERED));
+    EXPECT_TRUE(SetLayeredWindowAttributes(top, RGB(255, 0, 255), 128, LWA_COLORKEY));
+    UpdateWindow(top);
+    auto shape = [&] { return plat::ui::WindowShape(top); };
+    EXPECT_TRUE(shape().contains(QPoint(10, 10)));
+    EXPECT_FALSE(shape().contains(QPoint(60, 10)));
+
+    // A resizable skin: after the resize and its paint the shape is the new picture's.
+    SetWindowPos(top, nullptr, 0, 0, 200, 50, SWP_NOMOVE | SWP_NOZORDER);
+    UpdateWindow(top);
+    EXPECT_TRUE(shape().contains(QPoint(90, 10)));
+    EXPECT_FALSE(shape().contains(QPoint(150, 10)));
+
+    // Region mode wins over the key while a region is set; the window owns the region, and
+    // GetWindowRgn hands out a copy.
+    SetWindowRgn(top, CreateRectRgn(0, 0, 20, 20), TRUE);
+    EXPECT_TRUE(shape().contains(QPoint(10, 10)));
+    EXPECT_FALSE(shape().contains(QPoint(30, 10)));
+    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(top, copy), SIMPLEREGION);
+    RECT box;
+    GetRgnBox(copy, &box);
+    EXPECT_EQ(box.right, 20);
+    DeleteObject(copy);
+    // An empty region leaves nothing of the window.
+    SetWindowRgn(top, CreateRectRgn(0, 0, 0, 0), TRUE);
+    EXPECT_FALSE(shape().contains(QPoint(10, 10)));
+    SetWindowRgn(top, nullptr, TRUE);
+    EXPECT_TRUE(shape().contains(QPoint(90, 10)));
+    EXPECT_FALSE(shape().contains(QPoint(150, 10)));
+    HRGN none = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(top, none), RGN_ERROR);
+    DeleteObject(none);
+
+    // Leaving layered mode ends the colour key: the whole rectangle again.
+    SetWindowLongW(top, GWL_EXSTYLE, 0);
+    EXPECT_TRUE(shape().isEmpty());
+    DestroyWindow(top);
 }
 
 }  // namespace

@@ -7,16 +7,21 @@
 #include "platform/base/sync.h"
 #include "platform/ui/msgbox.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 // fontconfig keeps a one-time cache for the life of the process; it is not ours to free.
@@ -31,6 +36,10 @@ protected:
         TestApp();
         Log().clear();
         CurrentHandler() = nullptr;
+        // Stock objects live for the process: make them before counting.
+        for (int i = 0; i <= DEFAULT_GUI_FONT; ++i) GetStockObject(i);
+        for (int i = 0; i < 32; ++i) GetSysColorBrush(i);
+        for (int t = 0; t < kKinds; ++t) before_[t] = plat::GdiLiveObjects(static_cast<plat::GdiObjectType>(t));
     }
     void TearDown() override
     {
@@ -40,7 +49,13 @@ protected:
         EXPECT_EQ(plat::ui::LiveWindowCount(), 0);
         EXPECT_EQ(plat::GdiLiveObjects(plat::GdiObjectType::DeviceContext), 0);
         EXPECT_EQ(plat::GdiLiveObjects(plat::GdiObjectType::Region), 0);
+        // No window, paint or message box leaves a GDI object of any kind behind.
+        for (int t = 0; t < kKinds; ++t) {
+            EXPECT_EQ(plat::GdiLiveObjects(static_cast<plat::GdiObjectType>(t)), before_[t]) << "GDI object kind " << t;
+        }
     }
+    static constexpr int kKinds = static_cast<int>(plat::GdiObjectType::Count);
+    long before_[kKinds] = {};
     HWND Top(int w = 200, int h = 150, bool dbl = true, DWORD style = WS_POPUP | WS_VISIBLE)
     {
         return CreateWindowExW(0, LogClass(dbl), u"top", style, 100, 100, w, h, nullptr, nullptr, nullptr, nullptr);
@@ -287,6 +302,48 @@ TEST_F(WindowTest, TimersReplaceByIdInsideAModalLoopOnTheProcessClock)
     DestroyWindow(top);
 }
 
+// Window-less timers with a procedure, and a thread message that only wakes the loop (the
+// login window's way of making a skinned modal loop return), inside a Qt-pumped modal loop.
+plat::ManualClock* g_threadTimerClock = nullptr;
+plat::ModalLoopId g_threadTimerLoop = 0;
+DWORD g_uiThreadId = 0;
+int g_threadTimerCalls = 0;
+
+TEST_F(WindowTest, WindowlessTimersAndAWakingThreadMessageServeAQtPumpedModalLoop)
+{
+    plat::ManualClock clock;
+    plat::ScopedClock scoped(clock);
+    g_threadTimerClock = &clock;
+    g_threadTimerCalls = 0;
+    g_uiThreadId = GetCurrentThreadId();
+    g_threadTimerLoop = plat::BeginModalLoop();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 500, [](HWND hwnd, UINT msg, UINT_PTR, DWORD) {
+        EXPECT_EQ(hwnd, nullptr);
+        EXPECT_EQ(msg, WM_TIMER);
+        if (++g_threadTimerCalls == 1) {
+            g_threadTimerClock->Advance(500);
+            return;
+        }
+        if (g_threadTimerCalls == 2) {
+            std::thread([] {
+                plat::EndModalLoop(g_threadTimerLoop, 9);
+                EXPECT_TRUE(PostThreadMessageW(g_uiThreadId, 0x7461, 0, 0));
+            }).join();
+        }
+    });
+    ASSERT_NE(timer, 0u);
+    clock.Advance(500);
+    EXPECT_EQ(plat::ui::RunModalLoop(g_threadTimerLoop), 9);
+    EXPECT_EQ(g_threadTimerCalls, 2);
+    EXPECT_TRUE(KillTimer(nullptr, timer));
+    // The wake-up reached the UI thread's queue as a thread message; no window is involved.
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, 0x7461u);
+    EXPECT_EQ(m.hwnd, nullptr);
+    g_threadTimerClock = nullptr;
+}
+
 TEST_F(WindowTest, WindowModalRunDisablesAndReenablesTheOwner)
 {
     HWND owner = Top();
@@ -305,6 +362,51 @@ TEST_F(WindowTest, WindowModalRunDisablesAndReenablesTheOwner)
     EXPECT_TRUE(IsWindowEnabled(owner));
     DestroyWindow(owner);  // the owned dialog goes with it
     EXPECT_FALSE(IsWindow(dialog));
+}
+
+TEST_F(WindowTest, WindowModalRunsNestFiveDeepAndUnwindInOrder)
+{
+    // login modal -> message box modal -> ...: each run disables its owner, the innermost ends
+    // first, and each owner is enabled again before its own run goes on.
+    constexpr int kDepth = 5;
+    std::vector<HWND> w{Top()};
+    for (int i = 1; i <= kDepth; ++i) {
+        w.push_back(CreateWindowExW(0, LogClass(true), u"dlg", WS_POPUP, 100 + 10 * i, 100, 80, 60, w[i - 1], nullptr, nullptr, nullptr));
+        ASSERT_TRUE(w.back());
+    }
+    std::vector<std::pair<int, LRESULT>> returned;
+    std::vector<bool> ownerDisabled(kDepth + 1, false);
+    int deepest = 0;
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
+        const auto it = std::find(w.begin(), w.end(), h);
+        if (it == w.end()) return false;
+        const int i = static_cast<int>(it - w.begin());
+        if (m == WM_SHOWWINDOW && i >= 1) {
+            ownerDisabled[i] = !IsWindowEnabled(w[i - 1]);
+            PostMessageW(h, WM_USER + 20, 0, 0);
+        }
+        if (m == WM_USER + 20) {
+            if (i < kDepth) {
+                const LRESULT r = plat::ui::RunWindowModal(w[i + 1], h, plat::ui::MLF_SHOWONIDLE);
+                returned.push_back({i + 1, r});
+                EXPECT_TRUE(IsWindowEnabled(h)) << i;
+                EndDialog(h, r + 1);
+            } else {
+                deepest = plat::ui::ModalDepth();
+                EndDialog(h, 100);
+            }
+        }
+        return false;
+    };
+    const LRESULT outer = plat::ui::RunWindowModal(w[1], w[0], plat::ui::MLF_SHOWONIDLE);
+    returned.push_back({1, outer});
+    EXPECT_EQ(deepest, kDepth);
+    EXPECT_EQ(plat::ui::ModalDepth(), 0);
+    EXPECT_EQ(returned, (std::vector<std::pair<int, LRESULT>>{{5, 100}, {4, 101}, {3, 102}, {2, 103}, {1, 104}}));
+    for (int i = 1; i <= kDepth; ++i) EXPECT_TRUE(ownerDisabled[i]) << i;
+    for (HWND h : w) EXPECT_TRUE(IsWindowEnabled(h));
+    DestroyWindow(w[0]);  // the owned dialogs go with it
+    for (HWND h : w) EXPECT_FALSE(IsWindow(h));
 }
 
 TEST_F(WindowTest, LayerResizesFramelessWindowsWithinTheMinMaxLimits)
@@ -404,6 +506,62 @@ TEST_F(WindowTest, MessageBoxesAreAnsweredByScriptAndLogged)
     EXPECT_EQ(MessageBoxW(nullptr, u"t", u"c2", MB_OK), IDOK);  // not offered: default
     plat::ui::SetMessageBoxHook(nullptr);
     EXPECT_EQ(captions, (std::vector<std::u16string>{u"c1", u"c2"}));
+}
+
+TEST_F(WindowTest, SystemStyleBoxIsModalOverItsOwnerAndKeepsServingSends)
+{
+    const std::string logPath = ::testing::TempDir() + "msgbox-system-" + std::to_string(::getpid()) + ".log";
+    std::remove(logPath.c_str());
+    setenv("ORMA_MSGBOX_LOG", logPath.c_str(), 1);
+    unsetenv("ORMA_MSGBOX_SCRIPT");
+    HWND owner = Top();
+    HWND child = Child(owner, 1, 0, 0, 20, 20);
+    CurrentHandler() = [](HWND, UINT m, WPARAM w, LPARAM, LRESULT* r) {
+        if (m == WM_USER + 3) {
+            *r = static_cast<LRESULT>(w + 1);
+            return true;
+        }
+        return false;
+    };
+    bool ownerDisabledInside = false;
+    QString title, text;
+    QStringList labels;
+    std::atomic<LRESULT> sent{0};
+    // Qt events go on while the box waits: look for the box, note it, have a worker send to a
+    // window of the blocked owner, then press "No".
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll.stop();
+        ownerDisabledInside = !IsWindowEnabled(owner);
+        title = box->windowTitle();
+        text = box->text();
+        for (QAbstractButton* b : box->buttons()) labels << b->text();
+        std::thread worker([&] { sent = SendMessageW(child, WM_USER + 3, 41, 0); });
+        ASSERT_TRUE(plat::ui::PumpUntil([&] { return sent.load() != 0; }));
+        worker.join();
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == QStringLiteral("No")) b->click();
+        }
+    });
+    poll.start();
+    EXPECT_EQ(MessageBoxW(child, u"删除吗?", u"提示", MB_YESNO | MB_ICONQUESTION), IDNO);
+    unsetenv("ORMA_MSGBOX_LOG");
+    EXPECT_TRUE(ownerDisabledInside);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(sent.load(), 42);
+    EXPECT_EQ(title, QStringLiteral("提示"));
+    EXPECT_EQ(text, QStringLiteral("删除吗?"));
+    labels.sort();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+    std::ifstream in(logPath);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "提示\t删除吗?\tYes,No\tNo");
+    std::remove(logPath.c_str());
+    DestroyWindow(owner);
 }
 
 // ---- message maps ------------------------------------------------------------------------------
@@ -598,6 +756,70 @@ TEST_F(WindowTest, PaintAndPrintClientDrawAControlIntoTheCallersContext)
     DeleteDC(mem);
     DeleteObject(bmp);
     DestroyWindow(top);
+}
+
+TEST_F(WindowTest, TrackerThroughACacheContextShowsOverTheChildrenAndTakesItselfAway)
+{
+    // A pane window with a child pane in its lower half; the split bar's tracker is drawn with
+    // the parent's window context (DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE) across both.
+    HWND parent = CreateWindowExW(0, PaintingControlClass(), u"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100, 120, 80, nullptr,
+                                  nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(parent, GWL_USERDATA, RGB(0, 0, 200));
+    HWND pane = CreateWindowExW(0, PaintingControlClass(), u"", WS_CHILD | WS_VISIBLE, 0, 40, 120, 40, parent, reinterpret_cast<HMENU>(1),
+                                nullptr, nullptr);
+    SetWindowLongPtrW(pane, GWL_USERDATA, RGB(0, 150, 0));
+    InvalidateRect(parent, nullptr, TRUE);
+    InvalidateRect(pane, nullptr, TRUE);
+    const QImage before = plat::ui::GrabClient(parent);
+    ASSERT_EQ(before.pixel(10, 10) & 0xFFFFFF, 0x0000C8u);
+    ASSERT_EQ(before.pixel(10, 50) & 0xFFFFFF, 0x009600u);
+
+    unsigned char bits[16] = {};
+    for (int y = 0; y < 8; ++y) bits[y * 2] = (y % 2) ? 0xAA : 0x55;
+    HBITMAP pattern = CreateBitmap(8, 8, 1, 1, bits);
+    HBRUSH checker = CreatePatternBrush(pattern);
+    DeleteObject(pattern);
+    const long contexts = plat::GdiLiveObjects(plat::GdiObjectType::DeviceContext);
+    auto drawTracker = [&] {
+        HDC dc = GetDCEx(parent, nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
+        ASSERT_TRUE(dc);
+        HGDIOBJ old = SelectObject(dc, checker);
+        EXPECT_TRUE(PatBlt(dc, 20, 30, 60, 20, PATINVERT));
+        SelectObject(dc, old);
+        EXPECT_EQ(ReleaseDC(parent, dc), 1);
+        EXPECT_EQ(plat::GdiLiveObjects(plat::GdiObjectType::DeviceContext), contexts);
+    };
+    // Counts the pixels that differ from `before`: inside the band over the parent, inside it
+    // over the pane, and outside it.
+    auto changes = [&](const QImage& now) {
+        std::array<int, 3> n{0, 0, 0};
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x) {
+                if ((now.pixel(x, y) & 0xFFFFFF) == (before.pixel(x, y) & 0xFFFFFF)) continue;
+                const bool inBand = x >= 20 && x < 80 && y >= 30 && y < 50;
+                ++n[!inBand ? 2 : y < 40 ? 0 : 1];
+            }
+        return n;
+    };
+
+    // The checkerboard inverts every other pixel of the band, over the child pane as well.
+    drawTracker();
+    EXPECT_EQ(changes(plat::ui::GrabClient(parent)), (std::array<int, 3>{300, 300, 0}));
+    bool invertedOverPane = false;
+    const QImage shown = plat::ui::GrabClient(parent);
+    for (int x = 20; x < 22; ++x) invertedOverPane |= (shown.pixel(x, 45) & 0xFFFFFF) == 0xFF69FFu;
+    EXPECT_TRUE(invertedOverPane);
+    // Drawn again at the same place, it is gone.
+    drawTracker();
+    EXPECT_EQ(plat::ui::GrabClient(parent), before);
+    // A tracker left behind goes with the owner's next paint.
+    drawTracker();
+    EXPECT_NE(plat::ui::GrabClient(parent), before);
+    InvalidateRect(parent, nullptr, TRUE);
+    UpdateWindow(parent);
+    EXPECT_EQ(plat::ui::GrabClient(parent), before);
+    DeleteObject(checker);
+    DestroyWindow(parent);
 }
 
 TEST_F(WindowTest, BorderedControlsPaintTheirFrameOnNcPaint)
@@ -807,6 +1029,358 @@ TEST_F(WindowTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop)
     EXPECT_EQ(m.message, WM_QUIT);
     EXPECT_EQ(m.wParam, 3u);
     DestroyWindow(top);
+}
+
+
+TEST_F(WindowTest, ShowHideMinimiseMaximiseAndCloseCarryTheirFlagsAndSizeKinds)
+{
+    HWND top = Top(200, 150, true, WS_POPUP | WS_MAXIMIZEBOX);  // made hidden
+    ASSERT_TRUE(top);
+    EXPECT_FALSE(IsWindowVisible(top));
+    // A WINDOWPOS lives only during its call: the show/hide flags are noted as they arrive.
+    std::vector<std::pair<UINT, UINT_PTR>> seen;
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM w, LPARAM l, LRESULT*) {
+        if (h != top) return false;
+        if (m == WM_WINDOWPOSCHANGED) {
+            seen.push_back({m, reinterpret_cast<const WINDOWPOS*>(l)->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)});
+        }
+        if (m == WM_SHOWWINDOW || m == WM_SIZE || m == WM_CLOSE || m == WM_DESTROY) seen.push_back({m, w});
+        return false;
+    };
+    using Seen = std::vector<std::pair<UINT, UINT_PTR>>;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Seen expect;
+        BOOL visible;
+        BOOL iconic;
+        BOOL zoomed;
+    };
+    const Step steps[] = {
+        {"show", [&] { ShowWindow(top, SW_SHOW); }, {{WM_SHOWWINDOW, TRUE}, {WM_WINDOWPOSCHANGED, SWP_SHOWWINDOW}}, TRUE, FALSE,
+         FALSE},
+        // The hide that ends every modal run: no move, no size, no z-order, no activation.
+        {"hide 0x97", [&] { SetWindowPos(top, nullptr, 0, 0, 0, 0, 0x97); }, {{WM_WINDOWPOSCHANGED, SWP_HIDEWINDOW}}, FALSE, FALSE,
+         FALSE},
+        {"show without activating", [&] { ShowWindow(top, SW_SHOWNA); },
+         {{WM_SHOWWINDOW, TRUE}, {WM_WINDOWPOSCHANGED, SWP_SHOWWINDOW}}, TRUE, FALSE, FALSE},
+        {"minimise", [&] { ShowWindow(top, SW_MINIMIZE); }, {{WM_SIZE, SIZE_MINIMIZED}}, TRUE, TRUE, FALSE},
+        {"restore", [&] { ShowWindow(top, SW_RESTORE); }, {{WM_SIZE, SIZE_RESTORED}}, TRUE, FALSE, FALSE},
+        {"maximise", [&] { SendMessageW(top, WM_SYSCOMMAND, SC_MAXIMIZE, 0); },
+         {{WM_WINDOWPOSCHANGED, 0}, {WM_SIZE, SIZE_MAXIMIZED}}, TRUE, FALSE, TRUE},
+        {"restore size", [&] { SendMessageW(top, WM_SYSCOMMAND, SC_RESTORE, 0); },
+         {{WM_WINDOWPOSCHANGED, 0}, {WM_SIZE, SIZE_RESTORED}}, TRUE, FALSE, FALSE},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        seen.clear();
+        step.act();
+        EXPECT_EQ(seen, step.expect);
+        EXPECT_EQ(IsWindowVisible(top), step.visible);
+        EXPECT_EQ(IsIconic(top), step.iconic);
+        EXPECT_EQ(IsZoomed(top), step.zoomed);
+        if (!step.zoomed) {
+            // Showing, hiding, minimising and restoring keep the rectangle.
+            RECT r;
+            GetWindowRect(top, &r);
+            EXPECT_EQ(r.left, 100);
+            EXPECT_EQ(r.top, 100);
+            EXPECT_EQ(r.right - r.left, 200);
+            EXPECT_EQ(r.bottom - r.top, 150);
+        }
+    }
+    // The system menu's Close: WM_CLOSE, whose default destroys the window.
+    seen.clear();
+    SendMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(IsWindow(top));
+    Seen closing;
+    for (const auto& m : seen) {
+        if (m.first == WM_CLOSE || m.first == WM_DESTROY) closing.push_back(m);
+    }
+    EXPECT_EQ(closing, (Seen{{WM_CLOSE, 0}, {WM_DESTROY, 0}}));
+}
+
+TEST_F(WindowTest, WindowDataTextFontsIdsStylesSiblingsAndSubclassing)
+{
+    HWND top = Top();
+    HWND a = Child(top, 11, 0, 0, 20, 20);
+    HWND b = Child(top, 12, 30, 0, 20, 20);
+    HWND c = Child(top, 13, 60, 0, 20, 20);
+    ASSERT_TRUE(a && b && c);
+
+    // Siblings in creation order.
+    struct Nav {
+        HWND from;
+        UINT cmd;
+        HWND to;
+    };
+    for (const Nav& n : {Nav{top, GW_CHILD, a}, Nav{a, GW_HWNDNEXT, b}, Nav{b, GW_HWNDNEXT, c}, Nav{c, GW_HWNDNEXT, nullptr},
+                         Nav{c, GW_HWNDPREV, b}, Nav{a, GW_HWNDPREV, nullptr}, Nav{b, GW_HWNDFIRST, a}, Nav{a, GW_HWNDLAST, c},
+                         Nav{a, GW_OWNER, nullptr}}) {
+        EXPECT_EQ(GetWindow(n.from, n.cmd), n.to) << "command " << n.cmd;
+    }
+
+    // Control ids, user data and styles: each setter answers the old value.
+    EXPECT_EQ(SetWindowLongPtrW(b, GWL_ID, 99), 12);
+    EXPECT_EQ(GetDlgCtrlID(b), 99);
+    EXPECT_EQ(GetDlgItem(top, 99), b);
+    EXPECT_EQ(GetDlgItem(top, 12), nullptr);
+    const LONG_PTR data = static_cast<LONG_PTR>(0x123456789ABCLL);  // pointer-sized, not cut to 32 bits
+    EXPECT_EQ(SetWindowLongPtrW(a, GWL_USERDATA, data), 0);
+    EXPECT_EQ(GetWindowLongPtrW(a, GWL_USERDATA), data);
+    const LONG style = GetWindowLongW(a, GWL_STYLE);
+    EXPECT_EQ(static_cast<DWORD>(style) & (WS_CHILD | WS_VISIBLE), WS_CHILD | WS_VISIBLE);
+    EXPECT_EQ(SetWindowLongW(a, GWL_STYLE, static_cast<LONG>(style | WS_TABSTOP)), style);
+    EXPECT_TRUE(GetWindowLongW(a, GWL_STYLE) & WS_TABSTOP);
+    EXPECT_EQ(SetWindowLongW(a, GWL_EXSTYLE, static_cast<LONG>(WS_EX_TRANSPARENT)), 0);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(a, GWL_EXSTYLE)), WS_EX_TRANSPARENT);
+
+    // Text through the messages; a short buffer gets what fits and its terminator.
+    EXPECT_TRUE(SendMessageW(a, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"h\u00e9llo \u4e16\u754c")));
+    EXPECT_EQ(SendMessageW(a, WM_GETTEXTLENGTH, 0, 0), 8);
+    char16_t buf[16];
+    EXPECT_EQ(SendMessageW(a, WM_GETTEXT, 4, reinterpret_cast<LPARAM>(buf)), 3);
+    EXPECT_EQ(std::u16string(buf), u"h\u00e9l");
+    EXPECT_EQ(GetWindowTextW(a, buf, 16), 8);
+    EXPECT_EQ(std::u16string(buf), u"h\u00e9llo \u4e16\u754c");
+
+    // The font a control is given is the one it answers; with redraw it is to be repainted.
+    LOGFONTW lf{};
+    lf.lfHeight = -12;
+    HFONT font = CreateFontIndirectW(&lf);
+    UpdateWindow(a);
+    SendMessageW(a, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(a, WM_GETFONT, 0, 0)), font);
+    RECT upd;
+    EXPECT_TRUE(GetUpdateRect(a, &upd, FALSE));
+    SendMessageW(a, WM_SETFONT, 0, FALSE);
+    DeleteObject(font);
+
+    // Enabling reports the previous state and sends WM_ENABLE only on a change.
+    Log().clear();
+    EXPECT_FALSE(EnableWindow(a, FALSE));
+    EXPECT_TRUE(EnableWindow(a, FALSE));
+    EXPECT_FALSE(IsWindowEnabled(a));
+    EXPECT_FALSE(EnableWindow(a, TRUE) == FALSE);
+    std::vector<WPARAM> enables;
+    for (const auto& m : Log()) {
+        if (m.hwnd == a && m.msg == WM_ENABLE) enables.push_back(m.wp);
+    }
+    EXPECT_EQ(enables, (std::vector<WPARAM>{FALSE, TRUE}));
+
+    // Subclassing: the new procedure sees the message first and passes it on to the old one.
+    WNDPROC previous = GetWindowProc(c);
+    int seenBySubclass = 0;
+    WNDPROC sub = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_USER + 5) {
+            ++seenBySubclass;
+            return 77 + CallWindowProcW(previous, h, m, w, l);
+        }
+        return CallWindowProcW(previous, h, m, w, l);
+    };
+    WNDPROC returned = SubclassWindowProc(c, sub);
+    ASSERT_TRUE(returned);
+    Log().clear();
+    EXPECT_EQ(SendMessageW(c, WM_USER + 5, 0, 0), 77);
+    EXPECT_EQ(seenBySubclass, 1);
+    EXPECT_EQ(MessagesOf(c, {WM_USER + 5}).size(), 1u);  // the class procedure still had it
+    SubclassWindowProc(c, returned);
+    EXPECT_EQ(SendMessageW(c, WM_USER + 5, 0, 0), 0);
+    EXPECT_EQ(seenBySubclass, 1);
+
+    // An owned popup centres on its owner.
+    HWND popup = CreateWindowExW(0, LogClass(true), u"popup", WS_POPUP, 0, 0, 80, 60, top, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(GetWindow(popup, GW_OWNER), top);
+    {
+        CWnd temp;
+        temp.Attach(popup);
+        temp.CenterWindow();
+        temp.Detach();
+    }
+    RECT pr;
+    GetWindowRect(popup, &pr);
+    EXPECT_EQ(pr.left, 100 + (200 - 80) / 2);
+    EXPECT_EQ(pr.top, 100 + (150 - 60) / 2);
+    DestroyWindow(top);
+    EXPECT_FALSE(IsWindow(popup));
+}
+
+TEST_F(WindowTest, CursorsComeFromSetCursorAndKeyStateFollowsTheKeys)
+{
+    struct Shape {
+        const char16_t* id;
+        Qt::CursorShape shape;
+    };
+    for (const Shape& s : {Shape{IDC_ARROW, Qt::ArrowCursor}, Shape{IDC_NO, Qt::ForbiddenCursor}, Shape{IDC_SIZEWE, Qt::SizeHorCursor},
+                           Shape{IDC_SIZENS, Qt::SizeVerCursor}, Shape{IDC_SIZENWSE, Qt::SizeFDiagCursor},
+                           Shape{IDC_SIZENESW, Qt::SizeBDiagCursor}, Shape{IDC_HAND, Qt::PointingHandCursor}}) {
+        HCURSOR h = LoadCursorW(nullptr, s.id);
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->shape, s.shape);
+        EXPECT_EQ(LoadCursorW(nullptr, s.id), h);  // shared, never destroyed
+    }
+    EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
+
+    HWND top = Top(300, 200);
+    HWND a = Child(top, 1, 0, 0, 100, 100);
+    HWND b = Child(top, 2, 150, 0, 100, 100);
+    std::vector<std::pair<HWND, LPARAM>> setCursor;
+    short shiftAtKey = 0, leftAtKey = 0, controlAtKey = 0, buttonAtPress = 0;
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM w, LPARAM l, LRESULT* r) {
+        if (m == WM_SETCURSOR) setCursor.push_back({h, l});
+        if (h == a && m == WM_SETCURSOR) {
+            EXPECT_EQ(reinterpret_cast<HWND>(w), a);
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            *r = TRUE;
+            return true;
+        }
+        if (h == a && m == WM_KEYDOWN && w == VK_LEFT) {
+            shiftAtKey = GetKeyState(VK_SHIFT);
+            leftAtKey = GetKeyState(VK_LEFT);
+            controlAtKey = GetKeyState(VK_CONTROL);
+        }
+        if (h == a && m == WM_LBUTTONDOWN) buttonAtPress = GetKeyState(VK_LBUTTON);
+        return false;
+    };
+    QWidget* wa = plat::ui::WidgetForWindow(a);
+    QWidget* wb = plat::ui::WidgetForWindow(b);
+    ASSERT_TRUE(wa && wb);
+
+    // Over a: WM_SETCURSOR (hit code and mouse message) before the move; a's answer stops the
+    // parent from being asked, and its cursor shows over it.
+    QTest::mouseMove(wa, QPoint(10, 10));
+    EXPECT_EQ(MessagesOf(a, {WM_SETCURSOR, WM_MOUSEMOVE}), (std::vector<UINT>{WM_SETCURSOR, WM_MOUSEMOVE}));
+    ASSERT_EQ(setCursor.size(), 1u);
+    EXPECT_EQ(LOWORD(setCursor[0].second), HTCLIENT);
+    EXPECT_EQ(HIWORD(setCursor[0].second), WM_MOUSEMOVE);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+    EXPECT_EQ(wa->cursor().shape(), Qt::PointingHandCursor);
+
+    // Over b: the parent is asked first (by b's default), nobody answers, the class cursor shows.
+    setCursor.clear();
+    QTest::mouseMove(wb, QPoint(10, 10));
+    ASSERT_EQ(setCursor.size(), 2u);
+    EXPECT_EQ(setCursor[0].first, b);
+    EXPECT_EQ(setCursor[1].first, top);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(wb->cursor().shape(), Qt::ArrowCursor);
+
+    // Key and button state while the messages are handled, and after.
+    SetFocus(a);
+    QTest::keyClick(wa, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_LT(shiftAtKey, 0);
+    EXPECT_LT(leftAtKey, 0);
+    EXPECT_EQ(controlAtKey, 0);
+    EXPECT_EQ(GetKeyState(VK_LEFT), 0);
+    EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
+    QTest::mousePress(wa, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(wa, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_LT(buttonAtPress, 0);
+    EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
+    DestroyWindow(top);
+}
+
+TEST_F(WindowTest, MouseActivateComesBeforeThePressAndMayEatIt)
+{
+    HWND top = Top(300, 200);
+    HWND keep = Child(top, 1, 0, 0, 100, 100);
+    HWND eat = Child(top, 2, 150, 0, 100, 100);
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
+        if (h == eat && m == WM_MOUSEACTIVATE) {
+            *r = MA_NOACTIVATEANDEAT;
+            return true;
+        }
+        return false;
+    };
+    const std::vector<UINT> order{WM_SETCURSOR, WM_MOUSEACTIVATE, WM_LBUTTONDOWN, WM_LBUTTONUP};
+    QTest::mouseClick(plat::ui::WidgetForWindow(keep), Qt::LeftButton, {}, QPoint(5, 5));
+    // The press: cursor, activation question (which a child's default hands to its parent),
+    // then the button messages; the parent hears of the press.
+    EXPECT_EQ(MessagesOf(keep, order),
+              (std::vector<UINT>{WM_SETCURSOR, WM_MOUSEACTIVATE, WM_LBUTTONDOWN, WM_SETCURSOR, WM_LBUTTONUP}));
+    EXPECT_EQ(MessagesOf(top, {WM_MOUSEACTIVATE}).size(), 1u);
+    bool parentNotified = false;
+    for (const auto& m : Log()) {
+        if (m.hwnd == top && m.msg == WM_PARENTNOTIFY && LOWORD(m.wp) == WM_LBUTTONDOWN) {
+            parentNotified = GET_X_LPARAM(m.lp) == 5 && GET_Y_LPARAM(m.lp) == 5;
+        }
+    }
+    EXPECT_TRUE(parentNotified);
+    // An answer that eats the click keeps the press from the window.
+    Log().clear();
+    QTest::mousePress(plat::ui::WidgetForWindow(eat), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(MessagesOf(eat, order), (std::vector<UINT>{WM_SETCURSOR, WM_MOUSEACTIVATE}));
+    QTest::mouseRelease(plat::ui::WidgetForWindow(eat), Qt::LeftButton, {}, QPoint(5, 5));
+    DestroyWindow(top);
+}
+
+// ---- reflection of notifications and colour requests ------------------------------------------
+
+constexpr UINT kItemChanged = static_cast<UINT>(-101);  // a list view's item-changed code
+constexpr UINT kClick = static_cast<UINT>(-2);
+
+class CReflecting : public CWnd {
+public:
+    int changed = 0;
+    HBRUSH brush = nullptr;
+    UINT colourRequest = 0;
+    void OnItemChanged(NMHDR*, LRESULT* result)
+    {
+        ++changed;
+        *result = 5;
+    }
+    HBRUSH CtlColor(CDC* dc, UINT request)
+    {
+        colourRequest = request;
+        dc->SetTextColor(RGB(1, 2, 3));
+        return brush;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CReflecting, CWnd)
+ON_NOTIFY_REFLECT(kItemChanged, OnItemChanged)
+ON_WM_CTLCOLOR_REFLECT()
+END_MESSAGE_MAP()
+
+TEST_F(WindowTest, NotificationsAndColourRequestsAreReflectedToTheControl)
+{
+    LogClass(true);
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, u"OrmaLogDbl", u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, 0));
+    CReflecting control;
+    ASSERT_TRUE(control.CreateEx(0, u"OrmaLogDbl", u"list", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent.m_hWnd, 70));
+
+    // The control answers the codes it reflects; others stay with the parent (here: nobody).
+    NMHDR changed{control.m_hWnd, 70, kItemChanged};
+    EXPECT_EQ(parent.SendMessage(WM_NOTIFY, 70, reinterpret_cast<LPARAM>(&changed)), 5);
+    EXPECT_EQ(control.changed, 1);
+    NMHDR click{control.m_hWnd, 70, kClick};
+    EXPECT_EQ(parent.SendMessage(WM_NOTIFY, 70, reinterpret_cast<LPARAM>(&click)), 0);
+    EXPECT_EQ(control.changed, 1);
+
+    // Colour requests: the control's brush and colours when it gives a brush, else the parent's
+    // default for that kind of request.
+    HDC dc = CreateCompatibleDC(nullptr);
+    auto askColours = [&](UINT request) {
+        return reinterpret_cast<HBRUSH>(
+            parent.SendMessage(request, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control.m_hWnd)));
+    };
+    control.brush = CreateSolidBrush(RGB(9, 9, 9));
+    for (UINT request : {WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC}) {
+        SetTextColor(dc, 0);
+        EXPECT_EQ(askColours(request), control.brush);
+        EXPECT_EQ(control.colourRequest, request);
+        EXPECT_EQ(GetTextColor(dc), RGB(1, 2, 3));
+    }
+    DeleteObject(control.brush);
+    control.brush = nullptr;
+    EXPECT_EQ(askColours(WM_CTLCOLORSTATIC), GetSysColorBrush(COLOR_BTNFACE));
+    EXPECT_EQ(askColours(WM_CTLCOLOREDIT), GetSysColorBrush(COLOR_WINDOW));
+    plat::ForgetDrawState(dc);
+    DeleteDC(dc);
+    parent.DestroyWindow();
+    EXPECT_EQ(control.m_hWnd, nullptr);
 }
 
 }  // namespace

@@ -93,6 +93,15 @@ protected:
     {
         return CreateWindowExW(exStyle, LogClass(true), u"x", WS_POPUP | WS_VISIBLE, x, y, w, h, owner, nullptr, nullptr, nullptr);
     }
+    // The server's picture of a window at a point (0xRRGGBB on the 24-bit screen).
+    unsigned long ServerPixel(::Window w, int x, int y)
+    {
+        XImage* img = XGetImage(dpy_, w, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!img) return 0xFFFFFFFFul;
+        const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFFul;
+        XDestroyImage(img);
+        return p;
+    }
     Display* dpy_ = nullptr;
 };
 
@@ -179,6 +188,48 @@ TEST_F(X11Test, OwnedPopupsStayAboveTheirOwner)
     DestroyWindow(owner);
     EXPECT_FALSE(IsWindow(popup));
     DestroyWindow(other);
+}
+
+
+TEST_F(X11Test, TrackerOverTheChildrenReachesTheServersPicture)
+{
+    HWND parent = Top(50, 60, 120, 80);
+    HWND pane = CreateWindowExW(0, LogClass(true), u"pane", WS_CHILD | WS_VISIBLE, 0, 40, 120, 40, parent, reinterpret_cast<HMENU>(1),
+                                nullptr, nullptr);
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (m == WM_PAINT && (h == parent || h == pane)) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            RECT c;
+            GetClientRect(h, &c);
+            FillSolidRect(dc, &c, h == parent ? RGB(0, 0, 200) : RGB(0, 150, 0));
+            EndPaint(h, &ps);
+            return true;
+        }
+        return false;
+    };
+    InvalidateRect(parent, nullptr, TRUE);
+    InvalidateRect(pane, nullptr, TRUE);
+    const ::Window xw = XId(parent);
+    ASSERT_TRUE(Until([&] { return ServerPixel(xw, 20, 45) == 0x009600ul && ServerPixel(xw, 21, 45) == 0x009600ul; }));
+    // A solid white brush inverts the whole band, over the pane too.
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    auto drawTracker = [&] {
+        HDC dc = GetDCEx(parent, nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
+        HGDIOBJ old = SelectObject(dc, white);
+        PatBlt(dc, 20, 30, 60, 20, PATINVERT);
+        SelectObject(dc, old);
+        ReleaseDC(parent, dc);
+    };
+    drawTracker();
+    EXPECT_TRUE(Until([&] { return ServerPixel(xw, 20, 45) == 0xFF69FFul && ServerPixel(xw, 20, 35) == 0xFFFF37ul; }))
+        << std::hex << ServerPixel(xw, 20, 45);
+    EXPECT_EQ(ServerPixel(xw, 19, 45), 0x009600ul);
+    drawTracker();
+    EXPECT_TRUE(Until([&] { return ServerPixel(xw, 20, 45) == 0x009600ul && ServerPixel(xw, 20, 35) == 0x0000C8ul; }))
+        << std::hex << ServerPixel(xw, 20, 45);
+    DeleteObject(white);
+    DestroyWindow(parent);
 }
 
 }  // namespace
