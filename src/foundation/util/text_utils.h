@@ -27,8 +27,8 @@ std::u16string ColorToHtmlString(COLORREF colour);
 bool IsAllDigits(std::u16string_view text);
 
 // Text measurement for FitTextToWidth: the pixel width of the first `count` characters in the
-// screen's current font. The window layer installs the real one; until then every character
-// counts as 8 pixels. Which thread calls: any; installing is atomic.
+// screen's current font. The window program installs the window layer's `ScreenTextWidth` at
+// start-up; until then (and in programs without a screen) every character counts as 8 pixels. Which thread calls: any; installing is atomic.
 using TextMeasureHook = int (*)(const char16_t* text, int count);
 TextMeasureHook SetTextMeasureHook(TextMeasureHook hook);  // returns the previous hook
 

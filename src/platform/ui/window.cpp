@@ -1848,6 +1848,16 @@ HDC GetDC(HWND hwnd)
     return dc;
 }
 
+int ScreenTextWidth(const char16_t* text, int count)
+{
+    if (!text || count <= 0) return 0;
+    HDC dc = GetDC(nullptr);
+    SIZE size{};
+    const BOOL ok = GetTextExtentPoint32W(dc, text, count, &size);
+    ReleaseDC(nullptr, dc);
+    return ok ? static_cast<int>(size.cx) : 0;
+}
+
 HDC GetWindowDC(HWND hwnd)
 {
     Window* w = W(hwnd);

@@ -473,6 +473,9 @@ constexpr DWORD DCX_LOCKWINDOWUPDATE = 0x0400;
 // at its place) or until the window's next paint covers it.
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
 int ReleaseDC(HWND hwnd, HDC dc);
+// The width in pixels of the first `count` characters of `text` on the screen's context, in its
+// default font: what text fitting measures with once the program has a screen. UI thread.
+int ScreenTextWidth(const char16_t* text, int count);
 
 // Shape: the window owns the region after the call (it deletes it when replaced or destroyed).
 int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw);

@@ -7,6 +7,9 @@
 #include "platform/ui/imagelist.h"
 #include "platform/ui/osversion.h"
 #include "platform/ui/screenshot.h"
+#include "platform/ui/winuser.h"
+
+#include "foundation/util/text_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +71,29 @@ protected:
     }
     long before_[static_cast<int>(GdiObjectType::Count)] = {};
 };
+
+// Text fitting measures with the screen's font once the program installs it: a run of wide
+// Chinese characters then fits fewer characters than the plain 8-pixel estimate would allow, and
+// what fits really measures at most 300 pixels on the screen.
+TEST_F(GdiTest, TextFittingMeasuresWithTheScreensFont)
+{
+    const std::u16string wide(200, u'\u623f');
+    const std::u16string narrow(200, u'i');
+    EXPECT_EQ(ScreenTextWidth(wide.c_str(), 0), 0);
+    EXPECT_GT(ScreenTextWidth(wide.c_str(), 10), ScreenTextWidth(narrow.c_str(), 10));
+
+    const int estimated = FitTextToWidth(wide.c_str(), nullptr, nullptr);
+    EXPECT_EQ(estimated, kFitTextMaxWidth / 8);
+    const TextMeasureHook previous = SetTextMeasureHook(&ScreenTextWidth);
+    int width = 0;
+    const int fitted = FitTextToWidth(wide.c_str(), &width);
+    SetTextMeasureHook(previous);
+    EXPECT_GT(fitted, 0);
+    EXPECT_LT(fitted, estimated);
+    EXPECT_EQ(width, ScreenTextWidth(wide.c_str(), fitted));
+    EXPECT_LE(width, kFitTextMaxWidth);
+    EXPECT_GT(ScreenTextWidth(wide.c_str(), fitted + 1), kFitTextMaxWidth);
+}
 
 TEST_F(GdiTest, TransparentBltKeepsTheDestinationUnderTheKeyColour)
 {
