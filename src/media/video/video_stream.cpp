@@ -42,7 +42,7 @@ bool CVideoStreamBase::Accepts(DWORD timestamp) const {
 HRESULT CVideoStreamBase::InsertFrame(std::unique_ptr<CVideoStreamFrame> frame) {
     if (!frame) return kVideoFail;
     std::lock_guard<std::mutex> guard(lock_);
-    if (!open || !Accepts(frame->timestamp)) return kVideoFail;
+    if (!open || !Accepts(frame->timestamp) || queue_.size() >= kMaxQueuedFrames) return kVideoFail;
     frame->deadline = timeGetTime() + delay;
     auto pos = queue_.begin();
     while (pos != queue_.end() && !TimestampGreater((*pos)->timestamp, frame->timestamp)) ++pos;
@@ -70,7 +70,7 @@ HRESULT CVideoStreamBase::AppendFrame(std::unique_ptr<CVideoStreamFrame> frame) 
     if (!frame) return kVideoFail;
     std::lock_guard<std::mutex> guard(lock_);
     // A closed stream keeps no frames: they would pile up with nobody to take them.
-    if (!open) return kVideoFail;
+    if (!open || queue_.size() >= kMaxQueuedFrames) return kVideoFail;
     queue_.push_back(std::move(frame));
     return kVideoOk;
 }

@@ -34,6 +34,9 @@ struct CVideoStreamFrame {
 class CVideoStreamBase {
 public:
     static constexpr DWORD kReleaseQueueDepth = 16;
+    // Frames a stream holds at most; further ones are refused. A peer sending faster than the
+    // stream thread decodes would otherwise grow the queue, and the delay, without end.
+    static constexpr DWORD kMaxQueuedFrames = 64;
 
     explicit CVideoStreamBase(DWORD user);
     virtual ~CVideoStreamBase();
@@ -45,11 +48,12 @@ public:
     virtual HRESULT TakeNextFrame(DecodedPicture* picture, DWORD* length);
     // Takes the head at once.
     virtual HRESULT TakeFrame(DecodedPicture* picture, DWORD* length);
-    // Timestamp-ordered insert; a refused frame is freed.
+    // Timestamp-ordered insert; a refused frame (closed stream, late timestamp, full queue) is
+    // freed.
     virtual HRESULT InsertFrame(std::unique_ptr<CVideoStreamFrame> frame);
     virtual HRESULT CopyAndInsertFrame(DWORD length, const BYTE* data, DWORD* lengthOut, DWORD sequence,
                                        DWORD timestamp, DWORD tag);
-    // Appends at the tail in arrival order; a refused frame is freed.
+    // Appends at the tail in arrival order; a refused frame (closed stream, full queue) is freed.
     virtual HRESULT AppendFrame(std::unique_ptr<CVideoStreamFrame> frame);
     virtual void Close();
     virtual HRESULT Decode(const CVideoStreamFrame& frame, DecodedPicture* picture, DWORD* length);

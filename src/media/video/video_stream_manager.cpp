@@ -114,18 +114,29 @@ void CVideoStreamManager::RunOnePass(DecodedPicture& picture) {
         if (!streams_.empty()) {
             const DWORD now = timeGetTime();
             for (auto& [userId, stream] : streams_) {
+                DWORD interval = 0;
+                DWORD due = 0;
                 if (!stream->unpaced) {
                     const DWORD queued = stream->QueueLength();
-                    const DWORD interval = PacingIntervalMs(queued);
+                    interval = PacingIntervalMs(queued);
                     stream->pacingRate = 1000 / interval;
-                    if (static_cast<LONG>(now - (stream->lastDecodeTime + interval)) < 0) continue;
+                    due = stream->lastDecodeTime + interval;
+                    if (static_cast<LONG>(now - due) < 0) continue;
                 }
                 DWORD length = 0;
                 const HRESULT hr = noReorder ? stream->TakeFrame(&picture, &length)
                                              : stream->TakeNextFrame(&picture, &length);
                 if (hr >= 0) {
                     if (pictureCallback != nullptr) pictureCallback(userId, &picture, pictureCallbackUser, stream->window);
-                    stream->lastDecodeTime = timeGetTime();
+                    const DWORD done = timeGetTime();
+                    // A paced stream keeps its schedule: the next picture is due one interval
+                    // after this one was due, not after the pass that happened to find it due.
+                    // Counted from the pass, the 10 ms cycle and the decode stretch 66 ms to
+                    // about 72, and a member sending 15 pictures a second falls further behind
+                    // with every second. Only a stream that fell a whole interval behind (it had
+                    // nothing to show) starts a new schedule, so it does not burst to catch up.
+                    stream->lastDecodeTime =
+                        (interval != 0 && static_cast<LONG>(done - due) < static_cast<LONG>(interval)) ? due : done;
                 }
                 // An empty queue is the common case here; a trace line per idle cycle would flood.
             }
@@ -187,6 +198,9 @@ void CVideoStreamManager::ThreadMain() {
         }
         wake_ = false;
     }
+    // A manager stopped once stays stopped (a new start ends at once); input that nobody would
+    // move on is refused rather than piled up.
+    running_ = false;
 }
 
 void CVideoStreamManager::StartThread() {

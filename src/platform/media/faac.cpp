@@ -158,7 +158,9 @@ int faacEncEncode(faacEncHandle h, const std::int32_t* input, unsigned int sampl
     if (!h->OpenCodec()) return -1;
     const std::size_t frameSamples = static_cast<std::size_t>(kFrameSamples) * h->channels;
     if (samplesInput > 0 && !h->draining) {
-        if (samplesInput % h->channels != 0) return -1;
+        // One call gives at most one frame: more input than a frame would pile up encoded
+        // frames faster than they are handed out.
+        if (samplesInput % h->channels != 0 || samplesInput > frameSamples) return -1;
         const auto* s = reinterpret_cast<const std::int16_t*>(input);
         h->pending.insert(h->pending.end(), s, s + samplesInput);
         std::size_t used = 0;

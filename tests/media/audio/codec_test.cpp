@@ -72,6 +72,22 @@ TEST(Faac, RefusesWhatItCannotDo) {
             ++failures;
     EXPECT_GT(failures, 0);
     faacEncClose(h);
+
+    // More samples in one call than inputSamples: refused, and nothing of them is kept.
+    h = faacEncOpen(22050, 2, &in, &out);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(faacEncSetConfiguration(h, &cfg), 1);
+    std::vector<unsigned char> buf(2048);
+    EXPECT_EQ(faacEncEncode(h, reinterpret_cast<const std::int32_t*>(pcm.data()), in + 2, buf.data(), 2048), -1);
+    EXPECT_EQ(faacEncEncode(h, reinterpret_cast<const std::int32_t*>(pcm.data()), 3, buf.data(), 2048), -1);  // half a frame of samples
+    int frames = 0;
+    for (int i = 0; i < 8; ++i)
+        if (faacEncEncode(h, reinterpret_cast<const std::int32_t*>(pcm.data() + i * 4096), in, buf.data(), 2048) > 0) ++frames;
+    // Flushing hands out the delayed frames one per call: one per frame of input and one more
+    // for the encoder's priming delay; the refused samples would have made a tenth.
+    while (faacEncEncode(h, nullptr, 0, buf.data(), 2048) > 0) ++frames;
+    EXPECT_EQ(frames, 9);
+    faacEncClose(h);
 }
 
 // Raw frames from the chain's encoder for `buffers` wave-in buffers of a 1 kHz tone.

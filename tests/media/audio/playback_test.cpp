@@ -2,6 +2,7 @@
 #include "media/audio/audio_level_meter.h"
 #include "media/audio/audio_manager.h"
 #include "media/audio/audio_encoder.h"
+#include "platform/base/clock.h"
 #include "platform/media/wave_file_backend.h"
 
 #include "audio_test_util.h"
@@ -241,6 +242,46 @@ TEST(AudioManager, PlaybackThreadPlaysQueuedFramesAndFeedsTheLevelMeter) {
     mgr.StopThreads();
     EXPECT_FALSE(mgr.IsThreadRunning());
     EXPECT_EQ(mgr.ChainCount(), 0u);
+}
+
+// The playback thread's rounds are 10 ms of the process clock apart, and a round plays at most
+// one frame per chain, however many wait.
+TEST(AudioManager, PlaybackThreadPlaysOneFramePerChainEveryTenMilliseconds) {
+    plat::ManualClock clock;
+    plat::ScopedClock scoped(clock);
+    plat::WaveFileBackend backend;
+    plat::ScopedAudioBackend use(backend);
+    const auto frames = ToneFrames(12);
+    ASSERT_GE(frames.size(), 8u);
+    CAudioManager mgr;
+    // However the test ends, the manager's stop waits 50 ms of this clock: let sleeps move it.
+    struct AutoAdvanceAtEnd {
+        plat::ManualClock& c;
+        ~AutoAdvanceAtEnd() { c.SetAutoAdvance(true); }
+    } autoAdvance{clock};
+    mgr.AddUser(1);
+    mgr.AddUser(2);
+    constexpr std::size_t kFrames = 8;
+    for (std::size_t i = 0; i < kFrames; ++i)
+        for (DWORD user : {1u, 2u})
+            mgr.QueueFrame(user, frames[i].data(), static_cast<DWORD>(frames[i].size()), static_cast<DWORD>(i), 0);
+    ASSERT_TRUE(mgr.StartThread());
+    // The first round comes at once.
+    ASSERT_TRUE(Eventually([&] { return mgr.QueuedFor(1) == kFrames - 1 && mgr.QueuedFor(2) == kFrames - 1; }));
+    for (std::uint64_t ms = 1; ms <= 60; ++ms) {
+        clock.Advance(1);
+        std::this_thread::sleep_for(1ms);  // the thread's turn
+        for (DWORD user : {1u, 2u}) {
+            const std::size_t played = kFrames - mgr.QueuedFor(user);
+            ASSERT_LE(played, 1 + ms / 10) << "member " << user << " after " << ms << " ms";
+        }
+    }
+    ASSERT_TRUE(Eventually([&] {
+        clock.Advance(10);
+        return mgr.QueuedFor(1) == 0 && mgr.QueuedFor(2) == 0;
+    }));
+    clock.SetAutoAdvance(true);
+    mgr.StopThreads();
 }
 
 TEST(AudioLevelMeter, AppendsOnlyWhatFitsAndAnalysesFullBuffers) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 
 extern "C" {
@@ -83,6 +84,77 @@ TEST(VideoStreamManager, PacedStreamDecodesOnTheProcessClock) {
     m.RunOnePass(pic);
     EXPECT_EQ(calls.timestamps.size(), before + 1);
     for (std::size_t i = 0; i < calls.timestamps.size(); ++i) EXPECT_EQ(calls.timestamps[i], 100 * (i + 1));
+}
+
+// Passes come every 10 ms and a little more; the decodes of a backlogged stream still come every
+// 66 ms on average, or a member sending 15 pictures a second would fall behind without end.
+TEST(VideoStreamManager, PacedStreamKeepsItsScheduleBetweenPasses) {
+    plat::ManualClock clock;
+    plat::ScopedClock scoped(clock);
+    CVideoStreamManager m;
+    Calls calls;
+    m.noReorder = 1;
+    m.pictureCallback = &Calls::Callback;
+    m.pictureCallbackUser = &calls;
+    ASSERT_EQ(m.AddStream(9, 800, kVideoCodecRaw, 0), kVideoOk);
+    CVideoStreamBase* s = m.FindStreamForTest(9);
+    s->unpaced = 0;
+    DWORD next = 1;
+    auto topUp = [&] {
+        while (s->QueueLength() < 20) {
+            ASSERT_EQ(s->AppendFrame(Frame(next, 100 * next)), kVideoOk);
+            ++next;
+        }
+    };
+    DecodedPicture pic;
+    std::vector<DWORD> decodedAt;
+    const DWORD start = timeGetTime();
+    for (DWORD t = 0; t <= 1980; t += 12) {  // 12 ms between passes: due times fall between them
+        topUp();
+        const auto before = calls.timestamps.size();
+        m.RunOnePass(pic);
+        if (calls.timestamps.size() > before) decodedAt.push_back(timeGetTime() - start);
+        clock.Advance(12);
+    }
+    // Due at 0, 66, 132, ... 1980: 31 pictures, each in the first pass at or after its due time.
+    ASSERT_EQ(decodedAt.size(), 31u);
+    for (std::size_t i = 0; i < decodedAt.size(); ++i) {
+        EXPECT_GE(decodedAt[i], 66 * i) << i;
+        EXPECT_LT(decodedAt[i], 66 * i + 12) << i;
+    }
+
+    // A stream that had nothing to show for a while starts a new schedule: no burst.
+    while (s->QueueLength() > 0) {
+        clock.Advance(66);
+        m.RunOnePass(pic);
+    }
+    clock.Advance(1000);
+    topUp();
+    const auto before = calls.timestamps.size();
+    m.RunOnePass(pic);
+    EXPECT_EQ(calls.timestamps.size(), before + 1);
+    clock.Advance(65);
+    m.RunOnePass(pic);
+    EXPECT_EQ(calls.timestamps.size(), before + 1);
+    clock.Advance(1);
+    m.RunOnePass(pic);
+    EXPECT_EQ(calls.timestamps.size(), before + 2);
+}
+
+TEST(VideoStream, QueueHoldsAtMostItsCap) {
+    CVideoStreamBase s(1);
+    s.open = 1;
+    for (DWORD i = 1; i <= CVideoStreamBase::kMaxQueuedFrames; ++i) ASSERT_EQ(s.AppendFrame(Frame(i, 10 * i)), kVideoOk);
+    EXPECT_EQ(s.AppendFrame(Frame(100, 1000)), kVideoFail);
+    EXPECT_EQ(s.InsertFrame(Frame(100, 1000)), kVideoFail);
+    EXPECT_EQ(s.CopyAndInsertFrame(3, reinterpret_cast<const BYTE*>("abc"), nullptr, 100, 1000, kVideoTagRaw), kVideoFail);
+    EXPECT_EQ(s.QueueLength(), CVideoStreamBase::kMaxQueuedFrames);
+    DecodedPicture pic;
+    DWORD len = 0;
+    ASSERT_EQ(s.TakeFrame(&pic, &len), kVideoOk);
+    EXPECT_EQ(pic.timestamp, 10u);  // the oldest frames stay, the refused ones are gone
+    EXPECT_EQ(s.InsertFrame(Frame(100, 1000)), kVideoOk);
+    EXPECT_EQ(s.QueueLength(), CVideoStreamBase::kMaxQueuedFrames);
 }
 
 TEST(VideoStream, OrderedReleaseTable) {
@@ -254,6 +326,25 @@ TEST(VideoStreamManager, RemoveStreamWaitsForARunningCallback) {
     m.StopThread();
 }
 
+TEST(VideoStreamManager, AStoppedManagerStartedAgainEndsAtOnceAndRefusesInput) {
+    CVideoStreamManager m;
+    m.queueInput = 1;
+    m.StartThread();
+    ASSERT_EQ(m.AddStream(6, 0, kVideoCodecRaw, 0), kVideoOk);
+    m.StopThread();
+    BYTE b[4] = {};
+    EXPECT_EQ(m.InputFrame(6, 4, b, nullptr, 1, 10, kVideoTagRaw), kVideoFail);
+    m.StartThread();  // its thread sees the stop flag and ends
+    bool refused = false;
+    for (int i = 0; i < 5000 && !refused; ++i) {
+        refused = m.InputFrame(6, 4, b, nullptr, 1, 10, kVideoTagRaw) == kVideoFail;
+        if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(refused);
+    m.StopThread();
+    EXPECT_EQ(m.InputFrame(6, 4, b, nullptr, 1, 10, kVideoTagRaw), kVideoFail);
+}
+
 TEST(VideoStreamManager, WithoutQueuedInputFramesAreDecodedOnTheCallersThread) {
     CVideoStreamManager m;  // queueInput 0: no thread needed
     struct Seen {
@@ -282,13 +373,25 @@ TEST(VideoStreamManager, WithoutQueuedInputFramesAreDecodedOnTheCallersThread) {
     EXPECT_EQ(seen.windows, (std::vector<void*>{&window}));
 }
 
-// H.264 pictures of 320x240 and 128x96 sent to a 176x144 stream come out at 176x144.
+// H.264 pictures of another size than the stream's come out at the stream's size, and a stream
+// without a size shows them as decoded, halved until they fit the picture buffer (a 640x480
+// picture is larger than the 307200-byte buffer as BGR).
 TEST(VideoStreamH264, PicturesOfAnotherSizeAreScaledToTheStream) {
-    for (auto [w, h] : {std::pair<DWORD, DWORD>{320, 240}, {128, 96}, {176, 144}}) {
-        SCOPED_TRACE(w);
+    struct Case {
+        DWORD w, h;          // sent
+        DWORD streamW, streamH;
+        DWORD outW, outH;    // handed to the callback
+    } cases[] = {
+        {320, 240, 176, 144, 176, 144}, {128, 96, 176, 144, 176, 144}, {176, 144, 176, 144, 176, 144},
+        {640, 480, 176, 144, 176, 144}, {640, 480, 320, 240, 320, 240}, {640, 480, 0, 0, 320, 240},
+        {352, 288, 0, 0, 352, 288},
+    };
+    for (const Case& k : cases) {
+        const DWORD w = k.w, h = k.h, ow = k.outW, oh = k.outH;
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " to " + std::to_string(k.streamW));
         X264EncoderState* enc = X264EncoderOpen(w, h, X264ColourSpaceForCode(kVideoColourI420), 15);
         ASSERT_NE(enc, nullptr);
-        CVideoStreamH264 s(1, 176, 144);
+        CVideoStreamH264 s(1, k.streamW, k.streamH);
         s.open = 1;
         std::vector<std::uint8_t> out(512 * 1024);
         DecodedPicture pic;
@@ -305,18 +408,20 @@ TEST(VideoStreamH264, PicturesOfAnotherSizeAreScaledToTheStream) {
             ASSERT_EQ(s.AppendFrame(std::move(f)), kVideoOk);
             DWORD got = 0;
             ASSERT_EQ(s.TakeFrame(&pic, &got), kVideoOk);
-            ASSERT_EQ(got, 176u * 144 * 3);
-            // Compare with the source scaled to 176x144 by libswscale, then made BGR our way.
-            SwsContext* ctx = sws_getContext(int(w), int(h), AV_PIX_FMT_YUV420P, 176, 144, AV_PIX_FMT_YUV420P,
+            ASSERT_EQ(got, ow * oh * 3);
+            ASSERT_EQ(pic.length, ow * oh * 3);
+            // Compare with the source scaled by libswscale, then made BGR our way.
+            SwsContext* ctx = sws_getContext(int(w), int(h), AV_PIX_FMT_YUV420P, int(ow), int(oh), AV_PIX_FMT_YUV420P,
                                              SWS_BILINEAR, nullptr, nullptr, nullptr);
-            std::vector<std::uint8_t> scaled(I420Size(176, 144)), ref(176 * 144 * 3);
+            std::vector<std::uint8_t> scaled(I420Size(ow, oh)), ref(ow * oh * 3);
             const std::uint8_t* sp[4] = {src.data(), src.data() + w * h, src.data() + w * h + (w / 2) * (h / 2), nullptr};
             int ss[4] = {int(w), int(w / 2), int(w / 2), 0};
-            std::uint8_t* dp[4] = {scaled.data(), scaled.data() + 176 * 144, scaled.data() + 176 * 144 + 88 * 72, nullptr};
-            int ds[4] = {176, 88, 88, 0};
+            std::uint8_t* dp[4] = {scaled.data(), scaled.data() + ow * oh, scaled.data() + ow * oh + (ow / 2) * (oh / 2),
+                                   nullptr};
+            int ds[4] = {int(ow), int(ow / 2), int(ow / 2), 0};
             sws_scale(ctx, sp, ss, 0, int(h), dp, ds);
             sws_freeContext(ctx);
-            ConvertI420ToBgr24(scaled.data(), ref.data(), 176, 144, nullptr);
+            ConvertI420ToBgr24(scaled.data(), ref.data(), ow, oh, nullptr);
             EXPECT_GT(videotest::Psnr(pic.data, ref.data(), ref.size()), 27.0);
         }
         X264EncoderClose(enc);
