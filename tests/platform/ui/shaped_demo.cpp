@@ -9,6 +9,12 @@
 #include <QApplication>
 #include <QTimer>
 
+// fontconfig, D-Bus and the X libraries keep one-time caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\nleak:libX11\nleak:libxcb\nleak:libQt6XcbQpa\nleak:libdbus\nleak:libEGL\nleak:libGLX\n";
+}
+
 namespace {
 
 constexpr COLORREF kKey = RGB(255, 0, 255);
