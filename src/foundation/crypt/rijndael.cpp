@@ -128,87 +128,55 @@ bool DetectAes()
     return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
 }
 
-__attribute__((target("aes,sse4.1"))) void AesniEncrypt(const u8 (*rk)[16], int rounds, const u8* in, u8* out,
-                                                        std::size_t blocks)
+// The two directions differ only in their round instructions.
+struct AesniEncryptRounds {
+    __attribute__((target("aes,sse4.1"))) static __m128i Round(__m128i b, __m128i k) { return _mm_aesenc_si128(b, k); }
+    __attribute__((target("aes,sse4.1"))) static __m128i Last(__m128i b, __m128i k) { return _mm_aesenclast_si128(b, k); }
+};
+struct AesniDecryptRounds {
+    __attribute__((target("aes,sse4.1"))) static __m128i Round(__m128i b, __m128i k) { return _mm_aesdec_si128(b, k); }
+    __attribute__((target("aes,sse4.1"))) static __m128i Last(__m128i b, __m128i k) { return _mm_aesdeclast_si128(b, k); }
+};
+
+template <class Rounds>
+__attribute__((target("aes,sse4.1"))) void AesniBlocks(const u8 (*rk)[16], int rounds, const u8* in, u8* out,
+                                                       std::size_t blocks)
 {
     __m128i k[15];
     for (int r = 0; r <= rounds; ++r) k[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(rk[r]));
     std::size_t i = 0;
-    // Eight blocks in flight keep the AES unit's pipeline full.
-    for (; i + 8 <= blocks; i += 8) {
+    // Eight blocks in flight keep the AES unit's pipeline full; the lane loops are unrolled so
+    // the blocks stay in registers (as a plain loop over the array they run at a third of the speed).
+    constexpr int kLanes = 8;
+    for (; i + kLanes <= blocks; i += kLanes) {
         const __m128i* src = reinterpret_cast<const __m128i*>(in + 16 * i);
         __m128i* dst = reinterpret_cast<__m128i*>(out + 16 * i);
-        __m128i b0 = _mm_xor_si128(_mm_loadu_si128(src + 0), k[0]), b1 = _mm_xor_si128(_mm_loadu_si128(src + 1), k[0]);
-        __m128i b2 = _mm_xor_si128(_mm_loadu_si128(src + 2), k[0]), b3 = _mm_xor_si128(_mm_loadu_si128(src + 3), k[0]);
-        __m128i b4 = _mm_xor_si128(_mm_loadu_si128(src + 4), k[0]), b5 = _mm_xor_si128(_mm_loadu_si128(src + 5), k[0]);
-        __m128i b6 = _mm_xor_si128(_mm_loadu_si128(src + 6), k[0]), b7 = _mm_xor_si128(_mm_loadu_si128(src + 7), k[0]);
+        __m128i b[kLanes];
+        #pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) b[j] = _mm_xor_si128(_mm_loadu_si128(src + j), k[0]);
         for (int r = 1; r < rounds; ++r) {
             const __m128i kr = k[r];
-            b0 = _mm_aesenc_si128(b0, kr);
-            b1 = _mm_aesenc_si128(b1, kr);
-            b2 = _mm_aesenc_si128(b2, kr);
-            b3 = _mm_aesenc_si128(b3, kr);
-            b4 = _mm_aesenc_si128(b4, kr);
-            b5 = _mm_aesenc_si128(b5, kr);
-            b6 = _mm_aesenc_si128(b6, kr);
-            b7 = _mm_aesenc_si128(b7, kr);
+            #pragma GCC unroll 8
+            for (int j = 0; j < kLanes; ++j) b[j] = Rounds::Round(b[j], kr);
         }
-        const __m128i kl = k[rounds];
-        _mm_storeu_si128(dst + 0, _mm_aesenclast_si128(b0, kl));
-        _mm_storeu_si128(dst + 1, _mm_aesenclast_si128(b1, kl));
-        _mm_storeu_si128(dst + 2, _mm_aesenclast_si128(b2, kl));
-        _mm_storeu_si128(dst + 3, _mm_aesenclast_si128(b3, kl));
-        _mm_storeu_si128(dst + 4, _mm_aesenclast_si128(b4, kl));
-        _mm_storeu_si128(dst + 5, _mm_aesenclast_si128(b5, kl));
-        _mm_storeu_si128(dst + 6, _mm_aesenclast_si128(b6, kl));
-        _mm_storeu_si128(dst + 7, _mm_aesenclast_si128(b7, kl));
+        #pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) _mm_storeu_si128(dst + j, Rounds::Last(b[j], k[rounds]));
     }
     for (; i < blocks; ++i) {
         __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i)), k[0]);
-        for (int r = 1; r < rounds; ++r) b = _mm_aesenc_si128(b, k[r]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), _mm_aesenclast_si128(b, k[rounds]));
+        for (int r = 1; r < rounds; ++r) b = Rounds::Round(b, k[r]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), Rounds::Last(b, k[rounds]));
     }
 }
 
-__attribute__((target("aes,sse4.1"))) void AesniDecrypt(const u8 (*rk)[16], int rounds, const u8* in, u8* out,
-                                                        std::size_t blocks)
+void AesniEncrypt(const u8 (*rk)[16], int rounds, const u8* in, u8* out, std::size_t blocks)
 {
-    __m128i k[15];
-    for (int r = 0; r <= rounds; ++r) k[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(rk[r]));
-    std::size_t i = 0;
-    for (; i + 8 <= blocks; i += 8) {
-        const __m128i* src = reinterpret_cast<const __m128i*>(in + 16 * i);
-        __m128i* dst = reinterpret_cast<__m128i*>(out + 16 * i);
-        __m128i b0 = _mm_xor_si128(_mm_loadu_si128(src + 0), k[0]), b1 = _mm_xor_si128(_mm_loadu_si128(src + 1), k[0]);
-        __m128i b2 = _mm_xor_si128(_mm_loadu_si128(src + 2), k[0]), b3 = _mm_xor_si128(_mm_loadu_si128(src + 3), k[0]);
-        __m128i b4 = _mm_xor_si128(_mm_loadu_si128(src + 4), k[0]), b5 = _mm_xor_si128(_mm_loadu_si128(src + 5), k[0]);
-        __m128i b6 = _mm_xor_si128(_mm_loadu_si128(src + 6), k[0]), b7 = _mm_xor_si128(_mm_loadu_si128(src + 7), k[0]);
-        for (int r = 1; r < rounds; ++r) {
-            const __m128i kr = k[r];
-            b0 = _mm_aesdec_si128(b0, kr);
-            b1 = _mm_aesdec_si128(b1, kr);
-            b2 = _mm_aesdec_si128(b2, kr);
-            b3 = _mm_aesdec_si128(b3, kr);
-            b4 = _mm_aesdec_si128(b4, kr);
-            b5 = _mm_aesdec_si128(b5, kr);
-            b6 = _mm_aesdec_si128(b6, kr);
-            b7 = _mm_aesdec_si128(b7, kr);
-        }
-        const __m128i kl = k[rounds];
-        _mm_storeu_si128(dst + 0, _mm_aesdeclast_si128(b0, kl));
-        _mm_storeu_si128(dst + 1, _mm_aesdeclast_si128(b1, kl));
-        _mm_storeu_si128(dst + 2, _mm_aesdeclast_si128(b2, kl));
-        _mm_storeu_si128(dst + 3, _mm_aesdeclast_si128(b3, kl));
-        _mm_storeu_si128(dst + 4, _mm_aesdeclast_si128(b4, kl));
-        _mm_storeu_si128(dst + 5, _mm_aesdeclast_si128(b5, kl));
-        _mm_storeu_si128(dst + 6, _mm_aesdeclast_si128(b6, kl));
-        _mm_storeu_si128(dst + 7, _mm_aesdeclast_si128(b7, kl));
-    }
-    for (; i < blocks; ++i) {
-        __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i)), k[0]);
-        for (int r = 1; r < rounds; ++r) b = _mm_aesdec_si128(b, k[r]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), _mm_aesdeclast_si128(b, k[rounds]));
-    }
+    AesniBlocks<AesniEncryptRounds>(rk, rounds, in, out, blocks);
+}
+
+void AesniDecrypt(const u8 (*rk)[16], int rounds, const u8* in, u8* out, std::size_t blocks)
+{
+    AesniBlocks<AesniDecryptRounds>(rk, rounds, in, out, blocks);
 }
 #else
 bool DetectAes() { return false; }
