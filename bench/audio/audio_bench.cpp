@@ -13,19 +13,22 @@
 
 namespace {
 
-double CpuSeconds() {
+double CpuSeconds()
+{
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
-double ThreadCpuSeconds() {
+double ThreadCpuSeconds()
+{
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
 // Speech-like test signal: two tones with a slow envelope and some noise.
-std::vector<BYTE> Signal(std::size_t frames) {
+std::vector<BYTE> Signal(std::size_t frames)
+{
     std::vector<BYTE> pcm(frames * 4);
     unsigned seed = 12345;
     for (std::size_t i = 0; i < frames; ++i) {
@@ -46,12 +49,13 @@ std::vector<BYTE> Signal(std::size_t frames) {
 struct Keep : CMediaNode {
     std::vector<std::vector<BYTE>> frames;
     void Input(DWORD, const BYTE* d, DWORD n, DWORD) override { frames.emplace_back(d, d + n); }
-    void Output(DWORD, const BYTE*, DWORD, DWORD) override {}
+    void Output(DWORD, const BYTE*, DWORD, DWORD) override { }
 };
 
 }  // namespace
 
-int main() {
+int main()
+{
     constexpr int kBuffers = 2000;  // about 93 s of audio
     const auto pcm = Signal(1024u * kBuffers);
     const double audioSeconds = 1024.0 * kBuffers / 22050.0;

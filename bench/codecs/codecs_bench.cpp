@@ -19,7 +19,8 @@ constexpr std::size_t kSize = 1 << 20;
 volatile unsigned char g_sink;
 
 // Best of several runs of `rounds` calls, in seconds: the least disturbed measurement.
-double BestTime(const std::function<void()>& body, int rounds) {
+double BestTime(const std::function<void()>& body, int rounds)
+{
     double best = 1e30;
     for (int run = 0; run < 7; ++run) {
         const auto start = std::chrono::steady_clock::now();
@@ -32,7 +33,8 @@ double BestTime(const std::function<void()>& body, int rounds) {
 
 }  // namespace
 
-int main() {
+int main()
+{
     std::vector<unsigned char> data(kSize);
     std::mt19937 rng(1);
     for (auto& b : data) b = static_cast<unsigned char>(rng());
@@ -40,37 +42,45 @@ int main() {
     // MD5
     unsigned char digest[16];
     basic_crypt::CMD5 md5;
-    const double oursMd5 = BestTime([&] {
-        md5.Init();
-        md5.Calculate(data.data(), kSize, digest);
-        g_sink = digest[0];
-    }, 20);
-    const double refMd5 = BestTime([&] {
-        unsigned int len = 0;
-        EVP_Digest(data.data(), kSize, digest, &len, EVP_md5(), nullptr);
-        g_sink = digest[0];
-    }, 20);
+    const double oursMd5 = BestTime(
+        [&] {
+            md5.Init();
+            md5.Calculate(data.data(), kSize, digest);
+            g_sink = digest[0];
+        },
+        20);
+    const double refMd5 = BestTime(
+        [&] {
+            unsigned int len = 0;
+            EVP_Digest(data.data(), kSize, digest, &len, EVP_md5(), nullptr);
+            g_sink = digest[0];
+        },
+        20);
 
     // Base64: encode then decode.
     basic_crypt::CBase64 b64;
     std::vector<unsigned char> text(b64.GetOutputSize(kSize, true));
     std::vector<unsigned char> back(kSize + 16);
-    const double oursB64 = BestTime([&] {
-        unsigned int len = static_cast<unsigned int>(text.size());
-        b64.Encode(data.data(), kSize, text.data(), &len);
-        unsigned int outLen = static_cast<unsigned int>(back.size());
-        b64.Decode(text.data(), len, back.data(), &outLen);
-        g_sink = back[outLen / 2];
-    }, 20);
+    const double oursB64 = BestTime(
+        [&] {
+            unsigned int len = static_cast<unsigned int>(text.size());
+            b64.Encode(data.data(), kSize, text.data(), &len);
+            unsigned int outLen = static_cast<unsigned int>(back.size());
+            b64.Decode(text.data(), len, back.data(), &outLen);
+            g_sink = back[outLen / 2];
+        },
+        20);
     if (std::memcmp(back.data(), data.data(), kSize) != 0) {
         std::fprintf(stderr, "base64 round trip failed\n");
         return 1;
     }
-    const double refB64 = BestTime([&] {
-        const int len = EVP_EncodeBlock(text.data(), data.data(), static_cast<int>(kSize));
-        const int outLen = EVP_DecodeBlock(back.data(), text.data(), len);
-        g_sink = back[outLen / 2];
-    }, 20);
+    const double refB64 = BestTime(
+        [&] {
+            const int len = EVP_EncodeBlock(text.data(), data.data(), static_cast<int>(kSize));
+            const int outLen = EVP_DecodeBlock(back.data(), text.data(), len);
+            g_sink = back[outLen / 2];
+        },
+        20);
 
     std::printf("md5_vs_openssl %.3f\n", refMd5 / oursMd5);
     std::printf("base64_vs_openssl %.3f\n", refB64 / oursB64);

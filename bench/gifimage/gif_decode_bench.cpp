@@ -20,7 +20,8 @@ struct Source {
     std::size_t pos;
 };
 
-int ReadMem(GifFileType* f, GifByteType* b, int n) {
+int ReadMem(GifFileType* f, GifByteType* b, int n)
+{
     auto* s = static_cast<Source*>(f->UserData);
     std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(n), s->data->size() - s->pos);
     std::memcpy(b, s->data->data() + s->pos, k);
@@ -30,7 +31,8 @@ int ReadMem(GifFileType* f, GifByteType* b, int n) {
 
 // giflib: slurp, then paste every frame over the screen (disposal 1, transparency) and keep a
 // copy of each composed screen, as an animated-image control needs them.
-std::size_t GiflibDecode(const std::string& gif) {
+std::size_t GiflibDecode(const std::string& gif)
+{
     Source src{&gif, 0};
     int err = 0;
     GifFileType* g = DGifOpen(&src, ReadMem, &err);
@@ -57,7 +59,8 @@ std::size_t GiflibDecode(const std::string& gif) {
     return frames.size();
 }
 
-std::size_t OurDecode(const std::string& gif) {
+std::size_t OurDecode(const std::string& gif)
+{
     std::vector<unsigned char> bytes(gif.begin(), gif.end());
     CzImage img;
     img.SetRetrieveAllFrames(true);
@@ -70,7 +73,8 @@ std::size_t OurDecode(const std::string& gif) {
 // Runs the two decoders in turn, so a busy machine slows both alike, and swaps which goes first
 // every round, so neither always inherits the heap the other just left. The median of many short
 // rounds keeps one stalled round from deciding the figure.
-void Measure(const std::string& gif, double& ours, double& theirs) {
+void Measure(const std::string& gif, double& ours, double& theirs)
+{
     using Clock = std::chrono::steady_clock;
     std::vector<double> ratio;
     double tOurs = 0, tTheirs = 0;
@@ -106,7 +110,8 @@ void Measure(const std::string& gif, double& ours, double& theirs) {
 
 }  // namespace
 
-int main() {
+int main()
+{
     gifref::GifSpec s;
     s.width = 320;
     s.height = 240;

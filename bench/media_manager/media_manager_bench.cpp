@@ -45,7 +45,8 @@ namespace {
 constexpr DWORD kSender = 701;
 constexpr DWORD kReceiver = 702;
 
-double CpuSeconds(clockid_t clock) {
+double CpuSeconds(clockid_t clock)
+{
     timespec ts{};
     clock_gettime(clock, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
@@ -53,7 +54,8 @@ double CpuSeconds(clockid_t clock) {
 
 double WallSeconds() { return CpuSeconds(CLOCK_MONOTONIC); }
 
-double ChildrenCpuSeconds() {
+double ChildrenCpuSeconds()
+{
     rusage u{};
     getrusage(RUSAGE_CHILDREN, &u);
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
@@ -65,7 +67,8 @@ struct ThreadTimes {
 };
 
 // Each thread's CPU time so far, from /proc (the scheduler's run time, in nanoseconds).
-std::map<int, ThreadTimes> ThreadCpu() {
+std::map<int, ThreadTimes> ThreadCpu()
+{
     std::map<int, ThreadTimes> out;
     DIR* dir = ::opendir("/proc/self/task");
     if (dir == nullptr) return out;
@@ -87,7 +90,8 @@ struct Display {
     std::atomic<std::uint64_t> shown{0};
 };
 
-void OnDecoded(DWORD, DecodedPicture* p, void*, void* window) {
+void OnDecoded(DWORD, DecodedPicture* p, void*, void* window)
+{
     auto* d = static_cast<Display*>(window);
     if (d == nullptr || p == nullptr) return;
     d->latest.assign(p->data, p->data + p->length);  // one stream thread calls this
@@ -95,7 +99,8 @@ void OnDecoded(DWORD, DecodedPicture* p, void*, void* window) {
 }
 
 // The synthetic camera's drawing of one 176x144 YUYV picture, as a share of one core at 15 fps.
-double SyntheticDrawingPercent() {
+double SyntheticDrawingPercent()
+{
     std::vector<std::uint8_t> picture;
     constexpr int kPictures = 300;
     const double start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -105,19 +110,23 @@ double SyntheticDrawingPercent() {
     return perPicture * 15 * 100;
 }
 
-int Fail(const char* what) {
+int Fail(const char* what)
+{
     std::fprintf(stderr, "media_manager_bench: %s\n", what);
     return 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     double window = 10.0;
     bool perThread = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--threads") == 0) perThread = true;
-        else window = std::atof(argv[i]);
+        if (std::strcmp(argv[i], "--threads") == 0)
+            perThread = true;
+        else
+            window = std::atof(argv[i]);
     }
     if (!(window > 0)) return Fail("usage: media_manager_bench [seconds] [--threads]");
 
@@ -158,8 +167,9 @@ int main(int argc, char** argv) {
     a->RunAudioCapture();
 
     // Warm-up: the first pictures and sound have come through (the stream delay is 800 ms).
-    if (!WaitUntil([&] { return display.shown >= 15 && playback.PlaybackCount() >= 1 && playback.Played(0).size() > 0; },
-                   20000)) {
+    if (!WaitUntil(
+            [&] { return display.shown >= 15 && playback.PlaybackCount() >= 1 && playback.Played(0).size() > 0; },
+            20000)) {
         return Fail("no pictures or sound reached the receiver");
     }
 

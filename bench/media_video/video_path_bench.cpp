@@ -25,21 +25,25 @@ namespace {
 
 constexpr int W = 176, H = 144, kPictures = 300;
 
-double CpuSeconds() {
+double CpuSeconds()
+{
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-std::vector<std::uint8_t> Picture(int frame) {
+std::vector<std::uint8_t> Picture(int frame)
+{
     std::vector<std::uint8_t> p(I420Size(W, H));
     for (int r = 0; r < H; ++r)
-        for (int c = 0; c < W; ++c) p[r * W + c] = static_cast<std::uint8_t>(90 + 60 * std::sin((c + r + frame * 4) / 9.0));
+        for (int c = 0; c < W; ++c)
+            p[r * W + c] = static_cast<std::uint8_t>(90 + 60 * std::sin((c + r + frame * 4) / 9.0));
     for (std::size_t i = W * H; i < p.size(); ++i) p[i] = static_cast<std::uint8_t>(128 + ((i + frame) % 32));
     return p;
 }
 
-double CodecsAlone(const std::vector<std::vector<std::uint8_t>>& pics) {
+double CodecsAlone(const std::vector<std::vector<std::uint8_t>>& pics)
+{
     CVideoEncoderX264 enc;
     VideoEncoderSettings s{0, 30, 128000, 0, 15};
     enc.Open(&s, kVideoColourI420);
@@ -62,19 +66,22 @@ struct Counter {
     int pictures = 0;
 };
 
-void OnPicture(DWORD, DecodedPicture*, void* user, void*) {
+void OnPicture(DWORD, DecodedPicture*, void* user, void*)
+{
     auto* c = static_cast<Counter*>(user);
     std::lock_guard<std::mutex> g(c->lock);
     ++c->pictures;
     c->cv.notify_all();
 }
 
-void OnFrame(DWORD, const MediaFrame* f, int, void* user) {
+void OnFrame(DWORD, const MediaFrame* f, int, void* user)
+{
     static_cast<CVideoStreamManager*>(user)->InputFrame(f->Ssrc(), f->ReceivedBytes(), f->Data(), nullptr,
                                                         f->FirstSequence(), f->Timestamp(), kVideoTagH264);
 }
 
-double WholePath(const std::vector<std::vector<std::uint8_t>>& pics, int* delivered) {
+double WholePath(const std::vector<std::vector<std::uint8_t>>& pics, int* delivered)
+{
     CVideoStreamManager streams;  // decodes on the transport's thread, as soon as a frame is whole
     Counter counter;
     streams.pictureCallback = &OnPicture;
@@ -114,7 +121,8 @@ double WholePath(const std::vector<std::vector<std::uint8_t>>& pics, int* delive
     return cpu;
 }
 
-double ReassemblyRate() {
+double ReassemblyRate()
+{
     MediaTransport t;
     constexpr DWORD kPeer = 7;
     t.OpenSession(kPeer);
@@ -150,7 +158,8 @@ double ReassemblyRate() {
 
 }  // namespace
 
-int main() {
+int main()
+{
     std::vector<std::vector<std::uint8_t>> pics;
     for (int i = 0; i < kPictures; ++i) pics.push_back(Picture(i));
     CodecsAlone(pics);  // warm-up

@@ -205,7 +205,8 @@ int main()
     Bytes message(16368);
     for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<std::uint8_t>(i);
     Bytes cipher = AesEcb(key.data(), message);
-    Bytes frame{static_cast<std::uint8_t>((cipher.size() + 3) & 0xFF), static_cast<std::uint8_t>((cipher.size() + 3) >> 8), 0};
+    Bytes frame{static_cast<std::uint8_t>((cipher.size() + 3) & 0xFF),
+                static_cast<std::uint8_t>((cipher.size() + 3) >> 8), 0};
     frame.insert(frame.end(), cipher.begin(), cipher.end());
     Bytes stream;
     stream.reserve(frame.size() * frames);
@@ -223,7 +224,8 @@ int main()
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("framing_vs_raw_recv %.3f\n", ratios[ratios.size() / 2]);
-    if (std::getenv("ORMA_BENCH_DETAIL")) std::printf("# path %.0f MB/s, raw %.0f MB/s (last round)\n", pathBytes / 1e6, raw / 1e6);
+    if (std::getenv("ORMA_BENCH_DETAIL"))
+        std::printf("# path %.0f MB/s, raw %.0f MB/s (last round)\n", pathBytes / 1e6, raw / 1e6);
 
     const std::size_t small = 200000;
     Bytes f64(64);

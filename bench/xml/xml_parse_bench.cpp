@@ -14,13 +14,14 @@
 
 namespace {
 
-std::string MakeDocument(std::size_t targetBytes) {
+std::string MakeDocument(std::size_t targetBytes)
+{
     std::mt19937 rng(7);
     std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n";
     int id = 0;
     while (s.size() < targetBytes) {
-        s += "  <nav name=\"section" + std::to_string(id) + "\" value=\"http://example.com/p?id=" +
-             std::to_string(id) + "&amp;k=" + std::to_string(rng() % 1000) + "\">\n";
+        s += "  <nav name=\"section" + std::to_string(id) + "\" value=\"http://example.com/p?id=" + std::to_string(id) +
+             "&amp;k=" + std::to_string(rng() % 1000) + "\">\n";
         const int items = 3 + static_cast<int>(rng() % 5);
         for (int i = 0; i < items; ++i) {
             s += "    <secnav name=\"item" + std::to_string(i) + "\" value=\"" + std::to_string(rng()) + "\">";
@@ -35,7 +36,8 @@ std::string MakeDocument(std::size_t targetBytes) {
 }
 
 template <typename F>
-double BestSeconds(int runs, F&& f) {
+double BestSeconds(int runs, F&& f)
+{
     double best = 1e9;
     for (int i = 0; i < runs; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -48,7 +50,8 @@ double BestSeconds(int runs, F&& f) {
 
 }  // namespace
 
-int main() {
+int main()
+{
     const std::string utf8 = MakeDocument(1 << 20);
     const std::u16string utf16 = plat::Utf8ToUtf16(utf8);
     constexpr int kRuns = 30;

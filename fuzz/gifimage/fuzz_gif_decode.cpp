@@ -8,7 +8,8 @@
 #include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     static const bool once = [] {
         CzImage::SetDecodeBudget(8u * 1024u * 1024u);
         return true;

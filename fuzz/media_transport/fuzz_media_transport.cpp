@@ -9,13 +9,15 @@
 namespace {
 constexpr DWORD kServer = 0x7F000001;
 constexpr WORD kServerPort = 4000;
-void Sink(DWORD, const MediaFrame* f, int, void*) {
+void Sink(DWORD, const MediaFrame* f, int, void*)
+{
     volatile BYTE x = 0;
     for (DWORD i = 0; i < f->ReceivedBytes(); i += 97) x = x ^ f->Data()[i];
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     MediaTransport t;  // no socket: sends fail quietly, the history still fills
     t.SetServer(kServer, kServerPort);
     t.OpenSession(1);

@@ -12,7 +12,8 @@
 
 namespace {
 
-const std::string& FuzzFile() {
+const std::string& FuzzFile()
+{
     static const std::string path = [] {
         char tmpl[] = "/tmp/orma_xml_file_fuzz_XXXXXX";
         const int fd = mkstemp(tmpl);
@@ -26,7 +27,8 @@ const std::string& FuzzFile() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string& path = FuzzFile();
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) std::abort();
@@ -34,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(f);
 
     CXmlDocument::DetectUtf8(data, size);
-    CXmlDocument::GetDeclaredEncoding(plat::Utf8ToUtf16(
-        std::string_view(reinterpret_cast<const char*>(data), size < 1024 ? size : 1024)));
+    CXmlDocument::GetDeclaredEncoding(
+        plat::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size < 1024 ? size : 1024)));
 
     CXmlDocument doc;
     if (!doc.LoadFile(path)) std::abort();  // an existing file always loads

@@ -9,7 +9,8 @@
 
 namespace xmlfuzz {
 
-inline void CheckRecord(const CXmlDocument& doc, int pos) {
+inline void CheckRecord(const CXmlDocument& doc, int pos)
+{
     XmlElementRecord r{};
     if (!doc.GetElementRecord(pos, r)) std::abort();
     const std::u16string& t = doc.GetDoc();
@@ -20,7 +21,8 @@ inline void CheckRecord(const CXmlDocument& doc, int pos) {
 }
 
 // Depth-first over the whole tree with the cursors, reading everything on the way.
-inline std::size_t WalkAll(CXmlDocument& doc) {
+inline std::size_t WalkAll(CXmlDocument& doc)
+{
     static const char16_t* const kNames[] = {u"a", u"id", u"name", u"value", u"code", u"desc", u"x"};
     std::size_t total = 0;
     int depth = 0;

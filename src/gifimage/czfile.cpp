@@ -9,7 +9,8 @@
 #include <limits>
 #include <string>
 
-std::FILE* CzOpenFileW(const char16_t* path, const char16_t* mode) {
+std::FILE* CzOpenFileW(const char16_t* path, const char16_t* mode)
+{
     if (!path || !mode || !*path || !*mode) return nullptr;
     std::string real = plat::ResolvePath(std::u16string_view(path));
     std::string narrowMode = plat::Utf16ToUtf8(std::u16string_view(mode));
@@ -18,11 +19,12 @@ std::FILE* CzOpenFileW(const char16_t* path, const char16_t* mode) {
 
 // ---- CzIOFile ----
 
-CzIOFile::CzIOFile(std::FILE* fp) : m_fp(fp), m_bCloseFile(fp == nullptr) {}
+CzIOFile::CzIOFile(std::FILE* fp) : m_fp(fp), m_bCloseFile(fp == nullptr) { }
 
-CzIOFile::CzIOFile(const CzIOFile& other) : CzFile(other), m_fp(other.m_fp), m_bCloseFile(false) {}
+CzIOFile::CzIOFile(const CzIOFile& other) : CzFile(other), m_fp(other.m_fp), m_bCloseFile(false) { }
 
-CzIOFile& CzIOFile::operator=(const CzIOFile& other) {
+CzIOFile& CzIOFile::operator=(const CzIOFile& other)
+{
     if (this == &other) return *this;
     Close();
     m_fp = other.m_fp;
@@ -32,7 +34,8 @@ CzIOFile& CzIOFile::operator=(const CzIOFile& other) {
 
 CzIOFile::~CzIOFile() { Close(); }
 
-bool CzIOFile::Open(const char16_t* path, const char16_t* mode) {
+bool CzIOFile::Open(const char16_t* path, const char16_t* mode)
+{
     if (m_fp) return false;
     m_fp = CzOpenFileW(path, mode);
     if (!m_fp) return false;
@@ -40,7 +43,8 @@ bool CzIOFile::Open(const char16_t* path, const char16_t* mode) {
     return true;
 }
 
-bool CzIOFile::Close() {
+bool CzIOFile::Close()
+{
     if (m_fp && m_bCloseFile) {
         int r = std::fclose(m_fp);
         m_fp = nullptr;
@@ -49,27 +53,32 @@ bool CzIOFile::Close() {
     return true;
 }
 
-std::size_t CzIOFile::Read(void* buffer, std::size_t size, std::size_t count) {
+std::size_t CzIOFile::Read(void* buffer, std::size_t size, std::size_t count)
+{
     if (!m_fp || !buffer) return 0;
     return std::fread(buffer, size, count, m_fp);
 }
 
-std::size_t CzIOFile::Write(const void* buffer, std::size_t size, std::size_t count) {
+std::size_t CzIOFile::Write(const void* buffer, std::size_t size, std::size_t count)
+{
     if (!m_fp || !buffer) return 0;
     return std::fwrite(buffer, size, count, m_fp);
 }
 
-bool CzIOFile::Seek(long offset, int origin) {
+bool CzIOFile::Seek(long offset, int origin)
+{
     if (!m_fp) return false;
     return std::fseek(m_fp, offset, origin) == 0;
 }
 
-long CzIOFile::Tell() {
+long CzIOFile::Tell()
+{
     if (!m_fp) return 0;
     return std::ftell(m_fp);
 }
 
-long CzIOFile::Size() {
+long CzIOFile::Size()
+{
     if (!m_fp) return -1;
     long pos = std::ftell(m_fp);
     std::fseek(m_fp, 0, SEEK_END);
@@ -88,12 +97,14 @@ bool CzIOFile::PutC(unsigned char c) { return m_fp && std::fputc(c, m_fp) == c; 
 
 long CzIOFile::GetC() { return m_fp ? std::getc(m_fp) : -1; }
 
-char* CzIOFile::GetS(char* buffer, int n) {
+char* CzIOFile::GetS(char* buffer, int n)
+{
     if (!m_fp || !buffer || n <= 0) return nullptr;
     return std::fgets(buffer, n, m_fp);
 }
 
-long CzIOFile::Scanf(const char* format, void* output) {
+long CzIOFile::Scanf(const char* format, void* output)
+{
     if (!m_fp || !format) return -1;
     return std::fscanf(m_fp, format, output);
 }
@@ -101,15 +112,18 @@ long CzIOFile::Scanf(const char* format, void* output) {
 // ---- CzMemFile ----
 
 CzMemFile::CzMemFile(unsigned char* buffer, long size)
-    : m_pBuffer(buffer), m_Size(buffer ? size : 0), m_bFreeOnClose(buffer == nullptr), m_Position(0), m_Edge(m_Size) {
+    : m_pBuffer(buffer), m_Size(buffer ? size : 0), m_bFreeOnClose(buffer == nullptr), m_Position(0), m_Edge(m_Size)
+{
     if (m_Size < 0) m_Size = m_Edge = 0;
 }
 
 CzMemFile::CzMemFile(const CzMemFile& other)
-    : CzFile(other), m_pBuffer(other.m_pBuffer), m_Size(other.m_Size), m_bFreeOnClose(false), m_Position(other.m_Position),
-      m_Edge(other.m_Edge) {}
+    : CzFile(other), m_pBuffer(other.m_pBuffer), m_Size(other.m_Size), m_bFreeOnClose(false),
+      m_Position(other.m_Position), m_Edge(other.m_Edge)
+{ }
 
-CzMemFile& CzMemFile::operator=(const CzMemFile& other) {
+CzMemFile& CzMemFile::operator=(const CzMemFile& other)
+{
     if (this == &other) return *this;
     Close();
     m_pBuffer = other.m_pBuffer;
@@ -122,7 +136,8 @@ CzMemFile& CzMemFile::operator=(const CzMemFile& other) {
 
 CzMemFile::~CzMemFile() { Close(); }
 
-bool CzMemFile::Close() {
+bool CzMemFile::Close()
+{
     if (m_pBuffer && m_bFreeOnClose) {
         std::free(m_pBuffer);
         m_pBuffer = nullptr;
@@ -133,7 +148,8 @@ bool CzMemFile::Close() {
 
 // Grows to hold `needed` bytes: the next 64 KB block strictly above needed's block. A caller's
 // buffer is never reallocated (it is not ours): its bytes move into a buffer of our own.
-bool CzMemFile::Alloc(std::size_t needed) {
+bool CzMemFile::Alloc(std::size_t needed)
+{
     if (needed <= static_cast<std::size_t>(m_Edge) && m_pBuffer) return true;
     const std::size_t limit = static_cast<std::size_t>(std::numeric_limits<long>::max());
     if (needed > limit - 65536) return false;
@@ -156,7 +172,8 @@ bool CzMemFile::Alloc(std::size_t needed) {
     return true;
 }
 
-std::size_t CzMemFile::Read(void* buffer, std::size_t size, std::size_t count) {
+std::size_t CzMemFile::Read(void* buffer, std::size_t size, std::size_t count)
+{
     if (!buffer || !m_pBuffer || m_Position >= m_Size || size == 0 || count == 0) return 0;
     if (count > std::numeric_limits<std::size_t>::max() / size) return 0;
     std::size_t wanted = size * count;
@@ -167,7 +184,8 @@ std::size_t CzMemFile::Read(void* buffer, std::size_t size, std::size_t count) {
     return n / size;
 }
 
-std::size_t CzMemFile::Write(const void* buffer, std::size_t size, std::size_t count) {
+std::size_t CzMemFile::Write(const void* buffer, std::size_t size, std::size_t count)
+{
     if (!m_pBuffer || !buffer || size == 0 || count == 0) return 0;
     if (count > std::numeric_limits<std::size_t>::max() / size) return 0;
     std::size_t n = size * count;
@@ -183,7 +201,8 @@ std::size_t CzMemFile::Write(const void* buffer, std::size_t size, std::size_t c
     return count;
 }
 
-bool CzMemFile::Seek(long offset, int origin) {
+bool CzMemFile::Seek(long offset, int origin)
+{
     if (!m_pBuffer) return false;
     long long base;
     switch (origin) {
@@ -207,12 +226,14 @@ bool CzMemFile::Flush() { return m_pBuffer != nullptr; }
 
 bool CzMemFile::Eof() { return !m_pBuffer || m_Position >= m_Size; }
 
-long CzMemFile::Error() {
+long CzMemFile::Error()
+{
     if (!m_pBuffer) return -1;
     return m_Position > m_Size ? 1 : 0;
 }
 
-bool CzMemFile::PutC(unsigned char c) {
+bool CzMemFile::PutC(unsigned char c)
+{
     if (!m_pBuffer) return false;
     if (m_Position == std::numeric_limits<long>::max()) return false;
     if (m_Position >= m_Edge && !Alloc(static_cast<std::size_t>(m_Position) + 1)) return false;
@@ -222,12 +243,14 @@ bool CzMemFile::PutC(unsigned char c) {
     return true;
 }
 
-long CzMemFile::GetC() {
+long CzMemFile::GetC()
+{
     if (Eof()) return -1;
     return m_pBuffer[m_Position++];
 }
 
-char* CzMemFile::GetS(char* buffer, int n) {
+char* CzMemFile::GetS(char* buffer, int n)
+{
     if (!buffer || n <= 0) return nullptr;
     int i = 0;
     while (i < n - 1) {

@@ -8,7 +8,7 @@
 class CzFile {
 public:
     CzFile() = default;
-    CzFile(const CzFile&) {}
+    CzFile(const CzFile&) { }
     CzFile& operator=(const CzFile&) { return *this; }
     virtual ~CzFile() = default;
 
@@ -21,7 +21,8 @@ public:
     virtual bool Flush() = 0;
     virtual bool Eof() = 0;
     virtual long Error() = 0;
-    virtual bool PutC(unsigned char c) {
+    virtual bool PutC(unsigned char c)
+    {
         unsigned char b = c;
         return Write(&b, 1, 1) == 1;
     }

@@ -18,22 +18,26 @@ std::atomic<std::size_t> g_decodeBudget{CZIMAGE_DEFAULT_DECODE_BUDGET};
 
 CzImage::CzImage(std::uint32_t imagetype) { Startup(imagetype); }
 
-CzImage::CzImage(std::uint32_t width, std::uint32_t height, std::uint32_t bpp, std::uint32_t imagetype) {
+CzImage::CzImage(std::uint32_t width, std::uint32_t height, std::uint32_t bpp, std::uint32_t imagetype)
+{
     Startup(imagetype);
     Create(width, height, bpp, imagetype);
 }
 
-CzImage::CzImage(const CzImage& src, bool copypixels, bool copyselection, bool copyalpha) {
+CzImage::CzImage(const CzImage& src, bool copypixels, bool copyselection, bool copyalpha)
+{
     Startup(src.GetType());
     Copy(src, copypixels, copyselection, copyalpha);
 }
 
-CzImage::~CzImage() {
+CzImage::~CzImage()
+{
     DestroyFrames();
     Destroy();
 }
 
-void CzImage::Startup(std::uint32_t imagetype) {
+void CzImage::Startup(std::uint32_t imagetype)
+{
     pDib = nullptr;
     std::memset(&head, 0, sizeof(head));
     std::memset(&info, 0, sizeof(info));
@@ -53,12 +57,14 @@ void CzImage::Startup(std::uint32_t imagetype) {
     info.bLittleEndianHost = true;
 }
 
-void CzImage::SetLastError(const char* text) {
+void CzImage::SetLastError(const char* text)
+{
     std::strncpy(info.szLastError, text ? text : "", sizeof(info.szLastError) - 1);
     info.szLastError[sizeof(info.szLastError) - 1] = 0;
 }
 
-bool CzImage::Destroy() {
+bool CzImage::Destroy()
+{
     if (info.pGhost) return false;
     if (ppLayers) {
         for (long n = 0; n < info.nNumLayers; ++n) delete ppLayers[n];
@@ -77,7 +83,8 @@ bool CzImage::Destroy() {
     return true;
 }
 
-bool CzImage::DestroyFrames() {
+bool CzImage::DestroyFrames()
+{
     if (info.pGhost) return false;
     if (ppFrames) {
         for (long n = 0; n < nFramesAlloc; ++n) delete ppFrames[n];
@@ -104,12 +111,15 @@ void CzImage::SetDecodeBudget(std::size_t bytes) { g_decodeBudget = bytes ? byte
 
 std::size_t CzImage::GetDecodeBudget() { return g_decodeBudget; }
 
-void CzImage::ReleaseCharge() {
-    if (nCharged && t_account.depth > 0 && nChargeGen == t_account.gen) t_account.used -= std::min(nCharged, t_account.used);
+void CzImage::ReleaseCharge()
+{
+    if (nCharged && t_account.depth > 0 && nChargeGen == t_account.gen)
+        t_account.used -= std::min(nCharged, t_account.used);
     nCharged = 0;
 }
 
-bool CzImage::ChargeDecodeBudget(std::size_t bytes) {
+bool CzImage::ChargeDecodeBudget(std::size_t bytes)
+{
     if (t_account.depth == 0) return true;
     std::size_t cap = g_decodeBudget;
     if (bytes > cap || t_account.used > cap - bytes) return false;
@@ -117,7 +127,8 @@ bool CzImage::ChargeDecodeBudget(std::size_t bytes) {
     return true;
 }
 
-CzDecodeScope::CzDecodeScope() {
+CzDecodeScope::CzDecodeScope()
+{
     if (t_account.depth++ == 0) {
         t_account.used = 0;
         ++t_account.gen;
@@ -128,20 +139,27 @@ CzDecodeScope::~CzDecodeScope() { --t_account.depth; }
 
 // ---- creation and copying ----
 
-void* CzImage::Create(std::uint32_t width, std::uint32_t height, std::uint32_t bpp, std::uint32_t imagetype) {
+void* CzImage::Create(std::uint32_t width, std::uint32_t height, std::uint32_t bpp, std::uint32_t imagetype)
+{
     return CreateImpl(width, height, bpp, imagetype, true);
 }
 
-void* CzImage::CreateImpl(std::uint32_t width, std::uint32_t height, std::uint32_t bpp, std::uint32_t imagetype, bool zero) {
+void* CzImage::CreateImpl(std::uint32_t width, std::uint32_t height, std::uint32_t bpp, std::uint32_t imagetype,
+                          bool zero)
+{
     if (!Destroy()) return nullptr;
     if (width == 0 || height == 0) {
         SetLastError("CzImage::Create : width and height must be greater than zero");
         return nullptr;
     }
-    if (bpp <= 1) bpp = 1;
-    else if (bpp <= 4) bpp = 4;
-    else if (bpp <= 8) bpp = 8;
-    else bpp = 24;
+    if (bpp <= 1)
+        bpp = 1;
+    else if (bpp <= 4)
+        bpp = 4;
+    else if (bpp <= 8)
+        bpp = 8;
+    else
+        bpp = 24;
     // Checked in 64 bits: a 32-bit product of width and height can wrap to a small number.
     const std::uint64_t bits = static_cast<std::uint64_t>(width) * height * bpp;
     if ((bits & ~std::uint64_t{7}) > CZIMAGE_MAX_MEMORY) {
@@ -188,7 +206,8 @@ void* CzImage::CreateImpl(std::uint32_t width, std::uint32_t height, std::uint32
     return pDib;
 }
 
-void CzImage::Copy(const CzImage& src, bool copypixels, bool copyselection, bool copyalpha) {
+void CzImage::Copy(const CzImage& src, bool copypixels, bool copyselection, bool copyalpha)
+{
     if (&src == this) return;
     if (src.info.pGhost) {
         Ghost(&src);
@@ -216,11 +235,13 @@ void CzImage::Copy(const CzImage& src, bool copypixels, bool copyselection, bool
     }
 }
 
-void CzImage::CopyInfo(const CzImage& src) {
+void CzImage::CopyInfo(const CzImage& src)
+{
     if (pDib == nullptr) std::memcpy(&info, &src.info, sizeof(CzImageInfo));
 }
 
-bool CzImage::Transfer(CzImage& from, bool bTransferFrames) {
+bool CzImage::Transfer(CzImage& from, bool bTransferFrames)
+{
     if (&from == this) return true;
     if (!Destroy()) return false;
     std::memcpy(&head, &from.head, sizeof(BITMAPINFOHEADER));
@@ -250,7 +271,8 @@ bool CzImage::Transfer(CzImage& from, bool bTransferFrames) {
     return true;
 }
 
-void CzImage::Ghost(const CzImage* from) {
+void CzImage::Ghost(const CzImage* from)
+{
     if (!from || from == this) return;
     if (!info.pGhost) {
         DestroyFrames();
@@ -270,7 +292,8 @@ void CzImage::Ghost(const CzImage* from) {
 
 // ---- accessors ----
 
-std::uint8_t* CzImage::GetBits(std::uint32_t row) const {
+std::uint8_t* CzImage::GetBits(std::uint32_t row) const
+{
     if (!pDib || !info.pImage) return nullptr;
     if (row >= GetHeight()) return nullptr;
     return info.pImage + static_cast<std::size_t>(row) * info.dwEffWidth;
@@ -278,25 +301,29 @@ std::uint8_t* CzImage::GetBits(std::uint32_t row) const {
 
 std::uint32_t CzImage::GetSize() const { return head.biSize + head.biSizeImage + GetPaletteSize(); }
 
-bool CzImage::IsInside(long x, long y) const {
+bool CzImage::IsInside(long x, long y) const
+{
     return 0 <= y && y < static_cast<long>(GetHeight()) && 0 <= x && x < static_cast<long>(GetWidth());
 }
 
-void CzImage::SetXDPI(long dpi) {
+void CzImage::SetXDPI(long dpi)
+{
     if (dpi <= 0) dpi = 96;
     info.xDPI = dpi;
     head.biXPelsPerMeter = static_cast<LONG>(std::floor(dpi * 10000.0 / 254.0 + 0.5));
     if (pDib) static_cast<BITMAPINFOHEADER*>(pDib)->biXPelsPerMeter = head.biXPelsPerMeter;
 }
 
-void CzImage::SetYDPI(long dpi) {
+void CzImage::SetYDPI(long dpi)
+{
     if (dpi <= 0) dpi = 96;
     info.yDPI = dpi;
     head.biYPelsPerMeter = static_cast<LONG>(std::floor(dpi * 10000.0 / 254.0 + 0.5));
     if (pDib) static_cast<BITMAPINFOHEADER*>(pDib)->biYPelsPerMeter = head.biYPelsPerMeter;
 }
 
-CzImage* CzImage::GetFrameImage(long nFrame) const {
+CzImage* CzImage::GetFrameImage(long nFrame) const
+{
     if (!ppFrames) return nullptr;
     const long count = std::min(info.nNumFrames, nFramesAlloc);
     if (count <= 0) return nullptr;
@@ -305,12 +332,14 @@ CzImage* CzImage::GetFrameImage(long nFrame) const {
     return ppFrames[nFrame];
 }
 
-void CzImage::SetTransIndex(long idx) {
+void CzImage::SetTransIndex(long idx)
+{
     if (idx >= static_cast<long>(head.biClrUsed)) idx = 0;
     info.nBkgndIndex = idx;
 }
 
-RGBQUAD CzImage::GetTransColor() const {
+RGBQUAD CzImage::GetTransColor() const
+{
     if (head.biBitCount < 24 && info.nBkgndIndex >= 0) {
         if (info.nBkgndIndex > 255) return RGBQUAD{0, 0, 0, 0};
         return GetPaletteColor(static_cast<std::uint8_t>(info.nBkgndIndex));
@@ -318,12 +347,14 @@ RGBQUAD CzImage::GetTransColor() const {
     return info.nBkgndColor;
 }
 
-void CzImage::SetTransColor(RGBQUAD rgb) {
+void CzImage::SetTransColor(RGBQUAD rgb)
+{
     rgb.rgbReserved = 0;
     info.nBkgndColor = rgb;
 }
 
-void CzImage::Clear(std::uint8_t bval) {
+void CzImage::Clear(std::uint8_t bval)
+{
     if (!pDib || !info.pImage) return;
     if (GetBpp() == 1) {
         if (bval > 0) bval = 255;
@@ -335,7 +366,8 @@ void CzImage::Clear(std::uint8_t bval) {
 
 // ---- loading ----
 
-bool CzImage::Load(const char16_t* filename, std::uint32_t imagetype) {
+bool CzImage::Load(const char16_t* filename, std::uint32_t imagetype)
+{
     if (IsTypeSupported(imagetype)) {
         std::FILE* f = CzOpenFileW(filename, u"rb");
         if (!f) return false;
@@ -353,14 +385,16 @@ bool CzImage::Load(const char16_t* filename, std::uint32_t imagetype) {
     return ok;
 }
 
-bool CzImage::Decode(std::FILE* hFile, std::uint32_t imagetype) {
+bool CzImage::Decode(std::FILE* hFile, std::uint32_t imagetype)
+{
     CzIOFile file(hFile);
     return Decode(&file, imagetype);
 }
 
 // ---- drawing ----
 
-bool CzImage::Draw(HDC hdc, long x, long y, long cx, long cy, RECT* pClipRect, bool bSmooth) {
+bool CzImage::Draw(HDC hdc, long x, long y, long cx, long cy, RECT* pClipRect, bool bSmooth)
+{
     if (!pDib || !hdc || cx == 0 || cy == 0 || !info.bEnabled) return false;
     const long width = static_cast<long>(GetWidth());
     const long height = static_cast<long>(GetHeight());
@@ -433,8 +467,8 @@ bool CzImage::Draw(HDC hdc, long x, long y, long cx, long cy, RECT* pClipRect, b
                 out[2] = col.rgbRed;
             }
         }
-        SetDIBitsToDevice(hdc, static_cast<int>(xx0), static_cast<int>(yy0), destw, desth, 0, 0, 0, desth, buf.data(), &bmi,
-                          DIB_RGB_COLORS);
+        SetDIBitsToDevice(hdc, static_cast<int>(xx0), static_cast<int>(yy0), destw, desth, 0, 0, 0, desth, buf.data(),
+                          &bmi, DIB_RGB_COLORS);
         RestoreDC(hdc, saved);
         return true;
     }
@@ -498,22 +532,27 @@ bool CzImage::Draw(HDC hdc, long x, long y, long cx, long cy, RECT* pClipRect, b
 
 // ---- row iterator ----
 
-CzRowIterator::CzRowIterator(CzImage* image) : ima(image), IterImage(image ? image->GetBits(0) : nullptr), Itx(0), Ity(0) {}
+CzRowIterator::CzRowIterator(CzImage* image)
+    : ima(image), IterImage(image ? image->GetBits(0) : nullptr), Itx(0), Ity(0)
+{ }
 
-void CzRowIterator::Upset() {
+void CzRowIterator::Upset()
+{
     Itx = 0;
     Ity = ima ? static_cast<long>(ima->GetHeight()) - 1 : -1;
     IterImage = ima && Ity >= 0 ? ima->GetBits(static_cast<std::uint32_t>(Ity)) : nullptr;
 }
 
-void CzRowIterator::SetRow(const std::uint8_t* buf, int n) {
+void CzRowIterator::SetRow(const std::uint8_t* buf, int n)
+{
     if (!ItOK() || !IterImage || !buf) return;
     const std::uint32_t stride = ima->GetEffWidth();
     std::size_t count = (n < 0 || static_cast<std::uint32_t>(n) > stride) ? stride : static_cast<std::size_t>(n);
     std::memcpy(IterImage, buf, count);
 }
 
-bool CzRowIterator::PrevRow() {
+bool CzRowIterator::PrevRow()
+{
     if (--Ity < 0) {
         IterImage = nullptr;
         return false;

@@ -21,15 +21,15 @@ constexpr std::uint32_t CZIMAGE_MAX_MEMORY = 0x80000000u;
 constexpr std::size_t CZIMAGE_DEFAULT_DECODE_BUDGET = 256u * 1024u * 1024u;
 
 struct CzPointF {
-    explicit CzPointF(float x_ = 0.0f, float y_ = 0.0f) : x(x_), y(y_) {}
+    explicit CzPointF(float x_ = 0.0f, float y_ = 0.0f) : x(x_), y(y_) { }
     float x;
     float y;
 };
 
 class CzRectF {
 public:
-    CzRectF() : botLeft(0, 0), topRight(0, 0) {}
-    CzRectF(float x1, float y1, float x2, float y2) : botLeft(x1, y1), topRight(x2, y2) {}
+    CzRectF() : botLeft(0, 0), topRight(0, 0) { }
+    CzRectF(float x1, float y1, float x2, float y2) : botLeft(x1, y1), topRight(x2, y2) { }
     CzRectF(const CzRectF& other) = default;
     CzRectF& operator=(const CzRectF& other) = default;
 
@@ -44,14 +44,7 @@ public:
 };
 
 // Overflow methods: what a sample outside the image reads.
-enum OverflowMethod {
-    OM_COLOR = 1,
-    OM_BACKGROUND = 2,
-    OM_TRANSPARENT = 3,
-    OM_WRAP = 4,
-    OM_REPEAT = 5,
-    OM_MIRROR = 6
-};
+enum OverflowMethod { OM_COLOR = 1, OM_BACKGROUND = 2, OM_TRANSPARENT = 3, OM_WRAP = 4, OM_REPEAT = 5, OM_MIRROR = 6 };
 
 // Interpolation methods of GetPixelColorInterpolated.
 enum InterpolationMethod {
@@ -85,7 +78,7 @@ struct CzImageInfo {
     std::uint32_t dwType;
     char szLastError[256];
     long nEscape;
-    long nBkgndIndex;  // transparent index, -1 for none
+    long nBkgndIndex;     // transparent index, -1 for none
     RGBQUAD nBkgndColor;  // transparent colour of images without a palette
     long nFrame;          // frame to decode
     long nNumFrames;
@@ -178,13 +171,15 @@ public:
     static std::size_t GetDecodeBudget();
 
     // ---- drawing ----
-    bool Draw(HDC hdc, long x = 0, long y = 0, long cx = -1, long cy = -1, RECT* pClipRect = nullptr, bool bSmooth = false);
+    bool Draw(HDC hdc, long x = 0, long y = 0, long cx = -1, long cy = -1, RECT* pClipRect = nullptr,
+              bool bSmooth = false);
 
     // ---- palette ----
     std::uint32_t GetPaletteSize() const { return head.biClrUsed * sizeof(RGBQUAD); }
     RGBQUAD* GetPalette() const;
     RGBQUAD GetPaletteColor(std::uint8_t idx) const;
-    void SetPalette(std::uint32_t n, const std::uint8_t* r, const std::uint8_t* g = nullptr, const std::uint8_t* b = nullptr);
+    void SetPalette(std::uint32_t n, const std::uint8_t* r, const std::uint8_t* g = nullptr,
+                    const std::uint8_t* b = nullptr);
     void SetPalette(const RGBQUAD* pPal, std::uint32_t nColors = 256);
     bool IsGrayScale() const;
     std::uint8_t GetNearestIndex(RGBQUAD c);
@@ -215,7 +210,8 @@ public:
     // ---- sampling ----
     void OverflowCoordinates(long& x, long& y, int ofMethod) const;
     void OverflowCoordinates(float& x, float& y, int ofMethod) const;
-    RGBQUAD GetPixelColorWithOverflow(long x, long y, int ofMethod = OM_BACKGROUND, const RGBQUAD* rplColor = nullptr) const;
+    RGBQUAD GetPixelColorWithOverflow(long x, long y, int ofMethod = OM_BACKGROUND,
+                                      const RGBQUAD* rplColor = nullptr) const;
     RGBQUAD GetPixelColorInterpolated(float x, float y, int inMethod = IM_BILINEAR, int ofMethod = OM_BACKGROUND,
                                       const RGBQUAD* rplColor = nullptr) const;
     RGBQUAD GetAreaColorInterpolated(float xc, float yc, float w, float h, int inMethod, int ofMethod = OM_BACKGROUND,

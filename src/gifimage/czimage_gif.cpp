@@ -10,13 +10,17 @@
 
 namespace {
 
-inline std::uint32_t Le16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8); }
+inline std::uint32_t Le16(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8);
+}
 
 }  // namespace
 
 // ---- CzImage::Decode: the entry of Load ----
 
-bool CzImage::Decode(CzFile* hFile, std::uint32_t imagetype) {
+bool CzImage::Decode(CzFile* hFile, std::uint32_t imagetype)
+{
     if (!hFile) {
         SetLastError("null file handler");
         return false;
@@ -46,9 +50,10 @@ bool CzImage::Decode(CzFile* hFile, std::uint32_t imagetype) {
 // ---- CzImageGIF ----
 
 CzImageGIF::CzImageGIF()
-    : CzImage(CXIMAGE_FORMAT_GIF), interlaced(false), iypos(0), istep(8), iheight(0), ipass(0), m_iter(nullptr), ibf(GIFBUFTAM + 1),
-      ibfmax(0), curr_size(0), clear(0), ending(0), newcodes(0), top_slot(0), slot(0), navail_bytes(0), nbits_left(0),
-      m_ended(false), m_terminatorRead(false), loops(0), bad_code_count(0) {
+    : CzImage(CXIMAGE_FORMAT_GIF), interlaced(false), iypos(0), istep(8), iheight(0), ipass(0), m_iter(nullptr),
+      ibf(GIFBUFTAM + 1), ibfmax(0), curr_size(0), clear(0), ending(0), newcodes(0), top_slot(0), slot(0),
+      navail_bytes(0), nbits_left(0), m_ended(false), m_terminatorRead(false), loops(0), bad_code_count(0)
+{
     std::memset(m_gce, 0, sizeof(m_gce));
     std::memset(byte_buff, 0, sizeof(byte_buff));
     std::memset(m_comment, 0, sizeof(m_comment));
@@ -60,7 +65,8 @@ CzImageGIF::CzImageGIF()
     lengths = new std::uint16_t[MAX_CODES + 1];
 }
 
-CzImageGIF::~CzImageGIF() {
+CzImageGIF::~CzImageGIF()
+{
     delete[] buf;
     delete[] stack;
     delete[] suffix;
@@ -68,7 +74,8 @@ CzImageGIF::~CzImageGIF() {
     delete[] lengths;
 }
 
-int CzImageGIF::GetByte(CzFile* fp) {
+int CzImageGIF::GetByte(CzFile* fp)
+{
     if (ibf >= GIFBUFTAM) {
         ibfmax = static_cast<long>(fp->Read(buf, 1, GIFBUFTAM));
         if (ibfmax < GIFBUFTAM) buf[ibfmax] = 255;
@@ -81,7 +88,8 @@ int CzImageGIF::GetByte(CzFile* fp) {
 // Starts the next data sub-block: its bytes are read in place when the read buffer holds all
 // of them, else gathered into byte_buff. Returns the block's length, or a negative code when the
 // stream ends or the zero-length terminator comes before the end code.
-int CzImageGIF::NextSubBlock(CzFile* fp, const std::uint8_t*& bytes) {
+int CzImageGIF::NextSubBlock(CzFile* fp, const std::uint8_t*& bytes)
+{
     const int n = GetByte(fp);
     if (n < 0) return n;
     if (n == 0) {  // the image data ended before its end code
@@ -104,7 +112,8 @@ int CzImageGIF::NextSubBlock(CzFile* fp, const std::uint8_t*& bytes) {
 
 // Loads bytes one at a time, across the end of the sub-block, until a code of `codeBits` fits;
 // a negative result ends the data. Kept out of line: the decoding loop's state stays in registers.
-int CzImageGIF::FillCodeBits(CzFile* fp, CodeBits& r, int codeBits) {
+int CzImageGIF::FillCodeBits(CzFile* fp, CodeBits& r, int codeBits)
+{
     while (r.nbits < codeBits) {
         if (r.navail <= 0) {
             const int n = NextSubBlock(fp, r.bp);
@@ -120,14 +129,18 @@ int CzImageGIF::FillCodeBits(CzFile* fp, CodeBits& r, int codeBits) {
 
 // Hands a finished row on and returns where the next one is decoded: straight into the image
 // (8 bits), or into the line buffer (packed by OutLine, or dropped when the image has no place).
-std::uint8_t* CzImageGIF::NextRow(std::uint8_t* line, long linewidth, bool direct) {
-    if (direct) AdvanceRow();
-    else OutLine(line, linewidth);
+std::uint8_t* CzImageGIF::NextRow(std::uint8_t* line, long linewidth, bool direct)
+{
+    if (direct)
+        AdvanceRow();
+    else
+        OutLine(line, linewidth);
     std::uint8_t* target = direct ? RowTarget() : nullptr;
     return target ? target : line;
 }
 
-int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output) {
+int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
+{
     int size = GetByte(fp);
     if (size < 0) return size;
     if (size < 2 || 9 < size) return -20;
@@ -167,7 +180,8 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output) {
     std::uint32_t bits = 0;
     int nbits = 0;
     int codeBits = curr_size;
-    auto nextCode = [&]() __attribute__((always_inline)) -> int {
+    auto nextCode = [&]() __attribute__((always_inline))->int
+    {
         if (nbits < codeBits) {
             if (navail >= 2) {
                 bits |= (static_cast<std::uint32_t>(bp[0]) | (static_cast<std::uint32_t>(bp[1]) << 8)) << nbits;
@@ -351,22 +365,27 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output) {
         return 0;
     }
     if (out != rowStart) {
-        if (direct) AdvanceRow();
-        else OutLine(line, static_cast<long>(out - rowStart));
+        if (direct)
+            AdvanceRow();
+        else
+            OutLine(line, static_cast<long>(out - rowStart));
     }
     return 0;
 }
 
 // Where the next decoded row goes in the image (top of the picture first), or null when the
 // image has no place for it.
-std::uint8_t* CzImageGIF::RowTarget() const {
+std::uint8_t* CzImageGIF::RowTarget() const
+{
     if (!interlaced) return m_iter && m_iter->ItOK() ? GetBits(static_cast<std::uint32_t>(m_iter->GetY())) : nullptr;
     const long row = iheight - iypos - 1;
-    if (iypos < iheight && row >= 0 && row < static_cast<long>(GetHeight())) return GetBits(static_cast<std::uint32_t>(row));
+    if (iypos < iheight && row >= 0 && row < static_cast<long>(GetHeight()))
+        return GetBits(static_cast<std::uint32_t>(row));
     return nullptr;
 }
 
-void CzImageGIF::AdvanceRow() {
+void CzImageGIF::AdvanceRow()
+{
     if (!interlaced) {
         if (m_iter && m_iter->ItOK()) m_iter->PrevRow();
         return;
@@ -385,7 +404,8 @@ void CzImageGIF::AdvanceRow() {
     }
 }
 
-int CzImageGIF::OutLine(std::uint8_t* pixels, long linelen) {
+int CzImageGIF::OutLine(std::uint8_t* pixels, long linelen)
+{
     const std::uint32_t bpp = GetBpp();
     long bytes = linelen;
     // Pack in place; values wider than the depth (code size 9 reaches 511, tables may be
@@ -400,21 +420,25 @@ int CzImageGIF::OutLine(std::uint8_t* pixels, long linelen) {
     } else if (bpp == 4) {
         for (long x = 0; x < linelen; ++x) {
             const std::uint8_t v = pixels[x] & 0x0F;
-            if ((x & 1) == 0) pixels[x >> 1] = static_cast<std::uint8_t>(v << 4);
-            else pixels[x >> 1] = static_cast<std::uint8_t>(pixels[x >> 1] | v);
+            if ((x & 1) == 0)
+                pixels[x >> 1] = static_cast<std::uint8_t>(v << 4);
+            else
+                pixels[x >> 1] = static_cast<std::uint8_t>(pixels[x >> 1] | v);
         }
         bytes = (linelen + 1) / 2;
     }
 
     if (!interlaced && (!m_iter || !m_iter->ItOK())) return -1;
-    if (std::uint8_t* dst = RowTarget()) std::memcpy(dst, pixels, std::min<std::size_t>(static_cast<std::size_t>(bytes), GetEffWidth()));
+    if (std::uint8_t* dst = RowTarget())
+        std::memcpy(dst, pixels, std::min<std::size_t>(static_cast<std::size_t>(bytes), GetEffWidth()));
     AdvanceRow();
     return 0;
 }
 
 // Copies n indices from src over dst, except those equal to the transparent index (none when it
 // is outside 0..255). Eight at a time: a byte of `hit` has its top bit set where src equals it.
-static void PasteRow(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, long trans) {
+static void PasteRow(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, long trans)
+{
     if (trans < 0 || trans > 255) {
         std::memcpy(dst, src, n);
         return;
@@ -437,7 +461,8 @@ static void PasteRow(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
         if (src[i] != t) dst[i] = src[i];
 }
 
-void CzImageGIF::MixFrame(CzImage& backup, long left, long top, long scrHeight) {
+void CzImageGIF::MixFrame(CzImage& backup, long left, long top, long scrHeight)
+{
     const long fw = static_cast<long>(GetWidth());
     const long fh = static_cast<long>(GetHeight());
     const long bw = static_cast<long>(backup.GetWidth());
@@ -453,8 +478,10 @@ void CzImageGIF::MixFrame(CzImage& backup, long left, long top, long scrHeight) 
         if (fy < 0 || fy >= fh) continue;
         if (fast) {
             const long x0 = std::max(0L, left);
-            if (x0 < xend) PasteRow(backup.GetBits(static_cast<std::uint32_t>(y)) + x0, GetBits(static_cast<std::uint32_t>(fy)) + (x0 - left),
-                                    static_cast<std::size_t>(xend - x0), trans);
+            if (x0 < xend)
+                PasteRow(backup.GetBits(static_cast<std::uint32_t>(y)) + x0,
+                         GetBits(static_cast<std::uint32_t>(fy)) + (x0 - left), static_cast<std::size_t>(xend - x0),
+                         trans);
         } else {
             for (long x = std::max(0L, left); x < xend; ++x) {
                 const std::uint8_t v = BlindGetPixelIndex(x - left, fy);
@@ -465,7 +492,8 @@ void CzImageGIF::MixFrame(CzImage& backup, long left, long top, long scrHeight) 
 }
 
 // Re-creates an indexed image at a wider depth, keeping its indices and palette.
-bool CzImageGIF::Widen(CzImage& image, std::uint32_t bpp) {
+bool CzImageGIF::Widen(CzImage& image, std::uint32_t bpp)
+{
     if (image.GetBpp() >= bpp) return true;
     CzImage wide;
     wide.CopyInfo(image);
@@ -474,12 +502,14 @@ bool CzImageGIF::Widen(CzImage& image, std::uint32_t bpp) {
     if (!wide.Create(image.GetWidth(), image.GetHeight(), bpp, image.GetType())) return false;
     wide.SetPalette(image.GetPalette(), image.GetNumColors());
     for (long y = 0; y < static_cast<long>(image.GetHeight()); ++y)
-        for (long x = 0; x < static_cast<long>(image.GetWidth()); ++x) wide.BlindSetPixelIndex(x, y, image.BlindGetPixelIndex(x, y));
+        for (long x = 0; x < static_cast<long>(image.GetWidth()); ++x)
+            wide.BlindSetPixelIndex(x, y, image.BlindGetPixelIndex(x, y));
     image.Transfer(wide, false);
     return true;
 }
 
-void CzImageGIF::SkipSubBlocks(CzFile* fp) {
+void CzImageGIF::SkipSubBlocks(CzFile* fp)
+{
     std::uint8_t n;
     while (fp->Read(&n, 1, 1) == 1 && n != 0) {
         if (!fp->Seek(n, SEEK_CUR)) break;
@@ -488,7 +518,8 @@ void CzImageGIF::SkipSubBlocks(CzFile* fp) {
 
 // Puts the stream behind the image data: on the next unread byte of the read buffer, then past
 // what is left of the data blocks up to and including their terminator.
-void CzImageGIF::PositionAfterImage(CzFile* fp, long dataStart) {
+void CzImageGIF::PositionAfterImage(CzFile* fp, long dataStart)
+{
     if (bad_code_count > 0) {
         Resync(fp, dataStart);
         return;
@@ -499,7 +530,8 @@ void CzImageGIF::PositionAfterImage(CzFile* fp, long dataStart) {
     SkipSubBlocks(fp);
 }
 
-void CzImageGIF::Resync(CzFile* fp, long dataStart) {
+void CzImageGIF::Resync(CzFile* fp, long dataStart)
+{
     if (!fp->Seek(dataStart, SEEK_SET)) return;
     int prev = 0;
     std::uint8_t ch;
@@ -512,7 +544,8 @@ void CzImageGIF::Resync(CzFile* fp, long dataStart) {
     }
 }
 
-bool CzImageGIF::DecodeExtension(CzFile* fp) {
+bool CzImageGIF::DecodeExtension(CzFile* fp)
+{
     std::uint8_t label;
     if (fp->Read(&label, 1, 1) != 1) return false;
     bool ok = true;
@@ -557,7 +590,8 @@ bool CzImageGIF::DecodeExtension(CzFile* fp) {
     return ok;
 }
 
-long CzImageGIF::CountFrames(CzFile* fp, std::uint32_t& scrWidth, std::uint32_t& scrHeight) {
+long CzImageGIF::CountFrames(CzFile* fp, std::uint32_t& scrWidth, std::uint32_t& scrHeight)
+{
     const long pos = fp->Tell();
     long count = 0;
     bool skip = false;
@@ -603,7 +637,8 @@ long CzImageGIF::CountFrames(CzFile* fp, std::uint32_t& scrWidth, std::uint32_t&
     return count;
 }
 
-bool CzImageGIF::Decode(CzFile* fp) {
+bool CzImageGIF::Decode(CzFile* fp)
+{
     if (!fp) return false;
     CzDecodeScope scope;
     std::uint8_t hdr[13];
@@ -632,7 +667,8 @@ bool CzImageGIF::Decode(CzFile* fp) {
     long globalCount = 0;
     if (scrFlags & 0x80) {
         globalCount = 2L << (scrFlags & 7);
-        if (fp->Read(global, 3, static_cast<std::size_t>(globalCount)) != static_cast<std::size_t>(globalCount)) return false;
+        if (fp->Read(global, 3, static_cast<std::size_t>(globalCount)) != static_cast<std::size_t>(globalCount))
+            return false;
     }
     int bTrueColor = globalCount ? 0 : 1;
 
@@ -714,7 +750,8 @@ bool CzImageGIF::Decode(CzFile* fp) {
                         backup->Clear(static_cast<std::uint8_t>(bkgIndex));
                     }
                 } else if (prevdispmeth == 3) {
-                    made = prev && backup->Create(prev->GetWidth(), prev->GetHeight(), prev->GetBpp(), CXIMAGE_FORMAT_GIF);
+                    made =
+                        prev && backup->Create(prev->GetWidth(), prev->GetHeight(), prev->GetBpp(), CXIMAGE_FORMAT_GIF);
                     if (made) std::memcpy(backup->GetDIB(), prev->GetDIB(), backup->GetSize());
                 } else {
                     // The screen as the last frame left it. This image is re-created for the
@@ -785,7 +822,8 @@ bool CzImageGIF::Decode(CzFile* fp) {
                 for (long y = 0; y < static_cast<long>(h); ++y) {
                     const long cy = static_cast<long>(scrHeight) - 1 - (static_cast<long>(top) + y);
                     for (long x = 0; x < static_cast<long>(w); ++x)
-                        canvas->SetPixelColor(static_cast<long>(left) + x, cy, GetPixelColor(x, static_cast<long>(h) - 1 - y, false));
+                        canvas->SetPixelColor(static_cast<long>(left) + x, cy,
+                                              GetPixelColor(x, static_cast<long>(h) - 1 - y, false));
                 }
             }
             prevdispmeth = info.dispmeth;
@@ -825,8 +863,10 @@ bool CzImageGIF::Decode(CzFile* fp) {
                     prev = imaPrev.get();
                 }
             }
-            if (iImage == info.nFrame) more = false;
-            else ++iImage;
+            if (iImage == info.nFrame)
+                more = false;
+            else
+                ++iImage;
             break;
         }
         }

@@ -60,19 +60,19 @@ private:
     long iypos, istep, iheight, ipass;
     CzRowIterator* m_iter;
 
-    long ibf;      // read buffer index
-    long ibfmax;   // read buffer fill
+    long ibf;           // read buffer index
+    long ibfmax;        // read buffer fill
     std::uint8_t* buf;  // GIFBUFTAM + 1 bytes
 
     int curr_size, clear, ending, newcodes, top_slot, slot;
     int navail_bytes, nbits_left;
     std::uint8_t byte_buff[257];  // a data sub-block that straddles the read buffer's end
-    std::uint8_t* stack;   // MAX_CODES + 1
-    std::uint8_t* suffix;  // MAX_CODES + 1
-    std::uint16_t* prefix;  // MAX_CODES + 1
-    std::uint16_t* lengths;  // MAX_CODES + 1: string length of each code while the table is sound
-    bool m_ended;            // the LZW data ended at its end code
-    bool m_terminatorRead;   // the zero-length block ending the image data was consumed
+    std::uint8_t* stack;          // MAX_CODES + 1
+    std::uint8_t* suffix;         // MAX_CODES + 1
+    std::uint16_t* prefix;        // MAX_CODES + 1
+    std::uint16_t* lengths;       // MAX_CODES + 1: string length of each code while the table is sound
+    bool m_ended;                 // the LZW data ended at its end code
+    bool m_terminatorRead;        // the zero-length block ending the image data was consumed
 
     char m_comment[256];
     long loops;

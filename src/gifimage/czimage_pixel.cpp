@@ -11,19 +11,22 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 
-inline std::uint8_t ClampByte(float v) {
+inline std::uint8_t ClampByte(float v)
+{
     if (!(v > 0.0f)) return 0;  // also catches NaN
     if (v >= 255.0f) return 255;
     return static_cast<std::uint8_t>(v + 0.5f);
 }
 
-inline float Sinc(float t) {
+inline float Sinc(float t)
+{
     if (t == 0.0f) return 1.0f;
     const float a = kPi * t;
     return std::sin(a) / a;
 }
 
-inline long Floor0(float v) {  // truncate toward zero, one less for negative values
+inline long Floor0(float v)
+{  // truncate toward zero, one less for negative values
     long i = static_cast<long>(v);
     if (v < 0) --i;
     return i;
@@ -33,7 +36,8 @@ inline long Floor0(float v) {  // truncate toward zero, one less for negative va
 
 // ---- geometry ----
 
-CzRectF CzRectF::CrossSection(const CzRectF& other) const {
+CzRectF CzRectF::CrossSection(const CzRectF& other) const
+{
     CzRectF r;
     r.botLeft.x = std::max(botLeft.x, other.botLeft.x);
     r.botLeft.y = std::max(botLeft.y, other.botLeft.y);
@@ -45,18 +49,22 @@ CzRectF CzRectF::CrossSection(const CzRectF& other) const {
 
 // ---- palette ----
 
-RGBQUAD* CzImage::GetPalette() const {
-    if (pDib && head.biClrUsed) return reinterpret_cast<RGBQUAD*>(static_cast<std::uint8_t*>(pDib) + sizeof(BITMAPINFOHEADER));
+RGBQUAD* CzImage::GetPalette() const
+{
+    if (pDib && head.biClrUsed)
+        return reinterpret_cast<RGBQUAD*>(static_cast<std::uint8_t*>(pDib) + sizeof(BITMAPINFOHEADER));
     return nullptr;
 }
 
-RGBQUAD CzImage::GetPaletteColor(std::uint8_t idx) const {
+RGBQUAD CzImage::GetPaletteColor(std::uint8_t idx) const
+{
     RGBQUAD rgb{0, 0, 0, 0};
     if (pDib && head.biClrUsed && idx < head.biClrUsed) rgb = GetPalette()[idx];
     return rgb;
 }
 
-void CzImage::SetPalette(std::uint32_t n, const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b) {
+void CzImage::SetPalette(std::uint32_t n, const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b)
+{
     if (!pDib || !head.biClrUsed || !r) return;
     if (!g) g = r;
     if (!b) b = g;
@@ -70,14 +78,17 @@ void CzImage::SetPalette(std::uint32_t n, const std::uint8_t* r, const std::uint
     info.last_c_isvalid = false;
 }
 
-void CzImage::SetPalette(const RGBQUAD* pPal, std::uint32_t nColors) {
+void CzImage::SetPalette(const RGBQUAD* pPal, std::uint32_t nColors)
+{
     if (!pPal || !pDib || !head.biClrUsed) return;
-    const std::size_t bytes = std::min<std::size_t>(GetPaletteSize(), static_cast<std::size_t>(nColors) * sizeof(RGBQUAD));
+    const std::size_t bytes =
+        std::min<std::size_t>(GetPaletteSize(), static_cast<std::size_t>(nColors) * sizeof(RGBQUAD));
     std::memmove(GetPalette(), pPal, bytes);
     info.last_c_isvalid = false;
 }
 
-bool CzImage::IsGrayScale() const {
+bool CzImage::IsGrayScale() const
+{
     const RGBQUAD* pal = GetPalette();
     if (!pal || !head.biClrUsed) return false;
     for (std::uint32_t i = 0; i < head.biClrUsed; ++i)
@@ -85,7 +96,8 @@ bool CzImage::IsGrayScale() const {
     return true;
 }
 
-std::uint8_t CzImage::GetNearestIndex(RGBQUAD c) {
+std::uint8_t CzImage::GetNearestIndex(RGBQUAD c)
+{
     if (!pDib || !head.biClrUsed) return 0;
     std::uint32_t cv, lv;
     std::memcpy(&cv, &c, 4);
@@ -117,7 +129,8 @@ std::uint8_t CzImage::GetNearestIndex(RGBQUAD c) {
 
 // ---- pixels ----
 
-std::uint8_t CzImage::BlindGetPixelIndex(long x, long y) const {
+std::uint8_t CzImage::BlindGetPixelIndex(long x, long y) const
+{
     const std::uint8_t* row = info.pImage + static_cast<std::size_t>(y) * info.dwEffWidth;
     switch (head.biBitCount) {
     case 8: return row[x];
@@ -130,7 +143,8 @@ std::uint8_t CzImage::BlindGetPixelIndex(long x, long y) const {
     }
 }
 
-std::uint8_t CzImage::GetPixelIndex(long x, long y) const {
+std::uint8_t CzImage::GetPixelIndex(long x, long y) const
+{
     if (!pDib || !head.biClrUsed) return 0;
     if (!IsInside(x, y)) {
         if (info.nBkgndIndex >= 0) return static_cast<std::uint8_t>(info.nBkgndIndex);
@@ -139,14 +153,17 @@ std::uint8_t CzImage::GetPixelIndex(long x, long y) const {
     return BlindGetPixelIndex(x, y);
 }
 
-void CzImage::BlindSetPixelIndex(long x, long y, std::uint8_t i) {
+void CzImage::BlindSetPixelIndex(long x, long y, std::uint8_t i)
+{
     std::uint8_t* row = info.pImage + static_cast<std::size_t>(y) * info.dwEffWidth;
     switch (head.biBitCount) {
     case 8: row[x] = i; break;
     case 4: {
         std::uint8_t& b = row[x >> 1];
-        if (x & 1) b = static_cast<std::uint8_t>((b & 0xF0) | (i & 0x0F));
-        else b = static_cast<std::uint8_t>((b & 0x0F) | ((i & 0x0F) << 4));
+        if (x & 1)
+            b = static_cast<std::uint8_t>((b & 0xF0) | (i & 0x0F));
+        else
+            b = static_cast<std::uint8_t>((b & 0x0F) | ((i & 0x0F) << 4));
         break;
     }
     case 1: {
@@ -159,17 +176,20 @@ void CzImage::BlindSetPixelIndex(long x, long y, std::uint8_t i) {
     }
 }
 
-void CzImage::SetPixelIndex(long x, long y, std::uint8_t i) {
+void CzImage::SetPixelIndex(long x, long y, std::uint8_t i)
+{
     if (!pDib || !head.biClrUsed || !IsInside(x, y)) return;
     BlindSetPixelIndex(x, y, i);
 }
 
-RGBQUAD CzImage::BlindGetPixelColor(long x, long y, bool bGetAlpha) const {
+RGBQUAD CzImage::BlindGetPixelColor(long x, long y, bool bGetAlpha) const
+{
     RGBQUAD rgb;
     if (head.biClrUsed) {
         rgb = GetPaletteColor(BlindGetPixelIndex(x, y));  // in bounds for any stored index
     } else {
-        const std::uint8_t* p = info.pImage + static_cast<std::size_t>(y) * info.dwEffWidth + static_cast<std::size_t>(x) * 3;
+        const std::uint8_t* p =
+            info.pImage + static_cast<std::size_t>(y) * info.dwEffWidth + static_cast<std::size_t>(x) * 3;
         rgb.rgbBlue = p[0];
         rgb.rgbGreen = p[1];
         rgb.rgbRed = p[2];
@@ -179,7 +199,8 @@ RGBQUAD CzImage::BlindGetPixelColor(long x, long y, bool bGetAlpha) const {
     return rgb;
 }
 
-RGBQUAD CzImage::GetPixelColor(long x, long y, bool bGetAlpha) const {
+RGBQUAD CzImage::GetPixelColor(long x, long y, bool bGetAlpha) const
+{
     if (!pDib || !IsInside(x, y)) {
         if (info.nBkgndIndex < 0) {
             if (pDib) return BlindGetPixelColor(0, 0, bGetAlpha);
@@ -191,7 +212,8 @@ RGBQUAD CzImage::GetPixelColor(long x, long y, bool bGetAlpha) const {
     return BlindGetPixelColor(x, y, bGetAlpha);
 }
 
-void CzImage::SetPixelColor(long x, long y, RGBQUAD c, bool bSetAlpha) {
+void CzImage::SetPixelColor(long x, long y, RGBQUAD c, bool bSetAlpha)
+{
     if (!pDib || !IsInside(x, y)) return;
     if (head.biClrUsed) {
         BlindSetPixelIndex(x, y, GetNearestIndex(c));
@@ -204,14 +226,16 @@ void CzImage::SetPixelColor(long x, long y, RGBQUAD c, bool bSetAlpha) {
     if (bSetAlpha && pAlpha) AlphaSet(x, y, c.rgbReserved);
 }
 
-std::uint8_t* CzImage::BlindGetPixelPointer(long x, long y) const {
+std::uint8_t* CzImage::BlindGetPixelPointer(long x, long y) const
+{
     if (head.biClrUsed) return nullptr;
     return info.pImage + static_cast<std::size_t>(y) * info.dwEffWidth + static_cast<std::size_t>(x) * 3;
 }
 
 // ---- alpha and selection ----
 
-bool CzImage::AlphaCreate() {
+bool CzImage::AlphaCreate()
+{
     if (pAlpha) return true;
     if (!pDib) return false;
     const std::size_t n = static_cast<std::size_t>(GetWidth()) * GetHeight();
@@ -221,23 +245,30 @@ bool CzImage::AlphaCreate() {
     return pAlpha != nullptr;
 }
 
-void CzImage::AlphaDelete() {
+void CzImage::AlphaDelete()
+{
     std::free(pAlpha);
     pAlpha = nullptr;
 }
 
-void CzImage::AlphaSet(long x, long y, std::uint8_t a) {
+void CzImage::AlphaSet(long x, long y, std::uint8_t a)
+{
     if (pAlpha && IsInside(x, y)) pAlpha[static_cast<std::size_t>(y) * GetWidth() + x] = a;
 }
 
-std::uint8_t* CzImage::AlphaGetPointer(long x, long y) const {
+std::uint8_t* CzImage::AlphaGetPointer(long x, long y) const
+{
     if (pAlpha && IsInside(x, y)) return pAlpha + static_cast<std::size_t>(y) * GetWidth() + x;
     return nullptr;
 }
 
-std::uint8_t CzImage::BlindAlphaGet(long x, long y) const { return pAlpha[static_cast<std::size_t>(y) * GetWidth() + x]; }
+std::uint8_t CzImage::BlindAlphaGet(long x, long y) const
+{
+    return pAlpha[static_cast<std::size_t>(y) * GetWidth() + x];
+}
 
-bool CzImage::AlphaSetFromGray(const CzImage& from) {
+bool CzImage::AlphaSetFromGray(const CzImage& from)
+{
     if (!from.IsGrayScale() || from.GetWidth() != GetWidth() || from.GetHeight() != GetHeight()) return false;
     if (from.GetBpp() != 8 || !pDib) return false;
     if (!pAlpha && !AlphaCreate()) return false;
@@ -246,7 +277,8 @@ bool CzImage::AlphaSetFromGray(const CzImage& from) {
     return true;
 }
 
-bool CzImage::SelectionCreate() {
+bool CzImage::SelectionCreate()
+{
     if (pSelection) return true;
     if (!pDib) return false;
     const std::size_t n = static_cast<std::size_t>(GetWidth()) * GetHeight();
@@ -254,7 +286,8 @@ bool CzImage::SelectionCreate() {
     return pSelection != nullptr;
 }
 
-void CzImage::SelectionDelete() {
+void CzImage::SelectionDelete()
+{
     std::free(pSelection);
     pSelection = nullptr;
     info.rSelectionBox.left = head.biWidth;
@@ -265,7 +298,8 @@ void CzImage::SelectionDelete() {
 
 // ---- sampling outside the image ----
 
-void CzImage::OverflowCoordinates(long& x, long& y, int ofMethod) const {
+void CzImage::OverflowCoordinates(long& x, long& y, int ofMethod) const
+{
     if (IsInside(x, y)) return;
     const long w = static_cast<long>(GetWidth());
     const long h = static_cast<long>(GetHeight());
@@ -282,16 +316,21 @@ void CzImage::OverflowCoordinates(long& x, long& y, int ofMethod) const {
         if (y < 0) y += h;
         break;
     case OM_MIRROR:
-        if (x < 0) x = (-x) % w;
-        else if (x >= w) x = w - (x % w) - 1;
-        if (y < 0) y = (-y) % h;
-        else if (y >= h) y = h - (y % h) - 1;
+        if (x < 0)
+            x = (-x) % w;
+        else if (x >= w)
+            x = w - (x % w) - 1;
+        if (y < 0)
+            y = (-y) % h;
+        else if (y >= h)
+            y = h - (y % h) - 1;
         break;
     default: break;
     }
 }
 
-void CzImage::OverflowCoordinates(float& x, float& y, int ofMethod) const {
+void CzImage::OverflowCoordinates(float& x, float& y, int ofMethod) const
+{
     const float w = static_cast<float>(GetWidth());
     const float h = static_cast<float>(GetHeight());
     if (x >= 0 && x < w && y >= 0 && y < h) return;
@@ -308,23 +347,30 @@ void CzImage::OverflowCoordinates(float& x, float& y, int ofMethod) const {
         if (y < 0) y += h;
         break;
     case OM_MIRROR:
-        if (x < 0) x = std::fmod(-x, w);
-        else if (x >= w) x = w - (std::fmod(x, w) + 1);
-        if (y < 0) y = std::fmod(-y, h);
-        else if (y >= h) y = h - (std::fmod(y, h) + 1);
+        if (x < 0)
+            x = std::fmod(-x, w);
+        else if (x >= w)
+            x = w - (std::fmod(x, w) + 1);
+        if (y < 0)
+            y = std::fmod(-y, h);
+        else if (y >= h)
+            y = h - (std::fmod(y, h) + 1);
         break;
     default: break;
     }
 }
 
-RGBQUAD CzImage::GetPixelColorWithOverflow(long x, long y, int ofMethod, const RGBQUAD* rplColor) const {
+RGBQUAD CzImage::GetPixelColorWithOverflow(long x, long y, int ofMethod, const RGBQUAD* rplColor) const
+{
     if (pDib && IsInside(x, y)) return BlindGetPixelColor(x, y, true);
     RGBQUAD color = rplColor ? *rplColor : RGBQUAD{255, 255, 255, 0};
     switch (ofMethod) {
     case OM_BACKGROUND:
         if (info.nBkgndIndex >= 0) {
-            if (head.biBitCount == 24) color = info.nBkgndColor;
-            else color = GetTransColor();
+            if (head.biBitCount == 24)
+                color = info.nBkgndColor;
+            else
+                color = GetTransColor();
         }
         break;
     case OM_TRANSPARENT:
@@ -349,7 +395,8 @@ RGBQUAD CzImage::GetPixelColorWithOverflow(long x, long y, int ofMethod, const R
 
 // ---- interpolation ----
 
-float CzImage::Kernel(int inMethod, float t) {
+float CzImage::Kernel(int inMethod, float t)
+{
     const float a = std::fabs(t);
     switch (inMethod) {
     case IM_BSPLINE:
@@ -389,10 +436,10 @@ float CzImage::Kernel(int inMethod, float t) {
         return 0;
     case IM_MITCHELL: {
         const float B = 1.0f / 3.0f, C = 1.0f / 3.0f;
-        if (a < 1)
-            return ((12 - 9 * B - 6 * C) * a * a * a + (-18 + 12 * B + 6 * C) * a * a + (6 - 2 * B)) / 6.0f;
+        if (a < 1) return ((12 - 9 * B - 6 * C) * a * a * a + (-18 + 12 * B + 6 * C) * a * a + (6 - 2 * B)) / 6.0f;
         if (a < 2)
-            return ((-B - 6 * C) * a * a * a + (6 * B + 30 * C) * a * a + (-12 * B - 48 * C) * a + (8 * B + 24 * C)) / 6.0f;
+            return ((-B - 6 * C) * a * a * a + (6 * B + 30 * C) * a * a + (-12 * B - 48 * C) * a + (8 * B + 24 * C)) /
+                   6.0f;
         return 0;
     }
     case IM_HANNING:
@@ -405,7 +452,8 @@ float CzImage::Kernel(int inMethod, float t) {
     }
 }
 
-RGBQUAD CzImage::GetPixelColorInterpolated(float x, float y, int inMethod, int ofMethod, const RGBQUAD* rplColor) const {
+RGBQUAD CzImage::GetPixelColorInterpolated(float x, float y, int inMethod, int ofMethod, const RGBQUAD* rplColor) const
+{
     const long width = static_cast<long>(GetWidth());
     const long height = static_cast<long>(GetHeight());
     if (inMethod == IM_NEAREST_NEIGHBOUR) {
@@ -440,7 +488,8 @@ RGBQUAD CzImage::GetPixelColorInterpolated(float x, float y, int inMethod, int o
         r.rgbBlue = ClampByte(c00.rgbBlue * w00 + c10.rgbBlue * w10 + c01.rgbBlue * w01 + c11.rgbBlue * w11);
         r.rgbGreen = ClampByte(c00.rgbGreen * w00 + c10.rgbGreen * w10 + c01.rgbGreen * w01 + c11.rgbGreen * w11);
         r.rgbRed = ClampByte(c00.rgbRed * w00 + c10.rgbRed * w10 + c01.rgbRed * w01 + c11.rgbRed * w11);
-        r.rgbReserved = ClampByte(c00.rgbReserved * w00 + c10.rgbReserved * w10 + c01.rgbReserved * w01 + c11.rgbReserved * w11);
+        r.rgbReserved =
+            ClampByte(c00.rgbReserved * w00 + c10.rgbReserved * w10 + c01.rgbReserved * w01 + c11.rgbReserved * w11);
         return r;
     }
 
@@ -457,7 +506,8 @@ RGBQUAD CzImage::GetPixelColorInterpolated(float x, float y, int inMethod, int o
         for (long xx = x0 + lo; xx <= x0 + hi; ++xx) {
             const float w = wy * Kernel(inMethod, x - static_cast<float>(xx));
             if (w == 0) continue;
-            const RGBQUAD c = direct ? BlindGetPixelColor(xx, yy, true) : GetPixelColorWithOverflow(xx, yy, ofMethod, rplColor);
+            const RGBQUAD c =
+                direct ? BlindGetPixelColor(xx, yy, true) : GetPixelColorWithOverflow(xx, yy, ofMethod, rplColor);
             sb += c.rgbBlue * w;
             sg += c.rgbGreen * w;
             sr += c.rgbRed * w;
@@ -475,7 +525,8 @@ RGBQUAD CzImage::GetPixelColorInterpolated(float x, float y, int inMethod, int o
 }
 
 RGBQUAD CzImage::GetAreaColorInterpolated(float xc, float yc, float w, float h, int inMethod, int ofMethod,
-                                          const RGBQUAD* rplColor) const {
+                                          const RGBQUAD* rplColor) const
+{
     if (w <= 1 && h <= 1) return GetPixelColorInterpolated(xc, yc, inMethod, ofMethod, rplColor);
     const CzRectF area(xc - w / 2.0f, yc - h / 2.0f, xc + w / 2.0f, yc + h / 2.0f);
     // Pixel (i, j) covers the unit square centred on it.

@@ -48,8 +48,10 @@ VideoCallRecord* MakeVideoCallRecord(const std::uint8_t* p, std::size_t availabl
     const auto bounded = [available](std::size_t offset, std::size_t size) {
         return offset >= available ? 0 : std::min(size, available - offset);
     };
-    CopyBoundedText(r->action, sizeof r->action, p + offsetof(B, action), bounded(offsetof(B, action), sizeof(B::action)));
-    CopyBoundedText(r->callId, sizeof r->callId, p + offsetof(B, callId), bounded(offsetof(B, callId), sizeof(B::callId)));
+    CopyBoundedText(r->action, sizeof r->action, p + offsetof(B, action),
+                    bounded(offsetof(B, action), sizeof(B::action)));
+    CopyBoundedText(r->callId, sizeof r->callId, p + offsetof(B, callId),
+                    bounded(offsetof(B, callId), sizeof(B::callId)));
     return r;
 }
 
@@ -142,8 +144,11 @@ int CClientApplication::OnCallMessage(std::uint16_t type, const std::uint8_t* bo
         std::memcpy(r, body, 8);
         std::memcpy(r + offsetof(R, word72), body + offsetof(R, word72), 4);
         std::memcpy(r + offsetof(R, word172), body + offsetof(R, word172), 4);
-        for (auto [offset, size] : {std::pair<std::size_t, std::size_t>{offsetof(R, text8), 32}, {offsetof(R, text40), 32},
-                                    {offsetof(R, text76), 32}, {offsetof(R, text108), 32}, {offsetof(R, text140), 32},
+        for (auto [offset, size] : {std::pair<std::size_t, std::size_t>{offsetof(R, text8), 32},
+                                    {offsetof(R, text40), 32},
+                                    {offsetof(R, text76), 32},
+                                    {offsetof(R, text108), 32},
+                                    {offsetof(R, text140), 32},
                                     {offsetof(R, text176), 128}})
             CopyBoundedText(reinterpret_cast<char*>(r + offset), size, body + offset, size);
         PostWParamRecord(receiver, WM_USER_LIST_UPDATE, 0, r);

@@ -59,7 +59,7 @@ std::string NewCallId()
 
 }  // namespace
 
-CClientInputMsg::CClientInputMsg(CClientApplication* session) : m_session(session) {}
+CClientInputMsg::CClientInputMsg(CClientApplication* session) : m_session(session) { }
 
 std::uint32_t CClientInputMsg::OwnId() const
 {
@@ -174,9 +174,7 @@ std::u16string CClientInputMsg::BuildLoginRoomInfo(const std::u16string& mac, st
     doc.AddElement(u"loginroom");
     // Every value is added as escaped text, so a '<' or '&' in a member's text cannot turn into
     // markup of the document.
-    auto text = [&](const char16_t* name, const std::u16string& value) {
-        doc.AddChildElement(name, value.c_str());
-    };
+    auto text = [&](const char16_t* name, const std::u16string& value) { doc.AddChildElement(name, value.c_str()); };
     text(u"userid", Dec(own->userid));
     text(u"username", own->username);
     text(u"nickname", Base64OfUtf8(own->nickname));
@@ -220,9 +218,9 @@ std::u16string CClientInputMsg::BuildLoginRoom(const std::u16string& mac, std::u
     basic_crypt::CRijndael cipher;
     if (cipher.SetKey(key, chain, 0, 16, 16) != 0) return {};
     std::vector<std::uint8_t> enciphered(info.size() + 17, 0);
-    const int n = cipher.Encrypt(reinterpret_cast<const std::uint8_t*>(info.data()),
-                                 static_cast<unsigned int>(info.size()), enciphered.data(),
-                                 static_cast<unsigned int>(enciphered.size()));
+    const int n =
+        cipher.Encrypt(reinterpret_cast<const std::uint8_t*>(info.data()), static_cast<unsigned int>(info.size()),
+                       enciphered.data(), static_cast<unsigned int>(enciphered.size()));
     if (n < 0) return {};
     NK_ByteBuffer b64;
     if (Base64EncodeToBuffer(b64, enciphered.data(), n) != 0) return {};
@@ -339,9 +337,8 @@ void CClientInputMsg::SendChatMessage(std::uint32_t kind, std::uint16_t flags, s
     SendBody(0x102E, body, sizeof body);
 }
 
-void CClientInputMsg::SendGift(std::uint32_t receiverId, std::uint32_t gift1, std::uint32_t gift2,
-                               std::uint32_t gift3, std::uint32_t gift4, std::uint32_t processNumber,
-                               const std::u16string& receiverNickname)
+void CClientInputMsg::SendGift(std::uint32_t receiverId, std::uint32_t gift1, std::uint32_t gift2, std::uint32_t gift3,
+                               std::uint32_t gift4, std::uint32_t processNumber, const std::u16string& receiverNickname)
 {
     const CUserObject* own = m_session ? m_session->OwnUser() : nullptr;
     if (!own) return;

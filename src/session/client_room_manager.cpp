@@ -24,7 +24,10 @@ namespace {
 constexpr std::uint32_t kNoEvent = 0xFFFFFFFFu;
 
 std::uint32_t W(const std::uint8_t* body, std::size_t offset) { return ReadLe32(body + offset); }
-std::int32_t I(const std::uint8_t* body, std::size_t offset) { return static_cast<std::int32_t>(ReadLe32(body + offset)); }
+std::int32_t I(const std::uint8_t* body, std::size_t offset)
+{
+    return static_cast<std::int32_t>(ReadLe32(body + offset));
+}
 
 // A text field read at most to its size (no terminator needed); invalid UTF-8 becomes U+FFFD.
 std::u16string Utf8Field(const std::uint8_t* field, std::size_t size)
@@ -63,7 +66,7 @@ std::uint8_t* RecordOfWords(std::initializer_list<std::uint32_t> words)
 
 }  // namespace
 
-CClientRoomManager::CClientRoomManager(CClientApplication* session) : m_session(session) {}
+CClientRoomManager::CClientRoomManager(CClientApplication* session) : m_session(session) { }
 
 // The record goes first: its reset reaches the session's user manager, which must still exist.
 CClientRoomManager::~CClientRoomManager() { m_room.reset(); }
@@ -145,7 +148,8 @@ int CClientRoomManager::OnRoomMessage(std::uint16_t type, const std::uint8_t* bo
         return 0;
     }
     case 0x1043:
-        if (receiver) PostByteRecord(receiver, WM_VOTE_RECEIVED, 0, RecordOfWords({0, W(body, 4), W(body, 0), W(body, 8)}));
+        if (receiver)
+            PostByteRecord(receiver, WM_VOTE_RECEIVED, 0, RecordOfWords({0, W(body, 4), W(body, 0), W(body, 8)}));
         return 0;
     case 0x1050: return OnDailyNotice(body);
     case 0x106E:
@@ -337,7 +341,8 @@ int CClientRoomManager::OnUserEnter(const std::uint8_t* body)
     const std::string idiograph = ReadTextField(FIELD_AT(B, idiograph));
     ApplyUserItem(item, idiograph.c_str());
     const std::uint32_t event = W(body, offsetof(B, eventWord));
-    if (event != kNoEvent && id != 0) Post(static_cast<HWND>(Receiver()), WM_USER_ENTER_ROOM, event, static_cast<LPARAM>(id));
+    if (event != kNoEvent && id != 0)
+        Post(static_cast<HWND>(Receiver()), WM_USER_ENTER_ROOM, event, static_cast<LPARAM>(id));
     return 0;
 }
 
@@ -363,7 +368,8 @@ int CClientRoomManager::OnUserLeave(const std::uint8_t* body)
 {
     const std::uint32_t id = W(body, 0);
     const std::uint32_t event = W(body, 4);
-    if (event != kNoEvent) Post(static_cast<HWND>(Receiver()), WM_ROOM_DISCONNECTED_005, event, static_cast<LPARAM>(id));
+    if (event != kNoEvent)
+        Post(static_cast<HWND>(Receiver()), WM_ROOM_DISCONNECTED_005, event, static_cast<LPARAM>(id));
     if (m_room) {
         m_room->RemoveUser(static_cast<std::int32_t>(id));
         if (CClientUserManager* users = m_session->UserManager()) users->RemoveUser(static_cast<std::int32_t>(id));

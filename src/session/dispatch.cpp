@@ -21,30 +21,24 @@ namespace {
 using O = DispatchOwner;
 
 constexpr DispatchEntry kTable[] = {
-    {0x1009, 848, 0, O::kRoom},   {0x100F, 620, 0, O::kRoom},   {0x1011, 3896, 0, O::kRoom},
-    {0x1012, 200, 0, O::kRoom},   {0x1016, 24, 0, O::kRoom},    {0x1017, 20, 20, O::kRoom},
-    {0x1019, 3372, 0, O::kRoom},  {0x101B, 688, 0, O::kRoom},   {0x1020, 8, 0, O::kSelf},
-    {0x1021, 304, 0, O::kCall},   {0x1023, 4, 0, O::kRoom},     {0x1024, 1036, 0, O::kRoom},
-    {0x1029, 4, 0, O::kRoom},     {0x102A, 16, 16, O::kRoom},   {0x102C, 12, 0, O::kRoom},
-    {0x102D, 12, 0, O::kRoom},    {0x102F, 28, 0, O::kRoom},    {0x1030, 1456, 0, O::kRoom},
-    {0x1033, 32, 0, O::kCall},    {0x1034, 28, 0, O::kRoom},    {0x1035, 28, 0, O::kCall},
-    {0x1037, 8, 0, O::kRoom},     {0x1038, 16, 0, O::kRoom},    {0x103A, 4, 0, O::kRoom},
-    {0x103B, 12, 12, O::kRoom},   {0x103D, 4, 0, O::kRoom},     {0x103E, 12, 0, O::kRoom},
-    {0x1040, 12, 0, O::kRoom},    {0x1042, 4, 0, O::kRoom},     {0x1043, 12, 0, O::kRoom},
-    {0x1045, 40, 0, O::kCall},    {0x1046, 216, 0, O::kRoom},   {0x1048, 4, 0, O::kRoom},
-    {0x1049, 1216, 0, O::kRoom},  {0x104B, 1220, 0, O::kRoom},  {0x104C, 596, 0, O::kCall},
-    {0x104D, 596, 0, O::kCall},   {0x1050, 24, 0, O::kRoom},    {0x1051, 164, 0, O::kSelf},
-    {0x1052, 501, 0, O::kSelf},   {0x1054, 24, 0, O::kCall},    {0x1056, 248, 0, O::kRoom},
-    {0x1057, 36, 0, O::kRoom},    {0x105B, 28, 0, O::kCall},    {0x105D, 92, 0, O::kRoom},
-    {0x106E, 24, 0, O::kRoom},    {0x106F, 152, 152, O::kRoom}, {0x1075, 136, 0, O::kSelf},
-    {0x1077, 8, 0, O::kSelf},     {0x1079, 8, 0, O::kSelf},     {0x107B, 4, 4, O::kCall},
-    {0x107C, 12, 12, O::kCall},   {0x107E, 4, 4, O::kCall},     {0x107F, 12, 12, O::kCall},
-    {0x1081, 12, 12, O::kRoom},   {0x1082, 8, 8, O::kRoom},     {0x1084, 4, 4, O::kRoom},
-    {0x1085, 8, 8, O::kRoom},     {0x1086, 0, 0, O::kRoom},     {0x1088, 8, 8, O::kRoom},
-    {0x1089, 24, 24, O::kRoom},   {0x108B, 4, 4, O::kRoom},     {0x108D, 24, 0, O::kRoom},
-    {0x108F, 604, 604, O::kRoom}, {0x1091, 40, 0, O::kRoom},    {0x1093, 12, 0, O::kRoom},
-    {0x1094, 12, 0, O::kRoom},    {0x4004, 8, 0, O::kSelf},     {0x4007, 8, 0, O::kSelf},
-    {0x400A, 1032, 0, O::kRoom},
+    {0x1009, 848, 0, O::kRoom}, {0x100F, 620, 0, O::kRoom},  {0x1011, 3896, 0, O::kRoom},  {0x1012, 200, 0, O::kRoom},
+    {0x1016, 24, 0, O::kRoom},  {0x1017, 20, 20, O::kRoom},  {0x1019, 3372, 0, O::kRoom},  {0x101B, 688, 0, O::kRoom},
+    {0x1020, 8, 0, O::kSelf},   {0x1021, 304, 0, O::kCall},  {0x1023, 4, 0, O::kRoom},     {0x1024, 1036, 0, O::kRoom},
+    {0x1029, 4, 0, O::kRoom},   {0x102A, 16, 16, O::kRoom},  {0x102C, 12, 0, O::kRoom},    {0x102D, 12, 0, O::kRoom},
+    {0x102F, 28, 0, O::kRoom},  {0x1030, 1456, 0, O::kRoom}, {0x1033, 32, 0, O::kCall},    {0x1034, 28, 0, O::kRoom},
+    {0x1035, 28, 0, O::kCall},  {0x1037, 8, 0, O::kRoom},    {0x1038, 16, 0, O::kRoom},    {0x103A, 4, 0, O::kRoom},
+    {0x103B, 12, 12, O::kRoom}, {0x103D, 4, 0, O::kRoom},    {0x103E, 12, 0, O::kRoom},    {0x1040, 12, 0, O::kRoom},
+    {0x1042, 4, 0, O::kRoom},   {0x1043, 12, 0, O::kRoom},   {0x1045, 40, 0, O::kCall},    {0x1046, 216, 0, O::kRoom},
+    {0x1048, 4, 0, O::kRoom},   {0x1049, 1216, 0, O::kRoom}, {0x104B, 1220, 0, O::kRoom},  {0x104C, 596, 0, O::kCall},
+    {0x104D, 596, 0, O::kCall}, {0x1050, 24, 0, O::kRoom},   {0x1051, 164, 0, O::kSelf},   {0x1052, 501, 0, O::kSelf},
+    {0x1054, 24, 0, O::kCall},  {0x1056, 248, 0, O::kRoom},  {0x1057, 36, 0, O::kRoom},    {0x105B, 28, 0, O::kCall},
+    {0x105D, 92, 0, O::kRoom},  {0x106E, 24, 0, O::kRoom},   {0x106F, 152, 152, O::kRoom}, {0x1075, 136, 0, O::kSelf},
+    {0x1077, 8, 0, O::kSelf},   {0x1079, 8, 0, O::kSelf},    {0x107B, 4, 4, O::kCall},     {0x107C, 12, 12, O::kCall},
+    {0x107E, 4, 4, O::kCall},   {0x107F, 12, 12, O::kCall},  {0x1081, 12, 12, O::kRoom},   {0x1082, 8, 8, O::kRoom},
+    {0x1084, 4, 4, O::kRoom},   {0x1085, 8, 8, O::kRoom},    {0x1086, 0, 0, O::kRoom},     {0x1088, 8, 8, O::kRoom},
+    {0x1089, 24, 24, O::kRoom}, {0x108B, 4, 4, O::kRoom},    {0x108D, 24, 0, O::kRoom},    {0x108F, 604, 604, O::kRoom},
+    {0x1091, 40, 0, O::kRoom},  {0x1093, 12, 0, O::kRoom},   {0x1094, 12, 0, O::kRoom},    {0x4004, 8, 0, O::kSelf},
+    {0x4007, 8, 0, O::kSelf},   {0x400A, 1032, 0, O::kRoom},
 };
 
 constexpr std::uint16_t kFirstTabled = 0x1009;
@@ -62,9 +56,7 @@ void HandleOwn(CClientApplication& app, std::uint16_t type, const std::uint8_t* 
     HWND receiver = app.GetReceiverWindow();
     if (!receiver) return;
     switch (type) {
-    case 0x1020:
-        Post(receiver, WM_NICKNAME_EXISTS, ReadLe32(body), static_cast<LPARAM>(ReadLe32(body + 4)));
-        break;
+    case 0x1020: Post(receiver, WM_NICKNAME_EXISTS, ReadLe32(body), static_cast<LPARAM>(ReadLe32(body + 4))); break;
     case 0x1051: PostByteRecord(receiver, WM_GIFT_NOTICE, 0, CopyBytes(body, 164)); break;
     case 0x1052: PostByteRecord(receiver, WM_SYSTEM_MESSAGE, 0, CopyBytes(body, 501)); break;
     case 0x1075: PostByteRecord(receiver, WM_SERVER_RECORD_745F, 0, CopyBytes(body, 136)); break;
@@ -73,12 +65,8 @@ void HandleOwn(CClientApplication& app, std::uint16_t type, const std::uint8_t* 
         PostByteRecord(receiver, WM_SERVER_RECORD_745C, 0, CopyBytes(body, 8));
         break;
     case 0x1079: PostByteRecord(receiver, WM_SERVER_RECORD_745C, 0, CopyBytes(body, 8)); break;
-    case 0x4004:
-        Post(receiver, WM_EGG_QUOTA_FULL, ReadLe32(body + 4), static_cast<LPARAM>(ReadLe32(body)));
-        break;
-    case 0x4007:
-        Post(receiver, WM_EGG_START, ReadLe32(body), static_cast<LPARAM>(ReadLe32(body + 4)));
-        break;
+    case 0x4004: Post(receiver, WM_EGG_QUOTA_FULL, ReadLe32(body + 4), static_cast<LPARAM>(ReadLe32(body))); break;
+    case 0x4007: Post(receiver, WM_EGG_START, ReadLe32(body), static_cast<LPARAM>(ReadLe32(body + 4))); break;
     default: break;
     }
 }
@@ -101,7 +89,12 @@ const DispatchEntry* FindDispatchEntry(std::uint16_t type)
 bool PassesWithoutLogin(std::uint16_t type)
 {
     switch (type) {
-    case 0x0010: case 0x1003: case 0x1004: case 0x101D: case 0x101E: case 0x1059: return true;
+    case 0x0010:
+    case 0x1003:
+    case 0x1004:
+    case 0x101D:
+    case 0x101E:
+    case 0x1059: return true;
     default: return false;
     }
 }
@@ -133,8 +126,9 @@ bool PostWParamRecord(void* hwnd, std::uint32_t message, std::intptr_t lParam, s
         return false;
     }
     // A receiver that is gone before the message is handled leaves the record to the layer.
-    return plat::PostMessageWithDeleters(static_cast<HWND>(hwnd), message, reinterpret_cast<WPARAM>(record), lParam,
-                                         [](WPARAM p) { delete[] reinterpret_cast<std::uint8_t*>(p); }, nullptr);
+    return plat::PostMessageWithDeleters(
+        static_cast<HWND>(hwnd), message, reinterpret_cast<WPARAM>(record), lParam,
+        [](WPARAM p) { delete[] reinterpret_cast<std::uint8_t*>(p); }, nullptr);
 }
 
 SessionRecordInfo SessionRecordOf(UINT message)
@@ -253,8 +247,10 @@ bool CClientApplication::OnNetMessage(const COrmaTcpClient* from, const std::uin
     switch (entry->owner) {
     case DispatchOwner::kSelf: HandleOwn(*this, type, body); break;
     case DispatchOwner::kRoom:
-        if (rooms) rooms->OnRoomMessage(type, body, bodyLength, copy);
-        else delete[] copy;
+        if (rooms)
+            rooms->OnRoomMessage(type, body, bodyLength, copy);
+        else
+            delete[] copy;
         break;
     case DispatchOwner::kCall: OnCallMessage(type, body, bodyLength, copy); break;
     }

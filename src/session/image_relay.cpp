@@ -11,8 +11,7 @@ namespace {
 std::atomic<ImageRelayFactory> g_factory{nullptr};
 }
 
-int CImageRelayInterface::init(const char16_t* folder, unsigned int, unsigned int, unsigned int, int, int,
-                               const char*)
+int CImageRelayInterface::init(const char16_t* folder, unsigned int, unsigned int, unsigned int, int, int, const char*)
 {
     if (!folder || !*folder) return -1;
     m_folder = folder;

@@ -31,9 +31,9 @@ public:
     virtual IUserManager* GetUserManager() = 0;
     virtual void* GetReservedPointer() = 0;  // always null
     virtual IRoomManager* GetRoomManager() = 0;
-    virtual int Reserved5() = 0;              // 0
+    virtual int Reserved5() = 0;                   // 0
     virtual std::uint32_t GetReservedValue() = 0;  // 0
-    virtual int Reserved7(int) = 0;           // 0
+    virtual int Reserved7(int) = 0;                // 0
     virtual ~IApplication() = default;
 };
 

@@ -184,7 +184,8 @@ void HandleLoginReply(const std::uint8_t* body, std::uint32_t length, CClientUse
         return;
     }
     if (doc.FindChildElement(u"error")) {
-        const std::uintptr_t code = static_cast<std::uintptr_t>(static_cast<std::intptr_t>(_wtoi(doc.GetChildAttribute(u"code").c_str())));
+        const std::uintptr_t code =
+            static_cast<std::uintptr_t>(static_cast<std::intptr_t>(_wtoi(doc.GetChildAttribute(u"code").c_str())));
         std::u16string desc = doc.GetChildAttribute(u"desc");
         if (desc.empty()) desc = kLoginServerFailedText;
         // The receivers do not free this text: the session keeps it until the next failure.
@@ -237,9 +238,9 @@ void HandleLoginReply(const std::uint8_t* body, std::uint32_t length, CClientUse
     HWND receiver = app->GetReceiverWindow();
     // The window's handler frees wParam; if the window is gone before that, the layer frees it.
     if (heap) {
-        plat::PostMessageWithDeleters(receiver, WM_LOGIN_REPLY, reinterpret_cast<WPARAM>(heap),
-                                      reinterpret_cast<LPARAM>(kLoginSucceededText),
-                                      [](WPARAM p) { delete[] reinterpret_cast<char16_t*>(p); }, nullptr);
+        plat::PostMessageWithDeleters(
+            receiver, WM_LOGIN_REPLY, reinterpret_cast<WPARAM>(heap), reinterpret_cast<LPARAM>(kLoginSucceededText),
+            [](WPARAM p) { delete[] reinterpret_cast<char16_t*>(p); }, nullptr);
     } else {
         PostMessageW(receiver, WM_LOGIN_REPLY, 0, reinterpret_cast<LPARAM>(kLoginSucceededText));
     }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 struct NetMsgHeader {
-    std::uint16_t length;    // total length in bytes, header included
+    std::uint16_t length;  // total length in bytes, header included
     std::uint16_t type;
     std::uint32_t clientId;  // "CLIENTSPID"
 };
@@ -31,10 +31,7 @@ inline std::uint32_t ReadLe32(const std::uint8_t* p)
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-inline std::uint16_t ReadLe16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t ReadLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline void WriteLe32(std::uint8_t* p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));

@@ -31,8 +31,7 @@ COrmaTcpClient::~COrmaTcpClient()
 bool COrmaTcpClient::EnsureWindow()
 {
     if (m_hWnd && IsWindow(m_hWnd)) return true;
-    m_hWnd = plat::CreateMessageWindow(
-        [this](HWND h, UINT m, WPARAM w, LPARAM l) { return WindowProc(h, m, w, l); });
+    m_hWnd = plat::CreateMessageWindow([this](HWND h, UINT m, WPARAM w, LPARAM l) { return WindowProc(h, m, w, l); });
     if (!m_hWnd) return false;
     m_handler.SetWindow(m_hWnd);
     return true;
@@ -117,10 +116,7 @@ int COrmaTcpClient::SetCipherKeyFromText(std::string_view keyText)
     return SetCipherKey(key, key);
 }
 
-int COrmaTcpClient::SendData(const void* bytes, std::uint32_t length)
-{
-    return m_handler.SendData(bytes, length);
-}
+int COrmaTcpClient::SendData(const void* bytes, std::uint32_t length) { return m_handler.SendData(bytes, length); }
 
 LRESULT COrmaTcpClient::OnNetData(WPARAM message, LPARAM length)
 {

@@ -21,7 +21,7 @@ bool OnAnyMic(std::uint32_t status) { return (status & (kRoomStatusPublicMic | k
 
 // --- RoomUserEntryRef ---
 
-RoomUserEntryRef::RoomUserEntryRef(RoomUserEntry* entry) : m_entry(entry), m_count(nk_refptr::AllocCount()) {}
+RoomUserEntryRef::RoomUserEntryRef(RoomUserEntry* entry) : m_entry(entry), m_count(nk_refptr::AllocCount()) { }
 
 RoomUserEntryRef::RoomUserEntryRef(const RoomUserEntryRef& other) : m_entry(other.m_entry), m_count(other.m_count)
 {
@@ -319,7 +319,10 @@ void CClientRoomObject::SetIdList(std::uint32_t kind, const std::uint8_t* ids, s
         }
         idlisttext[kind] = std::move(text);
     }
-    std::set<std::int32_t>* set = kind == 5 ? &m_idSets[3] : kind == 6 ? &m_idSets[5] : kind == 7 ? &m_idSets[6] : nullptr;
+    std::set<std::int32_t>* set = kind == 5   ? &m_idSets[3]
+                                  : kind == 6 ? &m_idSets[5]
+                                  : kind == 7 ? &m_idSets[6]
+                                              : nullptr;
     if (!set) return;
     set->clear();
     for (std::uint32_t i = 0; i < count; ++i) set->insert(static_cast<std::int32_t>(ReadLe32(ids + 4 * i)));

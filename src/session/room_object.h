@@ -34,7 +34,7 @@ constexpr std::uint32_t kRoomFlagNoPrivateChat = 0x4000;
 
 class CRoomObject {
 public:
-    explicit CRoomObject(std::uint32_t roomId) : roomid(roomId) {}
+    explicit CRoomObject(std::uint32_t roomId) : roomid(roomId) { }
     virtual ~CRoomObject() = default;
 
     std::uint32_t roomid = 0;

@@ -20,7 +20,8 @@ public:
     using CzMemFile::CzMemFile;
 };
 
-std::string TempDir() {
+std::string TempDir()
+{
     char tmpl[] = "/tmp/czfile_test_XXXXXX";
     const char* d = mkdtemp(tmpl);
     return d ? d : "";
@@ -28,7 +29,8 @@ std::string TempDir() {
 
 }  // namespace
 
-TEST(CzMemFile, GrowthGoesToTheNext64KBlockStrictlyAbove) {
+TEST(CzMemFile, GrowthGoesToTheNext64KBlockStrictlyAbove)
+{
     struct {
         std::size_t need;
         long capacity;
@@ -42,7 +44,8 @@ TEST(CzMemFile, GrowthGoesToTheNext64KBlockStrictlyAbove) {
     }
 }
 
-TEST(CzMemFile, GrowingOverACallersBufferCopiesIntoOwnMemory) {
+TEST(CzMemFile, GrowingOverACallersBufferCopiesIntoOwnMemory)
+{
     unsigned char caller[4] = {'a', 'b', 'c', 'd'};
     {
         CzMemFile f(caller, 4);
@@ -57,7 +60,8 @@ TEST(CzMemFile, GrowingOverACallersBufferCopiesIntoOwnMemory) {
     EXPECT_EQ(std::memcmp(caller, "abcd", 4), 0);
 }
 
-TEST(CzMemFile, ReadReturnsWholeItemsAndAdvancesByTheBytesCopied) {
+TEST(CzMemFile, ReadReturnsWholeItemsAndAdvancesByTheBytesCopied)
+{
     unsigned char data[20];
     for (int i = 0; i < 20; ++i) data[i] = static_cast<unsigned char>(i);
     CzMemFile f(data, 20);
@@ -76,7 +80,8 @@ TEST(CzMemFile, ReadReturnsWholeItemsAndAdvancesByTheBytesCopied) {
     EXPECT_EQ(f.Write(out, std::numeric_limits<std::size_t>::max() / 2 + 1, 2), 0u);
 }
 
-TEST(CzMemFile, WithoutABufferEveryOperationAnswersAsEmpty) {
+TEST(CzMemFile, WithoutABufferEveryOperationAnswersAsEmpty)
+{
     CzMemFile f;
     EXPECT_EQ(f.Size(), -1);
     EXPECT_EQ(f.Tell(), -1);
@@ -90,7 +95,8 @@ TEST(CzMemFile, WithoutABufferEveryOperationAnswersAsEmpty) {
     EXPECT_TRUE(f.Close());
 }
 
-TEST(CzMemFile, SeekPastTheEndThenWriteZeroesTheGap) {
+TEST(CzMemFile, SeekPastTheEndThenWriteZeroesTheGap)
+{
     unsigned char data[4] = {9, 9, 9, 9};
     CzMemFile f(data, 4);
     ASSERT_TRUE(f.Seek(100, SEEK_SET));
@@ -104,7 +110,8 @@ TEST(CzMemFile, SeekPastTheEndThenWriteZeroesTheGap) {
     EXPECT_FALSE(f.Seek(0, 3));
 }
 
-TEST(CzMemFile, GetSStopsAfterLineFeedAndReturnsNullAtTheEnd) {
+TEST(CzMemFile, GetSStopsAfterLineFeedAndReturnsNullAtTheEnd)
+{
     std::string text = "ab\ncd";
     CzMemFile f(reinterpret_cast<unsigned char*>(text.data()), static_cast<long>(text.size()));
     char line[16];
@@ -120,7 +127,8 @@ TEST(CzMemFile, GetSStopsAfterLineFeedAndReturnsNullAtTheEnd) {
     EXPECT_EQ(f.Scanf("%d", nullptr), 0);
 }
 
-TEST(CzMemFile, CopiesShareTheBufferAndOnlyTheOwnerFreesIt) {
+TEST(CzMemFile, CopiesShareTheBufferAndOnlyTheOwnerFreesIt)
+{
     GrowableMemFile grower;  // no buffer given: the growth makes one of its own
     ASSERT_TRUE(grower.Alloc(10));
     ASSERT_TRUE(grower.OwnsBuffer());
@@ -137,7 +145,7 @@ TEST(CzMemFile, CopiesShareTheBufferAndOnlyTheOwnerFreesIt) {
         EXPECT_FALSE(assigned.OwnsBuffer());
         EXPECT_TRUE(assigned.Close());
         EXPECT_NE(assigned.GetBuffer(), nullptr);  // not its to free
-    }  // the copies end without freeing what the original still uses
+    }                                              // the copies end without freeing what the original still uses
     ASSERT_TRUE(grower.Seek(0, SEEK_SET));
     EXPECT_EQ(grower.GetC(), 'x');
 
@@ -149,7 +157,8 @@ TEST(CzMemFile, CopiesShareTheBufferAndOnlyTheOwnerFreesIt) {
     EXPECT_FALSE(other.OwnsBuffer());
 }
 
-TEST(CzIOFile, CopiesShareTheStreamAndOnlyTheOpenerClosesIt) {
+TEST(CzIOFile, CopiesShareTheStreamAndOnlyTheOpenerClosesIt)
+{
     char tmpl[] = "/tmp/czfile_copy_XXXXXX";
     const int fd = mkstemp(tmpl);
     ASSERT_GE(fd, 0);
@@ -173,7 +182,8 @@ TEST(CzIOFile, CopiesShareTheStreamAndOnlyTheOpenerClosesIt) {
     std::remove(tmpl);
 }
 
-TEST(CzIOFile, StreamsFromTheCallerAreNeverClosed) {
+TEST(CzIOFile, StreamsFromTheCallerAreNeverClosed)
+{
     std::FILE* fp = std::tmpfile();
     ASSERT_NE(fp, nullptr);
     {
@@ -191,7 +201,8 @@ TEST(CzIOFile, StreamsFromTheCallerAreNeverClosed) {
     std::fclose(fp);
 }
 
-TEST(CzIOFile, OpenedFilesAreClosedAndWideNamesWork) {
+TEST(CzIOFile, OpenedFilesAreClosedAndWideNamesWork)
+{
     const std::string dir = TempDir();
     ASSERT_FALSE(dir.empty());
     const std::u16string path = plat::Utf8ToUtf16(dir + "/图像.bin");

@@ -14,13 +14,18 @@
 
 namespace {
 
-bool SameRgb(RGBQUAD a, RGBQUAD b) { return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue; }
+bool SameRgb(RGBQUAD a, RGBQUAD b)
+{
+    return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
+}
 
-RGBQUAD Q(int r, int g, int b, int a = 0) {
+RGBQUAD Q(int r, int g, int b, int a = 0)
+{
     return RGBQUAD{static_cast<BYTE>(b), static_cast<BYTE>(g), static_cast<BYTE>(r), static_cast<BYTE>(a)};
 }
 
-std::string WriteTemp(const std::string& dir, const std::string& name, const std::string& bytes) {
+std::string WriteTemp(const std::string& dir, const std::string& name, const std::string& bytes)
+{
     std::string path = dir + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -30,7 +35,8 @@ std::string WriteTemp(const std::string& dir, const std::string& name, const std
 
 }  // namespace
 
-TEST(CzImageCreate, DepthStridePaletteAndErrors) {
+TEST(CzImageCreate, DepthStridePaletteAndErrors)
+{
     struct Row {
         std::uint32_t w, h, bpp;
         std::uint32_t wantBpp, wantColours, wantStride;
@@ -71,7 +77,8 @@ TEST(CzImageCreate, DepthStridePaletteAndErrors) {
     }
 }
 
-TEST(CzImageInfo, DefaultsAndAccessors) {
+TEST(CzImageInfo, DefaultsAndAccessors)
+{
     CzImage img;
     EXPECT_EQ(img.GetTransIndex(), -1);
     EXPECT_EQ(img.GetXDPI(), 96);
@@ -100,7 +107,8 @@ TEST(CzImageInfo, DefaultsAndAccessors) {
     EXPECT_TRUE(SameRgb(rgb.GetTransColor(), Q(4, 5, 6)));
 }
 
-TEST(CzImageInfo, ClearFillsByDepth) {
+TEST(CzImageInfo, ClearFillsByDepth)
+{
     struct {
         std::uint32_t bpp;
         std::uint8_t value, stored;
@@ -112,7 +120,8 @@ TEST(CzImageInfo, ClearFillsByDepth) {
     }
 }
 
-TEST(CzImageCopy, CopyTransferAndGhost) {
+TEST(CzImageCopy, CopyTransferAndGhost)
+{
     CzImage src(6, 4, 8);
     for (long y = 0; y < 4; ++y)
         for (long x = 0; x < 6; ++x) src.SetPixelIndex(x, y, static_cast<std::uint8_t>(x + 10 * y));
@@ -160,7 +169,8 @@ TEST(CzImageCopy, CopyTransferAndGhost) {
     EXPECT_EQ(moved.GetPixelIndex(4, 2), 24);
 }
 
-TEST(CzImageLoad, LoadsGifFilesAndKeepsTheFirstError) {
+TEST(CzImageLoad, LoadsGifFilesAndKeepsTheFirstError)
+{
     char tmpl[] = "/tmp/czimage_load_XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     gifref::GifSpec s;
@@ -216,7 +226,8 @@ TEST(CzImageLoad, LoadsGifFilesAndKeepsTheFirstError) {
 
 // ---- pixels and palette ----
 
-TEST(CzImagePixels, AddressingAtEveryDepth) {
+TEST(CzImagePixels, AddressingAtEveryDepth)
+{
     CzImage four(4, 2, 4);
     four.GetBits(0)[0] = 0xAB;
     EXPECT_EQ(four.GetPixelIndex(0, 0), 10);
@@ -241,14 +252,15 @@ TEST(CzImagePixels, AddressingAtEveryDepth) {
     EXPECT_EQ(rgb.GetPixelIndex(0, 0), 0);  // no palette
 }
 
-TEST(CzImagePixels, OutsideTheImage) {
+TEST(CzImagePixels, OutsideTheImage)
+{
     CzImage img(4, 4, 8);
     RGBQUAD pal[256] = {};
     pal[0] = Q(1, 1, 1);
     pal[5] = Q(50, 60, 70);
     img.SetPalette(pal, 256);
     img.SetPixelIndex(0, 0, 5);
-    EXPECT_EQ(img.GetPixelIndex(-1, 0), 5);  // first byte of the rows
+    EXPECT_EQ(img.GetPixelIndex(-1, 0), 5);                        // first byte of the rows
     EXPECT_TRUE(SameRgb(img.GetPixelColor(9, 9), Q(50, 60, 70)));  // colour of (0, 0)
     img.SetTransIndex(0);
     EXPECT_EQ(img.GetPixelIndex(-1, 0), 0);
@@ -258,7 +270,8 @@ TEST(CzImagePixels, OutsideTheImage) {
     EXPECT_EQ(empty.GetPixelIndex(0, 0), 0);
 }
 
-TEST(CzImagePixels, NearestIndexAndItsCache) {
+TEST(CzImagePixels, NearestIndexAndItsCache)
+{
     CzImage img(2, 2, 8);
     RGBQUAD pal[256];
     for (int i = 0; i < 256; ++i) pal[i] = Q(i, i, i);
@@ -279,7 +292,8 @@ TEST(CzImagePixels, NearestIndexAndItsCache) {
     EXPECT_EQ(two.GetNearestIndex(Q(0, 0, 9)), 1);
 }
 
-TEST(CzImagePixels, PaletteOperations) {
+TEST(CzImagePixels, PaletteOperations)
+{
     CzImage img(2, 2, 4);
     std::uint8_t r[20], g[20];
     for (int i = 0; i < 20; ++i) {
@@ -311,12 +325,13 @@ TEST(CzImagePixels, PaletteOperations) {
     EXPECT_EQ(target.GetSelectionBox().bottom, 2);
 }
 
-TEST(CzImageSampling, OverflowCoordinates) {
+TEST(CzImageSampling, OverflowCoordinates)
+{
     CzImage img(10, 10, 8);
     struct {
         int method;
         long in, out;
-    } table[] = {{OM_WRAP, -1, 9},   {OM_WRAP, 12, 2},   {OM_WRAP, -21, 9}, {OM_REPEAT, -1, 0},   {OM_REPEAT, 12, 9},
+    } table[] = {{OM_WRAP, -1, 9},   {OM_WRAP, 12, 2},   {OM_WRAP, -21, 9},  {OM_REPEAT, -1, 0},     {OM_REPEAT, 12, 9},
                  {OM_MIRROR, -3, 3}, {OM_MIRROR, 12, 7}, {OM_COLOR, -3, -3}, {OM_BACKGROUND, 12, 12}};
     for (auto& r : table) {
         long x = r.in, y = 5;
@@ -331,7 +346,8 @@ TEST(CzImageSampling, OverflowCoordinates) {
     EXPECT_EQ(x, 4);
 }
 
-TEST(CzImageSampling, ColourWithOverflow) {
+TEST(CzImageSampling, ColourWithOverflow)
+{
     CzImage img(3, 3, 8);
     RGBQUAD pal[256] = {};
     pal[1] = Q(10, 20, 30);
@@ -353,7 +369,8 @@ TEST(CzImageSampling, ColourWithOverflow) {
     EXPECT_EQ(t.rgbReserved, 0);
 }
 
-TEST(CzImageSampling, RectGeometry) {
+TEST(CzImageSampling, RectGeometry)
+{
     CzRectF a(0, 0, 2, 2), b(3, 3, 5, 5), c(1, 1, 4, 3);
     CzRectF none = a.CrossSection(b);
     EXPECT_EQ(none.botLeft.x, 0);
@@ -371,14 +388,18 @@ TEST(CzImageSampling, RectGeometry) {
     EXPECT_EQ(p.x, 0);
 }
 
-TEST(CzImageSampling, BilinearAtIntegerAndHalfPositions) {
+TEST(CzImageSampling, BilinearAtIntegerAndHalfPositions)
+{
     CzImage img(4, 3, 24);
     for (long y = 0; y < 3; ++y)
-        for (long x = 0; x < 4; ++x) img.SetPixelColor(x, y, Q(static_cast<int>(20 * x + 60 * y), static_cast<int>(10 * x), static_cast<int>(200 - 40 * y)));
+        for (long x = 0; x < 4; ++x)
+            img.SetPixelColor(
+                x, y, Q(static_cast<int>(20 * x + 60 * y), static_cast<int>(10 * x), static_cast<int>(200 - 40 * y)));
     for (long y = 0; y < 3; ++y)
         for (long x = 0; x < 4; ++x)
-            EXPECT_TRUE(SameRgb(img.GetPixelColorInterpolated(static_cast<float>(x), static_cast<float>(y), IM_BILINEAR, OM_REPEAT),
-                                img.GetPixelColor(x, y)));
+            EXPECT_TRUE(SameRgb(
+                img.GetPixelColorInterpolated(static_cast<float>(x), static_cast<float>(y), IM_BILINEAR, OM_REPEAT),
+                img.GetPixelColor(x, y)));
     RGBQUAD h = img.GetPixelColorInterpolated(1.5f, 1.0f, IM_BILINEAR, OM_REPEAT);
     EXPECT_TRUE(SameRgb(h, Q(90, 15, 160)));
     RGBQUAD v = img.GetPixelColorInterpolated(2.0f, 0.5f, IM_BILINEAR, OM_REPEAT);
@@ -388,13 +409,15 @@ TEST(CzImageSampling, BilinearAtIntegerAndHalfPositions) {
     // Far outside with a colour overflow: the outside colour at once.
     EXPECT_TRUE(SameRgb(img.GetPixelColorInterpolated(-9.0f, 1.0f, IM_BILINEAR, OM_COLOR), Q(255, 255, 255)));
     // Nearest neighbour rounds to the closest pixel.
-    EXPECT_TRUE(SameRgb(img.GetPixelColorInterpolated(1.6f, 0.4f, IM_NEAREST_NEIGHBOUR, OM_REPEAT), img.GetPixelColor(2, 0)));
+    EXPECT_TRUE(
+        SameRgb(img.GetPixelColorInterpolated(1.6f, 0.4f, IM_NEAREST_NEIGHBOUR, OM_REPEAT), img.GetPixelColor(2, 0)));
 }
 
-TEST(CzImageSampling, KernelsThatAreInterpolatingPartitionsSumToOne) {
+TEST(CzImageSampling, KernelsThatAreInterpolatingPartitionsSumToOne)
+{
     // Kernels whose standard form is a partition of unity over integer offsets.
-    const int methods[] = {IM_BSPLINE, IM_BICUBIC, IM_BICUBIC2, IM_LANCZOS, IM_BOX, IM_HERMITE,
-                           IM_GAUSSIAN, IM_QUADRATIC, IM_MITCHELL, IM_CATROM};
+    const int methods[] = {IM_BSPLINE, IM_BICUBIC,  IM_BICUBIC2,  IM_LANCZOS,  IM_BOX,
+                           IM_HERMITE, IM_GAUSSIAN, IM_QUADRATIC, IM_MITCHELL, IM_CATROM};
     for (int m : methods) {
         for (float t : {0.0f, 0.25f, 0.5f, 0.8f}) {
             double sum = 0;
@@ -407,7 +430,8 @@ TEST(CzImageSampling, KernelsThatAreInterpolatingPartitionsSumToOne) {
     EXPECT_FLOAT_EQ(CzImage::Kernel(IM_POWER, 0.5f), 0.75f);
 }
 
-TEST(CzImageSampling, KernelsFollowTheirFormulas) {
+TEST(CzImageSampling, KernelsFollowTheirFormulas)
+{
     // Each kernel at a few offsets against its formula, written out here in double precision.
     const double pi = 3.14159265358979323846;
     auto sinc = [&](double t) { return t == 0 ? 1.0 : std::sin(pi * t) / (pi * t); };
@@ -446,7 +470,8 @@ TEST(CzImageSampling, KernelsFollowTheirFormulas) {
         {IM_POWER, -1.0, 0},
     };
     for (const Row& r : rows)
-        EXPECT_NEAR(CzImage::Kernel(r.method, static_cast<float>(r.t)), r.want, 1e-5) << "method " << r.method << " at " << r.t;
+        EXPECT_NEAR(CzImage::Kernel(r.method, static_cast<float>(r.t)), r.want, 1e-5)
+            << "method " << r.method << " at " << r.t;
     // The two kernels whose area, not their sum over integer offsets, is 1.
     for (int m : {IM_GAUSSIAN, IM_BESSEL}) {
         double area = 0;
@@ -456,7 +481,8 @@ TEST(CzImageSampling, KernelsFollowTheirFormulas) {
     }
 }
 
-TEST(CzImageSampling, EveryMethodKeepsAFlatAreaFlat) {
+TEST(CzImageSampling, EveryMethodKeepsAFlatAreaFlat)
+{
     // Weighted sums are divided by their total weight, so no kernel brightens or darkens.
     CzImage img(16, 16, 24);
     for (long y = 0; y < 16; ++y)
@@ -473,7 +499,8 @@ TEST(CzImageSampling, EveryMethodKeepsAFlatAreaFlat) {
     EXPECT_TRUE(SameRgb(area, Q(120, 60, 200)));
 }
 
-TEST(CzImageSampling, AreaAveragesTheCoveredPixels) {
+TEST(CzImageSampling, AreaAveragesTheCoveredPixels)
+{
     CzImage img(4, 1, 24);
     const int v[4] = {0, 100, 200, 40};
     for (long x = 0; x < 4; ++x) img.SetPixelColor(x, 0, Q(v[x], v[x], v[x]));

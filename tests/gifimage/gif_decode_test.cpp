@@ -20,13 +20,15 @@ using gifref::Rgb;
 namespace {
 
 // Decodes `gif` from memory into `img` with the given type.
-bool DecodeMem(CzImage& img, const std::string& gif, std::uint32_t type = CXIMAGE_FORMAT_GIF) {
+bool DecodeMem(CzImage& img, const std::string& gif, std::uint32_t type = CXIMAGE_FORMAT_GIF)
+{
     std::vector<unsigned char> bytes(gif.begin(), gif.end());
     CzMemFile file(bytes.data(), static_cast<long>(bytes.size()));
     return img.Decode(&file, type);
 }
 
-void ExpectComposed(const CzImage& img, const ComposedFrame& ref, const std::string& what) {
+void ExpectComposed(const CzImage& img, const ComposedFrame& ref, const std::string& what)
+{
     SCOPED_TRACE(what);
     ASSERT_EQ(img.GetWidth(), static_cast<std::uint32_t>(ref.width));
     ASSERT_EQ(img.GetHeight(), static_cast<std::uint32_t>(ref.height));
@@ -56,7 +58,8 @@ void ExpectComposed(const CzImage& img, const ComposedFrame& ref, const std::str
         for (long x = 0; x < ref.width; ++x) {
             int got = img.GetPixelIndex(x, H - 1 - y);
             int want = ref.index[static_cast<std::size_t>(y * ref.width + x)];
-            if (got != want && mismatches++ < 5) ADD_FAILURE() << "index at " << x << "," << y << ": " << got << " != " << want;
+            if (got != want && mismatches++ < 5)
+                ADD_FAILURE() << "index at " << x << "," << y << ": " << got << " != " << want;
         }
     EXPECT_EQ(mismatches, 0);
     for (std::size_t k = 0; k < ref.palette.size() && k < img.GetNumColors(); ++k) {
@@ -68,7 +71,8 @@ void ExpectComposed(const CzImage& img, const ComposedFrame& ref, const std::str
 }
 
 // Everything one file must agree on with the reference.
-void CheckAgainstGiflib(const std::string& gif, const std::string& name) {
+void CheckAgainstGiflib(const std::string& gif, const std::string& name)
+{
     SCOPED_TRACE(name);
     gifref::Reference ref = gifref::DecodeReference(gif);
     ASSERT_TRUE(ref.ok) << "giflib refused the corpus file";
@@ -121,7 +125,8 @@ void CheckAgainstGiflib(const std::string& gif, const std::string& name) {
     EXPECT_EQ(direct.GetLoops(), ref.loops);
 }
 
-GifSpec Spec(int w, int h, std::vector<Rgb> map) {
+GifSpec Spec(int w, int h, std::vector<Rgb> map)
+{
     GifSpec s;
     s.width = w;
     s.height = h;
@@ -129,7 +134,8 @@ GifSpec Spec(int w, int h, std::vector<Rgb> map) {
     return s;
 }
 
-FrameSpec Frame(int left, int top, int w, int h, int colours, std::uint32_t seed) {
+FrameSpec Frame(int left, int top, int w, int h, int colours, std::uint32_t seed)
+{
     FrameSpec f;
     f.left = left;
     f.top = top;
@@ -144,7 +150,8 @@ struct CorpusCase {
     std::function<GifSpec()> make;
 };
 
-const std::vector<CorpusCase>& Corpus() {
+const std::vector<CorpusCase>& Corpus()
+{
     static const std::vector<CorpusCase> cases = {
         {"frame smaller than the screen, no control extension",
          [] {
@@ -279,7 +286,8 @@ const std::vector<CorpusCase>& Corpus() {
 
 }  // namespace
 
-TEST(GifDecode, CorpusMatchesGiflib) {
+TEST(GifDecode, CorpusMatchesGiflib)
+{
     for (const CorpusCase& c : Corpus()) {
         std::string gif = gifref::EncodeWithGiflib(c.make());
         ASSERT_FALSE(gif.empty()) << c.name;
@@ -287,7 +295,8 @@ TEST(GifDecode, CorpusMatchesGiflib) {
     }
 }
 
-TEST(GifDecode, InterlacedHeightsOneToNineMatchGiflib) {
+TEST(GifDecode, InterlacedHeightsOneToNineMatchGiflib)
+{
     for (int h = 1; h <= 9; ++h) {
         GifSpec s = Spec(7, h, gifref::GreyRamp(16));
         FrameSpec f = Frame(0, 0, 7, h, 16, 200 + h);
@@ -297,7 +306,8 @@ TEST(GifDecode, InterlacedHeightsOneToNineMatchGiflib) {
     }
 }
 
-TEST(GifDecode, LzwCodeSizesTwoToEightMatchGiflib) {
+TEST(GifDecode, LzwCodeSizesTwoToEightMatchGiflib)
+{
     for (int bits = 1; bits <= 8; ++bits) {
         const int colours = 1 << bits;
         GifSpec s = Spec(64, 40, gifref::RandomMap(colours, 300 + bits));
@@ -313,7 +323,8 @@ TEST(GifDecode, LzwCodeSizesTwoToEightMatchGiflib) {
     }
 }
 
-TEST(GifDecode, InterlacedHeightFiveReceivesRowsInPassOrder) {
+TEST(GifDecode, InterlacedHeightFiveReceivesRowsInPassOrder)
+{
     // Each row holds its own number, so the stored order is visible.
     GifSpec s = Spec(4, 5, gifref::GreyRamp(16));
     FrameSpec f;
@@ -328,7 +339,8 @@ TEST(GifDecode, InterlacedHeightFiveReceivesRowsInPassOrder) {
     for (long y = 0; y < 5; ++y) EXPECT_EQ(img.GetPixelIndex(2, 4 - y), y + 1) << "row " << y;
 }
 
-TEST(GifDecode, TruncatedFilesKeepWhatWasComplete) {
+TEST(GifDecode, TruncatedFilesKeepWhatWasComplete)
+{
     GifSpec s = Spec(16, 16, gifref::GreyRamp(16));
     for (int i = 0; i < 3; ++i) {
         FrameSpec f = Frame(i, i, 12, 12, 16, 400 + i);
@@ -353,7 +365,8 @@ TEST(GifDecode, TruncatedFilesKeepWhatWasComplete) {
     all.SetFrame(1);
     ASSERT_TRUE(DecodeMem(all, cut));
     EXPECT_EQ(all.GetNumFrames(), 2);
-    for (long i = 0; i < 2; ++i) ExpectComposed(*all.GetFrameImage(i), ref.frames[static_cast<std::size_t>(i)], "frame");
+    for (long i = 0; i < 2; ++i)
+        ExpectComposed(*all.GetFrameImage(i), ref.frames[static_cast<std::size_t>(i)], "frame");
 
     // Cut inside the third frame's data: the first two frames are still exact and nothing
     // outside the image is touched.
@@ -363,7 +376,8 @@ TEST(GifDecode, TruncatedFilesKeepWhatWasComplete) {
     part.SetFrame(2);
     ASSERT_TRUE(DecodeMem(part, inside));
     EXPECT_EQ(part.GetNumFrames(), 3);
-    for (long i = 0; i < 2; ++i) ExpectComposed(*part.GetFrameImage(i), ref.frames[static_cast<std::size_t>(i)], "frame");
+    for (long i = 0; i < 2; ++i)
+        ExpectComposed(*part.GetFrameImage(i), ref.frames[static_cast<std::size_t>(i)], "frame");
     // Every byte cut-off point decodes without fault.
     for (std::size_t len = 0; len < whole.size(); ++len) {
         CzImage img;
@@ -373,7 +387,8 @@ TEST(GifDecode, TruncatedFilesKeepWhatWasComplete) {
     }
 }
 
-TEST(GifDecode, DataEndingBeforeTheEndCodeKeepsOnlyWholeRows) {
+TEST(GifDecode, DataEndingBeforeTheEndCodeKeepsOnlyWholeRows)
+{
     // A 4 x 3 image whose codes stop after six pixels (row 0 and half of row 1) and whose data
     // end with the block terminator, no end code: the decoding ends there, the whole row is in
     // place and the cut row is not output. Both row paths (8-bit rows straight into the image,
@@ -398,7 +413,8 @@ TEST(GifDecode, DataEndingBeforeTheEndCodeKeepsOnlyWholeRows) {
         }
     }
     if (nbits) data.push_back(static_cast<char>(acc & 0xFF));
-    const std::string lzw = std::string(1, '\x02') + std::string(1, static_cast<char>(data.size())) + data + std::string(1, '\0');
+    const std::string lzw =
+        std::string(1, '\x02') + std::string(1, static_cast<char>(data.size())) + data + std::string(1, '\0');
 
     for (int colours : {16, 256}) {
         SCOPED_TRACE(colours);
@@ -417,7 +433,8 @@ TEST(GifDecode, DataEndingBeforeTheEndCodeKeepsOnlyWholeRows) {
     }
 }
 
-TEST(GifDecode, EscapeReadsOnlyTheScreenSize) {
+TEST(GifDecode, EscapeReadsOnlyTheScreenSize)
+{
     GifSpec s = Spec(33, 17, gifref::GreyRamp(4));
     s.frames.push_back(Frame(0, 0, 8, 8, 4, 500));
     CzImage img;
@@ -429,7 +446,8 @@ TEST(GifDecode, EscapeReadsOnlyTheScreenSize) {
     EXPECT_EQ(img.GetDIB(), nullptr);
 }
 
-TEST(GifDecode, RequestedFrameOutOfRangeFailsButReportsTheCount) {
+TEST(GifDecode, RequestedFrameOutOfRangeFailsButReportsTheCount)
+{
     GifSpec s = Spec(8, 8, gifref::GreyRamp(4));
     for (int i = 0; i < 3; ++i) s.frames.push_back(Frame(0, 0, 8, 8, 4, 510 + i));
     const std::string gif = gifref::EncodeWithGiflib(s);
@@ -455,14 +473,16 @@ TEST(GifDecode, RequestedFrameOutOfRangeFailsButReportsTheCount) {
     EXPECT_STREQ(other.GetLastError(), "null file handler");
 }
 
-TEST(GifDecode, NotAGifFails) {
+TEST(GifDecode, NotAGifFails)
+{
     for (std::string bad : {std::string("GIF7"), std::string("PNG89a1234567890"), std::string("GIF89")}) {
         CzImage img;
         EXPECT_FALSE(DecodeMem(img, bad, CXIMAGE_FORMAT_UNKNOWN));
     }
 }
 
-TEST(GifDecode, CodeSizeNineValuesAreMaskedToTheDepth) {
+TEST(GifDecode, CodeSizeNineValuesAreMaskedToTheDepth)
+{
     // Code size 9 is accepted; values up to 511 land in bytes, masked to the image's depth.
     std::vector<std::uint16_t> px;
     for (int i = 0; i < 12; ++i) px.push_back(static_cast<std::uint16_t>(256 + 17 * i));
@@ -476,7 +496,8 @@ TEST(GifDecode, CodeSizeNineValuesAreMaskedToTheDepth) {
     for (int i = 0; i < 12; ++i) EXPECT_EQ(img8.GetPixelIndex(i % 4, 2 - i / 4), px[static_cast<std::size_t>(i)] & 255);
 }
 
-TEST(GifDecode, BadCodeSizeLeavesTheImageAsCreated) {
+TEST(GifDecode, BadCodeSizeLeavesTheImageAsCreated)
+{
     std::string gif = gifref::EncodeRaw(4, 4, gifref::GreyRamp(4), 2, std::vector<std::uint16_t>(16, 3));
     const std::size_t desc = gif.find(',');
     gif[desc + 10] = 1;  // minimum code size 1
@@ -486,7 +507,8 @@ TEST(GifDecode, BadCodeSizeLeavesTheImageAsCreated) {
         for (long x = 0; x < 4; ++x) EXPECT_EQ(img.GetPixelIndex(x, y), 0);
 }
 
-TEST(GifDecode, BadCodesAreToleratedAndTheNextFrameIsFound) {
+TEST(GifDecode, BadCodesAreToleratedAndTheNextFrameIsFound)
+{
     GifSpec s = Spec(8, 8, gifref::GreyRamp(4));
     s.frames.push_back(Frame(0, 0, 8, 8, 4, 600));
     s.frames.push_back(Frame(0, 0, 8, 8, 4, 601));
@@ -507,7 +529,8 @@ TEST(GifDecode, BadCodesAreToleratedAndTheNextFrameIsFound) {
     ExpectComposed(*img.GetFrameImage(1), ref.frames[1], "frame after the damaged one");
 }
 
-TEST(GifDecode, ResyncOntoADescriptorInsideDamagedDataStaysInTheFrameArray) {
+TEST(GifDecode, ResyncOntoADescriptorInsideDamagedDataStaysInTheFrameArray)
+{
     // Frame 0's one data block holds bad codes, then a 0 and a complete image (descriptor and
     // data) of its own. Counting skips the block and finds the two real images; decoding meets
     // the bad codes, resynchronises onto the image hidden in the block and so sees three.
@@ -515,15 +538,15 @@ TEST(GifDecode, ResyncOntoADescriptorInsideDamagedDataStaysInTheFrameArray) {
     const std::size_t desc = head.find(',', 13 + 12);
     ASSERT_NE(desc, std::string::npos);
     const std::string screen = head.substr(0, desc);  // signature, screen and global table
-    const std::string descriptor(head, desc, 10);      // ',' and 9 bytes: the whole screen
+    const std::string descriptor(head, desc, 10);     // ',' and 9 bytes: the whole screen
     const std::string hiddenData = gifref::RawLzwData(2, std::vector<std::uint16_t>(64, 1));
     const std::string realData = gifref::RawLzwData(2, std::vector<std::uint16_t>(64, 3));
 
     std::string block = std::string("\xFF\xFF\xFF\xFF", 4) + std::string(1, '\0') + descriptor;
     block += hiddenData.substr(0, hiddenData.size() - 1);  // its terminator is the real one
     ASSERT_LT(block.size(), 256u);
-    std::string gif = screen + descriptor + std::string(1, '\x02') + std::string(1, static_cast<char>(block.size())) + block +
-                      std::string(1, '\0') + descriptor + realData + ";";
+    std::string gif = screen + descriptor + std::string(1, '\x02') + std::string(1, static_cast<char>(block.size())) +
+                      block + std::string(1, '\0') + descriptor + realData + ";";
 
     for (long want : {0L, 1L}) {
         SCOPED_TRACE(want);
@@ -547,13 +570,16 @@ TEST(GifDecode, ResyncOntoADescriptorInsideDamagedDataStaysInTheFrameArray) {
     }
 }
 
-TEST(GifDecode, ApplicationExtensionOfWrongSizeStopsTheWalk) {
+TEST(GifDecode, ApplicationExtensionOfWrongSizeStopsTheWalk)
+{
     GifSpec s = Spec(6, 6, gifref::GreyRamp(4));
     s.frames.push_back(Frame(0, 0, 6, 6, 4, 700));
     s.frames.push_back(Frame(0, 0, 6, 6, 4, 701));
     std::string gif = gifref::EncodeWithGiflib(s);
     const std::size_t second = gif.find(',', gif.find(',', 13 + 12) + 1);
-    gif.insert(second, std::string("!\xFF\x05" "ABCDE\x00", 9));
+    gif.insert(second, std::string("!\xFF\x05"
+                                   "ABCDE\x00",
+                                   9));
     CzImage img;
     img.SetRetrieveAllFrames(true);
     ASSERT_TRUE(DecodeMem(img, gif));  // the walk ends at the extension: one frame
@@ -564,7 +590,8 @@ TEST(GifDecode, ApplicationExtensionOfWrongSizeStopsTheWalk) {
     EXPECT_FALSE(DecodeMem(img, gif));
 }
 
-TEST(GifDecode, DecodedMemoryIsCapped) {
+TEST(GifDecode, DecodedMemoryIsCapped)
+{
     // A 4000 x 4000 screen with many tiny frames: each kept frame is a full screen.
     GifSpec s = Spec(4000, 4000, gifref::GreyRamp(256));
     for (int i = 0; i < 40; ++i) s.frames.push_back(Frame(i, i, 2, 2, 256, 800 + i));

@@ -10,7 +10,8 @@ namespace gifref {
 
 namespace {
 
-int WriteToString(GifFileType* f, const GifByteType* b, int n) {
+int WriteToString(GifFileType* f, const GifByteType* b, int n)
+{
     static_cast<std::string*>(f->UserData)->append(reinterpret_cast<const char*>(b), static_cast<std::size_t>(n));
     return n;
 }
@@ -20,7 +21,8 @@ struct Source {
     std::size_t pos;
 };
 
-int ReadFromString(GifFileType* f, GifByteType* b, int n) {
+int ReadFromString(GifFileType* f, GifByteType* b, int n)
+{
     auto* s = static_cast<Source*>(f->UserData);
     std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(n), s->data->size() - s->pos);
     std::memcpy(b, s->data->data() + s->pos, k);
@@ -28,7 +30,8 @@ int ReadFromString(GifFileType* f, GifByteType* b, int n) {
     return static_cast<int>(k);
 }
 
-ColorMapObject* MakeMap(const std::vector<Rgb>& map) {
+ColorMapObject* MakeMap(const std::vector<Rgb>& map)
+{
     if (map.empty()) return nullptr;
     std::vector<GifColorType> colours(map.size());
     for (std::size_t i = 0; i < map.size(); ++i) colours[i] = {map[i].r, map[i].g, map[i].b};
@@ -40,7 +43,8 @@ int DepthFor(int ncolours) { return ncolours <= 2 ? 1 : (ncolours <= 16 ? 4 : 8)
 int MaskTo(int v, int bpp) { return bpp == 1 ? (v & 1) : (bpp == 4 ? (v & 15) : (v & 255)); }
 
 // What a whole-image fill with `v` stores at depth `bpp` (1 bit: any nonzero value sets the bit).
-int FillValue(int v, int bpp) {
+int FillValue(int v, int bpp)
+{
     v &= 255;
     if (bpp == 1) return v ? 1 : 0;
     return MaskTo(v, bpp);
@@ -48,7 +52,8 @@ int FillValue(int v, int bpp) {
 
 }  // namespace
 
-std::vector<Rgb> GreyRamp(int n) {
+std::vector<Rgb> GreyRamp(int n)
+{
     std::vector<Rgb> m(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         auto v = static_cast<std::uint8_t>(n > 1 ? i * 255 / (n - 1) : 0);
@@ -57,14 +62,17 @@ std::vector<Rgb> GreyRamp(int n) {
     return m;
 }
 
-std::vector<Rgb> RandomMap(int n, std::uint32_t seed) {
+std::vector<Rgb> RandomMap(int n, std::uint32_t seed)
+{
     std::mt19937 rng(seed);
     std::vector<Rgb> m(static_cast<std::size_t>(n));
-    for (auto& c : m) c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+    for (auto& c : m)
+        c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
     return m;
 }
 
-std::vector<std::uint8_t> RandomPixels(int n, int colours, std::uint32_t seed) {
+std::vector<std::uint8_t> RandomPixels(int n, int colours, std::uint32_t seed)
+{
     std::mt19937 rng(seed);
     std::vector<std::uint8_t> p(static_cast<std::size_t>(n));
     // Runs of equal pixels as well as noise, so the LZW table sees long strings too.
@@ -77,7 +85,8 @@ std::vector<std::uint8_t> RandomPixels(int n, int colours, std::uint32_t seed) {
     return p;
 }
 
-std::string EncodeWithGiflib(const GifSpec& spec) {
+std::string EncodeWithGiflib(const GifSpec& spec)
+{
     std::string out;
     int err = 0;
     GifFileType* g = EGifOpen(&out, WriteToString, &err);
@@ -89,7 +98,8 @@ std::string EncodeWithGiflib(const GifSpec& spec) {
     if (spec.loops) {
         EGifPutExtensionLeader(g, APPLICATION_EXT_FUNC_CODE);
         EGifPutExtensionBlock(g, 11, "NETSCAPE2.0");
-        const unsigned char loop[3] = {1, static_cast<unsigned char>(*spec.loops & 0xFF), static_cast<unsigned char>((*spec.loops >> 8) & 0xFF)};
+        const unsigned char loop[3] = {1, static_cast<unsigned char>(*spec.loops & 0xFF),
+                                       static_cast<unsigned char>((*spec.loops >> 8) & 0xFF)};
         EGifPutExtensionBlock(g, 3, loop);
         EGifPutExtensionTrailer(g);
     }
@@ -137,7 +147,8 @@ std::string EncodeWithGiflib(const GifSpec& spec) {
     return out;
 }
 
-std::string RawLzwData(int codeSize, const std::vector<std::uint16_t>& pixels) {
+std::string RawLzwData(int codeSize, const std::vector<std::uint16_t>& pixels)
+{
     std::string data;
     std::string bytes;
     std::uint32_t acc = 0;
@@ -179,7 +190,8 @@ std::string RawLzwData(int codeSize, const std::vector<std::uint16_t>& pixels) {
 }
 
 std::string EncodeRaw(int width, int height, const std::vector<Rgb>& globalMap, int codeSize,
-                      const std::vector<std::uint16_t>& pixels) {
+                      const std::vector<std::uint16_t>& pixels)
+{
     std::string s = "GIF89a";
     auto le16 = [&](int v) {
         s.push_back(static_cast<char>(v & 0xFF));
@@ -215,7 +227,8 @@ std::string EncodeRaw(int width, int height, const std::vector<Rgb>& globalMap, 
     return s;
 }
 
-Reference DecodeReference(const std::string& gif, int completeImages) {
+Reference DecodeReference(const std::string& gif, int completeImages)
+{
     Reference ref;
     Source src{&gif, 0};
     int err = 0;
@@ -228,7 +241,8 @@ Reference DecodeReference(const std::string& gif, int completeImages) {
     std::vector<Rgb> global;
     if (g->SColorMap)
         for (int i = 0; i < g->SColorMap->ColorCount; ++i)
-            global.push_back({g->SColorMap->Colors[i].Red, g->SColorMap->Colors[i].Green, g->SColorMap->Colors[i].Blue});
+            global.push_back(
+                {g->SColorMap->Colors[i].Red, g->SColorMap->Colors[i].Green, g->SColorMap->Colors[i].Blue});
 
     // Loop count: the last application extension whose first block has 11 bytes.
     auto scanLoops = [&](int count, const ExtensionBlock* blocks) {
@@ -309,7 +323,8 @@ Reference DecodeReference(const std::string& gif, int completeImages) {
             f.transIndex = -1;
             if (trans >= 0) {  // the last control extension's transparent colour
                 f.transIndex = 0;
-                f.palette = {palette[static_cast<std::size_t>(std::min<int>(trans, static_cast<int>(palette.size()) - 1))]};
+                f.palette = {
+                    palette[static_cast<std::size_t>(std::min<int>(trans, static_cast<int>(palette.size()) - 1))]};
                 if (trans >= static_cast<int>(palette.size())) f.palette = {Rgb{}};
             }
             ref.frames = {f};

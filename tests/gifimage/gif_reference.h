@@ -58,18 +58,18 @@ std::vector<std::uint8_t> RandomPixels(int n, int colours, std::uint32_t seed);
 
 struct ComposedFrame {
     int width = 0, height = 0;
-    int bpp = 0;                        // depth our reader composes at (1, 4, 8; 24 true colour)
-    std::vector<int> index;             // rows top-down (indexed)
-    std::vector<Rgb> colour;            // rows top-down (true colour)
-    std::vector<Rgb> palette;           // the frame's palette as our reader sets it (table + white)
+    int bpp = 0;               // depth our reader composes at (1, 4, 8; 24 true colour)
+    std::vector<int> index;    // rows top-down (indexed)
+    std::vector<Rgb> colour;   // rows top-down (true colour)
+    std::vector<Rgb> palette;  // the frame's palette as our reader sets it (table + white)
     int transIndex = -1;
     int delay = 0;
     int disposal = 0;
 };
 
 struct Reference {
-    bool ok = false;         // DGifSlurp succeeded
-    int imageCount = 0;      // images giflib read (complete ones when !ok)
+    bool ok = false;     // DGifSlurp succeeded
+    int imageCount = 0;  // images giflib read (complete ones when !ok)
     int screenWidth = 0, screenHeight = 0;
     long loops = 0;
     bool trueColour = false;

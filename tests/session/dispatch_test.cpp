@@ -72,20 +72,18 @@ struct Expected {
     std::uint16_t type, minBody, copy;
 };
 constexpr Expected kProtocol[] = {
-    {0x1009, 848, 0},  {0x100F, 620, 0},  {0x1011, 3896, 0},  {0x1012, 200, 0},  {0x1016, 24, 0},
-    {0x1017, 20, 20},  {0x1019, 3372, 0}, {0x101B, 688, 0},   {0x1020, 8, 0},    {0x1021, 304, 0},
-    {0x1023, 4, 0},    {0x1024, 1036, 0}, {0x1029, 4, 0},     {0x102A, 16, 16},  {0x102C, 12, 0},
-    {0x102D, 12, 0},   {0x102F, 28, 0},   {0x1030, 1456, 0},  {0x1033, 32, 0},   {0x1034, 28, 0},
-    {0x1035, 28, 0},   {0x1037, 8, 0},    {0x1038, 16, 0},    {0x103A, 4, 0},    {0x103B, 12, 12},
-    {0x103D, 4, 0},    {0x103E, 12, 0},   {0x1040, 12, 0},    {0x1042, 4, 0},    {0x1043, 12, 0},
-    {0x1045, 40, 0},   {0x1046, 216, 0},  {0x1048, 4, 0},     {0x1049, 1216, 0}, {0x104B, 1220, 0},
-    {0x104C, 596, 0},  {0x104D, 596, 0},  {0x1050, 24, 0},    {0x1051, 164, 0},  {0x1052, 501, 0},
-    {0x1054, 24, 0},   {0x1056, 248, 0},  {0x1057, 36, 0},    {0x105B, 28, 0},   {0x105D, 92, 0},
-    {0x106E, 24, 0},   {0x106F, 152, 152}, {0x1075, 136, 0},  {0x1077, 8, 0},    {0x1079, 8, 0},
-    {0x107B, 4, 4},    {0x107C, 12, 12},  {0x107E, 4, 4},     {0x107F, 12, 12},  {0x1081, 12, 12},
-    {0x1082, 8, 8},    {0x1084, 4, 4},    {0x1085, 8, 8},     {0x1086, 0, 0},    {0x1088, 8, 8},
-    {0x1089, 24, 24},  {0x108B, 4, 4},    {0x108D, 24, 0},    {0x108F, 604, 604}, {0x1091, 40, 0},
-    {0x1093, 12, 0},   {0x1094, 12, 0},   {0x4004, 8, 0},     {0x4007, 8, 0},    {0x400A, 1032, 0},
+    {0x1009, 848, 0},  {0x100F, 620, 0}, {0x1011, 3896, 0}, {0x1012, 200, 0},   {0x1016, 24, 0},    {0x1017, 20, 20},
+    {0x1019, 3372, 0}, {0x101B, 688, 0}, {0x1020, 8, 0},    {0x1021, 304, 0},   {0x1023, 4, 0},     {0x1024, 1036, 0},
+    {0x1029, 4, 0},    {0x102A, 16, 16}, {0x102C, 12, 0},   {0x102D, 12, 0},    {0x102F, 28, 0},    {0x1030, 1456, 0},
+    {0x1033, 32, 0},   {0x1034, 28, 0},  {0x1035, 28, 0},   {0x1037, 8, 0},     {0x1038, 16, 0},    {0x103A, 4, 0},
+    {0x103B, 12, 12},  {0x103D, 4, 0},   {0x103E, 12, 0},   {0x1040, 12, 0},    {0x1042, 4, 0},     {0x1043, 12, 0},
+    {0x1045, 40, 0},   {0x1046, 216, 0}, {0x1048, 4, 0},    {0x1049, 1216, 0},  {0x104B, 1220, 0},  {0x104C, 596, 0},
+    {0x104D, 596, 0},  {0x1050, 24, 0},  {0x1051, 164, 0},  {0x1052, 501, 0},   {0x1054, 24, 0},    {0x1056, 248, 0},
+    {0x1057, 36, 0},   {0x105B, 28, 0},  {0x105D, 92, 0},   {0x106E, 24, 0},    {0x106F, 152, 152}, {0x1075, 136, 0},
+    {0x1077, 8, 0},    {0x1079, 8, 0},   {0x107B, 4, 4},    {0x107C, 12, 12},   {0x107E, 4, 4},     {0x107F, 12, 12},
+    {0x1081, 12, 12},  {0x1082, 8, 8},   {0x1084, 4, 4},    {0x1085, 8, 8},     {0x1086, 0, 0},     {0x1088, 8, 8},
+    {0x1089, 24, 24},  {0x108B, 4, 4},   {0x108D, 24, 0},   {0x108F, 604, 604}, {0x1091, 40, 0},    {0x1093, 12, 0},
+    {0x1094, 12, 0},   {0x4004, 8, 0},   {0x4007, 8, 0},    {0x400A, 1032, 0},
 };
 
 TEST_F(DispatchTest, TheTableHoldsEveryReceivedTypeWithItsMinimumAndCopy)
@@ -216,11 +214,14 @@ TEST_F(DispatchTest, ReconnectFailureIsSentAtOnce)
 TEST(SessionMessages, NumbersOfTheConnectionLoginAndDispatcherMessages)
 {
     const std::pair<UINT, UINT> numbers[] = {
-        {WM_NET_CONNECT_RESULT, 0x07E9u}, {WM_ROOM_CONNECT_LOST, 0x07EAu},    {WM_LOGIN_REPLY, 0x7402u},
-        {WM_LOGIN_FAILED, 0x7403u},       {WM_ROOM_OP_FAILED, 0x7432u},       {WM_ROOM_RECONNECT_FAILED, 0x7433u},
-        {WM_NICKNAME_EXISTS, 0x7434u},    {WM_GIFT_NOTICE, 0x742Eu},          {WM_SYSTEM_MESSAGE, 0x742Fu},
-        {WM_SERVER_RECORD_745F, 0x745Fu}, {WM_SERVER_DELAY_REQUEST, 0x745Bu}, {WM_SERVER_RECORD_745C, 0x745Cu},
-        {WM_EGG_QUOTA_FULL, 0x9402u},     {WM_EGG_START, 0x9401u},            {WM_PICTURE_UPLOAD, 0x7474u},
+        {WM_NET_CONNECT_RESULT, 0x07E9u},   {WM_ROOM_CONNECT_LOST, 0x07EAu},
+        {WM_LOGIN_REPLY, 0x7402u},          {WM_LOGIN_FAILED, 0x7403u},
+        {WM_ROOM_OP_FAILED, 0x7432u},       {WM_ROOM_RECONNECT_FAILED, 0x7433u},
+        {WM_NICKNAME_EXISTS, 0x7434u},      {WM_GIFT_NOTICE, 0x742Eu},
+        {WM_SYSTEM_MESSAGE, 0x742Fu},       {WM_SERVER_RECORD_745F, 0x745Fu},
+        {WM_SERVER_DELAY_REQUEST, 0x745Bu}, {WM_SERVER_RECORD_745C, 0x745Cu},
+        {WM_EGG_QUOTA_FULL, 0x9402u},       {WM_EGG_START, 0x9401u},
+        {WM_PICTURE_UPLOAD, 0x7474u},
     };
     for (const auto& [got, expected] : numbers) EXPECT_EQ(got, expected);
     EXPECT_EQ(kSnapshotTimerId, 102222u);

@@ -84,8 +84,8 @@ TEST_F(LoginE2E, AcceptedLoginFillsTheOwnRecord)
     const std::string rs = hello[0].substr(hello[0].find("rs=") + 3);
     const auto sent = server.Received("login", 0x1002);
     ASSERT_EQ(sent.size(), 1u);
-    const std::string check = HexUpper(Md5("<login name=\"alice\" password=\"secret\" rs=\"" + rs + "\" rc=\"" + rs +
-                                           "\"/>\r\n"));
+    const std::string check =
+        HexUpper(Md5("<login name=\"alice\" password=\"secret\" rs=\"" + rs + "\" rc=\"" + rs + "\"/>\r\n"));
     const COrmaTcpClient* login = m_app->LoginConnection();
     const std::string text = "<msg>\r\n<login name=\"alice\" type=\"0\" rc=\"" + rs + "\" localip=\"" +
                              login->LocalAddressText() + "\"  localport=\"" + std::to_string(login->LocalPort()) +
@@ -95,7 +95,8 @@ TEST_F(LoginE2E, AcceptedLoginFillsTheOwnRecord)
     EXPECT_EQ(static_cast<unsigned char>(sent[0][0]) | (static_cast<unsigned char>(sent[0][1]) << 8), text.size() + 11);
     // The header word's type half and the client id the login window wrote ("CLIENTSPID").
     EXPECT_EQ(sent[0].substr(2, 6), std::string("\x02\x10\x4d\x00\x00\x00", 6));
-    EXPECT_EQ(server.LogLines("login#1 recv type=0x1002 len=" + std::to_string(text.size() + 11) + " enc=0").size(), 1u);
+    EXPECT_EQ(server.LogLines("login#1 recv type=0x1002 len=" + std::to_string(text.size() + 11) + " enc=0").size(),
+              1u);
 
     const CUserObject* own = m_app->OwnUser();
     EXPECT_EQ(own->userid, 1001);
@@ -138,8 +139,7 @@ struct RefusalCase {
 // Readable parameters in gtest's messages.
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
-
-class LoginRefusals : public LoginE2E, public ::testing::WithParamInterface<RefusalCase> {};
+class LoginRefusals : public LoginE2E, public ::testing::WithParamInterface<RefusalCase> { };
 
 TEST_P(LoginRefusals, YieldTheCodeAndText)
 {
@@ -158,16 +158,29 @@ TEST_P(LoginRefusals, YieldTheCodeAndText)
 INSTANTIATE_TEST_SUITE_P(
     Session, LoginRefusals,
     ::testing::Values(
-        RefusalCase{"error", {"login/reply=error", "login/error_code=42", "login/error_desc=账号已冻结"}, "secret", 42,
-                    u"账号已冻结", WM_LOGIN_FAILED},
+        RefusalCase{"error",
+                    {"login/reply=error", "login/error_code=42", "login/error_desc=账号已冻结"},
+                    "secret",
+                    42,
+                    u"账号已冻结",
+                    WM_LOGIN_FAILED},
         RefusalCase{"wrong_password", {}, "wrong", 1, u"账号或密码错误", WM_LOGIN_FAILED},
         RefusalCase{"hash", {"login/reply=hash"}, "secret", 3333, u"登录服务器失败！Hash", WM_LOGIN_FAILED},
         RefusalCase{"parser", {"login/reply=parser"}, "secret", 3333, u"登录服务器失败！Parser", WM_LOGIN_FAILED},
-        RefusalCase{"bad_cipher", {"login/reply=badcipher"}, "secret", 3333, u"登录服务器失败！Parser", WM_LOGIN_FAILED},
-        RefusalCase{"hello_code", {"login/hello_code=7", "login/hello_errors=5=five|7=服务器维护"}, "secret", 7,
-                    u"服务器维护", WM_NET_CONNECT_RESULT},
-        RefusalCase{"hello_fallback", {"login/hello_code=9", "login/hello_errors=5=five"}, "secret", 9,
-                    u"登陆服务器失败！", WM_NET_CONNECT_RESULT}),
+        RefusalCase{
+            "bad_cipher", {"login/reply=badcipher"}, "secret", 3333, u"登录服务器失败！Parser", WM_LOGIN_FAILED},
+        RefusalCase{"hello_code",
+                    {"login/hello_code=7", "login/hello_errors=5=five|7=服务器维护"},
+                    "secret",
+                    7,
+                    u"服务器维护",
+                    WM_NET_CONNECT_RESULT},
+        RefusalCase{"hello_fallback",
+                    {"login/hello_code=9", "login/hello_errors=5=five"},
+                    "secret",
+                    9,
+                    u"登陆服务器失败！",
+                    WM_NET_CONNECT_RESULT}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoginE2E, ReplyWithoutCheckcodeIsAccepted)
@@ -217,8 +230,7 @@ struct RoomCase {
 // Readable parameters in gtest's messages.
 void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.account; }
 
-
-class RoomLogin : public LoginE2E, public ::testing::WithParamInterface<RoomCase> {};
+class RoomLogin : public LoginE2E, public ::testing::WithParamInterface<RoomCase> { };
 
 TEST_P(RoomLogin, EnciphersEverythingAfterTheRoomLogin)
 {

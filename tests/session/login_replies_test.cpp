@@ -98,8 +98,9 @@ struct HelloCase {
 TEST_F(LoginReplyTest, HelloRefusalPicksTheMatchingErrorOrTheFallback)
 {
     const HelloCase cases[] = {
-        {7, "<r><error code=\"5\" desc=\"" + Base64("five") + "\"/><error code=\"7\" desc=\"" + Base64("七号错误") +
-                "\"/></r>",
+        {7,
+         "<r><error code=\"5\" desc=\"" + Base64("five") + "\"/><error code=\"7\" desc=\"" + Base64("七号错误") +
+             "\"/></r>",
          u"七号错误"},
         {7, "<r><error code=\"77\" desc=\"" + Base64("x") + "\"/></r>", u"登陆服务器失败！"},
         {-3, "<r><error code=\"-3\" desc=\"\"/></r>", u"登陆服务器失败！"},
@@ -144,8 +145,8 @@ TEST_F(LoginReplyTest, RefusalsCarryTheirCodeAndText)
     const std::string ui = "<userinfo><userid>1</userid></userinfo>";
     const ReplyCase cases[] = {
         {"root not msg", [&](auto& t) { return "<reply>" + t.Enc(ui) + "</reply>"; }, 3333, u"登录服务器失败！Parser"},
-        {"error child", [](auto&) { return std::string("<msg><error code=\"12\" desc=\"冻结 &amp; 锁定\"/></msg>"); }, 12,
-         u"冻结 & 锁定"},
+        {"error child", [](auto&) { return std::string("<msg><error code=\"12\" desc=\"冻结 &amp; 锁定\"/></msg>"); },
+         12, u"冻结 & 锁定"},
         {"error without desc", [](auto&) { return std::string("<msg><error code=\"13\"/></msg>"); }, 13,
          u"登陆服务器失败！"},
         {"lower-case checkcode",
@@ -158,7 +159,10 @@ TEST_F(LoginReplyTest, RefusalsCarryTheirCodeAndText)
          3333, u"登录服务器失败！Hash"},
         {"userinfo before loginticket", [&](auto& t) { return t.Reply(ui, false, true); }, 3333,
          u"登录服务器失败！Parser"},
-        {"wrong key", [&](auto&) { return std::string("<msg><userinfo>") + Base64(EncipherFramed(Md5("x"), ui)) + "</userinfo></msg>"; },
+        {"wrong key",
+         [&](auto&) {
+             return std::string("<msg><userinfo>") + Base64(EncipherFramed(Md5("x"), ui)) + "</userinfo></msg>";
+         },
          3333, u"登录服务器失败！Parser"},
         {"not enciphered", [](auto&) { return std::string("<msg><userinfo>QUJD</userinfo></msg>"); }, 3333,
          u"登录服务器失败！Parser"},

@@ -92,7 +92,7 @@ TEST_F(RequestBuilderTest, EveryRequestLeavesWithItsLayout)
     VideoCallRecord call{};
     std::strcpy(call.callId, "0123456789ABCDEF0123456789ABCDEF");
     call.caller = 9;
-    call.sender = 7;     // the peer who asked
+    call.sender = 7;  // the peer who asked
     call.target = kOwnId;
     call.kind = 3;
     std::strcpy(call.action, "act");
@@ -133,10 +133,16 @@ TEST_F(RequestBuilderTest, EveryRequestLeavesWithItsLayout)
          U32(0) + U32(9) + U32(7) + U32(kOwnId) + U32(3) + Field("act", 513) +
              Field("0123456789ABCDEF0123456789ABCDEF", 67)},
         {"refuse", [&](auto& b) { b.SendVideoCallRefuse(noId); }, 0x104D, 608, 8, U32(0x8014)},
-        {"104F", [](auto& b) { b.SendMsg104F(3001, 1000000); b.SendMsg104F(3001, 2); }, 0x104F, 20, 16, U32(1000000)},
+        {"104F",
+         [](auto& b) {
+             b.SendMsg104F(3001, 1000000);
+             b.SendMsg104F(3001, 2);
+         },
+         0x104F, 20, 16, U32(1000000)},
         {"1058", [](auto& b) { b.SendMsg1058(3001); }, 0x1058, 52, 12,
          Field(kLongPassword.substr(0, 30), 32) + U32(3001) + U32(1)},
-        {"exchange", [](auto& b) { b.SendExchangeGiftMoney(1, 2, 3, 4); }, 0x105A, 24, 8, U32(1) + U32(2) + U32(3) + U32(4)},
+        {"exchange", [](auto& b) { b.SendExchangeGiftMoney(1, 2, 3, 4); }, 0x105A, 24, 8,
+         U32(1) + U32(2) + U32(3) + U32(4)},
         {"105C", [](auto& b) { b.SendMsg105C(3001); }, 0x105C, 16, 8, U32(kOwnId) + U32(3001)},
         {"treat", [](auto& b) { b.SendTreat(1, 2, 3, 50, u"大厅"); }, 0x106D, 124, 16,
          Field("小明", 32) + Field("大厅", 64) + U32(static_cast<std::uint32_t>(-50)) + U32(1) + U32(2)},
@@ -157,7 +163,8 @@ TEST_F(RequestBuilderTest, EveryRequestLeavesWithItsLayout)
 
     ASSERT_TRUE(m_server.WaitLog("recv type=0x1001"));
     std::vector<std::string> got;
-    for (const auto& line : m_server.LogLines("room#1 recv ")) got.push_back(FromHex(line.substr(line.find("hex=") + 4)));
+    for (const auto& line : m_server.LogLines("room#1 recv "))
+        got.push_back(FromHex(line.substr(line.find("hex=") + 4)));
     ASSERT_EQ(got.size(), cases.size() + 1);
     for (size_t i = 0; i < cases.size(); ++i) {
         const RequestCase& c = cases[i];
@@ -253,7 +260,8 @@ TEST(XmlLogin, ModeOneCarriesOnlyTheMachineAttributesAndRecordsItsKind)
         plat::Utf8ToUtf16(HexUpper(Md5("<login name=\"alice\" password=\"pw\" rs=\"77\" rc=\"77\"/>\r\n")));
     EXPECT_EQ(b.BuildXmlLogin(0, u"alice", 2),
               u"<msg>\r\n<login name=\"alice\" type=\"2\" rc=\"77\" localip=\"\"  localport=\"0\" "
-              u"mac=\"0A0B0C0D0E0F\" clientversion=\"3.6.1.8\" checkcode=\"" + check + u"\"/>\r\n</msg>\r\n");
+              u"mac=\"0A0B0C0D0E0F\" clientversion=\"3.6.1.8\" checkcode=\"" +
+                  check + u"\"/>\r\n</msg>\r\n");
 
     EXPECT_EQ(b.SendXmlLogin(0, u"alice", 2), 0);
     EXPECT_EQ(b.LastLoginKind(), 1);
@@ -298,11 +306,12 @@ TEST(RoomLoginDocument, ChildrenInOrderAndTheBlockDeciphersWithTheSessionKey)
         names.push_back(doc.GetTagName(doc.GetChildPos()));
         texts.push_back(doc.GetChildData());
     }
-    ASSERT_EQ(names, (std::vector<std::u16string>{u"loginticket", u"loginroom", u"checkcode", u"iv", u"rc",
-                                                  u"telecom_type"}));
+    ASSERT_EQ(names,
+              (std::vector<std::u16string>{u"loginticket", u"loginroom", u"checkcode", u"iv", u"rc", u"telecom_type"}));
     EXPECT_EQ(texts[0], u"TICKET-1");
-    EXPECT_EQ(texts[2], plat::Utf8ToUtf16(HexUpper(Md5(
-                            "<checkcode userid=\"1001\" sessionkey=\"Kx9fQ2mZp7LwR4tY8vBn3cDe\" rs=\"5\" rc=\"9\"/>\r\n"))));
+    EXPECT_EQ(texts[2],
+              plat::Utf8ToUtf16(HexUpper(
+                  Md5("<checkcode userid=\"1001\" sessionkey=\"Kx9fQ2mZp7LwR4tY8vBn3cDe\" rs=\"5\" rc=\"9\"/>\r\n"))));
     EXPECT_EQ(texts[3], u"0123456789abcdef");
     EXPECT_EQ(texts[4], u"9");
     EXPECT_EQ(texts[5], u"1");
@@ -322,10 +331,10 @@ TEST(RoomLoginDocument, ChildrenInOrderAndTheBlockDeciphersWithTheSessionKey)
         if (names.back() == u"templevel" || names.back() == u"decocolor" || names.back() == u"room")
             texts.back() = block.GetChildAttribute(names.back() == u"room" ? u"ishide" : u"value");
     }
-    ASSERT_EQ(names, (std::vector<std::u16string>{u"userid", u"username", u"nickname", u"userlevel", u"userendtime",
-                                                  u"idiograph", u"money", u"giftmoney", u"integral", u"gender",
-                                                  u"birthday", u"age", u"templevel", u"decocolor", u"lastlevel",
-                                                  u"room", u"mac"}));
+    ASSERT_EQ(names,
+              (std::vector<std::u16string>{u"userid", u"username", u"nickname", u"userlevel", u"userendtime",
+                                           u"idiograph", u"money", u"giftmoney", u"integral", u"gender", u"birthday",
+                                           u"age", u"templevel", u"decocolor", u"lastlevel", u"room", u"mac"}));
     EXPECT_EQ(texts[0], u"1001");
     EXPECT_EQ(texts[2], plat::Utf8ToUtf16(Base64("爱丽丝")));
     EXPECT_EQ(texts[5], plat::Utf8ToUtf16(Base64("签名")));

@@ -94,7 +94,8 @@ struct RoomListRow {
 
 void CollectRow(CRefPtr<CUserObject> user, std::uint32_t status, void* context)
 {
-    static_cast<std::vector<RoomListRow>*>(context)->push_back({user ? user->userid : 0, status, user ? user->nickname : u""});
+    static_cast<std::vector<RoomListRow>*>(context)->push_back(
+        {user ? user->userid : 0, status, user ? user->nickname : u""});
 }
 
 class RoomSession : public ::testing::Test {
@@ -338,7 +339,7 @@ TEST_F(RoomSession, ScriptedSessionUpdatesTheRoomAndPostsInOrder)
     EXPECT_EQ(room->idlisttext[5], u"2001,2003");
     EXPECT_EQ(room->IdSet(4), (std::set<std::int32_t>{2001, 2003}));
     EXPECT_EQ(room->IdSet(5), (std::set<std::int32_t>{2001}));
-    EXPECT_EQ(room->IdSet(6), (std::set<std::int32_t>{}));        // 2002 lifted, 2005 muted then lifted
+    EXPECT_EQ(room->IdSet(6), (std::set<std::int32_t>{}));            // 2002 lifted, 2005 muted then lifted
     EXPECT_EQ(room->IdSet(7), (std::set<std::int32_t>{2002, 2005}));  // 2002 kicked, 2004 lifted
     EXPECT_FALSE(room->IsInManagerList(1, 2001));
     EXPECT_TRUE(room->IsInManagerList(1, 2005));

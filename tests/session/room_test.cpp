@@ -154,8 +154,7 @@ struct AddressCase {
 // Only the case's name: test discovery reads this text, and brackets in an address confuse it.
 void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 
-
-class AddressTexts : public ::testing::TestWithParam<AddressCase> {};
+class AddressTexts : public ::testing::TestWithParam<AddressCase> { };
 
 TEST_P(AddressTexts, ParseOrLeaveTheLine)
 {
@@ -250,8 +249,7 @@ struct TimerCase {
 // Readable parameters in gtest's messages.
 void PrintTo(const TimerCase& c, std::ostream* os) { *os << c.minutes << " minutes"; }
 
-
-class SnapshotTimer : public RoomTest, public ::testing::WithParamInterface<TimerCase> {};
+class SnapshotTimer : public RoomTest, public ::testing::WithParamInterface<TimerCase> { };
 
 TEST_P(SnapshotTimer, StartsOnTheOwnMicAndStopsWhenItIsGone)
 {
@@ -374,9 +372,9 @@ TEST_F(RoomTest, TextFieldsStopAtTheirSizeAndBadUtf8IsReplaced)
 {
     Enter();
     std::vector<std::uint8_t> props(1036, 0);
-    std::memset(props.data() + 8, 'N', 64);          // name fills its field, no zero
-    PutText(props, 72, "\xE4\xBD");                   // a cut sequence
-    std::memset(props.data() + 200, 'x', 680);        // notice fills its field up to the short text
+    std::memset(props.data() + 8, 'N', 64);     // name fills its field, no zero
+    PutText(props, 72, "\xE4\xBD");             // a cut sequence
+    std::memset(props.data() + 200, 'x', 680);  // notice fills its field up to the short text
     PutText(props, 880, "short");
     Feed(0x1024, props);
     EXPECT_EQ(Room()->name, std::u16string(64, u'N'));
@@ -423,8 +421,7 @@ struct EventCase {
 // Readable parameters in gtest's messages.
 void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 
-
-class EventTable : public RoomTest, public ::testing::WithParamInterface<EventCase> {};
+class EventTable : public RoomTest, public ::testing::WithParamInterface<EventCase> { };
 
 TEST_P(EventTable, PostsTheRecord)
 {
@@ -486,7 +483,8 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"daily_notice", 0x1050, Words({1, 2, 3, 4, 5, 6}), WM_DAILY_NOTICE, 1, Words({3, 4, 2, 5, 1, 6})},
         EventCase{"treat_cost_zero", 0x106E, Words({0, 1}, 24), 0, 0, {}},
         EventCase{"treat_cost", 0x106E, Words({3, 1, 2, 3, 4, 5}), WM_TREAT_COST, 0, Words({3, 1, 2, 3, 4, 5})},
-        EventCase{"broadcast_banned", 0x102F, Words({1, 2, 3, 4, 5, 6, 7}), WM_BROADCAST_BANNED, 0, Words({1, 2, 3, 4, 5, 6})},
+        EventCase{"broadcast_banned", 0x102F, Words({1, 2, 3, 4, 5, 6, 7}), WM_BROADCAST_BANNED, 0,
+                  Words({1, 2, 3, 4, 5, 6})},
         EventCase{"game_hint", 0x400A, GameHintBody(), WM_GAME_HINT, 0, GameHintRecord()},
         EventCase{"egg_result", 0x1093, Words({1, 2, 3}), WM_EGG_RESULT, 0, Words({1, 2, 3})},
         EventCase{"dice_roll", 0x1094, Words({1, 2, 0x00040003}), WM_DICE_ROLL, 0, Words({1, 2, 0x00040003})},
@@ -496,18 +494,21 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"forward_7473", 0x1084, Words({9}), WM_SERVER_RECORD_7473, 0, Words({9})},
         EventCase{"forward_7472", 0x1085, Words({1, 2}), WM_SERVER_RECORD_7472, 0, Words({1, 2})},
         EventCase{"forward_746c", 0x1088, Words({1, 2}), WM_SERVER_RECORD_746C, 0, Words({1, 2})},
-        EventCase{"forward_746d", 0x1089, Words({1, 2, 3, 4, 5, 6}), WM_SERVER_RECORD_746D, 0, Words({1, 2, 3, 4, 5, 6})},
+        EventCase{"forward_746d", 0x1089, Words({1, 2, 3, 4, 5, 6}), WM_SERVER_RECORD_746D, 0,
+                  Words({1, 2, 3, 4, 5, 6})},
         EventCase{"forward_7475", 0x108B, Words({7}), WM_SERVER_RECORD_7475, 0, Words({7})},
         EventCase{"kick_reply_failed", 0x1029, Words({0x8009}), WM_ROOM_OP_FAILED, 2u << 16, {}, 1000, 50, 0x8009},
         EventCase{"put_on_mic_failed", 0x1037, Words({0x800F, 0}), WM_ROOM_OP_FAILED, 4u << 16, {}, 1000, 50, 0x800F},
         EventCase{"put_on_mic_ok", 0x1037, Words({0, 0}), 0, 0, {}},
         EventCase{"mute_reply_failed", 0x103A, Words({0x8011}), WM_ROOM_OP_FAILED, 6u << 16, {}, 1000, 50, 0x8011},
         EventCase{"blacklist_reply_failed", 0x103D, Words({0x8012}), WM_ROOM_OP_FAILED, 7u << 16, {}, 1000, 50, 0x8012},
-        EventCase{"list_remove_failed", 0x1040, Words({0x8013, 2001, 3}), WM_ROOM_OP_FAILED, 8u << 16, {}, 1000, 50, 0x8013},
+        EventCase{
+            "list_remove_failed", 0x1040, Words({0x8013, 2001, 3}), WM_ROOM_OP_FAILED, 8u << 16, {}, 1000, 50, 0x8013},
         EventCase{"list_reply_failed", 0x1048, Words({0x8014}), WM_ROOM_OP_FAILED, 9u << 16, {}, 1000, 50, 0x8014},
         EventCase{"modify_room_failed", 0x1023, Words({0x8015}), WM_ROOM_OP_FAILED, 10u << 16, {}, 1000, 50, 0x8015},
         EventCase{"modify_room_ok", 0x1023, Words({0}), 0, 0, {}},
-        EventCase{"mic_reply_failed", 0x102C, Words({0x8028, 2001, 1}), WM_ROOM_OP_FAILED, 3u << 16, {}, 1000, 50, 0x8028},
+        EventCase{
+            "mic_reply_failed", 0x102C, Words({0x8028, 2001, 1}), WM_ROOM_OP_FAILED, 3u << 16, {}, 1000, 50, 0x8028},
         EventCase{"leave_silently", 0x101E, Words({2001, 0xFFFFFFFF}), 0, 0, {}},
         EventCase{"leave", 0x101E, Words({2001, 6}), WM_ROOM_DISCONNECTED_005, 6, {}, 1000, 50, 2001},
         EventCase{"mic_state", 0x102D, Words({7, 2001, 0x100}), WM_MIC_STATE_CHANGED, 7, {}, 1000, 50, 2001},
@@ -516,9 +517,11 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"daily_notice_minus_one", 0x1050, Words({0xFFFFFFFF, 2}, 24), 0, 0, {}},
         EventCase{"flag_747a_clear", 0x108D, Words({0}, 24), WM_SERVER_RECORD_747A, 2, {}, 1000, 50, 0},
         EventCase{"kick_reply_ok", 0x1029, Words({0}), 0, 0, {}},
-        EventCase{"manager_reply_failed", 0x1016, Words({0, 0x800A}, 24), WM_ROOM_OP_FAILED, 9u << 16, {}, 1000, 50, 0x800A},
+        EventCase{
+            "manager_reply_failed", 0x1016, Words({0, 0x800A}, 24), WM_ROOM_OP_FAILED, 9u << 16, {}, 1000, 50, 0x800A},
         EventCase{"manager_reply_ok", 0x1016, Words({0x800A, 0}, 24), 0, 0, {}},
-        EventCase{"notice_refused", 0x101B, Words({3, 0x10005}, 688), WM_ROOM_OP_FAILED, (1u << 16) | 5, {}, 1000, 50, 3},
+        EventCase{
+            "notice_refused", 0x101B, Words({3, 0x10005}, 688), WM_ROOM_OP_FAILED, (1u << 16) | 5, {}, 1000, 50, 3},
         EventCase{"password_needed", 0x101D, Words({0}), WM_ROOM_PASSWORD_NEEDED, 0, {}},
         // Call, balance and notice messages.
         EventCase{"answer_refused", 0x104D, Words({0x8014}, 596), WM_VIDEO_CALL_REQUEST, 3, {}},
@@ -530,24 +533,42 @@ INSTANTIATE_TEST_SUITE_P(
                   Words({0, kOwnId, 5, 6, 7, 1, 0}), 700, 70},
         EventCase{"prop_result_kind_4", 0x1033, Words({0, kOwnId, 700, 70, 4, 5, 6, 7}), WM_PROP_RESULT, 0,
                   Words({0, kOwnId, 5, 6, 7, 4, 0})},
-        EventCase{"balance", 0x1035, Words({kOwnId, 10, 20, 0, 0, 0, 1}), WM_ROOM_USER_LIST_CHANGED, 10, {}, 10, 20, 20},
+        EventCase{
+            "balance", 0x1035, Words({kOwnId, 10, 20, 0, 0, 0, 1}), WM_ROOM_USER_LIST_CHANGED, 10, {}, 10, 20, 20},
         EventCase{"balance_kind_4", 0x1035, Words({kOwnId, 10, 20, 0, 0, 0, 4}), 0, 0, {}},
         EventCase{"balance_other", 0x1035, Words({2001, 10, 20, 0, 0, 0, 1}), 0, 0, {}},
-        EventCase{"purchase_low", 0x1054, Words({1, kOwnId, 30, 40, 0, 0}), WM_ROOM_USER_LIST_CHANGED, 30, {}, 30, 40, 40},
+        EventCase{
+            "purchase_low", 0x1054, Words({1, kOwnId, 30, 40, 0, 0}), WM_ROOM_USER_LIST_CHANGED, 30, {}, 30, 40, 40},
         EventCase{"purchase_other", 0x1054, Words({0, 2001, 30, 40, 0, 0}), 0, 0, {}},
         EventCase{"purchase_low_other", 0x1054, Words({2, 2001, 30, 40, 0, 0}), WM_BALANCE_TOO_LOW, 0, {}, 1000, 50, 0},
         EventCase{"money_change_other", 0x1091, Words({0, 2001, 5, 5}, 40), 0, 0, {}},
-        EventCase{"money_change_own", 0x1091, Words({0, kOwnId, 5, 0xFFFFFFFF}, 40), WM_ROOM_USER_LIST_CHANGED, 1005, {},
-                  1005, 49, 49},
-        EventCase{"system_hint", 0x106F, Concat(Words({1}, 144), Words({10, 2})), WM_ROOM_USER_LIST_CHANGED, 1010, {},
-                  1010, 52, 52},
-        EventCase{"gift_exchange", 0x105B, Words({1, 2, 3, 4, 5, 6, 7}), WM_GIFT_EXCHANGE_RESULT, 0, Words({1, 2, 3, 4, 5, 6, 7})},
+        EventCase{"money_change_own",
+                  0x1091,
+                  Words({0, kOwnId, 5, 0xFFFFFFFF}, 40),
+                  WM_ROOM_USER_LIST_CHANGED,
+                  1005,
+                  {},
+                  1005,
+                  49,
+                  49},
+        EventCase{"system_hint",
+                  0x106F,
+                  Concat(Words({1}, 144), Words({10, 2})),
+                  WM_ROOM_USER_LIST_CHANGED,
+                  1010,
+                  {},
+                  1010,
+                  52,
+                  52},
+        EventCase{"gift_exchange", 0x105B, Words({1, 2, 3, 4, 5, 6, 7}), WM_GIFT_EXCHANGE_RESULT, 0,
+                  Words({1, 2, 3, 4, 5, 6, 7})},
         EventCase{"unmute_failed", 0x107B, Words({12}), WM_UNMUTE_FAILED, 0, Words({12})},
         EventCase{"unkick_result", 0x107E, Words({13}), WM_UNKICK_RESULT, 0, Words({13})},
         EventCase{"mute_lifted_silently", 0x107C, Words({0, 0, 2001}), 0, 0, {}},
         EventCase{"fireworks_all_zero", 0x1045, Words({4, 5}, 40), WM_FIREWORKS_SENT, 4, {}, 1000, 50, 5},
         EventCase{"muted", 0x103B, Words({1, 2, 2001}), WM_MUTED, 0, Words({1, 2, 2001})},
-        EventCase{"manager_other_op", 0x1017, Words({5, 0, 0, 2001, 2}), WM_USER_ADDED_TO_LIST, 0, Words({5, 0, 0, 2001, 2})},
+        EventCase{"manager_other_op", 0x1017, Words({5, 0, 0, 2001, 2}), WM_USER_ADDED_TO_LIST, 0,
+                  Words({5, 0, 0, 2001, 2})},
         EventCase{"media_servers", 0x1056, Words({9}, 248), WM_MEDIA_SERVERS_CHANGED, 9, {}, 1000, 50, 0},
         EventCase{"user_info", 0x1057, Words({3, 2001}, 36), WM_USER_INFO_UPDATED, 3, {}, 1000, 50, 2001},
         EventCase{"user_info_minus_one", 0x1057, Words({0xFFFFFFFF, 2001}, 36), 0, 0, {}},
@@ -842,20 +863,24 @@ TEST_F(RoomTest, RecordsWithoutAReceiverAreFreed)
             // Posted to a live window that dies before the messages are handled.
         }
         const std::pair<std::uint16_t, std::vector<std::uint8_t>> all[] = {
-            {0x1030, Words({1, 1}, 1456)},  {0x1046, Words({1}, 216)},     {0x1009, Words({0}, 848)},
-            {0x105D, Words({0}, 92)},       {0x1034, Words({1}, 28)},      {0x1043, Words({1}, 12)},
-            {0x1050, Words({1}, 24)},       {0x106E, Words({1}, 24)},      {0x106F, Words({1}, 152)},
-            {0x1081, Words({1}, 12)},       {0x1082, Words({1}, 8)},       {0x1084, Words({1}, 4)},
-            {0x1085, Words({1}, 8)},        {0x1088, Words({1}, 8)},       {0x1089, Words({1}, 24)},
-            {0x108B, Words({1}, 4)},        {0x108F, Words({1}, 604)},     {0x1017, Words({1, 0, 0, 2001, 2})},
-            {0x103B, Words({0, 0, 2001})},  {0x1038, Words({1, 0, 2001, 0})}, {0x104C, Words({1}, 596)},
-            {0x104D, Words({1}, 596)},      {0x1033, Words({1}, 32)},      {0x107C, Words({0, 1, 2001})},
-            {0x107F, Words({0, 1, 2001})},  {0x107B, Words({1})},          {0x107E, Words({1})},
-            {0x102A, Words({1, 0, 2001, 0})}};
+            {0x1030, Words({1, 1}, 1456)}, {0x1046, Words({1}, 216)},
+            {0x1009, Words({0}, 848)},     {0x105D, Words({0}, 92)},
+            {0x1034, Words({1}, 28)},      {0x1043, Words({1}, 12)},
+            {0x1050, Words({1}, 24)},      {0x106E, Words({1}, 24)},
+            {0x106F, Words({1}, 152)},     {0x1081, Words({1}, 12)},
+            {0x1082, Words({1}, 8)},       {0x1084, Words({1}, 4)},
+            {0x1085, Words({1}, 8)},       {0x1088, Words({1}, 8)},
+            {0x1089, Words({1}, 24)},      {0x108B, Words({1}, 4)},
+            {0x108F, Words({1}, 604)},     {0x1017, Words({1, 0, 0, 2001, 2})},
+            {0x103B, Words({0, 0, 2001})}, {0x1038, Words({1, 0, 2001, 0})},
+            {0x104C, Words({1}, 596)},     {0x104D, Words({1}, 596)},
+            {0x1033, Words({1}, 32)},      {0x107C, Words({0, 1, 2001})},
+            {0x107F, Words({0, 1, 2001})}, {0x107B, Words({1})},
+            {0x107E, Words({1})},          {0x102A, Words({1, 0, 2001, 0})}};
         // Records carried in wParam are freed by the layer only when the post fails, so they
         // go only to the missing receiver.
         const std::pair<std::uint16_t, std::vector<std::uint8_t>> inWParam[] = {
-            {0x102F, Words({1}, 28)}, {0x1093, Words({1}, 12)}, {0x1094, Words({1}, 12)},
+            {0x102F, Words({1}, 28)},   {0x1093, Words({1}, 12)},  {0x1094, Words({1}, 12)},
             {0x400A, Words({1}, 1032)}, {0x1021, Words({1}, 304)}, {0x105B, Words({1}, 28)}};
         for (const auto& [type, body] : all) {
             const auto m = Message(type, body);

@@ -21,8 +21,8 @@ struct Received {
     UINT message = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    std::u16string text;   // the text the message carried (either parameter)
-    std::u16string text2;  // WM_LOGIN_REPLY: the fixed lParam text
+    std::u16string text;               // the text the message carried (either parameter)
+    std::u16string text2;              // WM_LOGIN_REPLY: the fixed lParam text
     std::vector<std::uint8_t> record;  // byte records (either parameter), video call records
     RoomChatRecord chat;               // WM_ROOM_CHAT_MESSAGE
     HornRecord horn;                   // WM_HORN_MESSAGE
@@ -59,7 +59,8 @@ std::string DecipherFramed(const std::string& key16, const std::string& framed, 
 std::string FromHex(const std::string& hex);
 
 // An application message: header (length, type, client id) and body.
-std::vector<std::uint8_t> Message(std::uint16_t type, const std::vector<std::uint8_t>& body, std::uint32_t clientId = 0);
+std::vector<std::uint8_t> Message(std::uint16_t type, const std::vector<std::uint8_t>& body,
+                                  std::uint32_t clientId = 0);
 std::vector<std::uint8_t> Words(std::initializer_list<std::uint32_t> words, std::size_t size = 0);
 
 // The fake servers as a child process with their own temp folder and frame log.

@@ -16,7 +16,7 @@ namespace {
 
 // A record that reports its destruction.
 struct Tracked : CUserObject {
-    Tracked(std::int32_t id, int* deaths) : CUserObject(id), m_deaths(deaths) {}
+    Tracked(std::int32_t id, int* deaths) : CUserObject(id), m_deaths(deaths) { }
     ~Tracked() override { ++*m_deaths; }
     int* m_deaths;
 };

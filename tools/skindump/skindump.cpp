@@ -63,7 +63,8 @@ int main(int argc, char** argv)
     const auto& windows = SkinKit::GetWindowRecords();
     for (std::size_t w = 0; w < windows.size(); ++w) {
         const std::string wp = "window\t" + std::to_string(w) + "\t";
-        for (const SkinKit::SkinField& f : SkinKit::DumpWindowRecord(windows[w])) Line(wp + U8(f.key) + "\t" + U8(f.value));
+        for (const SkinKit::SkinField& f : SkinKit::DumpWindowRecord(windows[w]))
+            Line(wp + U8(f.key) + "\t" + U8(f.value));
         for (std::size_t c = 0; c < windows[w].controls.size(); ++c) {
             const SkinKit::SkinControlEntry& e = *windows[w].controls[c];
             const std::string cp = "control\t" + std::to_string(w) + "\t" + std::to_string(c) + "\t";

@@ -11,7 +11,8 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 constexpr unsigned char kPad = 254;
 constexpr unsigned char kSkip = 255;
 
-constexpr std::array<unsigned char, 256> MakeDecodeTable() {
+constexpr std::array<unsigned char, 256> MakeDecodeTable()
+{
     std::array<unsigned char, 256> t{};
     for (auto& v : t) v = kSkip;
     for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
@@ -21,7 +22,8 @@ constexpr std::array<unsigned char, 256> MakeDecodeTable() {
 constexpr auto kDecode = MakeDecodeTable();
 
 // Two output characters per 12 input bits, so a three-byte group needs two lookups.
-constexpr std::array<std::array<char, 2>, 4096> MakePairTable() {
+constexpr std::array<std::array<char, 2>, 4096> MakePairTable()
+{
     std::array<std::array<char, 2>, 4096> t{};
     for (int i = 0; i < 4096; ++i) {
         t[i][0] = kAlphabet[i >> 6];
@@ -35,7 +37,8 @@ constexpr auto kPairs = MakePairTable();
 // not a plain symbol sets bit 24, so one test over four lookups tells whether the fast path
 // applies.
 constexpr std::uint32_t kNotPlain = 0x01000000u;
-constexpr std::array<std::uint32_t, 256> MakeShiftedTable(int shift) {
+constexpr std::array<std::uint32_t, 256> MakeShiftedTable(int shift)
+{
     std::array<std::uint32_t, 256> t{};
     for (int c = 0; c < 256; ++c) {
         const unsigned char v = kDecode[c];
@@ -52,7 +55,8 @@ constexpr auto kShift0 = MakeShiftedTable(0);
 
 namespace basic_crypt {
 
-unsigned int CBase64::GetOutputSize(unsigned int length, bool encode) {
+unsigned int CBase64::GetOutputSize(unsigned int length, bool encode)
+{
     std::uint64_t size;
     if (encode) {
         size = (static_cast<std::uint64_t>(length) + 2) / 3 * 4 + 1;
@@ -64,8 +68,8 @@ unsigned int CBase64::GetOutputSize(unsigned int length, bool encode) {
     return size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(size);
 }
 
-int CBase64::Encode(const unsigned char* in, unsigned int length, unsigned char* out,
-                    unsigned int* outLength) {
+int CBase64::Encode(const unsigned char* in, unsigned int length, unsigned char* out, unsigned int* outLength)
+{
     if (in == nullptr || out == nullptr || outLength == nullptr) return kCodecNullArgument;
     const std::uint64_t needed = (static_cast<std::uint64_t>(length) + 2) / 3 * 4 + 1;
     if (*outLength < needed) return kCodecOutputTooSmall;
@@ -89,8 +93,8 @@ int CBase64::Encode(const unsigned char* in, unsigned int length, unsigned char*
         o += 4;
     }
     if (end - p == 3) {
-        const std::uint32_t v = (static_cast<std::uint32_t>(p[0]) << 16) |
-                                (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
+        const std::uint32_t v =
+            (static_cast<std::uint32_t>(p[0]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
         std::memcpy(o, kPairs[v >> 12].data(), 2);
         std::memcpy(o + 2, kPairs[v & 0xFFF].data(), 2);
         p += 3;
@@ -115,8 +119,8 @@ int CBase64::Encode(const unsigned char* in, unsigned int length, unsigned char*
     return kCodecOk;
 }
 
-int CBase64::Decode(const unsigned char* in, unsigned int length, unsigned char* out,
-                    unsigned int* outLength) {
+int CBase64::Decode(const unsigned char* in, unsigned int length, unsigned char* out, unsigned int* outLength)
+{
     if (in == nullptr || out == nullptr || outLength == nullptr) return kCodecNullArgument;
     const std::uint64_t capacity = *outLength;
     std::uint64_t written = 0;
@@ -174,7 +178,8 @@ int CBase64::Decode(const unsigned char* in, unsigned int length, unsigned char*
 
 }  // namespace basic_crypt
 
-std::string Base64DecodeString(std::string_view text) {
+std::string Base64DecodeString(std::string_view text)
+{
     std::string result;
     result.reserve(text.size() / 4 * 3 + 3);
     unsigned int v[4];

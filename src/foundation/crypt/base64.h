@@ -14,12 +14,10 @@ public:
     // an over-estimate; 0 for an empty input. Sizes that do not fit 32 bits answer 0xFFFFFFFF.
     unsigned int GetOutputSize(unsigned int length, bool encode) override;
     // Writes the text and a terminating zero; the output length excludes the terminator.
-    int Encode(const unsigned char* in, unsigned int length, unsigned char* out,
-               unsigned int* outLength) override;
+    int Encode(const unsigned char* in, unsigned int length, unsigned char* out, unsigned int* outLength) override;
     // Bytes outside the alphabet (blanks, line breaks, anything else) are skipped; every '='
     // shortens this and every later group by one byte. A last group of 1 to 3 symbols gives 7.
-    int Decode(const unsigned char* in, unsigned int length, unsigned char* out,
-               unsigned int* outLength) override;
+    int Decode(const unsigned char* in, unsigned int length, unsigned char* out, unsigned int* outLength) override;
 };
 
 }  // namespace basic_crypt

@@ -15,10 +15,8 @@ public:
     virtual ~CBaseN() = default;
     // An upper bound of the output for `length` input bytes (encode) or symbols (decode).
     virtual unsigned int GetOutputSize(unsigned int length, bool encode) = 0;
-    virtual int Encode(const unsigned char* in, unsigned int length, unsigned char* out,
-                       unsigned int* outLength) = 0;
-    virtual int Decode(const unsigned char* in, unsigned int length, unsigned char* out,
-                       unsigned int* outLength) = 0;
+    virtual int Encode(const unsigned char* in, unsigned int length, unsigned char* out, unsigned int* outLength) = 0;
+    virtual int Decode(const unsigned char* in, unsigned int length, unsigned char* out, unsigned int* outLength) = 0;
 };
 
 }  // namespace basic_crypt

@@ -4,13 +4,15 @@
 
 namespace {
 
-inline std::uint32_t F(const BlowfishContext* c, std::uint32_t x) {
+inline std::uint32_t F(const BlowfishContext* c, std::uint32_t x)
+{
     return ((c->S[0][x >> 24] + c->S[1][(x >> 16) & 255]) ^ c->S[2][(x >> 8) & 255]) + c->S[3][x & 255];
 }
 
 }  // namespace
 
-bool BlowfishSetKey(BlowfishContext* context, const unsigned char* key, int keyLength) {
+bool BlowfishSetKey(BlowfishContext* context, const unsigned char* key, int keyLength)
+{
     if (context == nullptr) return false;
     std::memcpy(context->S, blowfish_detail::kInitS, sizeof(context->S));
     std::memcpy(context->P, blowfish_detail::kInitP, sizeof(context->P));
@@ -43,7 +45,8 @@ bool BlowfishSetKey(BlowfishContext* context, const unsigned char* key, int keyL
     return true;
 }
 
-void BlowfishEncryptBlock(const BlowfishContext* context, std::uint32_t* left, std::uint32_t* right) {
+void BlowfishEncryptBlock(const BlowfishContext* context, std::uint32_t* left, std::uint32_t* right)
+{
     std::uint32_t l = *left, r = *right;
     for (int i = 0; i < 16; i += 2) {
         l ^= context->P[i];
@@ -55,7 +58,8 @@ void BlowfishEncryptBlock(const BlowfishContext* context, std::uint32_t* left, s
     *right = l ^ context->P[16];
 }
 
-void BlowfishDecryptBlock(const BlowfishContext* context, std::uint32_t* left, std::uint32_t* right) {
+void BlowfishDecryptBlock(const BlowfishContext* context, std::uint32_t* left, std::uint32_t* right)
+{
     std::uint32_t l = *left, r = *right;
     for (int i = 17; i > 1; i -= 2) {
         l ^= context->P[i];

@@ -7,7 +7,8 @@ namespace {
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
-int NibbleOf(unsigned char c) {
+int NibbleOf(unsigned char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -16,16 +17,17 @@ int NibbleOf(unsigned char c) {
 
 }  // namespace
 
-CHex::CHex() : alphabet_(kUpperHex) {}
+CHex::CHex() : alphabet_(kUpperHex) { }
 
-unsigned int CHex::GetOutputSize(unsigned int length, bool encode) {
+unsigned int CHex::GetOutputSize(unsigned int length, bool encode)
+{
     if (!encode) return length / 2;
     const std::uint64_t size = 2ull * length;
     return size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(size);
 }
 
-int CHex::Encode(const unsigned char* in, unsigned int length, unsigned char* out,
-                 unsigned int* outLength) {
+int CHex::Encode(const unsigned char* in, unsigned int length, unsigned char* out, unsigned int* outLength)
+{
     if (in == nullptr || out == nullptr || outLength == nullptr) return kCodecNullArgument;
     if (static_cast<std::uint64_t>(*outLength) < 2ull * length) return kCodecOutputTooSmall;
     for (unsigned int i = 0; i < length; ++i) {
@@ -36,8 +38,8 @@ int CHex::Encode(const unsigned char* in, unsigned int length, unsigned char* ou
     return kCodecOk;
 }
 
-int CHex::Decode(const unsigned char* in, unsigned int length, unsigned char* out,
-                 unsigned int* outLength) {
+int CHex::Decode(const unsigned char* in, unsigned int length, unsigned char* out, unsigned int* outLength)
+{
     if (in == nullptr || out == nullptr || outLength == nullptr) return kCodecNullArgument;
     if (static_cast<std::uint64_t>(length) > 2ull * *outLength) return kCodecOutputTooSmall;
     if (length % 2 != 0) {

@@ -10,11 +10,9 @@ public:
     CHex();
     unsigned int GetOutputSize(unsigned int length, bool encode) override;
     // No terminator is written.
-    int Encode(const unsigned char* in, unsigned int length, unsigned char* out,
-               unsigned int* outLength) override;
+    int Encode(const unsigned char* in, unsigned int length, unsigned char* out, unsigned int* outLength) override;
     // A character outside 0-9, a-f, A-F or an odd count gives 7 with an output length of 0.
-    int Decode(const unsigned char* in, unsigned int length, unsigned char* out,
-               unsigned int* outLength) override;
+    int Decode(const unsigned char* in, unsigned int length, unsigned char* out, unsigned int* outLength) override;
 
 private:
     const char* alphabet_;

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-void MD5Context::Init() {
+void MD5Context::Init()
+{
     state[0] = md5_detail::kInitA;
     state[1] = md5_detail::kInitB;
     state[2] = md5_detail::kInitC;
@@ -15,13 +16,15 @@ void MD5Context::Init() {
     finalised = false;
 }
 
-void MD5Context::Update(const unsigned char* data, unsigned int length) {
+void MD5Context::Update(const unsigned char* data, unsigned int length)
+{
     finalised = false;
     if (data == nullptr || length == 0) return;
     md5_detail::Absorb(state, count, buffer, data, length);
 }
 
-void MD5Context::Update(std::string_view bytes) {
+void MD5Context::Update(std::string_view bytes)
+{
     finalised = false;
     // Large inputs go in slices so that no length is cut to 32 bits.
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -34,7 +37,8 @@ void MD5Context::Update(std::string_view bytes) {
     }
 }
 
-std::string MD5Context::HexDigest() {
+std::string MD5Context::HexDigest()
+{
     if (!finalised) {
         finalised = true;
         // Finish on copies so the running hash stays as it was.
@@ -49,7 +53,8 @@ std::string MD5Context::HexDigest() {
     return LowerHex(digest, sizeof(digest));
 }
 
-std::string LowerHex(const unsigned char* bytes, std::size_t length) {
+std::string LowerHex(const unsigned char* bytes, std::size_t length)
+{
     static const char kDigits[] = "0123456789abcdef";
     std::string out(length * 2, '0');
     for (std::size_t i = 0; i < length; ++i) {

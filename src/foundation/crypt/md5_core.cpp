@@ -5,13 +5,15 @@
 namespace md5_detail {
 namespace {
 
-inline std::uint32_t Load32(const unsigned char* p) {
+inline std::uint32_t Load32(const unsigned char* p)
+{
     // Byte-wise assembly: the compiler folds it into one load on little-endian machines.
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-inline void Store32(unsigned char* p, std::uint32_t v) {
+inline void Store32(unsigned char* p, std::uint32_t v)
+{
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);
     p[2] = static_cast<unsigned char>(v >> 16);
@@ -26,22 +28,23 @@ inline std::uint32_t Rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 
 // The message word and constant are added first: they do not wait for the previous step.
-#define MD5_STEP(f, a, b, c, d, x, t, s) \
-    (a) += (x) + (t);                    \
-    (a) += f((b), (c), (d));             \
+#define MD5_STEP(f, a, b, c, d, x, t, s)                                                                               \
+    (a) += (x) + (t);                                                                                                  \
+    (a) += f((b), (c), (d));                                                                                           \
     (a) = Rotl((a), (s)) + (b)
 
 // G's two terms never share a set bit, so they can be added separately, which lets the term
 // that does not depend on the previous step start early.
-#define MD5_GSTEP(a, b, c, d, x, t, s) \
-    (a) += (x) + (t);                  \
-    (a) += (c) & ~(d);                 \
-    (a) += (b) & (d);                  \
+#define MD5_GSTEP(a, b, c, d, x, t, s)                                                                                 \
+    (a) += (x) + (t);                                                                                                  \
+    (a) += (c) & ~(d);                                                                                                 \
+    (a) += (b) & (d);                                                                                                  \
     (a) = Rotl((a), (s)) + (b)
 
 }  // namespace
 
-void Transform(std::uint32_t state[4], const unsigned char* data, std::size_t blocks) {
+void Transform(std::uint32_t state[4], const unsigned char* data, std::size_t blocks)
+{
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (; blocks > 0; --blocks, data += 64) {
         std::uint32_t x[16];
@@ -127,8 +130,9 @@ void Transform(std::uint32_t state[4], const unsigned char* data, std::size_t bl
     state[3] = d;
 }
 
-void Absorb(std::uint32_t state[4], std::uint32_t count[2], unsigned char buffer[64],
-            const unsigned char* data, std::size_t length) {
+void Absorb(std::uint32_t state[4], std::uint32_t count[2], unsigned char buffer[64], const unsigned char* data,
+            std::size_t length)
+{
     if (length == 0) return;
     std::size_t used = (count[0] >> 3) & 63;
     // The bit count is kept modulo 2^64 in two words, carrying from low to high.
@@ -156,8 +160,8 @@ void Absorb(std::uint32_t state[4], std::uint32_t count[2], unsigned char buffer
     if (length != 0) std::memcpy(buffer, data, length);
 }
 
-void Finish(std::uint32_t state[4], std::uint32_t count[2], unsigned char buffer[64],
-            unsigned char digest[16]) {
+void Finish(std::uint32_t state[4], std::uint32_t count[2], unsigned char buffer[64], unsigned char digest[16])
+{
     unsigned char lengthBytes[8];
     Store32(lengthBytes, count[0]);
     Store32(lengthBytes + 4, count[1]);

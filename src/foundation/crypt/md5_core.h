@@ -16,11 +16,10 @@ void Transform(std::uint32_t state[4], const unsigned char* data, std::size_t bl
 
 // Adds bytes to a running hash: state, the bit count as two words (low, high) and the 64-byte
 // block buffer, of which (count low / 8) % 64 bytes are in use.
-void Absorb(std::uint32_t state[4], std::uint32_t count[2], unsigned char buffer[64],
-            const unsigned char* data, std::size_t length);
+void Absorb(std::uint32_t state[4], std::uint32_t count[2], unsigned char buffer[64], const unsigned char* data,
+            std::size_t length);
 
 // Pads, appends the bit count and writes the 16-byte digest. Changes state, count and buffer.
-void Finish(std::uint32_t state[4], std::uint32_t count[2], unsigned char buffer[64],
-            unsigned char digest[16]);
+void Finish(std::uint32_t state[4], std::uint32_t count[2], unsigned char buffer[64], unsigned char digest[16]);
 
 }  // namespace md5_detail

@@ -131,11 +131,17 @@ bool DetectAes()
 // The two directions differ only in their round instructions.
 struct AesniEncryptRounds {
     __attribute__((target("aes,sse4.1"))) static __m128i Round(__m128i b, __m128i k) { return _mm_aesenc_si128(b, k); }
-    __attribute__((target("aes,sse4.1"))) static __m128i Last(__m128i b, __m128i k) { return _mm_aesenclast_si128(b, k); }
+    __attribute__((target("aes,sse4.1"))) static __m128i Last(__m128i b, __m128i k)
+    {
+        return _mm_aesenclast_si128(b, k);
+    }
 };
 struct AesniDecryptRounds {
     __attribute__((target("aes,sse4.1"))) static __m128i Round(__m128i b, __m128i k) { return _mm_aesdec_si128(b, k); }
-    __attribute__((target("aes,sse4.1"))) static __m128i Last(__m128i b, __m128i k) { return _mm_aesdeclast_si128(b, k); }
+    __attribute__((target("aes,sse4.1"))) static __m128i Last(__m128i b, __m128i k)
+    {
+        return _mm_aesdeclast_si128(b, k);
+    }
 };
 
 template <class Rounds>
@@ -152,14 +158,14 @@ __attribute__((target("aes,sse4.1"))) void AesniBlocks(const u8 (*rk)[16], int r
         const __m128i* src = reinterpret_cast<const __m128i*>(in + 16 * i);
         __m128i* dst = reinterpret_cast<__m128i*>(out + 16 * i);
         __m128i b[kLanes];
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (int j = 0; j < kLanes; ++j) b[j] = _mm_xor_si128(_mm_loadu_si128(src + j), k[0]);
         for (int r = 1; r < rounds; ++r) {
             const __m128i kr = k[r];
-            #pragma GCC unroll 8
+#pragma GCC unroll 8
             for (int j = 0; j < kLanes; ++j) b[j] = Rounds::Round(b[j], kr);
         }
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (int j = 0; j < kLanes; ++j) _mm_storeu_si128(dst + j, Rounds::Last(b[j], k[rounds]));
     }
     for (; i < blocks; ++i) {

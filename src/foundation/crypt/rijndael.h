@@ -14,8 +14,7 @@ namespace basic_crypt {
 
 class CCipher {
 public:
-    virtual int SetKey(const std::uint8_t* key, const std::uint8_t* chain, int mode, int keyLength,
-                       int blockSize) = 0;
+    virtual int SetKey(const std::uint8_t* key, const std::uint8_t* chain, int mode, int keyLength, int blockSize) = 0;
     virtual int Encrypt(const std::uint8_t* in, unsigned int length, std::uint8_t* out, unsigned int outSize) = 0;
     virtual int Decrypt(const std::uint8_t* in, unsigned int length, std::uint8_t* out, unsigned int outSize) = 0;
     virtual ~CCipher() = default;

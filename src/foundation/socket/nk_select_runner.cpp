@@ -139,7 +139,8 @@ void NK_Socket_Select_Runner<Mutex>::ApplyPending()
     if (due) {
         auto removeFromActive = [this](NK_Socket_Handler* h) {
             const std::int32_t idx = h->m_index;
-            if (idx >= 0 && static_cast<std::size_t>(idx) < m_active.size() && m_active[static_cast<std::size_t>(idx)] == h) {
+            if (idx >= 0 && static_cast<std::size_t>(idx) < m_active.size() &&
+                m_active[static_cast<std::size_t>(idx)] == h) {
                 NK_Socket_Handler* last = m_active.back();
                 m_active[static_cast<std::size_t>(idx)] = last;
                 last->m_index = idx;
@@ -163,9 +164,7 @@ void NK_Socket_Select_Runner<Mutex>::ApplyPending()
                 if (source && source->m_handler == h) source->OnHandlerClosed();
                 break;
             }
-            case kDetach:
-                removeFromActive(h);
-                break;
+            case kDetach: removeFromActive(h); break;
             }
         }
         m_processing.clear();

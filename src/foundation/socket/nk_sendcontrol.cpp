@@ -16,8 +16,8 @@ std::atomic<std::uint32_t> g_timeNow{0};
 struct NK_Socket_SendControl_HandlerManager::Worker {
     Worker() { InitializeCriticalSection(&lock); }
     ~Worker() { DeleteCriticalSection(&lock); }
-    int handlerCount = 0;  // under lock
-    int pendingCount = 0;  // under lock
+    int handlerCount = 0;                                  // under lock
+    int pendingCount = 0;                                  // under lock
     std::vector<NK_Socket_SendControl_Interface*> active;  // under passMutex
     NK_Thread thread;
     CRITICAL_SECTION lock;
@@ -319,8 +319,10 @@ int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::
 }
 
 template <class Base, class Buffer, class Mutex, class SendCipher, class RecvCipher>
-int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::SetCipherKey(
-    const std::uint8_t* key, const std::uint8_t* chain, int mode, int keyLength, int blockSize)
+int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::SetCipherKey(const std::uint8_t* key,
+                                                                                             const std::uint8_t* chain,
+                                                                                             int mode, int keyLength,
+                                                                                             int blockSize)
 {
     std::lock_guard<Mutex> hold(m_lock);
     std::lock_guard<std::mutex> recv(m_recvLock);
@@ -373,7 +375,8 @@ void NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>:
 
 template <class Base, class Buffer, class Mutex, class SendCipher, class RecvCipher>
 int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::SendGather(const iovec* descriptors,
-                                                                                           int count, std::uint32_t* sent)
+                                                                                           int count,
+                                                                                           std::uint32_t* sent)
 {
     plat::CritLock hold(this->SocketLock());
     const SOCKET s = this->GetSocket();
@@ -397,7 +400,8 @@ int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::
 }
 
 template <class Base, class Buffer, class Mutex, class SendCipher, class RecvCipher>
-int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::SendStep(iovec* descriptors, int maxCount)
+int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::SendStep(iovec* descriptors,
+                                                                                         int maxCount)
 {
     if (m_state.load() == 0) return -2;
     const std::uint64_t now = g_clockMs64.load();

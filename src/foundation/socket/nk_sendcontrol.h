@@ -174,5 +174,6 @@ private:
 
 extern template class NK_Socket_SendControl_Handler<NK_Socket_Message_Handler, NK_ByteBuffer, NK_Sync_ThreadMutex,
                                                     basic_crypt::CRijndael, basic_crypt::CRijndael>;
-using NK_SendControlHandler = NK_Socket_SendControl_Handler<NK_Socket_Message_Handler, NK_ByteBuffer, NK_Sync_ThreadMutex,
-                                                            basic_crypt::CRijndael, basic_crypt::CRijndael>;
+using NK_SendControlHandler =
+    NK_Socket_SendControl_Handler<NK_Socket_Message_Handler, NK_ByteBuffer, NK_Sync_ThreadMutex, basic_crypt::CRijndael,
+                                  basic_crypt::CRijndael>;

@@ -149,7 +149,8 @@ int NK_Socket_Message_Handler::ConsumeInput(const std::uint8_t* p, std::uint32_t
     NK_Socket_Source* source = Source();
     const std::uint32_t H = source ? source->m_headerLength : 2;
     const std::uint32_t maxMessage = source ? source->m_maxMessage : 4096;
-    const NK_Socket_Source::LengthGetter getLength = source && source->m_getLength ? source->m_getLength : NK_GetLength16;
+    const NK_Socket_Source::LengthGetter getLength =
+        source && source->m_getLength ? source->m_getLength : NK_GetLength16;
     // A length shorter than its own field cannot be a frame (and would make the body to append
     // negative when the field arrived split), so it ends the connection like any bad length.
     auto badLength = [&](int L) { return L < static_cast<int>(H) || L > static_cast<int>(maxMessage); };
@@ -361,7 +362,8 @@ int NK_Socket_TcpClient::OnHandlerClosed()
     return 0;
 }
 
-int NK_Socket_TcpClient::ConnectWithTimeout(SOCKET s, const sockaddr* address, socklen_t length, std::uint32_t timeoutMs)
+int NK_Socket_TcpClient::ConnectWithTimeout(SOCKET s, const sockaddr* address, socklen_t length,
+                                            std::uint32_t timeoutMs)
 {
     if (timeoutMs == 0) {
         int rc = connect(s, address, length);

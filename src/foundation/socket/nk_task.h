@@ -82,11 +82,11 @@ protected:
     virtual int OnWorkerStart() { return 0; }
     virtual int OnWorkerEnd() { return 0; }
     virtual void* CreateContext() { return nullptr; }
-    virtual void ReleaseContext(void*) {}
+    virtual void ReleaseContext(void*) { }
     // Worker thread: one item; *renew > 0 asks for a fresh context.
     virtual int HandleItem(Item&, void*, int*) { return 0; }
     // Worker thread: a wake-up took n items (observed by tests).
-    virtual void OnBatchTaken(std::uint32_t) {}
+    virtual void OnBatchTaken(std::uint32_t) { }
     // Worker thread: an item is done with; by default its storage is freed.
     virtual void RecycleItem(Item& item) { item = Item(); }
 

@@ -28,8 +28,8 @@ void SetCountAllocator(CountAllocator alloc);
 template <class T>
 class CRefPtr {
 public:
-    CRefPtr() : m_count(nk_refptr::AllocCount()) {}
-    explicit CRefPtr(T* object) : m_object(object), m_count(nk_refptr::AllocCount()) {}
+    CRefPtr() : m_count(nk_refptr::AllocCount()) { }
+    explicit CRefPtr(T* object) : m_object(object), m_count(nk_refptr::AllocCount()) { }
     CRefPtr(const CRefPtr& other) : m_object(other.m_object), m_count(other.m_count) { AddRef(); }
     CRefPtr& operator=(const CRefPtr& other)
     {

@@ -22,7 +22,8 @@ namespace {
 
 constexpr const char* kPlaceholders[] = {"%1", "%u", "%U", "%f", "%F"};
 
-std::vector<char*> ArgvOf(std::vector<std::string>& args) {
+std::vector<char*> ArgvOf(std::vector<std::string>& args)
+{
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -30,7 +31,8 @@ std::vector<char*> ArgvOf(std::vector<std::string>& args) {
 }
 
 // Starts the program (looked up in PATH) and reaps it in the background. 0 or an errno value.
-int SpawnDetached(std::vector<std::string> args) {
+int SpawnDetached(std::vector<std::string> args)
+{
     if (args.empty() || args[0].empty()) return ENOENT;
     const std::string program = args[0];
     args.erase(args.begin());
@@ -41,7 +43,8 @@ int SpawnDetached(std::vector<std::string> args) {
 }
 
 // Runs a short query program and returns its standard output (at most 4 KiB, 5 s).
-bool RunForOutput(std::vector<std::string> args, std::string& output) {
+bool RunForOutput(std::vector<std::string> args, std::string& output)
+{
     output.clear();
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
@@ -61,7 +64,8 @@ bool RunForOutput(std::vector<std::string> args, std::string& output) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     char buf[512];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) break;
         pollfd p{fds[0], POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(left));
@@ -89,13 +93,15 @@ bool RunForOutput(std::vector<std::string> args, std::string& output) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string EnvOr(const char* name, const std::string& fallback) {
+std::string EnvOr(const char* name, const std::string& fallback)
+{
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0' ? std::string(v) : fallback;
 }
 
 // The Exec line of the default web browser's desktop entry.
-bool DefaultBrowserCommand(std::string& command) {
+bool DefaultBrowserCommand(std::string& command)
+{
     std::string id;
     if (!RunForOutput({"xdg-mime", "query", "default", "x-scheme-handler/http"}, id) || plat::Trim(id).empty()) {
         if (!RunForOutput({"xdg-mime", "query", "default", "text/html"}, id)) return false;
@@ -138,7 +144,8 @@ bool DefaultBrowserCommand(std::string& command) {
 
 }  // namespace
 
-std::string CutBrowserCommand(std::string_view command) {
+std::string CutBrowserCommand(std::string_view command)
+{
     std::size_t cut = std::string_view::npos;
     for (const char* ph : kPlaceholders) {
         const std::string quoted = std::string("\"") + ph + "\"";
@@ -150,14 +157,16 @@ std::string CutBrowserCommand(std::string_view command) {
     return std::string(cut == std::string_view::npos ? command : command.substr(0, cut));
 }
 
-std::string BuildBrowserCommandLine(std::string_view command, std::string_view url) {
+std::string BuildBrowserCommandLine(std::string_view command, std::string_view url)
+{
     std::string line = CutBrowserCommand(command);
     line += ' ';
     line += url;
     return line;
 }
 
-std::vector<std::string> SplitCommandLine(std::string_view line) {
+std::vector<std::string> SplitCommandLine(std::string_view line)
+{
     std::vector<std::string> args;
     std::string current;
     bool inWord = false;
@@ -203,7 +212,8 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
     return kept;
 }
 
-DWORD OpenUrlInBrowser(const std::u16string& url) {
+DWORD OpenUrlInBrowser(const std::u16string& url)
+{
     if (url.empty()) return kBrowserEmptyUrl;
     const std::string address = plat::Utf16ToUtf8(url);
     // Passed as its own argument, an address cannot become a command, but one that starts with

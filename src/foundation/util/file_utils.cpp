@@ -14,25 +14,28 @@
 
 namespace {
 
-bool IsFolder(const std::string& path) {
-    struct stat st {};
+bool IsFolder(const std::string& path)
+{
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
 
-std::string Md5HexOfString(std::string_view bytes) {
+std::string Md5HexOfString(std::string_view bytes)
+{
     MD5Context ctx;
     ctx.Update(bytes);
     return ctx.HexDigest();
 }
 
-std::string Md5HexOfFile(const std::u16string& path) {
+std::string Md5HexOfFile(const std::u16string& path)
+{
     if (path.empty()) return {};
     const std::string real = plat::ResolvePath(path);
     const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
         return {};
@@ -53,7 +56,8 @@ std::string Md5HexOfFile(const std::u16string& path) {
     return ctx.HexDigest();
 }
 
-bool CreateDirectoryTree(const std::u16string& path, DWORD /*attributes*/) {
+bool CreateDirectoryTree(const std::u16string& path, DWORD /*attributes*/)
+{
     if (path.empty()) return false;
     std::string real = plat::ResolvePath(path);
     while (real.size() > 1 && real.back() == '/') real.pop_back();
@@ -68,10 +72,12 @@ bool CreateDirectoryTree(const std::u16string& path, DWORD /*attributes*/) {
     return IsFolder(real);
 }
 
-int KillProcessByName(const std::u16string& lowerName) {
+int KillProcessByName(const std::u16string& lowerName)
+{
     return plat::KillProcessesByName(plat::Utf16ToUtf8(lowerName)) < 0 ? 0 : 1;
 }
 
-bool IsProcessRunning(const std::u16string& lowerName) {
+bool IsProcessRunning(const std::u16string& lowerName)
+{
     return plat::IsProcessNameRunning(plat::Utf16ToUtf8(lowerName));
 }

@@ -19,7 +19,8 @@
 #include <cstdio>
 #include <cstring>
 
-std::u16string GetModuleDirectory() {
+std::u16string GetModuleDirectory()
+{
     std::string folder = plat::ModuleFolder();
     // The platform answers "." when the executable's path cannot be read; the root folder
     // leaves nothing once its separator is cut.
@@ -33,15 +34,17 @@ namespace {
 // Writes the body into a temporary file beside the target; the caller renames it into place.
 class TempFileReceiver : public plat::IHttpReceiver {
 public:
-    explicit TempFileReceiver(std::string target) : target_(std::move(target)) {}
+    explicit TempFileReceiver(std::string target) : target_(std::move(target)) { }
     ~TempFileReceiver() override { Discard(); }
 
-    bool OnStatus(int status) override {
+    bool OnStatus(int status) override
+    {
         if (status != 200) return false;
         return Create();
     }
 
-    bool OnBody(const char* data, std::size_t length) override {
+    bool OnBody(const char* data, std::size_t length) override
+    {
         while (length > 0) {
             const ssize_t n = ::write(fd_, data, length);
             if (n < 0) {
@@ -55,7 +58,8 @@ public:
     }
 
     // Makes the complete body the target file.
-    bool Commit() {
+    bool Commit()
+    {
         if (fd_ < 0) return false;
         const bool synced = ::fsync(fd_) == 0;
         const bool closed = ::close(fd_) == 0;
@@ -70,7 +74,8 @@ public:
     }
 
 private:
-    bool Create() {
+    bool Create()
+    {
         const std::size_t slash = target_.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1);
         const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
@@ -80,7 +85,8 @@ private:
             if (getrandom(r, sizeof(r), 0) != static_cast<ssize_t>(sizeof(r))) return false;
             char suffix[16];
             std::snprintf(suffix, sizeof(suffix), "%02x%02x%02x%02x%02x%02x", r[0], r[1], r[2], r[3], r[4], r[5]);
-            std::string candidate = (slash == std::string::npos ? std::string() : folder) + "." + base + ".part-" + suffix;
+            std::string candidate =
+                (slash == std::string::npos ? std::string() : folder) + "." + base + ".part-" + suffix;
             fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ >= 0) {
                 temp_ = std::move(candidate);
@@ -91,7 +97,8 @@ private:
         return false;
     }
 
-    void Discard() {
+    void Discard()
+    {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         if (!temp_.empty()) ::unlink(temp_.c_str());
@@ -105,7 +112,8 @@ private:
 
 }  // namespace
 
-BOOL DownloadUrlToFile(const std::u16string& url, const std::u16string& filePath, DWORD timeoutMs) {
+BOOL DownloadUrlToFile(const std::u16string& url, const std::u16string& filePath, DWORD timeoutMs)
+{
     if (url.empty() || filePath.empty()) return FALSE;
     TempFileReceiver receiver(plat::ResolvePath(filePath));
     int status = 0;
@@ -114,7 +122,8 @@ BOOL DownloadUrlToFile(const std::u16string& url, const std::u16string& filePath
     return receiver.Commit() ? TRUE : FALSE;
 }
 
-std::string UrlEncode(std::string_view text) {
+std::string UrlEncode(std::string_view text)
+{
     static const char kDigits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
@@ -140,7 +149,8 @@ thread_local std::u16string t_resolveError;
 
 const std::u16string& LastResolveErrorText() { return t_resolveError; }
 
-int ResolveHostToAddress(const std::u16string& host, int port, std::set<std::u16string>& out) {
+int ResolveHostToAddress(const std::u16string& host, int port, std::set<std::u16string>& out)
+{
     t_resolveError.clear();
     const std::string name = plat::Utf16ToUtf8(host);
     const std::string service = std::to_string(port);
@@ -159,10 +169,12 @@ int ResolveHostToAddress(const std::u16string& host, int port, std::set<std::u16
         char text[INET6_ADDRSTRLEN] = {};
         if (ai->ai_family == AF_INET && ai->ai_addrlen >= sizeof(sockaddr_in)) {
             const auto* sin = reinterpret_cast<const sockaddr_in*>(ai->ai_addr);
-            if (::inet_ntop(AF_INET, &sin->sin_addr, text, sizeof(text)) != nullptr) out.insert(plat::Utf8ToUtf16(text));
+            if (::inet_ntop(AF_INET, &sin->sin_addr, text, sizeof(text)) != nullptr)
+                out.insert(plat::Utf8ToUtf16(text));
         } else if (ai->ai_family == AF_INET6 && ai->ai_addrlen >= sizeof(sockaddr_in6)) {
             const auto* sin6 = reinterpret_cast<const sockaddr_in6*>(ai->ai_addr);
-            if (::inet_ntop(AF_INET6, &sin6->sin6_addr, text, sizeof(text)) != nullptr) out.insert(plat::Utf8ToUtf16(text));
+            if (::inet_ntop(AF_INET6, &sin6->sin6_addr, text, sizeof(text)) != nullptr)
+                out.insert(plat::Utf8ToUtf16(text));
         }
         // Other families carry no address the program can use.
     }
@@ -170,7 +182,8 @@ int ResolveHostToAddress(const std::u16string& host, int port, std::set<std::u16
     return 0;
 }
 
-std::u16string GetMacAddress(BYTE* firstFour, BYTE* lastTwo) {
+std::u16string GetMacAddress(BYTE* firstFour, BYTE* lastTwo)
+{
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) return {};
     const sockaddr_ll* best = nullptr;

@@ -17,14 +17,16 @@ std::atomic<TextMeasureHook> g_measure{nullptr};
 
 int DefaultMeasure(const char16_t*, int count) { return count * 8; }
 
-int Measure(TextMeasureHook hook, const char16_t* text, int count) {
+int Measure(TextMeasureHook hook, const char16_t* text, int count)
+{
     if (count <= 0) return 0;
     return hook(text, count);
 }
 
 }  // namespace
 
-DWORD SubtractRepeatingKey(char* text, const char* key) {
+DWORD SubtractRepeatingKey(char* text, const char* key)
+{
     if (text == nullptr || key == nullptr || key[0] == '\0') return 0;
     const std::size_t keyLength = std::strlen(key);
     const std::size_t length = std::strlen(text);
@@ -40,14 +42,16 @@ DWORD SubtractRepeatingKey(char* text, const char* key) {
     return static_cast<DWORD>(length);
 }
 
-std::u16string AbbreviateText(std::u16string_view text) {
+std::u16string AbbreviateText(std::u16string_view text)
+{
     if (text.size() <= 6) return std::u16string(text);
     std::u16string out(text.substr(0, 7));
     out += u'.';
     return out;
 }
 
-std::u16string FormatNumberTrimmed(double value) {
+std::u16string FormatNumberTrimmed(double value)
+{
     char small[64];
     int n = std::snprintf(small, sizeof(small), "%lf", value);
     std::string text;
@@ -64,13 +68,15 @@ std::u16string FormatNumberTrimmed(double value) {
     return plat::Utf8ToUtf16(text);
 }
 
-std::u16string ColorToHtmlString(COLORREF colour) {
+std::u16string ColorToHtmlString(COLORREF colour)
+{
     char buf[8];
     std::snprintf(buf, sizeof(buf), "#%02x%02x%02x", GetRValue(colour), GetGValue(colour), GetBValue(colour));
     return plat::Utf8ToUtf16(buf);
 }
 
-bool IsAllDigits(std::u16string_view text) {
+bool IsAllDigits(std::u16string_view text)
+{
     if (text.empty()) return false;
     for (const char16_t c : text) {
         if (c < u'0' || c > u'9') return false;
@@ -80,12 +86,14 @@ bool IsAllDigits(std::u16string_view text) {
 
 TextMeasureHook SetTextMeasureHook(TextMeasureHook hook) { return g_measure.exchange(hook); }
 
-int FitTextToWidth(const char16_t* text, int* width) {
+int FitTextToWidth(const char16_t* text, int* width)
+{
     TextMeasureHook hook = g_measure.load();
     return FitTextToWidth(text, width, hook != nullptr ? hook : &DefaultMeasure);
 }
 
-int FitTextToWidth(const char16_t* text, int* width, TextMeasureHook measure) {
+int FitTextToWidth(const char16_t* text, int* width, TextMeasureHook measure)
+{
     if (text == nullptr) return -1;
     if (measure == nullptr) measure = &DefaultMeasure;
     const std::size_t fullLength = plat::WideLength(text);
@@ -118,7 +126,8 @@ int FitTextToWidth(const char16_t* text, int* width, TextMeasureHook measure) {
     }
 }
 
-unsigned char* GenerateRandomBytes() {
+unsigned char* GenerateRandomBytes()
+{
     // Call ids must not be guessable, so the bytes come from the kernel's generator.
     unsigned char bytes[16];
     std::size_t have = 0;
@@ -136,7 +145,8 @@ unsigned char* GenerateRandomBytes() {
     return block;
 }
 
-std::string FormatHex16(const unsigned char* bytes) {
+std::string FormatHex16(const unsigned char* bytes)
+{
     if (bytes == nullptr) return "(null)";
     static const char kDigits[] = "0123456789ABCDEF";
     std::string out(32, '0');
@@ -147,7 +157,8 @@ std::string FormatHex16(const unsigned char* bytes) {
     return out;
 }
 
-int FormatToBuffer(char* buffer, std::size_t capacity, const char* format, ...) {
+int FormatToBuffer(char* buffer, std::size_t capacity, const char* format, ...)
+{
     if (buffer == nullptr || capacity == 0) return -1;
     if (format == nullptr) {
         buffer[0] = '\0';

@@ -48,11 +48,11 @@ std::string FormatHex16(const unsigned char* bytes);
 
 // printf-style formatting bounded by the buffer's capacity. Returns the length written, or -1
 // (with an empty buffer) when the text does not fit or the format fails; never overruns.
-int FormatToBuffer(char* buffer, std::size_t capacity, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+int FormatToBuffer(char* buffer, std::size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Releases a COM-style interface when the slot holds one; the slot keeps its value.
 template <class T>
-void ReleaseInterface(T** slot) {
+void ReleaseInterface(T** slot)
+{
     if (slot != nullptr && *slot != nullptr) (*slot)->Release();
 }

@@ -25,21 +25,25 @@ constexpr std::size_t kResultLogCap = 1000;
 inline bool IsPathDelim(char16_t c) { return c == u' ' || c == u'=' || c == u'/' || c == u'[' || c == u']'; }
 
 template <std::size_t N>
-int LookupEntity(const HtmlEntity (&table)[N], std::u16string_view name) {
+int LookupEntity(const HtmlEntity (&table)[N], std::u16string_view name)
+{
     std::size_t lo = 0, hi = N;
     while (lo < hi) {
         const std::size_t mid = (lo + hi) / 2;
         const std::u16string_view key(table[mid].name, static_cast<std::size_t>(table[mid].length));
         const int cmp = key.compare(name);
         if (cmp == 0) return table[mid].code;
-        if (cmp < 0) lo = mid + 1;
-        else hi = mid;
+        if (cmp < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return -1;
 }
 
 // Whether a name argument of the finds has the accepted path form; only its first name is used.
-bool IsValidNamePath(std::u16string_view s) {
+bool IsValidNamePath(std::u16string_view s)
+{
     const std::size_t n = s.size();
     if (n == 0) return true;
     if (s[0] == u'/') return false;
@@ -87,7 +91,8 @@ bool IsValidNamePath(std::u16string_view s) {
     }
 }
 
-std::u16string NumberText(long long v) {
+std::u16string NumberText(long long v)
+{
     const std::string s = std::to_string(v);
     return std::u16string(s.begin(), s.end());
 }
@@ -96,7 +101,8 @@ std::u16string NumberText(long long v) {
 
 // ---------------------------------------------------------------- element table
 
-bool XmlElementTable::Grow(int capacity) {
+bool XmlElementTable::Grow(int capacity)
+{
     if (capacity <= m_capacity) return true;
     const int curLast = m_capacity > 0 ? (m_capacity - 1) / kSegmentSize : 0;
     int target = (capacity - 1) / kSegmentSize;
@@ -133,7 +139,8 @@ bool XmlElementTable::Grow(int capacity) {
     return true;
 }
 
-void XmlElementTable::Release() {
+void XmlElementTable::Release()
+{
     for (int s = 0; s < m_slots; ++s) delete[] m_segments[s];
     delete[] m_segments;
     m_segments = nullptr;
@@ -147,7 +154,8 @@ CXmlDocument::CXmlDocument() { SetDocument(static_cast<const char16_t*>(nullptr)
 
 CXmlDocument::~CXmlDocument() { ReleaseElementArray(); }
 
-void CXmlDocument::ReleaseElementArray() {
+void CXmlDocument::ReleaseElementArray()
+{
     m_table.Release();
     m_parentPos = m_currentPos = m_childPos = 0;
     m_nodeKind = 0;
@@ -155,10 +163,13 @@ void CXmlDocument::ReleaseElementArray() {
     m_deletedHead = 0;
 }
 
-bool CXmlDocument::SetDocument(const char16_t* text) {
+bool CXmlDocument::SetDocument(const char16_t* text)
+{
     try {
-        if (text) m_docText.assign(text);
-        else m_docText.clear();
+        if (text)
+            m_docText.assign(text);
+        else
+            m_docText.clear();
         m_resultLog.clear();
     } catch (...) {
         m_docText.clear();
@@ -166,7 +177,8 @@ bool CXmlDocument::SetDocument(const char16_t* text) {
     return ParseDocument();
 }
 
-bool CXmlDocument::SetDocument(const std::u16string& text) {
+bool CXmlDocument::SetDocument(const std::u16string& text)
+{
     try {
         m_docText = text;
         m_resultLog.clear();
@@ -176,17 +188,20 @@ bool CXmlDocument::SetDocument(const std::u16string& text) {
     return ParseDocument();
 }
 
-bool CXmlDocument::IsLive(int pos) const {
+bool CXmlDocument::IsLive(int pos) const
+{
     return pos > 0 && pos < m_nextFree && pos < m_table.Capacity() && !(Rec(pos).flags & kXmlDeleted);
 }
 
-bool CXmlDocument::EnsureTable() {
+bool CXmlDocument::EnsureTable()
+{
     if (m_table.Capacity() > 0) return true;
     ParseDocument();
     return m_table.Capacity() > 0;
 }
 
-int CXmlDocument::NewRecord() {
+int CXmlDocument::NewRecord()
+{
     if (m_nextFree >= 0x7FFF0000) return 0;
     while (m_nextFree >= m_table.Capacity()) {
         const long long want = std::max<long long>(m_nextFree + 1, m_nextFree + m_nextFree / 2);
@@ -197,7 +212,8 @@ int CXmlDocument::NewRecord() {
     return pos;
 }
 
-bool CXmlDocument::ParseDocument() {
+bool CXmlDocument::ParseDocument()
+{
     m_parentPos = m_currentPos = m_childPos = 0;
     m_nodeKind = 0;
     try {
@@ -217,8 +233,10 @@ bool CXmlDocument::ParseDocument() {
             XmlTokenCursor cursor(m_docText.data(), textLen, m_docFlags);
             const int first = ParseElements(0, cursor, 0);
             Rec(0).length = textLen;
-            if (!first) AddResult(m_resultLog, u"doc_without_element");
-            else if (Rec(first).nextSibling) AddResult(m_resultLog, u"second_top_element");
+            if (!first)
+                AddResult(m_resultLog, u"doc_without_element");
+            else if (Rec(first).nextSibling)
+                AddResult(m_resultLog, u"second_top_element");
         }
     } catch (...) {
         // Out of memory part-way: what was built stays navigable but is not well formed.
@@ -229,13 +247,15 @@ bool CXmlDocument::ParseDocument() {
     return IsWellFormed();
 }
 
-bool CXmlDocument::IsWellFormed() const {
+bool CXmlDocument::IsWellFormed() const
+{
     if (m_table.Capacity() < 1) return false;
     const XmlElementRecord& doc = Rec(0);
     return !(doc.flags & kXmlNotWellFormed) && doc.firstChild != 0 && Rec(doc.firstChild).nextSibling == 0;
 }
 
-int CXmlDocument::ParseElements(int givenParent, XmlTokenCursor& cursor, int baseOffset) {
+int CXmlDocument::ParseElements(int givenParent, XmlTokenCursor& cursor, int baseOffset)
+{
     struct OpenElement {
         int pos;
         int nameStart;
@@ -356,7 +376,8 @@ int CXmlDocument::ParseElements(int givenParent, XmlTokenCursor& cursor, int bas
     return first;
 }
 
-void CXmlDocument::CloseUnended(int pos, int givenParent, int offset2, std::u16string_view name) {
+void CXmlDocument::CloseUnended(int pos, int givenParent, int offset2, std::u16string_view name)
+{
     Rec(givenParent).flags |= kXmlNotWellFormed;
     XmlElementRecord& e = Rec(pos);
     e.endTagLen = 0;
@@ -382,24 +403,26 @@ void CXmlDocument::CloseUnended(int pos, int givenParent, int offset2, std::u16s
     AddResult(m_resultLog, u"unclosed_open_tag", name, e.start, offset2, kResTag);
 }
 
-void CXmlDocument::AdoptFollowing(int parentPos, int from) {
+void CXmlDocument::AdoptFollowing(int parentPos, int from)
+{
     for (int c = from; c; c = Rec(c).nextSibling) Rec(c).parent = parentPos;
 }
 
 // ---------------------------------------------------------------- result log
 
-void CXmlDocument::AddResult(std::u16string& log, std::u16string_view word, std::u16string_view text,
-                             long long number, long long number2, int kind, bool updateFirst) {
+void CXmlDocument::AddResult(std::u16string& log, std::u16string_view word, std::u16string_view text, long long number,
+                             long long number2, int kind, bool updateFirst)
+{
     try {
         if (log.size() >= kResultLogCap) return;
         const char16_t* textKey = kind == kResSyntax     ? u"type"
                                   : kind == kResEncoding ? u"encoding"
                                   : kind == kResSystem   ? u"msg"
                                                          : u"tagname";
-        const char16_t* numberKey = kind == kResSystem                          ? u"n"
-                                    : kind == kResCount                         ? u"count"
+        const char16_t* numberKey = kind == kResSystem                           ? u"n"
+                                    : kind == kResCount                          ? u"count"
                                     : kind == kResLength || kind == kResEncoding ? u"length"
-                                                                                : u"offset";
+                                                                                 : u"offset";
         const std::u16string wordText(word);
         CXmlDocument d;
         d.SetDocument(log);
@@ -416,7 +439,8 @@ void CXmlDocument::AddResult(std::u16string& log, std::u16string_view word, std:
 
 // ---------------------------------------------------------------- navigation
 
-bool CXmlDocument::GetElementRecord(int pos, XmlElementRecord& out) const {
+bool CXmlDocument::GetElementRecord(int pos, XmlElementRecord& out) const
+{
     if (pos == 0 && m_table.Capacity() > 0) {
         out = Rec(0);
         return true;
@@ -426,13 +450,15 @@ bool CXmlDocument::GetElementRecord(int pos, XmlElementRecord& out) const {
     return true;
 }
 
-std::u16string CXmlDocument::GetTagName(int pos) const {
+std::u16string CXmlDocument::GetTagName(int pos) const
+{
     if (!IsLive(pos)) return {};
     return std::u16string(
         XmlTokenCursor::ScanName(m_docText.data(), static_cast<int>(m_docText.size()), Rec(pos).start + 1));
 }
 
-int CXmlDocument::FindNextElement(int parentPos, int startPos, const char16_t* name) const {
+int CXmlDocument::FindNextElement(int parentPos, int startPos, const char16_t* name) const
+{
     if (m_table.Capacity() < 1) return 0;
     if (parentPos != 0 && !IsLive(parentPos)) return 0;
     if (startPos != 0 && !IsLive(startPos)) return 0;
@@ -449,7 +475,8 @@ int CXmlDocument::FindNextElement(int parentPos, int startPos, const char16_t* n
     return 0;
 }
 
-bool CXmlDocument::FindElement(const char16_t* name) {
+bool CXmlDocument::FindElement(const char16_t* name)
+{
     const int pos = FindNextElement(m_parentPos, m_currentPos, name);
     if (!pos) return false;
     m_currentPos = pos;
@@ -459,7 +486,8 @@ bool CXmlDocument::FindElement(const char16_t* name) {
     return true;
 }
 
-bool CXmlDocument::FindChildElement(const char16_t* name) {
+bool CXmlDocument::FindChildElement(const char16_t* name)
+{
     if (!m_currentPos && !FindElement(nullptr)) return false;
     const int pos = FindNextElement(m_currentPos, m_childPos, name);
     if (!pos) return false;
@@ -468,7 +496,8 @@ bool CXmlDocument::FindChildElement(const char16_t* name) {
     return true;
 }
 
-bool CXmlDocument::EnterElement() {
+bool CXmlDocument::EnterElement()
+{
     if (!m_currentPos) return false;
     m_parentPos = m_currentPos;
     m_currentPos = m_childPos;
@@ -477,7 +506,8 @@ bool CXmlDocument::EnterElement() {
     return true;
 }
 
-bool CXmlDocument::LeaveElement() {
+bool CXmlDocument::LeaveElement()
+{
     if (!m_parentPos || !IsLive(m_parentPos)) return false;
     m_childPos = m_currentPos;
     m_currentPos = m_parentPos;
@@ -492,18 +522,20 @@ std::u16string CXmlDocument::GetAttribute(const char16_t* name) const { return G
 
 std::u16string CXmlDocument::GetChildAttribute(const char16_t* name) const { return GetAttributeAt(m_childPos, name); }
 
-std::u16string CXmlDocument::GetAttributeAt(int pos, const char16_t* name) const {
+std::u16string CXmlDocument::GetAttributeAt(int pos, const char16_t* name) const
+{
     if (!IsLive(pos) || m_nodeKind != 1 || !name) return {};
     const XmlElementRecord& r = Rec(pos);
-    const XmlAttributeSpan s = XmlTokenCursor::FindAttribute(m_docText.data(), r.start + r.startTagLen, r.start + 1,
-                                                             name, IgnoreCase());
+    const XmlAttributeSpan s =
+        XmlTokenCursor::FindAttribute(m_docText.data(), r.start + r.startTagLen, r.start + 1, name, IgnoreCase());
     if (!s.found) return {};
     return UnescapeText(m_docText.data() + s.valueStart, s.valueEnd - s.valueStart);
 }
 
 std::u16string CXmlDocument::GetChildData() const { return GetDataAt(m_childPos); }
 
-std::u16string CXmlDocument::GetDataAt(int pos) const {
+std::u16string CXmlDocument::GetDataAt(int pos) const
+{
     if (!IsLive(pos)) return {};
     const XmlElementRecord& r = Rec(pos);
     if (r.startTagLen >= r.length || r.firstChild) return {};
@@ -531,7 +563,8 @@ std::u16string CXmlDocument::GetDataAt(int pos) const {
 
 std::u16string CXmlDocument::GetElementContent() const { return GetElementContentAt(m_currentPos); }
 
-std::u16string CXmlDocument::GetElementContentAt(int pos) const {
+std::u16string CXmlDocument::GetElementContentAt(int pos) const
+{
     if (!IsLive(pos)) return {};
     const XmlElementRecord& r = Rec(pos);
     if (r.startTagLen >= r.length) return {};
@@ -541,7 +574,8 @@ std::u16string CXmlDocument::GetElementContentAt(int pos) const {
     return m_docText.substr(static_cast<std::size_t>(cs), static_cast<std::size_t>(ce - cs));
 }
 
-std::u16string CXmlDocument::UnescapeText(const char16_t* text, int length) {
+std::u16string CXmlDocument::UnescapeText(const char16_t* text, int length)
+{
     std::u16string out;
     if (!text || length <= 0) return out;
     out.reserve(static_cast<std::size_t>(length));
@@ -577,9 +611,12 @@ std::u16string CXmlDocument::UnescapeText(const char16_t* text, int length) {
                 for (int k = hex ? 2 : 1; k < n; ++k) {
                     const char16_t d = lower[k];
                     int digit;
-                    if (d >= u'0' && d <= u'9') digit = d - u'0';
-                    else if (hex && d >= u'a' && d <= u'f') digit = d - u'a' + 10;
-                    else break;
+                    if (d >= u'0' && d <= u'9')
+                        digit = d - u'0';
+                    else if (hex && d >= u'a' && d <= u'f')
+                        digit = d - u'a' + 10;
+                    else
+                        break;
                     v = v * (hex ? 16 : 10) + digit;
                     if (v > 0x10FFFF) {
                         overflow = true;
@@ -590,7 +627,8 @@ std::u16string CXmlDocument::UnescapeText(const char16_t* text, int length) {
                 if (!overflow && v > 0) value = v;
             } else if (n > 0) {
                 value = LookupEntity(kHtmlEntitiesExact, raw);
-                if (value < 0) value = LookupEntity(kHtmlEntitiesFolded, std::u16string_view(lower, static_cast<std::size_t>(n)));
+                if (value < 0)
+                    value = LookupEntity(kHtmlEntitiesFolded, std::u16string_view(lower, static_cast<std::size_t>(n)));
             }
         }
         if (value < 0) {

@@ -32,8 +32,8 @@ static_assert(offsetof(XmlElementRecord, flags) == 16);
 constexpr std::uint32_t kXmlDepthMask = 0xFFFF;
 constexpr std::uint32_t kXmlDeleted = 0x20000;
 constexpr std::uint32_t kXmlFirstChild = 0x80000;
-constexpr std::uint32_t kXmlUnended = 0x100000;      // start tag without end tag
-constexpr std::uint32_t kXmlLoneData = 0x200000;     // holds a stray end tag or a tag syntax error
+constexpr std::uint32_t kXmlUnended = 0x100000;        // start tag without end tag
+constexpr std::uint32_t kXmlLoneData = 0x200000;       // holds a stray end tag or a tag syntax error
 constexpr std::uint32_t kXmlNotWellFormed = 0x800000;  // on the record under which parsing ran
 
 // Document flags (the file loader sets the first three).
@@ -80,18 +80,19 @@ struct XmlNode {
 // What the attribute scan of one start tag found.
 struct XmlAttributeSpan {
     bool found = false;
-    bool hasValue = false;   // false for a minimised attribute
+    bool hasValue = false;  // false for a minimised attribute
     bool quoted = false;
     int nameStart = 0, nameEnd = 0;
     int valueStart = 0, valueEnd = 0;  // the value without its quotes
-    int lastTokenEnd = 0;  // end of the last token before the end of the start tag
+    int lastTokenEnd = 0;              // end of the last token before the end of the start tag
 };
 
 // Scanning state over a text range [0, end) of `text`.
 class XmlTokenCursor {
 public:
     XmlTokenCursor(const char16_t* text, int end, std::uint32_t flags, int startAt = 0)
-        : m_next(startAt), m_text(text), m_end(end), m_flags(flags) {}
+        : m_next(startAt), m_text(text), m_end(end), m_flags(flags)
+    { }
 
     int ParseNode(XmlNode& node);
     // Whether the current token equals the leading name of `name` (see Match).
@@ -100,12 +101,13 @@ public:
     // name or is one of ' ', '=', '/', '[', ']'.
     static bool Match(std::u16string_view token, std::u16string_view name, bool ignoreCase);
     // Scans the start tag whose '<' (or "<?") lies just before `at` for attribute `name`.
-    static XmlAttributeSpan FindAttribute(const char16_t* text, int end, int at,
-                                          std::u16string_view name, bool ignoreCase);
+    static XmlAttributeSpan FindAttribute(const char16_t* text, int end, int at, std::u16string_view name,
+                                          bool ignoreCase);
     // The element name after `at`: whitespace skipped, up to the first name delimiter.
     static std::u16string_view ScanName(const char16_t* text, int end, int at);
 
-    std::u16string_view Token() const {
+    std::u16string_view Token() const
+    {
         return m_tokenEnd < m_tokenStart ? std::u16string_view()
                                          : std::u16string_view(m_text + m_tokenStart, m_tokenEnd - m_tokenStart + 1);
     }
@@ -184,12 +186,16 @@ public:
 
     // ---- writing
     bool AddElement(const char16_t* name, const char16_t* value = nullptr, std::uint32_t flags = 0);
-    bool AddChildElement(const char16_t* name, const char16_t* value = nullptr, std::uint32_t flags = 0) {
+    bool AddChildElement(const char16_t* name, const char16_t* value = nullptr, std::uint32_t flags = 0)
+    {
         return AddElement(name, value, flags | kXmlElemChild);
     }
     bool SetAttributeAt(int pos, const char16_t* name, const char16_t* value);
     bool SetAttribute(const char16_t* name, const char16_t* value) { return SetAttributeAt(m_currentPos, name, value); }
-    bool SetChildAttribute(const char16_t* name, const char16_t* value) { return SetAttributeAt(m_childPos, name, value); }
+    bool SetChildAttribute(const char16_t* name, const char16_t* value)
+    {
+        return SetAttributeAt(m_childPos, name, value);
+    }
     // Replaces the current element's content by `markup`, taken as markup (not escaped). Do not
     // pass text from other people here: use SetDataText, which escapes it.
     bool SetData(const char16_t* markup);
@@ -198,7 +204,7 @@ public:
     static std::u16string EscapeText(const char16_t* text, std::uint32_t flags, bool attribute = false);
     static std::u16string EncodeCDATASection(const char16_t* text);
 
-    void ReleasePositionMaps() {}
+    void ReleasePositionMaps() { }
     void ReleaseElementArray();
 
     // ---- file loading
@@ -224,11 +230,17 @@ public:
     // pointer is set, under "type"/"encoding"/"msg"/"tagname" by `kind`; `number` (unless -1)
     // under "n"/"count"/"length"/"offset" by `kind`; `number2` (unless -1) as "offset2". With
     // `updateFirst` the first record named `word` is updated instead, when there is one.
-    enum ResultKind { kResNone = 0, kResTag = 1, kResSyntax = 2, kResEncoding = 3, kResSystem = 4,
-                      kResCount = 5, kResLength = 6 };
+    enum ResultKind {
+        kResNone = 0,
+        kResTag = 1,
+        kResSyntax = 2,
+        kResEncoding = 3,
+        kResSystem = 4,
+        kResCount = 5,
+        kResLength = 6
+    };
     static void AddResult(std::u16string& log, std::u16string_view word, std::u16string_view text = {},
-                          long long number = -1, long long number2 = -1, int kind = kResNone,
-                          bool updateFirst = false);
+                          long long number = -1, long long number2 = -1, int kind = kResNone, bool updateFirst = false);
 
     std::u16string m_docText;
     std::u16string m_resultLog;

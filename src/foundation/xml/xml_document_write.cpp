@@ -12,7 +12,8 @@ inline bool IsWs(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c
 inline bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 // Length of a well-formed reference starting at text[i] == '&' (through its ';'), or 0.
-std::size_t ReferenceLength(std::u16string_view text, std::size_t i) {
+std::size_t ReferenceLength(std::u16string_view text, std::size_t i)
+{
     std::size_t k = i + 1;
     if (k >= text.size()) return 0;
     const char16_t first = text[k];
@@ -29,7 +30,8 @@ std::size_t ReferenceLength(std::u16string_view text, std::size_t i) {
 
 }  // namespace
 
-std::u16string CXmlDocument::EscapeText(const char16_t* text, std::uint32_t flags, bool attribute) {
+std::u16string CXmlDocument::EscapeText(const char16_t* text, std::uint32_t flags, bool attribute)
+{
     std::u16string out;
     if (!text) return out;
     const std::u16string_view in(text);
@@ -50,21 +52,25 @@ std::u16string CXmlDocument::EscapeText(const char16_t* text, std::uint32_t flag
             break;
         }
         case u'\'':
-            if (attribute) out += u"&apos;";
-            else out += c;
+            if (attribute)
+                out += u"&apos;";
+            else
+                out += c;
             break;
         case u'"':
-            if (attribute) out += u"&quot;";
-            else out += c;
+            if (attribute)
+                out += u"&quot;";
+            else
+                out += c;
             break;
-        default:
-            out += c;
+        default: out += c;
         }
     }
     return out;
 }
 
-std::u16string CXmlDocument::EncodeCDATASection(const char16_t* text) {
+std::u16string CXmlDocument::EncodeCDATASection(const char16_t* text)
+{
     std::u16string out = u"<![CDATA[";
     if (text) {
         const std::u16string_view in(text);
@@ -82,7 +88,8 @@ std::u16string CXmlDocument::EncodeCDATASection(const char16_t* text) {
     return out;
 }
 
-bool CXmlDocument::ReplaceText(int offset, int removeLen, std::u16string_view with) {
+bool CXmlDocument::ReplaceText(int offset, int removeLen, std::u16string_view with)
+{
     const std::size_t len = m_docText.size();
     if (offset < 0 || removeLen < 0 || static_cast<std::size_t>(offset) + static_cast<std::size_t>(removeLen) > len)
         return false;
@@ -93,7 +100,8 @@ bool CXmlDocument::ReplaceText(int offset, int removeLen, std::u16string_view wi
     return true;
 }
 
-int CXmlDocument::InsertNodeText(int parentPos, int refPos, std::u16string text, std::uint32_t flags, int& delta) {
+int CXmlDocument::InsertNodeText(int parentPos, int refPos, std::u16string text, std::uint32_t flags, int& delta)
+{
     const bool noLines = (flags & kXmlElemNoLines) != 0;
     const bool replace = (flags & kXmlElemReplace) != 0;
     const int docLen = static_cast<int>(m_docText.size());
@@ -115,8 +123,10 @@ int CXmlDocument::InsertNodeText(int parentPos, int refPos, std::u16string text,
         const int removed = unended ? 0 : 1;
         if (!ReplaceText(at, removed, ins)) return -1;
         XmlElementRecord& q = Rec(parentPos);
-        if (unended) q.flags &= ~kXmlUnended;
-        else q.startTagLen -= 1;
+        if (unended)
+            q.flags &= ~kXmlUnended;
+        else
+            q.startTagLen -= 1;
         q.endTagLen = static_cast<int>(name.size()) + 3;
         delta = static_cast<int>(ins.size()) - removed;
         return at + (noLines ? 1 : 3);
@@ -129,9 +139,12 @@ int CXmlDocument::InsertNodeText(int parentPos, int refPos, std::u16string text,
         contentEnd = p.start + p.length - p.endTagLen;
     }
     int at;
-    if (refPos) at = (flags & kXmlElemBefore) ? Rec(refPos).start : Rec(refPos).start + Rec(refPos).length;
-    else if (replace || (flags & kXmlElemBefore)) at = contentStart;
-    else at = contentEnd;
+    if (refPos)
+        at = (flags & kXmlElemBefore) ? Rec(refPos).start : Rec(refPos).start + Rec(refPos).length;
+    else if (replace || (flags & kXmlElemBefore))
+        at = contentStart;
+    else
+        at = contentEnd;
     if (!noLines && !replace) {
         int k = at;
         while (k < docLen && IsWs(m_docText[k])) ++k;
@@ -156,7 +169,8 @@ int CXmlDocument::InsertNodeText(int parentPos, int refPos, std::u16string text,
     return at + lead;
 }
 
-void CXmlDocument::LinkElement(int pos, int parentPos, int refPos) {
+void CXmlDocument::LinkElement(int pos, int parentPos, int refPos)
+{
     XmlElementRecord& r = Rec(pos);
     r.parent = parentPos;
     XmlElementRecord& p = Rec(parentPos);
@@ -171,12 +185,15 @@ void CXmlDocument::LinkElement(int pos, int parentPos, int refPos) {
     if (!refPos) refPos = Rec(fc).prevSibling;
     r.prevSibling = refPos;
     r.nextSibling = Rec(refPos).nextSibling;
-    if (r.nextSibling) Rec(r.nextSibling).prevSibling = pos;
-    else Rec(fc).prevSibling = pos;
+    if (r.nextSibling)
+        Rec(r.nextSibling).prevSibling = pos;
+    else
+        Rec(fc).prevSibling = pos;
     Rec(refPos).nextSibling = pos;
 }
 
-void CXmlDocument::ShiftStarts(int pos, bool intoChildren, int delta) {
+void CXmlDocument::ShiftStarts(int pos, bool intoChildren, int delta)
+{
     if (delta == 0) return;
     auto next = [this](int c, bool descend) {
         if (descend && Rec(c).firstChild) return Rec(c).firstChild;
@@ -189,14 +206,16 @@ void CXmlDocument::ShiftStarts(int pos, bool intoChildren, int delta) {
     for (int c = next(pos, intoChildren); c; c = next(c, true)) Rec(c).start += delta;
 }
 
-void CXmlDocument::GrowAncestors(int pos, int delta) {
+void CXmlDocument::GrowAncestors(int pos, int delta)
+{
     for (int c = pos;; c = Rec(c).parent) {
         Rec(c).length += delta;
         if (c == 0) break;
     }
 }
 
-void CXmlDocument::ReleaseSubtree(int pos) {
+void CXmlDocument::ReleaseSubtree(int pos)
+{
     std::vector<int> found;
     std::vector<int> pending;
     for (int c = Rec(pos).firstChild; c; c = Rec(c).nextSibling) pending.push_back(c);
@@ -215,7 +234,8 @@ void CXmlDocument::ReleaseSubtree(int pos) {
     Rec(pos).firstChild = 0;
 }
 
-bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, std::uint32_t flags) {
+bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, std::uint32_t flags)
+{
     try {
         if (!name || !EnsureTable()) return false;
         flags &= ~(kXmlElemReplace | kXmlElemBefore);
@@ -262,7 +282,8 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, std::
         ShiftStarts(pos, false, delta);
         GrowAncestors(parentPos, delta);
 
-        if (asChild) m_childPos = pos;
+        if (asChild)
+            m_childPos = pos;
         else {
             m_currentPos = pos;
             m_childPos = 0;
@@ -274,12 +295,14 @@ bool CXmlDocument::AddElement(const char16_t* name, const char16_t* value, std::
     }
 }
 
-bool CXmlDocument::SetAttributeAt(int pos, const char16_t* name, const char16_t* value) {
+bool CXmlDocument::SetAttributeAt(int pos, const char16_t* name, const char16_t* value)
+{
     try {
         if (!IsLive(pos) || m_nodeKind != 1 || !name || !*name) return false;
         const XmlElementRecord r = Rec(pos);
         const int tagEnd = r.start + r.startTagLen;  // one behind the start tag's '>'
-        const XmlAttributeSpan s = XmlTokenCursor::FindAttribute(m_docText.data(), tagEnd, r.start + 1, name, IgnoreCase());
+        const XmlAttributeSpan s =
+            XmlTokenCursor::FindAttribute(m_docText.data(), tagEnd, r.start + 1, name, IgnoreCase());
         const std::u16string quotedValue = u"\"" + EscapeText(value ? value : u"", 0, true) + u"\"";
         int at, removed = 0;
         std::u16string ins;
@@ -313,7 +336,8 @@ bool CXmlDocument::SetAttributeAt(int pos, const char16_t* name, const char16_t*
     }
 }
 
-bool CXmlDocument::SetData(const char16_t* markup) {
+bool CXmlDocument::SetData(const char16_t* markup)
+{
     try {
         if (!IsLive(m_currentPos)) return false;
         const int elem = m_currentPos;
@@ -362,7 +386,8 @@ bool CXmlDocument::SetData(const char16_t* markup) {
     }
 }
 
-bool CXmlDocument::SetDataText(const char16_t* text) {
+bool CXmlDocument::SetDataText(const char16_t* text)
+{
     try {
         return SetData(EscapeText(text ? text : u"", 0).c_str());
     } catch (...) {

@@ -9,13 +9,24 @@ inline bool IsWs(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c
 inline bool IsTagNameEnd(char16_t c) { return IsWs(c) || c == u'/' || c == u'>'; }
 
 // Units that end a name in the general name scan.
-inline bool IsNameDelim(char16_t c) {
+inline bool IsNameDelim(char16_t c)
+{
     switch (c) {
-    case u' ': case u'\t': case u'\n': case u'\r': case u'<': case u'>': case u'=': case u'\\':
-    case u'/': case u'?': case u'!': case u';': case u'"': case u'\'':
-        return true;
-    default:
-        return false;
+    case u' ':
+    case u'\t':
+    case u'\n':
+    case u'\r':
+    case u'<':
+    case u'>':
+    case u'=':
+    case u'\\':
+    case u'/':
+    case u'?':
+    case u'!':
+    case u';':
+    case u'"':
+    case u'\'': return true;
+    default: return false;
     }
 }
 
@@ -27,14 +38,16 @@ inline bool IsPathDelim(char16_t c) { return c == u' ' || c == u'=' || c == u'/'
 
 inline char16_t FoldUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
-void AddSyntaxError(XmlNode& node, const char16_t* word, const char16_t* type) {
+void AddSyntaxError(XmlNode& node, const char16_t* word, const char16_t* type)
+{
     CXmlDocument::AddResult(node.result, word, type ? std::u16string_view(type) : std::u16string_view(), node.start, -1,
                             CXmlDocument::kResSyntax);
 }
 
 }  // namespace
 
-bool XmlTokenCursor::Match(std::u16string_view token, std::u16string_view name, bool ignoreCase) {
+bool XmlTokenCursor::Match(std::u16string_view token, std::u16string_view name, bool ignoreCase)
+{
     const std::size_t n = token.size();
     if (name.size() < n) return false;
     if (!ignoreCase) {
@@ -55,11 +68,13 @@ bool XmlTokenCursor::Match(std::u16string_view token, std::u16string_view name, 
     return name.size() == n || IsPathDelim(name[n]);
 }
 
-bool XmlTokenCursor::MatchToken(std::u16string_view name) const {
+bool XmlTokenCursor::MatchToken(std::u16string_view name) const
+{
     return Match(Token(), name, (m_flags & kXmlDocIgnoreCase) != 0);
 }
 
-std::u16string_view XmlTokenCursor::ScanName(const char16_t* text, int end, int at) {
+std::u16string_view XmlTokenCursor::ScanName(const char16_t* text, int end, int at)
+{
     int i = at;
     while (i < end && IsWs(text[i])) ++i;
     if (i >= end) return {};
@@ -69,7 +84,8 @@ std::u16string_view XmlTokenCursor::ScanName(const char16_t* text, int end, int 
     return {text + s, static_cast<std::size_t>(i - s)};
 }
 
-int XmlTokenCursor::ParseNode(XmlNode& node) {
+int XmlTokenCursor::ParseNode(XmlNode& node)
+{
     node.result.clear();
     node.flags = 0;
     const char16_t* const t = m_text;
@@ -171,10 +187,8 @@ int XmlTokenCursor::ParseNode(XmlNode& node) {
         if (k < 0) return endsInTag(u"processing_instruction");
         return finish(kXmlNodePI, k + 1);
     }
-    case u'!':
-        break;
-    default:
-        return malformed(u"bad_tag_opening");
+    case u'!': break;
+    default: return malformed(u"bad_tag_opening");
     }
 
     if (i + 2 >= end) return endsInTag(u"tag");
@@ -239,7 +253,8 @@ int XmlTokenCursor::ParseNode(XmlNode& node) {
 }
 
 XmlAttributeSpan XmlTokenCursor::FindAttribute(const char16_t* text, int end, int at, std::u16string_view name,
-                                               bool ignoreCase) {
+                                               bool ignoreCase)
+{
     XmlAttributeSpan s;
     int p = at;
     bool first = true;

@@ -10,11 +10,13 @@
 
 CAudioDecoder::CAudioDecoder() = default;
 
-CAudioDecoder::~CAudioDecoder() {
+CAudioDecoder::~CAudioDecoder()
+{
     if (m_decoder) NeAACDecClose(static_cast<NeAACDecHandle>(m_decoder));
 }
 
-bool CAudioDecoder::Open(DWORD sampleRate, DWORD channels) {
+bool CAudioDecoder::Open(DWORD sampleRate, DWORD channels)
+{
     unsigned char* dsi = nullptr;
     unsigned long dsiSize = 0;
     unsigned long inputSamples = 0;
@@ -63,17 +65,19 @@ bool CAudioDecoder::Open(DWORD sampleRate, DWORD channels) {
     return ok;
 }
 
-bool CAudioDecoder::IsFull() {
+bool CAudioDecoder::IsFull()
+{
     CMediaNode* next = FirstSink();
     return next ? next->IsFull() : false;
 }
 
-bool CAudioDecoder::DecodeFrame(const BYTE* data, DWORD length) {
+bool CAudioDecoder::DecodeFrame(const BYTE* data, DWORD length)
+{
     m_pcmLength = 0;
     if (!m_opened || !data || length == 0) return false;
     NeAACDecFrameInfo info{};
-    void* samples = NeAACDecDecode(static_cast<NeAACDecHandle>(m_decoder), &info,
-                                   const_cast<unsigned char*>(data), length);
+    void* samples =
+        NeAACDecDecode(static_cast<NeAACDecHandle>(m_decoder), &info, const_cast<unsigned char*>(data), length);
     if (!samples || info.error != 0 || info.channels == 0) return false;
     const DWORD channels = info.num_lfe_channels ? 6 : info.num_front_channels + info.num_back_channels;
     m_channels = channels;
@@ -87,7 +91,8 @@ bool CAudioDecoder::DecodeFrame(const BYTE* data, DWORD length) {
     return true;
 }
 
-void CAudioDecoder::Input(DWORD, const BYTE* data, DWORD length, DWORD timestamp) {
+void CAudioDecoder::Input(DWORD, const BYTE* data, DWORD length, DWORD timestamp)
+{
     if (!m_opened) return;
     CMediaNode* next = FirstSink();
     if (!next) return;

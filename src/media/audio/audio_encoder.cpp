@@ -7,7 +7,8 @@
 #include <string>
 
 namespace {
-void DebugLine(const char* format, auto value) {
+void DebugLine(const char* format, auto value)
+{
     char line[160];
     std::snprintf(line, sizeof(line), format, value);
     std::u16string wide;
@@ -18,12 +19,14 @@ void DebugLine(const char* format, auto value) {
 
 CAudioEncoder::CAudioEncoder() = default;
 
-CAudioEncoder::~CAudioEncoder() {
+CAudioEncoder::~CAudioEncoder()
+{
     if (m_opened) faacEncClose(m_encoder);
     std::free(m_output);
 }
 
-bool CAudioEncoder::Open() {
+bool CAudioEncoder::Open()
+{
     if (m_opened) return true;
     m_sampleRate = 22050;
     m_channels = 2;
@@ -61,7 +64,8 @@ bool CAudioEncoder::Open() {
     return true;
 }
 
-void CAudioEncoder::Input(DWORD kind, const BYTE* data, DWORD length, DWORD timestamp) {
+void CAudioEncoder::Input(DWORD kind, const BYTE* data, DWORD length, DWORD timestamp)
+{
     if (!m_opened || !data || (m_channels != 1 && m_channels != 2)) return;
     if (!m_output) {
         m_output = static_cast<BYTE*>(std::malloc(kOutputLimit));

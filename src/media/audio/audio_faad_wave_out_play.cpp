@@ -1,8 +1,9 @@
 #include "media/audio/audio_faad_wave_out_play.h"
 
-CAudioFaadWaveOutPlay::CAudioFaadWaveOutPlay(DWORD userId) : CMediaSink(userId) {}
+CAudioFaadWaveOutPlay::CAudioFaadWaveOutPlay(DWORD userId) : CMediaSink(userId) { }
 
-CAudioFaadWaveOutPlay::~CAudioFaadWaveOutPlay() {
+CAudioFaadWaveOutPlay::~CAudioFaadWaveOutPlay()
+{
     m_levelCallback = nullptr;
     m_levelUser = nullptr;
     if (m_opened) {
@@ -13,7 +14,8 @@ CAudioFaadWaveOutPlay::~CAudioFaadWaveOutPlay() {
     }
 }
 
-bool CAudioFaadWaveOutPlay::Open(DWORD sampleRate, DWORD channels) {
+bool CAudioFaadWaveOutPlay::Open(DWORD sampleRate, DWORD channels)
+{
     if (m_opened) return true;
     m_decoder = std::make_unique<CAudioDecoder>();
     m_waveOut = std::make_unique<CWaveOutPlay>();
@@ -31,7 +33,8 @@ bool CAudioFaadWaveOutPlay::Open(DWORD sampleRate, DWORD channels) {
 
 bool CAudioFaadWaveOutPlay::IsFull() { return m_decoder ? m_decoder->IsFull() : false; }
 
-void CAudioFaadWaveOutPlay::Input(DWORD kind, const BYTE* data, DWORD length, DWORD timestamp) {
+void CAudioFaadWaveOutPlay::Input(DWORD kind, const BYTE* data, DWORD length, DWORD timestamp)
+{
     if (!m_opened || m_state != kStatePlaying || !m_decoder) return;
     m_decoder->Input(kind, data, length, timestamp);
     if (m_levelCallback && m_decoder->PcmLength() > 0)

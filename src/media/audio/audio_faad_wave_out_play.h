@@ -33,13 +33,14 @@ public:
     bool IsFull() override;
     // Decodes and plays when open and playing, then feeds the level callback with the PCM.
     void Input(DWORD kind, const BYTE* data, DWORD length, DWORD timestamp) override;
-    void Output(DWORD, const BYTE*, DWORD, DWORD) override {}
+    void Output(DWORD, const BYTE*, DWORD, DWORD) override { }
 
     DWORD State() const { return m_state; }
     void SetState(DWORD state) { m_state = state; }
     // Called under the chain lock; the playback thread calls the callback under the same lock,
     // so a cleared callback is never called again.
-    void SetLevelCallback(AudioLevelCallback cb, void* user) {
+    void SetLevelCallback(AudioLevelCallback cb, void* user)
+    {
         m_levelCallback = cb;
         m_levelUser = user;
     }
@@ -50,7 +51,8 @@ public:
     std::deque<std::unique_ptr<AudioFrameRecord>>& Queue() { return m_queue; }
     DWORD LastTimestamp() const { return m_lastTimestamp; }
     WORD LastSequence() const { return m_lastSequence; }
-    void NotePlayed(DWORD sequence, DWORD timestamp) {
+    void NotePlayed(DWORD sequence, DWORD timestamp)
+    {
         m_lastSequence = static_cast<WORD>(sequence);
         m_lastTimestamp = timestamp;
     }

@@ -10,7 +10,8 @@ CAudioLevelMeter::CAudioLevelMeter() { InitializeCriticalSection(&m_lock); }
 
 CAudioLevelMeter::~CAudioLevelMeter() { DeleteCriticalSection(&m_lock); }
 
-void CAudioLevelMeter::LevelCallback(const BYTE* pcm, DWORD length, void* user) {
+void CAudioLevelMeter::LevelCallback(const BYTE* pcm, DWORD length, void* user)
+{
     // Nothing may escape into the audio thread that called.
     try {
         if (auto* meter = static_cast<CAudioLevelMeter*>(user)) meter->Append(pcm, length);
@@ -18,7 +19,8 @@ void CAudioLevelMeter::LevelCallback(const BYTE* pcm, DWORD length, void* user) 
     }
 }
 
-void CAudioLevelMeter::Append(const BYTE* pcm, DWORD length) {
+void CAudioLevelMeter::Append(const BYTE* pcm, DWORD length)
+{
     if (!pcm || length == 0 || !m_enabled) return;
     plat::CritLock lock(m_lock);
     const DWORD room = kBufferBytes - m_filled;
@@ -31,7 +33,8 @@ void CAudioLevelMeter::Append(const BYTE* pcm, DWORD length) {
     }
 }
 
-void CAudioLevelMeter::Analyse() {
+void CAudioLevelMeter::Analyse()
+{
     double in[kPoints];
     double re[kPoints];
     double im[kPoints];

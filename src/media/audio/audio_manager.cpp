@@ -2,25 +2,29 @@
 
 #include "platform/base/clock.h"
 
-CAudioManager::CAudioManager() {
+CAudioManager::CAudioManager()
+{
     InitializeCriticalSection(&m_chainLock);
     InitializeCriticalSection(&m_incomingLock);
 }
 
-CAudioManager::~CAudioManager() {
+CAudioManager::~CAudioManager()
+{
     StopThreads();
     DeleteCriticalSection(&m_incomingLock);
     DeleteCriticalSection(&m_chainLock);
 }
 
-bool CAudioManager::StartThread() {
+bool CAudioManager::StartThread()
+{
     if (m_thread) return true;
     m_stop = false;
     m_thread = CreateThread(nullptr, 0, &CAudioManager::ThreadProc, this, 0, nullptr);
     return m_thread != nullptr;
 }
 
-void CAudioManager::StopThreads() {
+void CAudioManager::StopThreads()
+{
     m_stop = true;
     Wake();
     Sleep(50);
@@ -32,7 +36,8 @@ void CAudioManager::StopThreads() {
     StopAll();
 }
 
-DWORD CAudioManager::ThreadProc(void* param) {
+DWORD CAudioManager::ThreadProc(void* param)
+{
     auto* self = static_cast<CAudioManager*>(param);
     while (!self->m_stop) {
         self->RunRound();
@@ -50,7 +55,8 @@ DWORD CAudioManager::ThreadProc(void* param) {
     return 0;
 }
 
-bool CAudioManager::Idle() {
+bool CAudioManager::Idle()
+{
     {
         plat::CritLock lock(m_chainLock);
         if (!m_chains.empty()) return false;
@@ -59,7 +65,8 @@ bool CAudioManager::Idle() {
     return m_incoming.empty();
 }
 
-void CAudioManager::Wake() {
+void CAudioManager::Wake()
+{
     {
         std::lock_guard<std::mutex> lock(m_wakeLock);
         m_wake = true;
@@ -67,7 +74,8 @@ void CAudioManager::Wake() {
     m_wakeSignal.notify_all();
 }
 
-void CAudioManager::AddUser(DWORD userId) {
+void CAudioManager::AddUser(DWORD userId)
+{
     plat::CritLock lock(m_chainLock);
     if (m_chains.count(userId)) return;
     auto chain = std::make_unique<CAudioFaadWaveOutPlay>(userId);
@@ -77,7 +85,8 @@ void CAudioManager::AddUser(DWORD userId) {
     Wake();
 }
 
-void CAudioManager::RemoveUser(DWORD userId) {
+void CAudioManager::RemoveUser(DWORD userId)
+{
     plat::CritLock lock(m_chainLock);
     auto it = m_chains.find(userId);
     if (it == m_chains.end()) return;
@@ -86,7 +95,8 @@ void CAudioManager::RemoveUser(DWORD userId) {
     m_chains.erase(it);
 }
 
-void CAudioManager::MuteUserPlayback(DWORD userId) {
+void CAudioManager::MuteUserPlayback(DWORD userId)
+{
     plat::CritLock lock(m_chainLock);
     auto it = m_chains.find(userId);
     if (it == m_chains.end()) return;
@@ -94,7 +104,8 @@ void CAudioManager::MuteUserPlayback(DWORD userId) {
     if (CWaveOutPlay* out = it->second->WaveOut()) out->Close();
 }
 
-void CAudioManager::ResumeUserPlayback(DWORD userId) {
+void CAudioManager::ResumeUserPlayback(DWORD userId)
+{
     plat::CritLock lock(m_chainLock);
     auto it = m_chains.find(userId);
     if (it == m_chains.end()) return;
@@ -102,11 +113,13 @@ void CAudioManager::ResumeUserPlayback(DWORD userId) {
     if (CWaveOutPlay* out = it->second->WaveOut()) out->Open();
 }
 
-bool CAudioManager::SetUserLevelCallback(DWORD userId, AudioLevelCallback cb, void* user) {
+bool CAudioManager::SetUserLevelCallback(DWORD userId, AudioLevelCallback cb, void* user)
+{
     return WithChain(userId, [&](CAudioFaadWaveOutPlay& c) { c.SetLevelCallback(cb, user); });
 }
 
-void CAudioManager::StopAll() {
+void CAudioManager::StopAll()
+{
     {
         plat::CritLock lock(m_incomingLock);
         m_incoming.clear();
@@ -119,7 +132,8 @@ void CAudioManager::StopAll() {
     m_chains.clear();
 }
 
-bool CAudioManager::QueueFrame(DWORD userId, const BYTE* data, DWORD length, DWORD sequence, DWORD timestamp) {
+bool CAudioManager::QueueFrame(DWORD userId, const BYTE* data, DWORD length, DWORD sequence, DWORD timestamp)
+{
     if (m_stop || (!data && length)) return false;
     {
         plat::CritLock lock(m_chainLock);
@@ -135,7 +149,8 @@ bool CAudioManager::QueueFrame(DWORD userId, const BYTE* data, DWORD length, DWO
     return true;
 }
 
-void CAudioManager::Dispatch() {
+void CAudioManager::Dispatch()
+{
     for (DWORD n = 0; n < kDispatchPerRound; ++n) {
         std::unique_ptr<AudioFrameRecord> rec;
         {
@@ -154,7 +169,8 @@ void CAudioManager::Dispatch() {
     }
 }
 
-void CAudioManager::Play() {
+void CAudioManager::Play()
+{
     plat::CritLock lock(m_chainLock);
     for (auto& [id, chain] : m_chains) {
         if (m_stop) break;
@@ -167,28 +183,33 @@ void CAudioManager::Play() {
     }
 }
 
-void CAudioManager::RunRound() {
+void CAudioManager::RunRound()
+{
     Dispatch();
     Play();
 }
 
-std::size_t CAudioManager::ChainCount() {
+std::size_t CAudioManager::ChainCount()
+{
     plat::CritLock lock(m_chainLock);
     return m_chains.size();
 }
 
-bool CAudioManager::HasChain(DWORD userId) {
+bool CAudioManager::HasChain(DWORD userId)
+{
     plat::CritLock lock(m_chainLock);
     return m_chains.count(userId) != 0;
 }
 
-std::size_t CAudioManager::QueuedFor(DWORD userId) {
+std::size_t CAudioManager::QueuedFor(DWORD userId)
+{
     plat::CritLock lock(m_chainLock);
     auto it = m_chains.find(userId);
     return it == m_chains.end() ? 0 : it->second->Queue().size();
 }
 
-std::size_t CAudioManager::IncomingCount() {
+std::size_t CAudioManager::IncomingCount()
+{
     plat::CritLock lock(m_incomingLock);
     return m_incoming.size();
 }

@@ -32,7 +32,8 @@ public:
     // Sets the stop flag, waits 50 ms and then without limit for the thread, and empties
     // everything (StopAll).
     void StopThreads();
-    void SetStopFlag(bool stop) {
+    void SetStopFlag(bool stop)
+    {
         m_stop = stop;
         Wake();
     }
@@ -64,7 +65,8 @@ public:
     std::size_t IncomingCount();
     // Runs `fn(chain)` under the chain lock; false for a member without a chain.
     template <class Fn>
-    bool WithChain(DWORD userId, Fn&& fn) {
+    bool WithChain(DWORD userId, Fn&& fn)
+    {
         plat::CritLock lock(m_chainLock);
         auto it = m_chains.find(userId);
         if (it == m_chains.end()) return false;

@@ -7,7 +7,8 @@ namespace {
 constexpr unsigned kPoints = 512;
 constexpr unsigned kBits = 9;
 
-unsigned ReverseBits(unsigned index) {
+unsigned ReverseBits(unsigned index)
+{
     unsigned rev = 0;
     for (unsigned i = 0; i < kBits; ++i) {
         rev = (rev << 1) | (index & 1);
@@ -17,7 +18,8 @@ unsigned ReverseBits(unsigned index) {
 }
 }  // namespace
 
-void ComputeFFT512(const double* input, double* outReal, double* outImag) {
+void ComputeFFT512(const double* input, double* outReal, double* outImag)
+{
     if (!input || !outReal || !outImag) return;
     for (unsigned i = 0; i < kPoints; ++i) {
         const unsigned j = ReverseBits(i);

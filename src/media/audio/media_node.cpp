@@ -7,7 +7,8 @@ CMediaSink::CMediaSink(DWORD nodeId) : CMediaNode(nodeId) { InitializeCriticalSe
 
 CMediaSink::~CMediaSink() { DeleteCriticalSection(&m_sinkLock); }
 
-bool CMediaSink::AddSink(CMediaNode* node) {
+bool CMediaSink::AddSink(CMediaNode* node)
+{
     if (!node) return false;
     plat::CritLock lock(m_sinkLock);
     for (CMediaNode*& slot : m_sinks) {
@@ -20,18 +21,21 @@ bool CMediaSink::AddSink(CMediaNode* node) {
     return false;
 }
 
-CMediaNode* CMediaSink::FirstSink() {
+CMediaNode* CMediaSink::FirstSink()
+{
     plat::CritLock lock(m_sinkLock);
     return m_sinks[0];
 }
 
-void CMediaSink::SetOutputCallback(MediaOutputCallback cb, void* user) {
+void CMediaSink::SetOutputCallback(MediaOutputCallback cb, void* user)
+{
     plat::CritLock lock(m_sinkLock);
     m_outputCallback = cb;
     m_outputUser = user;
 }
 
-void CMediaSink::Output(DWORD kind, const BYTE* data, DWORD length, DWORD timestamp) {
+void CMediaSink::Output(DWORD kind, const BYTE* data, DWORD length, DWORD timestamp)
+{
     CMediaNode* sinks[kMaxSinks];
     MediaOutputCallback cb;
     void* user;

@@ -12,13 +12,13 @@ using AudioLevelCallback = void (*)(const BYTE* pcm, DWORD length, void* user);
 
 class CMediaNode {
 public:
-    explicit CMediaNode(DWORD nodeId = 0) : m_nodeId(nodeId) {}
+    explicit CMediaNode(DWORD nodeId = 0) : m_nodeId(nodeId) { }
     virtual ~CMediaNode() = default;
     CMediaNode(const CMediaNode&) = delete;
     CMediaNode& operator=(const CMediaNode&) = delete;
 
     // A hook no node uses.
-    virtual void Reserved() {}
+    virtual void Reserved() { }
     virtual bool HasQueuedData() { return false; }
     // A node answering true refuses input.
     virtual bool IsFull() { return false; }

@@ -5,16 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 
-CWaveInCapture::CWaveInCapture() : m_format(plat::MakePcmFormat(1, 8000, 16)) {
+CWaveInCapture::CWaveInCapture() : m_format(plat::MakePcmFormat(1, 8000, 16))
+{
     InitializeCriticalSection(&m_levelLock);
 }
 
-CWaveInCapture::~CWaveInCapture() {
+CWaveInCapture::~CWaveInCapture()
+{
     Stop();
     DeleteCriticalSection(&m_levelLock);
 }
 
-bool CWaveInCapture::Start() {
+bool CWaveInCapture::Start()
+{
     if (m_running) return true;
     if (waveInOpen(nullptr, m_device, &m_format, 0, 0, WAVE_FORMAT_QUERY) != MMSYSERR_NOERROR) return false;
     if (waveInOpen(&m_hWaveIn, m_device, &m_format, reinterpret_cast<DWORD_PTR>(&CWaveInCapture::WaveInProc),
@@ -41,7 +44,8 @@ bool CWaveInCapture::Start() {
     return true;
 }
 
-void CWaveInCapture::FreeBuffers() {
+void CWaveInCapture::FreeBuffers()
+{
     for (int i = 0; i < kBufferCount; ++i) {
         if (m_buffers[i]) waveInUnprepareHeader(m_hWaveIn, &m_headers[i], sizeof(WAVEHDR));
         std::free(m_buffers[i]);
@@ -50,7 +54,8 @@ void CWaveInCapture::FreeBuffers() {
     }
 }
 
-void CWaveInCapture::Stop() {
+void CWaveInCapture::Stop()
+{
     if (m_running) {
         m_running = false;
         // Every buffer comes back (and its callback has finished) before the reset returns.
@@ -64,18 +69,21 @@ void CWaveInCapture::Stop() {
     Sleep(50);
 }
 
-void CWaveInCapture::SetLevelCallback(AudioLevelCallback cb, void* user) {
+void CWaveInCapture::SetLevelCallback(AudioLevelCallback cb, void* user)
+{
     plat::CritLock lock(m_levelLock);
     m_levelCallback = cb;
     m_levelUser = user;
 }
 
-void CWaveInCapture::WaveInProc(HWAVEIN, UINT msg, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR) {
+void CWaveInCapture::WaveInProc(HWAVEIN, UINT msg, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR)
+{
     auto* self = reinterpret_cast<CWaveInCapture*>(instance);
     if (msg == MM_WIM_DATA && self && self->m_running) self->OnData(reinterpret_cast<WAVEHDR*>(param1));
 }
 
-void CWaveInCapture::OnData(WAVEHDR* hdr) {
+void CWaveInCapture::OnData(WAVEHDR* hdr)
+{
     if (!hdr || !hdr->lpData) return;
     const DWORD bytes = m_bufferBytes;
     // A short buffer is sent on at full length, its tail silent.
@@ -93,7 +101,8 @@ void CWaveInCapture::OnData(WAVEHDR* hdr) {
     Output(m_nodeId, m_copy, bytes, timeGetTime());
 }
 
-void CWaveInCapture::Output(DWORD kind, const BYTE* data, DWORD length, DWORD timestamp) {
+void CWaveInCapture::Output(DWORD kind, const BYTE* data, DWORD length, DWORD timestamp)
+{
     {
         plat::CritLock lock(m_levelLock);
         if (m_levelCallback) m_levelCallback(data, length, m_levelUser);

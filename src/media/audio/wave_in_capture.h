@@ -32,7 +32,7 @@ public:
     // pointer is never touched again.
     void SetLevelCallback(AudioLevelCallback cb, void* user);
 
-    void Input(DWORD, const BYTE*, DWORD, DWORD) override {}
+    void Input(DWORD, const BYTE*, DWORD, DWORD) override { }
     // Level callback, then downstream nodes, then the output callback.
     void Output(DWORD kind, const BYTE* data, DWORD length, DWORD timestamp) override;
 

@@ -7,12 +7,14 @@
 
 CWaveOutPlay::CWaveOutPlay() : m_format(plat::MakePcmFormat(2, 22050, 16)) { InitializeCriticalSection(&m_lock); }
 
-CWaveOutPlay::~CWaveOutPlay() {
+CWaveOutPlay::~CWaveOutPlay()
+{
     Close();
     DeleteCriticalSection(&m_lock);
 }
 
-bool CWaveOutPlay::Open() {
+bool CWaveOutPlay::Open()
+{
     if (m_opened) return true;
     if (waveOutOpen(nullptr, m_device, &m_format, 0, 0, WAVE_FORMAT_QUERY) != MMSYSERR_NOERROR) return false;
     if (waveOutOpen(&m_hWaveOut, m_device, &m_format, reinterpret_cast<DWORD_PTR>(&CWaveOutPlay::WaveOutProc),
@@ -25,14 +27,16 @@ bool CWaveOutPlay::Open() {
     return true;
 }
 
-void CWaveOutPlay::WaveOutProc(HWAVEOUT, UINT msg, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR) {
+void CWaveOutPlay::WaveOutProc(HWAVEOUT, UINT msg, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR)
+{
     auto* self = reinterpret_cast<CWaveOutPlay*>(instance);
     if (msg != MM_WOM_DONE || !self || !param1) return;
     plat::CritLock lock(self->m_lock);
     self->m_played.push_back(reinterpret_cast<WAVEHDR*>(param1));
 }
 
-void CWaveOutPlay::Reclaim() {
+void CWaveOutPlay::Reclaim()
+{
     for (;;) {
         WAVEHDR* hdr = nullptr;
         {
@@ -48,24 +52,28 @@ void CWaveOutPlay::Reclaim() {
     }
 }
 
-bool CWaveOutPlay::HasQueuedData() {
+bool CWaveOutPlay::HasQueuedData()
+{
     plat::CritLock lock(m_lock);
     return m_queued > 0;
 }
 
-DWORD CWaveOutPlay::QueuedCount() {
+DWORD CWaveOutPlay::QueuedCount()
+{
     plat::CritLock lock(m_lock);
     return m_queued;
 }
 
-bool CWaveOutPlay::IsFull() {
+bool CWaveOutPlay::IsFull()
+{
     Reclaim();
     return QueuedCount() > kFullAbove;
 }
 
 void CWaveOutPlay::Input(DWORD, const BYTE* data, DWORD length, DWORD) { Write(data, length); }
 
-int CWaveOutPlay::Write(const BYTE* data, DWORD length) {
+int CWaveOutPlay::Write(const BYTE* data, DWORD length)
+{
     if (!m_opened || !data) return -1;
     Reclaim();
     while (QueuedCount() >= kWriteBlocksAt) {
@@ -105,7 +113,8 @@ int CWaveOutPlay::Write(const BYTE* data, DWORD length) {
     return static_cast<int>(length);
 }
 
-void CWaveOutPlay::Close() {
+void CWaveOutPlay::Close()
+{
     if (!m_opened) return;
     m_opened = false;
     waveOutRestart(m_hWaveOut);

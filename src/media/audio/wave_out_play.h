@@ -8,7 +8,7 @@
 
 class CWaveOutPlay : public CMediaNode {
 public:
-    static constexpr DWORD kFullAbove = 50;     // IsFull above this many queued buffers
+    static constexpr DWORD kFullAbove = 50;       // IsFull above this many queued buffers
     static constexpr DWORD kWriteBlocksAt = 120;  // a write waits while this many are queued
 
     CWaveOutPlay();
@@ -26,7 +26,7 @@ public:
     // Reclaims played buffers, then true when more than 50 are queued.
     bool IsFull() override;
     void Input(DWORD kind, const BYTE* data, DWORD length, DWORD timestamp) override;
-    void Output(DWORD, const BYTE*, DWORD, DWORD) override {}
+    void Output(DWORD, const BYTE*, DWORD, DWORD) override { }
 
     // Which thread calls: the playback thread. The length written, or -1.
     int Write(const BYTE* data, DWORD length);

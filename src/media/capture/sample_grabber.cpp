@@ -9,10 +9,9 @@ extern "C" {
 
 #include <cstring>
 
-const char16_t kNoVideoDeviceText[] =
-    u"No video capture device was detected on your system.\r\n\r\n"
-    u"This sample requires a functional video capture device, such\r\n"
-    u"as a USB web camera.  Video capture will be disabled.";
+const char16_t kNoVideoDeviceText[] = u"No video capture device was detected on your system.\r\n\r\n"
+                                      u"This sample requires a functional video capture device, such\r\n"
+                                      u"as a USB web camera.  Video capture will be disabled.";
 const char16_t kCouldNotRunGraphText[] = u"Could not run graph";
 
 std::vector<std::u16string> g_videoDeviceNames;
@@ -45,7 +44,8 @@ constexpr PixelFormatRow kPixelFormatTable[] = {
 };
 
 // The formats whose pictures we can scale (and turn) with libswscale.
-AVPixelFormat ScalableFormat(DWORD fourcc) {
+AVPixelFormat ScalableFormat(DWORD fourcc)
+{
     switch (fourcc) {
     case plat::kFourccYuyv: return AV_PIX_FMT_YUYV422;
     case plat::kFourccI420: return AV_PIX_FMT_YUV420P;
@@ -56,7 +56,8 @@ AVPixelFormat ScalableFormat(DWORD fourcc) {
 }
 
 // Bytes of a packed picture of the given format; 0 when unknown.
-std::size_t PictureBytes(DWORD fourcc, DWORD w, DWORD h) {
+std::size_t PictureBytes(DWORD fourcc, DWORD w, DWORD h)
+{
     switch (fourcc) {
     case plat::kFourccYuyv: return YuyvSize(w, h);
     case plat::kFourccI420:
@@ -68,7 +69,8 @@ std::size_t PictureBytes(DWORD fourcc, DWORD w, DWORD h) {
 
 // Plane pointers and strides of a packed picture (top row first).
 void Planes(AVPixelFormat fmt, const BYTE* base, DWORD w, DWORD h, DWORD stride, const uint8_t* planes[4],
-            int strides[4]) {
+            int strides[4])
+{
     for (int i = 0; i < 4; ++i) planes[i] = nullptr, strides[i] = 0;
     planes[0] = base;
     switch (fmt) {
@@ -90,26 +92,30 @@ void Planes(AVPixelFormat fmt, const BYTE* base, DWORD w, DWORD h, DWORD stride,
 
 }  // namespace
 
-void EnumerateVideoDevices() {
+void EnumerateVideoDevices()
+{
     for (auto& name : plat::CameraBackend().Enumerate()) g_videoDeviceNames.push_back(std::move(name));
 }
 
-DWORD LookupPixelFormat(DWORD fourcc) {
+DWORD LookupPixelFormat(DWORD fourcc)
+{
     for (const auto& row : kPixelFormatTable) {
         if (row.fourcc == fourcc) return row.code;
     }
     return kUnknownPixelFormat;
 }
 
-CSampleGrabberCB::~CSampleGrabberCB() {
+CSampleGrabberCB::~CSampleGrabberCB()
+{
     ReleaseCaptureGraph();
     sws_freeContext(scaler_);
 }
 
 void CSampleGrabberCB::ReportError(const char16_t* text) { lastError_ = text ? text : u""; }
 
-HRESULT CSampleGrabberCB::BuildCaptureGraph(const std::u16string& deviceName, DWORD formatId, DWORD width,
-                                            DWORD height, DWORD frameRate) {
+HRESULT CSampleGrabberCB::BuildCaptureGraph(const std::u16string& deviceName, DWORD formatId, DWORD width, DWORD height,
+                                            DWORD frameRate)
+{
     ReleaseCaptureGraph();
     std::unique_ptr<plat::ICamera> camera = plat::CameraBackend().Open(deviceName);
     if (!camera) {
@@ -121,7 +127,8 @@ HRESULT CSampleGrabberCB::BuildCaptureGraph(const std::u16string& deviceName, DW
     return kCaptureOk;
 }
 
-bool CSampleGrabberCB::TryFormat(plat::ICamera& camera, DWORD fourcc) {
+bool CSampleGrabberCB::TryFormat(plat::ICamera& camera, DWORD fourcc)
+{
     plat::CameraFormat f{fourcc, width_, height_, frameRate_};
     if (!camera.SetFormat(f)) return false;
     // A size other than the asked one reaches the encoder and the display only scaled.
@@ -132,7 +139,8 @@ bool CSampleGrabberCB::TryFormat(plat::ICamera& camera, DWORD fourcc) {
 }
 
 bool CSampleGrabberCB::SetCaptureFormat(plat::ICamera& camera, DWORD formatId, DWORD width, DWORD height,
-                                        DWORD frameRate) {
+                                        DWORD frameRate)
+{
     if (IsRunning()) return false;
     const std::vector<plat::CameraCapability> caps = camera.Capabilities();
     formatId_ = formatId;
@@ -151,7 +159,8 @@ bool CSampleGrabberCB::SetCaptureFormat(plat::ICamera& camera, DWORD formatId, D
     return false;
 }
 
-void CSampleGrabberCB::ReleaseCaptureGraph() {
+void CSampleGrabberCB::ReleaseCaptureGraph()
+{
     if (camera_) {
         camera_->Stop();
         camera_.reset();
@@ -162,7 +171,8 @@ void CSampleGrabberCB::ReleaseCaptureGraph() {
     frameInterval_ = 0.0;
 }
 
-HRESULT CSampleGrabberCB::RunCaptureGraph() {
+HRESULT CSampleGrabberCB::RunCaptureGraph()
+{
     if (!camera_) return kCaptureOk;
     if (camera_->IsRunning()) return kCaptureOk;
     if (!camera_->Start(&PictureThunk, this)) {
@@ -172,23 +182,27 @@ HRESULT CSampleGrabberCB::RunCaptureGraph() {
     return kCaptureOk;
 }
 
-HRESULT CSampleGrabberCB::StopCaptureGraph() {
+HRESULT CSampleGrabberCB::StopCaptureGraph()
+{
     if (camera_) camera_->Stop();
     return kCaptureOk;
 }
 
-bool CSampleGrabberCB::SetFrameCallback(CaptureFrameCallback callback, void* user) {
+bool CSampleGrabberCB::SetFrameCallback(CaptureFrameCallback callback, void* user)
+{
     if (IsRunning()) return false;
     frameCallback_ = callback;
     callbackUser_ = user;
     return true;
 }
 
-void CSampleGrabberCB::PictureThunk(const plat::CameraPicture& picture, void* user) {
+void CSampleGrabberCB::PictureThunk(const plat::CameraPicture& picture, void* user)
+{
     static_cast<CSampleGrabberCB*>(user)->OnPicture(picture);
 }
 
-bool CSampleGrabberCB::Convert(const plat::CameraPicture& p, const BYTE** data, DWORD* length) {
+bool CSampleGrabberCB::Convert(const plat::CameraPicture& p, const BYTE** data, DWORD* length)
+{
     const AVPixelFormat fmt = ScalableFormat(p.fourcc);
     const std::size_t sourceBytes = PictureBytes(p.fourcc, p.width, p.height);
     const bool planar = fmt == AV_PIX_FMT_YUV420P || fmt == AV_PIX_FMT_NV12;
@@ -243,7 +257,8 @@ bool CSampleGrabberCB::Convert(const plat::CameraPicture& p, const BYTE** data, 
     return true;
 }
 
-void CSampleGrabberCB::OnPicture(const plat::CameraPicture& picture) {
+void CSampleGrabberCB::OnPicture(const plat::CameraPicture& picture)
+{
     if (picture.data == nullptr) return;
     if (frameRate_ > 0 && frameInterval_ > 0.0) {
         const double now = static_cast<double>(static_cast<DWORD>(timeGetTime()));

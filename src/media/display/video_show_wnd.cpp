@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-DisplayPictureFormat DisplayFormatForColourCode(DWORD colourCode) {
+DisplayPictureFormat DisplayFormatForColourCode(DWORD colourCode)
+{
     DisplayPictureFormat f;
     f.colourCode = colourCode;
     switch (colourCode) {
@@ -21,14 +22,16 @@ DisplayPictureFormat DisplayFormatForColourCode(DWORD colourCode) {
     return f;
 }
 
-PacketQueue::PacketQueue(DWORD packetSize) : packetSize_(packetSize), packets_(new Packet[kPacketCount]) {
+PacketQueue::PacketQueue(DWORD packetSize) : packetSize_(packetSize), packets_(new Packet[kPacketCount])
+{
     for (int i = 0; i < kPacketCount; ++i) {
         packets_[i].data.assign(packetSize, 0);
         free_.push_back(&packets_[i]);
     }
 }
 
-void BlendOverlay(BYTE* bgr, int width, int height, const DisplayOverlay& overlay, int row) {
+void BlendOverlay(BYTE* bgr, int width, int height, const DisplayOverlay& overlay, int row)
+{
     if (bgr == nullptr || overlay.width <= 0 || overlay.height <= 0 || overlay.width > width ||
         overlay.height > height || overlay.rows.size() < static_cast<std::size_t>(overlay.height))
         return;
@@ -49,7 +52,8 @@ void BlendOverlay(BYTE* bgr, int width, int height, const DisplayOverlay& overla
     }
 }
 
-bool PacketQueue::Push(const BYTE* data, DWORD length, PrepareFn prepare, void* context) {
+bool PacketQueue::Push(const BYTE* data, DWORD length, PrepareFn prepare, void* context)
+{
     if (data == nullptr || packetSize_ == 0) return false;
     Packet* p = nullptr;
     {
@@ -72,7 +76,8 @@ bool PacketQueue::Push(const BYTE* data, DWORD length, PrepareFn prepare, void* 
     return true;
 }
 
-bool PacketQueue::TakeLatest(std::vector<BYTE>& out) {
+bool PacketQueue::TakeLatest(std::vector<BYTE>& out)
+{
     Packet* newest = nullptr;
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -88,7 +93,8 @@ bool PacketQueue::TakeLatest(std::vector<BYTE>& out) {
     return true;
 }
 
-void PacketQueue::SetStopping(bool stopping) {
+void PacketQueue::SetStopping(bool stopping)
+{
     std::lock_guard<std::mutex> g(lock_);
     stopping_ = stopping;
     if (stopping) {
@@ -97,18 +103,21 @@ void PacketQueue::SetStopping(bool stopping) {
     }
 }
 
-std::size_t PacketQueue::ReadyCount() {
+std::size_t PacketQueue::ReadyCount()
+{
     std::lock_guard<std::mutex> g(lock_);
     return ready_.size();
 }
 
-std::size_t PacketQueue::FreeCount() {
+std::size_t PacketQueue::FreeCount()
+{
     std::lock_guard<std::mutex> g(lock_);
     return free_.size();
 }
 
 VideoShowWidget::VideoShowWidget(QWidget* parent, PacketQueue& queue, const DisplayPictureFormat& format)
-    : QWidget(parent), queue_(queue), format_(format), timer_(new QTimer(this)) {
+    : QWidget(parent), queue_(queue), format_(format), timer_(new QTimer(this))
+{
     setAttribute(Qt::WA_OpaquePaintEvent);
     timer_->setInterval(kPullIntervalMs);
     QObject::connect(timer_, &QTimer::timeout, this, [this] { PullOnce(); });
@@ -117,12 +126,14 @@ VideoShowWidget::VideoShowWidget(QWidget* parent, PacketQueue& queue, const Disp
 void VideoShowWidget::StartPulling() { timer_->start(); }
 void VideoShowWidget::StopPulling() { timer_->stop(); }
 
-void VideoShowWidget::ClearPicture() {
+void VideoShowWidget::ClearPicture()
+{
     image_ = QImage();
     update();
 }
 
-bool VideoShowWidget::PullOnce() {
+bool VideoShowWidget::PullOnce()
+{
     if (!queue_.TakeLatest(packet_)) return false;
     const DWORD w = format_.width, h = format_.height;
     // A short picture leaves the rest of the last one, as a packet would.
@@ -161,7 +172,8 @@ bool VideoShowWidget::PullOnce() {
     return true;
 }
 
-void VideoShowWidget::paintEvent(QPaintEvent*) {
+void VideoShowWidget::paintEvent(QPaintEvent*)
+{
     QPainter painter(this);
     if (image_.isNull()) {
         painter.fillRect(rect(), Qt::black);
@@ -171,17 +183,14 @@ void VideoShowWidget::paintEvent(QPaintEvent*) {
 }
 
 CDSVideoShowWnd::CDSVideoShowWnd(QWidget* window, DWORD colourCode, int left, int top, int right, int bottom)
-    : window_(window),
-      format_(DisplayFormatForColourCode(colourCode)),
-      left_(left),
-      top_(top),
-      right_(right),
-      bottom_(bottom),
-      queue_(format_.sizeImage) {}
+    : window_(window), format_(DisplayFormatForColourCode(colourCode)), left_(left), top_(top), right_(right),
+      bottom_(bottom), queue_(format_.sizeImage)
+{ }
 
 CDSVideoShowWnd::~CDSVideoShowWnd() { DestroyGraph(); }
 
-HRESULT CDSVideoShowWnd::BuildGraph() {
+HRESULT CDSVideoShowWnd::BuildGraph()
+{
     if (built_) return kDisplayOk;
     if (window_ == nullptr || format_.sizeImage == 0) return kDisplayFail;
     widget_ = new VideoShowWidget(window_, queue_, format_);
@@ -192,14 +201,16 @@ HRESULT CDSVideoShowWnd::BuildGraph() {
     return kDisplayOk;
 }
 
-HRESULT CDSVideoShowWnd::Run() {
+HRESULT CDSVideoShowWnd::Run()
+{
     if (!built_) return kDisplayFail;
     widget_->StartPulling();
     running_ = true;
     return kDisplayOk;
 }
 
-HRESULT CDSVideoShowWnd::Stop() {
+HRESULT CDSVideoShowWnd::Stop()
+{
     if (!built_) return kDisplayFail;
     running_ = false;
     widget_->StopPulling();
@@ -207,7 +218,8 @@ HRESULT CDSVideoShowWnd::Stop() {
     return kDisplayOk;
 }
 
-HRESULT CDSVideoShowWnd::DestroyGraph() {
+HRESULT CDSVideoShowWnd::DestroyGraph()
+{
     if (!built_) return kDisplayFail;
     built_ = false;
     running_ = false;
@@ -218,7 +230,8 @@ HRESULT CDSVideoShowWnd::DestroyGraph() {
     return kDisplayOk;
 }
 
-void CDSVideoShowWnd::SetVideoPosition(int left, int top, int right, int bottom) {
+void CDSVideoShowWnd::SetVideoPosition(int left, int top, int right, int bottom)
+{
     left_ = left;
     top_ = top;
     right_ = right;
@@ -226,11 +239,13 @@ void CDSVideoShowWnd::SetVideoPosition(int left, int top, int right, int bottom)
     if (widget_ != nullptr) widget_->setGeometry(left, top, right - left, bottom - top);
 }
 
-void CDSVideoShowWnd::PushPicture(const BYTE* data, DWORD length) {
+void CDSVideoShowWnd::PushPicture(const BYTE* data, DWORD length)
+{
     if (!built_ || !queue_.Push(data, length, &CDSVideoShowWnd::BlendOverlays, this)) ++dropped_;
 }
 
-void CDSVideoShowWnd::BlendOverlays(BYTE* packet, DWORD length, void* context) {
+void CDSVideoShowWnd::BlendOverlays(BYTE* packet, DWORD length, void* context)
+{
     auto* self = static_cast<CDSVideoShowWnd*>(context);
     const DisplayPictureFormat& f = self->format_;
     if (f.colourCode != 0 || length < f.sizeImage) return;
@@ -245,17 +260,20 @@ void CDSVideoShowWnd::BlendOverlays(BYTE* packet, DWORD length, void* context) {
     if (lower) BlendOverlay(packet, w, h, *lower, kLowerOverlayRow);
 }
 
-void CDSVideoShowWnd::SetUpperOverlay(std::shared_ptr<const DisplayOverlay> overlay) {
+void CDSVideoShowWnd::SetUpperOverlay(std::shared_ptr<const DisplayOverlay> overlay)
+{
     std::lock_guard<std::mutex> g(overlayLock_);
     upperOverlay_ = std::move(overlay);
 }
 
-void CDSVideoShowWnd::SetLowerOverlay(std::shared_ptr<const DisplayOverlay> overlay) {
+void CDSVideoShowWnd::SetLowerOverlay(std::shared_ptr<const DisplayOverlay> overlay)
+{
     std::lock_guard<std::mutex> g(overlayLock_);
     lowerOverlay_ = std::move(overlay);
 }
 
-void CDSVideoShowWnd::EnableOverlays(bool lower, bool upper) {
+void CDSVideoShowWnd::EnableOverlays(bool lower, bool upper)
+{
     lowerOverlayOn_ = lower;
     upperOverlayOn_ = upper;
 }

@@ -9,21 +9,19 @@
 #include <cstring>
 
 CClientMediaManager::CClientMediaManager()
-    : previewTimestamp_(timeGetTime()),
-      encoderOutput_(kEncoderOutputCapacity),
-      capture_(std::make_unique<CSampleGrabberCB>()),
-      streams_(std::make_unique<CVideoStreamManager>()),
-      videoTransport_(std::make_unique<MediaTransport>()),
-      waveIn_(std::make_unique<CWaveInCapture>()),
-      audioEncoder_(std::make_unique<CAudioEncoder>()),
-      audio_(std::make_unique<CAudioManager>()),
-      audioTransport_(std::make_unique<MediaTransport>()) {
+    : previewTimestamp_(timeGetTime()), encoderOutput_(kEncoderOutputCapacity),
+      capture_(std::make_unique<CSampleGrabberCB>()), streams_(std::make_unique<CVideoStreamManager>()),
+      videoTransport_(std::make_unique<MediaTransport>()), waveIn_(std::make_unique<CWaveInCapture>()),
+      audioEncoder_(std::make_unique<CAudioEncoder>()), audio_(std::make_unique<CAudioManager>()),
+      audioTransport_(std::make_unique<MediaTransport>())
+{
     streams_->queueInput = 1;
     streams_->noReorder = 1;
     audio_->SetPlaybackMode(1);
 }
 
-CClientMediaManager::~CClientMediaManager() {
+CClientMediaManager::~CClientMediaManager()
+{
     StopThreads();
     Sleep(50);
 
@@ -51,7 +49,8 @@ CClientMediaManager::~CClientMediaManager() {
     sendSet_.clear();
 }
 
-void CClientMediaManager::CloseTransport(std::unique_ptr<MediaTransport>& transport) {
+void CClientMediaManager::CloseTransport(std::unique_ptr<MediaTransport>& transport)
+{
     if (!transport) return;
     const DWORD own = ownUserId_;
     transport->SendCommand(kMediaCmdWithdraw, own, 0);
@@ -62,7 +61,8 @@ void CClientMediaManager::CloseTransport(std::unique_ptr<MediaTransport>& transp
     transport.reset();
 }
 
-bool CClientMediaManager::SetServer(MediaServerAddress& record, const char* text, WORD port, DWORD kind) {
+bool CClientMediaManager::SetServer(MediaServerAddress& record, const char* text, WORD port, DWORD kind)
+{
     if (text == nullptr) return false;
     const std::size_t length = std::strlen(text);
     // A longer text does not fit the record; cutting it would aim at another address.
@@ -77,15 +77,18 @@ bool CClientMediaManager::SetServer(MediaServerAddress& record, const char* text
     return true;
 }
 
-bool CClientMediaManager::SetVideoServer(const char* text, WORD port) {
+bool CClientMediaManager::SetVideoServer(const char* text, WORD port)
+{
     return SetServer(videoServer_, text, port, kMediaServerVideo);
 }
 
-bool CClientMediaManager::SetAudioServer(const char* text, WORD port) {
+bool CClientMediaManager::SetAudioServer(const char* text, WORD port)
+{
     return SetServer(audioServer_, text, port, kMediaServerAudio);
 }
 
-void CClientMediaManager::OpenTransport(MediaTransport& transport, const MediaServerAddress& server) {
+void CClientMediaManager::OpenTransport(MediaTransport& transport, const MediaServerAddress& server)
+{
     transport.OpenSocket(ownUserId_);
     transport.SetKeepAlive(true);
     // Stored before the announced flag is raised, so that nothing is sent yet.
@@ -93,7 +96,8 @@ void CClientMediaManager::OpenTransport(MediaTransport& transport, const MediaSe
     transport.SetAnnounced(true);
 }
 
-void CClientMediaManager::Start() {
+void CClientMediaManager::Start()
+{
     if (capture_) {
         g_videoDeviceNames.clear();
         EnumerateVideoDevices();
@@ -109,14 +113,16 @@ void CClientMediaManager::Start() {
     OpenTransport(*audioTransport_, audioServer_);
 }
 
-void CClientMediaManager::StartThreads() {
+void CClientMediaManager::StartThreads()
+{
     videoTransport_->StartThreads();
     streams_->StartThread();
     audioTransport_->StartThreads();
     if (!audio_->IsThreadRunning()) audio_->StartThread();
 }
 
-void CClientMediaManager::StopThreads() {
+void CClientMediaManager::StopThreads()
+{
     if (streams_) streams_->StopThread();
     if (audio_ && audio_->IsThreadRunning()) {
         audio_->StopThreads();
@@ -127,7 +133,8 @@ void CClientMediaManager::StopThreads() {
 
 void CClientMediaManager::GetVideoDeviceList(std::vector<std::u16string>& list) const { list = g_videoDeviceNames; }
 
-void CClientMediaManager::AfterCaptureBuilt() {
+void CClientMediaManager::AfterCaptureBuilt()
+{
     encoderInputFormat_ = ColourCodeForCaptureFormat(capture_->FormatId(), encoderInputFormat_);
     const VideoEncoderSettings settings{0, 30, 128000, 0, kCaptureRate};
     if (encoder_) {
@@ -141,7 +148,8 @@ void CClientMediaManager::AfterCaptureBuilt() {
     capture_->SetFrameCallback(&OnCapturePicture, this);
 }
 
-bool CClientMediaManager::StartVideoCapture() {
+bool CClientMediaManager::StartVideoCapture()
+{
     if (captureBuilt_) return true;
     if (!capture_) return false;
     if (capture_->BuildCaptureGraph(u"", kCaptureFormatYuy2, kCaptureWidth, kCaptureHeight, kCaptureRate) !=
@@ -153,7 +161,8 @@ bool CClientMediaManager::StartVideoCapture() {
     return true;
 }
 
-bool CClientMediaManager::SelectVideoDevice(int index) {
+bool CClientMediaManager::SelectVideoDevice(int index)
+{
     if (!capture_) return false;
     if (captureBuilt_) {
         capture_->StopCaptureGraph();
@@ -172,7 +181,8 @@ bool CClientMediaManager::SelectVideoDevice(int index) {
     return true;
 }
 
-bool CClientMediaManager::StartAudio() {
+bool CClientMediaManager::StartAudio()
+{
     if (!audioReady_) {
         waveIn_->SetFormat(plat::MakePcmFormat(2, 22050, 16));
         waveIn_->SetSamplesPerBuffer(1024);
@@ -184,18 +194,21 @@ bool CClientMediaManager::StartAudio() {
     return true;
 }
 
-void CClientMediaManager::RunVideoCapture() {
+void CClientMediaManager::RunVideoCapture()
+{
     if (captureBuilt_ && capture_) {
         StartVideoCapture();
         capture_->RunCaptureGraph();
     }
 }
 
-void CClientMediaManager::RunAudioCapture() {
+void CClientMediaManager::RunAudioCapture()
+{
     if (audioReady_) waveIn_->Start();
 }
 
-void CClientMediaManager::StartSending(DWORD peer) {
+void CClientMediaManager::StartSending(DWORD peer)
+{
     {
         std::lock_guard<std::mutex> lock(sendLock_);
         sendSet_.insert(peer);
@@ -207,7 +220,8 @@ void CClientMediaManager::StartSending(DWORD peer) {
     }
 }
 
-void CClientMediaManager::StopSending(DWORD peer) {
+void CClientMediaManager::StopSending(DWORD peer)
+{
     {
         std::lock_guard<std::mutex> lock(sendLock_);
         sendSet_.erase(peer);
@@ -216,18 +230,21 @@ void CClientMediaManager::StopSending(DWORD peer) {
     if (!micSending_ && audioReady_) waveIn_->Stop();
 }
 
-void CClientMediaManager::StopAllSending() {
+void CClientMediaManager::StopAllSending()
+{
     std::lock_guard<std::mutex> lock(sendLock_);
     sendSet_.clear();
     sending_ = false;
 }
 
-std::size_t CClientMediaManager::SendSetSize() {
+std::size_t CClientMediaManager::SendSetSize()
+{
     std::lock_guard<std::mutex> lock(sendLock_);
     return sendSet_.size();
 }
 
-void CClientMediaManager::RequestUserMedia(DWORD userId) {
+void CClientMediaManager::RequestUserMedia(DWORD userId)
+{
     const DWORD own = ownUserId_;
     if (userId == own) return;
     for (MediaTransport* t : {videoTransport_.get(), audioTransport_.get()}) {
@@ -236,7 +253,8 @@ void CClientMediaManager::RequestUserMedia(DWORD userId) {
     }
 }
 
-void CClientMediaManager::CancelUserMedia(DWORD userId) {
+void CClientMediaManager::CancelUserMedia(DWORD userId)
+{
     const DWORD own = ownUserId_;
     if (userId == own) return;
     for (MediaTransport* t : {videoTransport_.get(), audioTransport_.get()}) {
@@ -244,19 +262,22 @@ void CClientMediaManager::CancelUserMedia(DWORD userId) {
     }
 }
 
-void CClientMediaManager::OpenVideoStream(DWORD userId, DWORD codec, void* window) {
+void CClientMediaManager::OpenVideoStream(DWORD userId, DWORD codec, void* window)
+{
     streams_->AddStream(userId, kStreamDelayMs, codec, 0);
     streams_->AttachWindow(userId, window);
 }
 
 void CClientMediaManager::CloseVideoStream(DWORD userId) { streams_->RemoveStream(userId); }
 
-void CClientMediaManager::OpenAudioStream(DWORD userId, void* window) {
+void CClientMediaManager::OpenAudioStream(DWORD userId, void* window)
+{
     audio_->AddUser(userId);
     audio_->SetUserLevelCallback(userId, levelCallback_, window);
 }
 
-void CClientMediaManager::CloseAudioStream(DWORD userId) {
+void CClientMediaManager::CloseAudioStream(DWORD userId)
+{
     audio_->SetUserLevelCallback(userId, nullptr, nullptr);
     audio_->RemoveUser(userId);
 }
@@ -265,7 +286,8 @@ void CClientMediaManager::ApplyVideoServer() { videoTransport_->SetServer(videoS
 
 void CClientMediaManager::ApplyAudioServer() { audioTransport_->SetServer(audioServer_.address, audioServer_.port); }
 
-void CClientMediaManager::OnCapturePicture(CSampleGrabberCB*, const CaptureFrame* frame, void* user) {
+void CClientMediaManager::OnCapturePicture(CSampleGrabberCB*, const CaptureFrame* frame, void* user)
+{
     auto* self = static_cast<CClientMediaManager*>(user);
     if (self == nullptr || frame == nullptr || frame->data == nullptr) return;
     self->previewTimestamp_ += kPreviewStep;
@@ -292,7 +314,8 @@ void CClientMediaManager::OnCapturePicture(CSampleGrabberCB*, const CaptureFrame
     }
 }
 
-void CClientMediaManager::OnEncodedAudio(DWORD, const BYTE* data, DWORD length, DWORD timestamp, void* user) {
+void CClientMediaManager::OnEncodedAudio(DWORD, const BYTE* data, DWORD length, DWORD timestamp, void* user)
+{
     auto* self = static_cast<CClientMediaManager*>(user);
     if (self == nullptr) return;
     ++self->counters_.audioFramesEncoded;
@@ -300,7 +323,8 @@ void CClientMediaManager::OnEncodedAudio(DWORD, const BYTE* data, DWORD length, 
     if (self->audioTransport_->SendMedia(data, length, timestamp, 0) == 0) ++self->counters_.audioFramesSent;
 }
 
-void CClientMediaManager::OnVideoFrame(DWORD, const MediaFrame* frame, int, void* user) {
+void CClientMediaManager::OnVideoFrame(DWORD, const MediaFrame* frame, int, void* user)
+{
     auto* self = static_cast<CClientMediaManager*>(user);
     if (self == nullptr || frame == nullptr) return;
     if (self->incomingVideoOff_) {
@@ -313,7 +337,8 @@ void CClientMediaManager::OnVideoFrame(DWORD, const MediaFrame* frame, int, void
                                frame->Timestamp(), tag);
 }
 
-void CClientMediaManager::OnAudioFrame(DWORD, const MediaFrame* frame, int, void* user) {
+void CClientMediaManager::OnAudioFrame(DWORD, const MediaFrame* frame, int, void* user)
+{
     auto* self = static_cast<CClientMediaManager*>(user);
     if (self == nullptr || frame == nullptr) return;
     if (self->incomingAudioMuted_) {

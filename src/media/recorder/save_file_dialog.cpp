@@ -16,7 +16,8 @@ std::mutex g_m;
 SaveFileDialogHook g_hook;
 std::size_t g_scriptPos = 0;
 
-bool FromScript(std::u16string& path) {
+bool FromScript(std::u16string& path)
+{
     const char* script = std::getenv("ORMA_SAVEDIALOG_SCRIPT");
     const std::string s = script ? script : "";
     std::size_t start = 0;
@@ -34,7 +35,8 @@ bool FromScript(std::u16string& path) {
     return true;
 }
 
-std::u16string WithExtension(std::u16string path, const std::u16string& ext) {
+std::u16string WithExtension(std::u16string path, const std::u16string& ext)
+{
     if (ext.empty()) return path;
     const std::size_t slash = path.find_last_of(u'/');
     const std::size_t dot = path.find_last_of(u'.');
@@ -44,12 +46,14 @@ std::u16string WithExtension(std::u16string path, const std::u16string& ext) {
 
 }  // namespace
 
-void SetSaveFileDialogHook(SaveFileDialogHook hook) {
+void SetSaveFileDialogHook(SaveFileDialogHook hook)
+{
     std::lock_guard<std::mutex> lk(g_m);
     g_hook = std::move(hook);
 }
 
-bool RunSaveFileDialog(const SaveFileDialogCall& call, std::u16string& path) {
+bool RunSaveFileDialog(const SaveFileDialogCall& call, std::u16string& path)
+{
     path.clear();
     SaveFileDialogHook hook;
     {
@@ -65,9 +69,11 @@ bool RunSaveFileDialog(const SaveFileDialogCall& call, std::u16string& path) {
     } else {
         QFileDialog::Options opts;
         if (!call.overwritePrompt) opts |= QFileDialog::DontConfirmOverwrite;
-        const QString name = QString::fromUtf16(call.proposedName.data(), static_cast<qsizetype>(call.proposedName.size()));
+        const QString name =
+            QString::fromUtf16(call.proposedName.data(), static_cast<qsizetype>(call.proposedName.size()));
         const QString filter = QString::fromUtf16(call.filter.data(), static_cast<qsizetype>(call.filter.size()));
-        const QString got = QFileDialog::getSaveFileName(WidgetForWindow(call.owner), QString(), name, filter, nullptr, opts);
+        const QString got =
+            QFileDialog::getSaveFileName(WidgetForWindow(call.owner), QString(), name, filter, nullptr, opts);
         chosen = !got.isEmpty();
         if (chosen) path.assign(reinterpret_cast<const char16_t*>(got.utf16()), static_cast<std::size_t>(got.size()));
     }

@@ -15,14 +15,16 @@ namespace {
 
 bool IsZero(const RECT& r) { return !r.left && !r.top && !r.right && !r.bottom; }
 
-QScreen* GrabbableScreen() {
+QScreen* GrabbableScreen()
+{
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     return QGuiApplication::primaryScreen();
 }
 
 }  // namespace
 
-bool GrabAreaSize(HWND source, const RECT& area, int& width, int& height) {
+bool GrabAreaSize(HWND source, const RECT& area, int& width, int& height)
+{
     (void)source;
     if (IsZero(area)) {
         QScreen* s = GrabbableScreen();
@@ -36,7 +38,8 @@ bool GrabAreaSize(HWND source, const RECT& area, int& width, int& height) {
     return width > 0 && height > 0;
 }
 
-bool GrabScreenArea(HWND source, const RECT& area, int width, int height, std::vector<std::uint8_t>& dib) {
+bool GrabScreenArea(HWND source, const RECT& area, int width, int height, std::vector<std::uint8_t>& dib)
+{
     if (width <= 0 || height <= 0) return false;
     QImage shot;
     QPoint origin;  // where the area's top-left lies in the shot

@@ -27,7 +27,8 @@ constexpr DWORD kWaveFormatFlag = 0x40;
 constexpr DWORD kBufferSamples = 22050;  // one second per wave buffer
 
 // The published meaning of wave-in capability flags: rate, channels, bits per flag bit.
-bool FormatFromFlag(DWORD flag, WAVEFORMATEX& f) {
+bool FormatFromFlag(DWORD flag, WAVEFORMATEX& f)
+{
     static constexpr struct {
         DWORD flag;
         DWORD rate;
@@ -48,11 +49,13 @@ bool FormatFromFlag(DWORD flag, WAVEFORMATEX& f) {
 
 std::u16string TempName() { return u"temp_" + plat::Utf8ToUtf16(std::to_string(plat::Rand() % 100000)); }
 
-bool EndsWithNoCase(const std::u16string& s, std::u16string_view tail) {
+bool EndsWithNoCase(const std::u16string& s, std::u16string_view tail)
+{
     return s.size() >= tail.size() && plat::EqualsNoCase(std::u16string_view(s).substr(s.size() - tail.size()), tail);
 }
 
-void RegisterOnce() {
+void RegisterOnce()
+{
     static bool done = false;
     if (done) return;
     done = true;
@@ -72,32 +75,37 @@ ON_MESSAGE(kWriterErrorMsg, OnWriterError)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CVideoCapture::CVideoCapture() {
+CVideoCapture::CVideoCapture()
+{
     InitializeCriticalSection(&lock_);
     // Replaced by the microphone probe and, for the streams, by the capability flag's format.
     waveFormat_ = WAVEFORMATEX{WAVE_FORMAT_PCM, 2, 22050, 44100, 2, 8, 0};
 }
 
-CVideoCapture::~CVideoCapture() {
+CVideoCapture::~CVideoCapture()
+{
     StopRecording();
     if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
     FreeWaveBuffers();
     DeleteCriticalSection(&lock_);
 }
 
-int CVideoCapture::Box(const char16_t* text, UINT type, const char16_t* caption) {
+int CVideoCapture::Box(const char16_t* text, UINT type, const char16_t* caption)
+{
     if (caption) return ::MessageBoxW(m_hWnd, text, caption, type);
     return plat::ui::AfxMessageBox(text, type);
 }
 
-BOOL CVideoCapture::EnsureWindow() {
+BOOL CVideoCapture::EnsureWindow()
+{
     if (m_hWnd && ::IsWindow(m_hWnd)) return TRUE;
     m_hWnd = nullptr;
     RegisterOnce();
     return CreateEx(0, kClassName, u"", WS_CHILD, 0, 0, 0, 0, ownerWnd_, kControlId);
 }
 
-BOOL CVideoCapture::Initialize() {
+BOOL CVideoCapture::Initialize()
+{
     if (!EnsureWindow()) return FALSE;
     // The microphone probe: the device must open in a plain capture format.
     waveFormat_ = plat::MakePcmFormat(2, 22050, 16);
@@ -105,12 +113,14 @@ BOOL CVideoCapture::Initialize() {
     if (waveInOpen(&probe, WAVE_MAPPER, &waveFormat_, 0, 0, CALLBACK_NULL) == MMSYSERR_NOERROR)
         waveInClose(probe);
     else
-        ::MessageBoxW(m_hWnd, u"There is no driver present for the microphone!", plat::ui::ApplicationName().c_str(), MB_OK);
+        ::MessageBoxW(m_hWnd, u"There is no driver present for the microphone!", plat::ui::ApplicationName().c_str(),
+                      MB_OK);
     state_ = kPrepared;
     return TRUE;
 }
 
-void CVideoCapture::ChooseSaveFile() {
+void CVideoCapture::ChooseSaveFile()
+{
     plat::ui::SaveFileDialogCall call;
     call.owner = m_hWnd;
     call.proposedName = fileName_;
@@ -144,7 +154,8 @@ void CVideoCapture::ChooseSaveFile() {
     }
 }
 
-BOOL CVideoCapture::OpenFreeFile() {
+BOOL CVideoCapture::OpenFreeFile()
+{
     // A recording never replaces a file: a name that is taken is drawn again.
     for (int tries = 0; tries < 1000; ++tries) {
         const std::string path = plat::Utf16ToUtf8(folder_ + fileName_ + u".avi");
@@ -159,11 +170,13 @@ BOOL CVideoCapture::OpenFreeFile() {
     return FALSE;
 }
 
-BOOL CVideoCapture::GrabArea(std::vector<std::uint8_t>& dib) {
+BOOL CVideoCapture::GrabArea(std::vector<std::uint8_t>& dib)
+{
     return plat::ui::GrabScreenArea(sourceWnd_, captureRect_, frameWidth_, frameHeight_, dib) ? TRUE : FALSE;
 }
 
-void CVideoCapture::MakeStreams() {
+void CVideoCapture::MakeStreams()
+{
     std::vector<std::uint8_t> dib;
     if (!plat::ui::GrabAreaSize(sourceWnd_, captureRect_, frameWidth_, frameHeight_) || !GrabArea(dib)) {
         const std::u16string text = u"GlobalLock error : " + plat::Utf8ToUtf16(std::to_string(errno));
@@ -172,7 +185,8 @@ void CVideoCapture::MakeStreams() {
     }
     {
         plat::CritLock l(lock_);
-        if (avi_.AddVideoStream(frameWidth_, frameHeight_, kVideoScale, kVideoRate, "Video Stream") != plat::AviWriter::kOk) {
+        if (avi_.AddVideoStream(frameWidth_, frameHeight_, kVideoScale, kVideoRate, "Video Stream") !=
+            plat::AviWriter::kOk) {
             Box(u"aviCreateVideoStream error");
             return;
         }
@@ -211,7 +225,8 @@ void CVideoCapture::MakeStreams() {
     audioReady_ = true;
 }
 
-BOOL CVideoCapture::StartRecording() {
+BOOL CVideoCapture::StartRecording()
+{
     plat::SRand(static_cast<std::uint32_t>(plat_time(nullptr)));
     fileName_ = TempName();
     if (!recording_) {
@@ -231,7 +246,8 @@ BOOL CVideoCapture::StartRecording() {
     return TRUE;
 }
 
-void CVideoCapture::StartCapture() {
+void CVideoCapture::StartCapture()
+{
     if (capturing_ || !audioReady_) return;
     const UINT_PTR timer = SetTimer(kGrabTimerId, 1000 / framesPerSecond_);
     writerStop_ = false;
@@ -250,7 +266,8 @@ void CVideoCapture::StartCapture() {
         Box(u"ERROR IN CALL aviStartCapture - Could not start wave recording.");
 }
 
-void CVideoCapture::WriterLoop(std::uint64_t start) {
+void CVideoCapture::WriterLoop(std::uint64_t start)
+{
     // Frame n is due n periods of the declared rate after the start, on the process clock. Each
     // time is worked out from the start, not by adding a period rounded to whole milliseconds
     // (34 ms would make 29.4 frames a second against the declared 29), so the writes keep the
@@ -270,7 +287,8 @@ void CVideoCapture::WriterLoop(std::uint64_t start) {
     }
 }
 
-void CVideoCapture::WriteFrame() {
+void CVideoCapture::WriteFrame()
+{
     if (!videoStream_) {
         if (!writerErrorShown_.exchange(true)) ::PostMessageW(m_hWnd, kWriterErrorMsg, kErrNoStream, 0);
         return;
@@ -290,14 +308,17 @@ void CVideoCapture::WriteFrame() {
         ::PostMessageW(m_hWnd, kWriterErrorMsg, kErrWrite, 0);
 }
 
-LRESULT CVideoCapture::OnWriterError(WPARAM which, LPARAM) {
-    Box(which == kErrNoStream ? u"ERROR IN CALL aviAddFrame - Could not write captured image to video stream because the "
-                                u"compressed video stream was NULL."
-                              : u"ERROR IN CALL aviAddFrame - Could not write captured image to video stream.");
+LRESULT CVideoCapture::OnWriterError(WPARAM which, LPARAM)
+{
+    Box(which == kErrNoStream
+            ? u"ERROR IN CALL aviAddFrame - Could not write captured image to video stream because the "
+              u"compressed video stream was NULL."
+            : u"ERROR IN CALL aviAddFrame - Could not write captured image to video stream.");
     return 0;
 }
 
-void CVideoCapture::OnTimer(UINT_PTR id) {
+void CVideoCapture::OnTimer(UINT_PTR id)
+{
     if (id != kGrabTimerId) {
         Default();
         return;
@@ -313,16 +334,19 @@ void CVideoCapture::OnTimer(UINT_PTR id) {
     latestFrame_.swap(dib);
 }
 
-void CVideoCapture::FreeWaveBuffers() {
+void CVideoCapture::FreeWaveBuffers()
+{
     for (WaveBuffer& b : buffers_) {
         b.hdr = WAVEHDR{};
         std::vector<char>().swap(b.data);
     }
 }
 
-LRESULT CVideoCapture::OnWimOpen(WPARAM wParam, LPARAM) {
+LRESULT CVideoCapture::OnWimOpen(WPARAM wParam, LPARAM)
+{
     if (reinterpret_cast<HWAVEIN>(wParam) != waveIn_ || !waveIn_) {
-        Box(u"ERROR IN CALL aviCreateAudioBuffer - Could not create audio buffer because the input device has not been opened.");
+        Box(u"ERROR IN CALL aviCreateAudioBuffer - Could not create audio buffer because the input device has not been "
+            u"opened.");
         Box(u"ERROR IN EVENT WIM OPEN - Could not create audio buffer.");
         return 0;
     }
@@ -345,7 +369,8 @@ LRESULT CVideoCapture::OnWimOpen(WPARAM wParam, LPARAM) {
     return 0;
 }
 
-LRESULT CVideoCapture::OnWimData(WPARAM wParam, LPARAM lParam) {
+LRESULT CVideoCapture::OnWimData(WPARAM wParam, LPARAM lParam)
+{
     if (!recording_) return 0;
     auto* hdr = reinterpret_cast<WAVEHDR*>(lParam);
     if (!hdr) {
@@ -353,7 +378,8 @@ LRESULT CVideoCapture::OnWimData(WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     // Buffers of a device that was closed since are not ours any more.
-    if (!waveIn_ || reinterpret_cast<HWAVEIN>(wParam) != waveIn_ || (hdr != &buffers_[0].hdr && hdr != &buffers_[1].hdr))
+    if (!waveIn_ || reinterpret_cast<HWAVEIN>(wParam) != waveIn_ ||
+        (hdr != &buffers_[0].hdr && hdr != &buffers_[1].hdr))
         return 0;
     waveInUnprepareHeader(waveIn_, hdr, sizeof(WAVEHDR));
     if (writing_) {
@@ -390,13 +416,15 @@ LRESULT CVideoCapture::OnWimData(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-LRESULT CVideoCapture::OnWimClose(WPARAM, LPARAM) {
+LRESULT CVideoCapture::OnWimClose(WPARAM, LPARAM)
+{
     // The device of these buffers is closed; a device opened since makes its own at its open.
     if (!waveIn_) FreeWaveBuffers();
     return 0;
 }
 
-void CVideoCapture::StopCapture() {
+void CVideoCapture::StopCapture()
+{
     if (!capturing_) return;
     const bool paused = !writing_;
     KillTimer(kGrabTimerId);
@@ -422,7 +450,8 @@ void CVideoCapture::StopCapture() {
     writing_ = true;
 }
 
-BOOL CVideoCapture::StopRecording() {
+BOOL CVideoCapture::StopRecording()
+{
     StopCapture();
     {
         plat::CritLock l(lock_);
@@ -441,14 +470,16 @@ BOOL CVideoCapture::StopRecording() {
     return TRUE;
 }
 
-BOOL CVideoCapture::PauseRecording() {
+BOOL CVideoCapture::PauseRecording()
+{
     if (state_ != kRecording || !writing_) return FALSE;
     writing_ = false;
     state_ = kPaused;
     return TRUE;
 }
 
-BOOL CVideoCapture::ResumeRecording() {
+BOOL CVideoCapture::ResumeRecording()
+{
     if (writing_) return FALSE;
     writing_ = true;
     state_ = kRecording;

@@ -23,7 +23,8 @@ public:
     DWORD FragmentCount() const { return fragmentCount; }
     const BYTE* Data() const { return data.get(); }
 
-    bool IsComplete() const {
+    bool IsComplete() const
+    {
         for (DWORD i = 0; i < fragmentCount; ++i) {
             if (!received[i]) return false;
         }

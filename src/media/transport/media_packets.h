@@ -39,9 +39,9 @@ static_assert(offsetof(MediaCommandPacket, a) == 4);
 static_assert(offsetof(MediaCommandPacket, b) == 8);
 
 struct MediaPacketHeader {
-    BYTE reserved[16];      // always zero
-    BYTE flags;             // 0x90: version 2, extension present
-    BYTE markerAndType;     // bit 7: last fragment of a frame; bits 0..6: payload type
+    BYTE reserved[16];   // always zero
+    BYTE flags;          // 0x90: version 2, extension present
+    BYTE markerAndType;  // bit 7: last fragment of a frame; bits 0..6: payload type
     BYTE sequence[2];
     BYTE timestamp[4];
     BYTE ssrc[4];
@@ -71,20 +71,22 @@ constexpr WORD kMediaExtensionProfile = 0x0101;
 
 namespace media_wire {
 
-inline void PutBe16(BYTE* p, WORD v) {
+inline void PutBe16(BYTE* p, WORD v)
+{
     p[0] = static_cast<BYTE>(v >> 8);
     p[1] = static_cast<BYTE>(v);
 }
-inline void PutBe32(BYTE* p, DWORD v) {
+inline void PutBe32(BYTE* p, DWORD v)
+{
     p[0] = static_cast<BYTE>(v >> 24);
     p[1] = static_cast<BYTE>(v >> 16);
     p[2] = static_cast<BYTE>(v >> 8);
     p[3] = static_cast<BYTE>(v);
 }
 inline WORD GetBe16(const BYTE* p) { return static_cast<WORD>((p[0] << 8) | p[1]); }
-inline DWORD GetBe32(const BYTE* p) {
-    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) |
-           (static_cast<DWORD>(p[2]) << 8) | p[3];
+inline DWORD GetBe32(const BYTE* p)
+{
+    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) | (static_cast<DWORD>(p[2]) << 8) | p[3];
 }
 
 // A command in host order.
@@ -95,7 +97,8 @@ struct Command {
     DWORD b = 0;
 };
 
-inline MediaCommandPacket EncodeCommand(WORD code, DWORD a, DWORD b) {
+inline MediaCommandPacket EncodeCommand(WORD code, DWORD a, DWORD b)
+{
     MediaCommandPacket p{};
     PutBe16(p.type, kMediaCommandType);
     PutBe16(p.code, code);
@@ -104,7 +107,8 @@ inline MediaCommandPacket EncodeCommand(WORD code, DWORD a, DWORD b) {
     return p;
 }
 
-inline Command DecodeCommand(const BYTE* bytes) {
+inline Command DecodeCommand(const BYTE* bytes)
+{
     Command c;
     c.type = GetBe16(bytes);
     c.code = GetBe16(bytes + 2);

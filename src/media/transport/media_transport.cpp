@@ -23,9 +23,7 @@ std::uint64_t NowMs() { return plat::Clock().MonotonicMs(); }
 
 // t follows u in a 32-bit millisecond clock that may wrap: a larger value, unless the two are so
 // far apart that the smaller one must have wrapped past zero.
-bool TimestampFollows(DWORD t, DWORD u) {
-    return (t > u && t - u <= 0xFFFF0000u) || (t < u && u - t > 0xFFFF0000u);
-}
+bool TimestampFollows(DWORD t, DWORD u) { return (t > u && t - u <= 0xFFFF0000u) || (t < u && u - t > 0xFFFF0000u); }
 
 }  // namespace
 
@@ -33,7 +31,8 @@ MediaTransport::MediaTransport() = default;
 
 MediaTransport::~MediaTransport() { Close(); }
 
-bool MediaTransport::OpenSocket(DWORD ownUserId) {
+bool MediaTransport::OpenSocket(DWORD ownUserId)
+{
     ownUserId_ = ownUserId;
     closed_ = false;
     if (socket_ >= 0) return true;
@@ -62,7 +61,8 @@ bool MediaTransport::OpenSocket(DWORD ownUserId) {
     return true;
 }
 
-void MediaTransport::SetServer(DWORD address, WORD port) {
+void MediaTransport::SetServer(DWORD address, WORD port)
+{
     serverAddress_ = address;
     serverPort_ = port;
     if (address == 0 || port == 0) return;
@@ -77,7 +77,8 @@ void MediaTransport::SetServer(DWORD address, WORD port) {
     for (DWORD id : remote) SendCommand(kMediaCmdSubscribe, ownUserId_, id);
 }
 
-void MediaTransport::StartThreads() {
+void MediaTransport::StartThreads()
+{
     if (started_) return;
     stop_ = false;
     receiver_ = std::thread([this] { ReceiverLoop(); });
@@ -85,7 +86,8 @@ void MediaTransport::StartThreads() {
     started_ = true;
 }
 
-void MediaTransport::StopThreads() {
+void MediaTransport::StopThreads()
+{
     if (!started_) return;
     stop_ = true;
     auto entry = std::make_unique<QueueEntry>();
@@ -101,12 +103,14 @@ void MediaTransport::StopThreads() {
     started_ = false;
 }
 
-void MediaTransport::OpenSession(DWORD userId) {
+void MediaTransport::OpenSession(DWORD userId)
+{
     std::lock_guard<std::mutex> lock(sessionLock_);
     if (sessions_.find(userId) == sessions_.end()) sessions_.emplace(userId, std::make_shared<MediaSession>(userId));
 }
 
-void MediaTransport::RemoveSession(DWORD userId) {
+void MediaTransport::RemoveSession(DWORD userId)
+{
     std::shared_ptr<MediaSession> dropped;
     std::lock_guard<std::mutex> lock(sessionLock_);
     auto it = sessions_.find(userId);
@@ -115,7 +119,8 @@ void MediaTransport::RemoveSession(DWORD userId) {
     sessions_.erase(it);
 }
 
-std::shared_ptr<MediaSession> MediaTransport::FindSession(DWORD userId) {
+std::shared_ptr<MediaSession> MediaTransport::FindSession(DWORD userId)
+{
     std::lock_guard<std::mutex> lock(sessionLock_);
     auto it = sessions_.find(userId);
     return it == sessions_.end() ? nullptr : it->second;
@@ -123,14 +128,16 @@ std::shared_ptr<MediaSession> MediaTransport::FindSession(DWORD userId) {
 
 bool MediaTransport::HasSession(DWORD userId) { return FindSession(userId) != nullptr; }
 
-std::size_t MediaTransport::PendingFrameCount(DWORD userId) {
+std::size_t MediaTransport::PendingFrameCount(DWORD userId)
+{
     auto session = FindSession(userId);
     if (!session) return 0;
     std::lock_guard<std::mutex> lock(session->reassemblyLock);
     return session->pending.size();
 }
 
-int MediaTransport::SendTo(const void* bytes, std::size_t length, DWORD address, WORD port) {
+int MediaTransport::SendTo(const void* bytes, std::size_t length, DWORD address, WORD port)
+{
     if (socket_ < 0) return -1;
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -140,7 +147,8 @@ int MediaTransport::SendTo(const void* bytes, std::size_t length, DWORD address,
     return n == static_cast<ssize_t>(length) ? 0 : -1;
 }
 
-int MediaTransport::SendCommandTo(WORD code, DWORD a, DWORD b, DWORD address, WORD port) {
+int MediaTransport::SendCommandTo(WORD code, DWORD a, DWORD b, DWORD address, WORD port)
+{
     MediaCommandPacket packet = EncodeCommand(code, a, b);
     if (SendTo(&packet, sizeof(packet), address, port) != 0) {
         std::printf("socket ERROR:%s\n", "send Command Data failed!");
@@ -150,17 +158,20 @@ int MediaTransport::SendCommandTo(WORD code, DWORD a, DWORD b, DWORD address, WO
     return 0;
 }
 
-int MediaTransport::SendCommand(WORD code, DWORD a, DWORD b) {
+int MediaTransport::SendCommand(WORD code, DWORD a, DWORD b)
+{
     return SendCommandTo(code, a, b, serverAddress_, serverPort_);
 }
 
-void MediaTransport::SendAnnounce() {
+void MediaTransport::SendAnnounce()
+{
     SendCommand(kMediaCmdAnnounce, ownUserId_, 0);
     announced_ = true;
 }
 
 int MediaTransport::SendMedia(const BYTE* data, DWORD length, DWORD timestamp, BYTE payloadType, DWORD address,
-                              WORD port) {
+                              WORD port)
+{
     auto own = FindSession(ownUserId_);
     if (!own) return -1;
     if (length > kMediaMaxFrameLength) return -1;
@@ -191,7 +202,8 @@ int MediaTransport::SendMedia(const BYTE* data, DWORD length, DWORD timestamp, B
         const std::size_t total = kMediaHeaderSize + payload;
         SendTo(datagram, total, address, port);
         std::lock_guard<std::mutex> lock(own->historyLock);
-        if (!own->history) own->history.reset(new (std::nothrow) MediaSession::HistorySlot[MediaSession::kHistorySlots]);
+        if (!own->history)
+            own->history.reset(new (std::nothrow) MediaSession::HistorySlot[MediaSession::kHistorySlots]);
         if (own->history) {
             auto& slot = own->history[seq % MediaSession::kHistorySlots];
             std::memcpy(slot.bytes, datagram, total);
@@ -201,12 +213,14 @@ int MediaTransport::SendMedia(const BYTE* data, DWORD length, DWORD timestamp, B
     return 0;
 }
 
-void MediaTransport::SetFrameCallback(FrameCompleteCallback callback, void* user) {
+void MediaTransport::SetFrameCallback(FrameCompleteCallback callback, void* user)
+{
     callback_ = callback;
     callbackUser_ = user;
 }
 
-void MediaTransport::Close() {
+void MediaTransport::Close()
+{
     if (closed_) return;
     closed_ = true;
     // Without a socket the send fails and says so, like every command of such a transport.
@@ -226,7 +240,8 @@ void MediaTransport::Close() {
     }
 }
 
-void MediaTransport::Enqueue(std::unique_ptr<QueueEntry> entry) {
+void MediaTransport::Enqueue(std::unique_ptr<QueueEntry> entry)
+{
     {
         std::lock_guard<std::mutex> lock(queueLock_);
         if (queue_.size() >= kMaxQueuedEntries) {
@@ -238,7 +253,8 @@ void MediaTransport::Enqueue(std::unique_ptr<QueueEntry> entry) {
     queueSignal_.notify_one();
 }
 
-void MediaTransport::ReceiverLoop() {
+void MediaTransport::ReceiverLoop()
+{
     while (!stop_) {
         int ready = 0;
         if (socket_ >= 0) {
@@ -286,7 +302,8 @@ void MediaTransport::ReceiverLoop() {
     }
 }
 
-void MediaTransport::ProcessorLoop() {
+void MediaTransport::ProcessorLoop()
+{
     for (;;) {
         std::unique_ptr<QueueEntry> entry;
         {
@@ -306,7 +323,8 @@ void MediaTransport::ProcessorLoop() {
     }
 }
 
-void MediaTransport::HandleKeepAlive() {
+void MediaTransport::HandleKeepAlive()
+{
     if (serverAddress_ == 0 || serverPort_ == 0) return;
     if (announced_) SendCommand(kMediaCmdAnnounce, ownUserId_, 0);
     std::vector<DWORD> remote;
@@ -319,7 +337,8 @@ void MediaTransport::HandleKeepAlive() {
     for (DWORD id : remote) SendCommand(kMediaCmdSubscribe, ownUserId_, id);
 }
 
-void MediaTransport::HandleDatagram(const BYTE* data, std::size_t length, DWORD fromAddress, WORD fromPort) {
+void MediaTransport::HandleDatagram(const BYTE* data, std::size_t length, DWORD fromAddress, WORD fromPort)
+{
     if (data == nullptr) return;
     if (length == kMediaCommandSize) {
         HandleCommand(DecodeCommand(data), fromAddress, fromPort);
@@ -328,7 +347,8 @@ void MediaTransport::HandleDatagram(const BYTE* data, std::size_t length, DWORD 
     }
 }
 
-void MediaTransport::HandleCommand(const Command& cmd, DWORD fromAddress, WORD fromPort) {
+void MediaTransport::HandleCommand(const Command& cmd, DWORD fromAddress, WORD fromPort)
+{
     // Only the configured server may steer this transport: a spoofed resend request would make
     // us a traffic reflector, spoofed announces and withdraws would grow or empty our sessions.
     const DWORD server = serverAddress_;
@@ -339,12 +359,8 @@ void MediaTransport::HandleCommand(const Command& cmd, DWORD fromAddress, WORD f
         return;
     }
     switch (cmd.code) {
-    case kMediaCmdAnnounce:
-        OpenSession(cmd.a);
-        break;
-    case kMediaCmdWithdraw:
-        RemoveSession(cmd.a);
-        break;
+    case kMediaCmdAnnounce: OpenSession(cmd.a); break;
+    case kMediaCmdWithdraw: RemoveSession(cmd.a); break;
     case kMediaCmdResend: {
         auto session = FindSession(cmd.a);
         if (!session) break;
@@ -369,12 +385,12 @@ void MediaTransport::HandleCommand(const Command& cmd, DWORD fromAddress, WORD f
         }
         break;
     }
-    default:
-        break;  // 2, 4, 5, 7: nothing for a client to do
+    default: break;  // 2, 4, 5, 7: nothing for a client to do
     }
 }
 
-void MediaTransport::ReportLoss(MediaSession& session, WORD s, DWORD ssrc, DWORD fromAddress, WORD fromPort) {
+void MediaTransport::ReportLoss(MediaSession& session, WORD s, DWORD ssrc, DWORD fromAddress, WORD fromPort)
+{
     const WORD last = session.lastReceivedSequence;
     const WORD expected = static_cast<WORD>(last + 1);
     if (s == expected || s == 0 || s == 1 || expected == 1) {
@@ -401,7 +417,8 @@ void MediaTransport::ReportLoss(MediaSession& session, WORD s, DWORD ssrc, DWORD
     }
 }
 
-void MediaTransport::HandleMedia(const BYTE* data, std::size_t length, DWORD fromAddress, WORD fromPort) {
+void MediaTransport::HandleMedia(const BYTE* data, std::size_t length, DWORD fromAddress, WORD fromPort)
+{
     const auto* h = reinterpret_cast<const MediaPacketHeader*>(data);
     const DWORD ssrc = GetBe32(h->ssrc);
     const WORD seq = GetBe16(h->sequence);
@@ -484,7 +501,8 @@ void MediaTransport::HandleMedia(const BYTE* data, std::size_t length, DWORD fro
     Deliver(*session);
 }
 
-void MediaTransport::Deliver(MediaSession& session) {
+void MediaTransport::Deliver(MediaSession& session)
+{
     int discontinuity = 0;
     for (;;) {
         std::unique_ptr<MediaFrame> frame;
@@ -509,7 +527,8 @@ void MediaTransport::Deliver(MediaSession& session) {
     }
 }
 
-MediaTransport::Stats MediaTransport::GetStats() const {
+MediaTransport::Stats MediaTransport::GetStats() const
+{
     Stats s;
     s.datagramsReceived = stats_.datagramsReceived;
     s.entriesProcessed = stats_.entriesProcessed;

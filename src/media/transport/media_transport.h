@@ -27,7 +27,7 @@ class MediaTransport;
 // Per remote or own user: loss detection, resend history and reassembly state.
 class MediaSession {
 public:
-    explicit MediaSession(DWORD sessionId) : id(sessionId) {}
+    explicit MediaSession(DWORD sessionId) : id(sessionId) { }
 
     static constexpr DWORD kHistorySlots = 256;
     static constexpr DWORD kReassemblyDeadlineMs = 1000;
@@ -54,11 +54,10 @@ class MediaTransport {
 public:
     // Called on the processor thread with each delivered frame; the frame belongs to the
     // transport and is freed when the callback returns.
-    using FrameCompleteCallback = void (*)(DWORD sessionId, const MediaFrame* frame, int discontinuity,
-                                           void* user);
+    using FrameCompleteCallback = void (*)(DWORD sessionId, const MediaFrame* frame, int discontinuity, void* user);
 
     // Bounds that keep a peer from steering our memory or our sends.
-    static constexpr DWORD kMaxResendCount = 5;        // the client never asks for more
+    static constexpr DWORD kMaxResendCount = 5;           // the client never asks for more
     static constexpr std::size_t kMaxPendingFrames = 32;  // per session
     static constexpr std::size_t kMaxQueuedEntries = 9999;
     static constexpr int kPollTimeoutMs = 50;
@@ -97,8 +96,7 @@ public:
     void SendAnnounce();
     // Camera or wave-in thread. Address 0 and port 0 mean the server. 0, or -1 without an own
     // session or with a frame longer than 65535 bytes.
-    int SendMedia(const BYTE* data, DWORD length, DWORD timestamp, BYTE payloadType, DWORD address = 0,
-                  WORD port = 0);
+    int SendMedia(const BYTE* data, DWORD length, DWORD timestamp, BYTE payloadType, DWORD address = 0, WORD port = 0);
     // Before StartThreads.
     void SetFrameCallback(FrameCompleteCallback callback, void* user);
     void SetKeepAlive(bool on) { keepAlive_ = on; }
@@ -170,8 +168,8 @@ private:
     void* callbackUser_ = nullptr;
 
     struct AtomicStats {
-        std::atomic<std::uint64_t> datagramsReceived{0}, entriesProcessed{0}, malformedDropped{0},
-            commandsIgnored{0}, receiverWakeups{0}, queueOverflows{0}, keepAliveTicks{0}, resendsSent{0};
+        std::atomic<std::uint64_t> datagramsReceived{0}, entriesProcessed{0}, malformedDropped{0}, commandsIgnored{0},
+            receiverWakeups{0}, queueOverflows{0}, keepAliveTicks{0}, resendsSent{0};
     };
     AtomicStats stats_;
     bool closed_ = false;

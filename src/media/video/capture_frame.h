@@ -31,7 +31,8 @@ class CSampleGrabberCB;
 using CaptureFrameCallback = void (*)(CSampleGrabberCB* capture, const CaptureFrame* frame, void* user);
 
 // The encoder colour-space code for a camera pixel-format code; other formats keep `current`.
-inline DWORD ColourCodeForCaptureFormat(DWORD formatId, DWORD current) {
+inline DWORD ColourCodeForCaptureFormat(DWORD formatId, DWORD current)
+{
     switch (formatId) {
     case kCaptureFormatYuy2: return kVideoColourYuyv;
     case kCaptureFormatI420: return kVideoColourI420;

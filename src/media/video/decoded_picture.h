@@ -12,7 +12,7 @@ constexpr HRESULT kVideoFail = static_cast<HRESULT>(0x80004005u);  // E_FAIL
 struct DecodedPicture {
     static constexpr DWORD kCapacity = 307200;
 
-    DecodedPicture() : storage(new BYTE[kCapacity]()), data(storage.get()) {}
+    DecodedPicture() : storage(new BYTE[kCapacity]()), data(storage.get()) { }
     DecodedPicture(const DecodedPicture&) = delete;
     DecodedPicture& operator=(const DecodedPicture&) = delete;
 

@@ -25,7 +25,8 @@ struct H264Decoder {
     DWORD userId = 0;
 };
 
-H264Decoder* H264DecoderOpen(DWORD userId) {
+H264Decoder* H264DecoderOpen(DWORD userId)
+{
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     if (codec == nullptr) return nullptr;
     auto* d = new (std::nothrow) H264Decoder;
@@ -42,7 +43,8 @@ H264Decoder* H264DecoderOpen(DWORD userId) {
     return d;
 }
 
-void H264DecoderClose(H264Decoder* d) {
+void H264DecoderClose(H264Decoder* d)
+{
     if (d == nullptr) return;
     avcodec_free_context(&d->context);
     av_frame_free(&d->frame);
@@ -51,18 +53,21 @@ void H264DecoderClose(H264Decoder* d) {
     delete d;
 }
 
-void H264DecoderLastSize(const H264Decoder* d, DWORD* width, DWORD* height) {
+void H264DecoderLastSize(const H264Decoder* d, DWORD* width, DWORD* height)
+{
     if (width) *width = d ? d->lastWidth : 0;
     if (height) *height = d ? d->lastHeight : 0;
 }
 
-void H264DecoderOutputSize(const H264Decoder* d, DWORD* width, DWORD* height) {
+void H264DecoderOutputSize(const H264Decoder* d, DWORD* width, DWORD* height)
+{
     if (width) *width = d ? d->outWidth : 0;
     if (height) *height = d ? d->outHeight : 0;
 }
 
 int H264DecodeFrame(const BYTE* data, DWORD length, H264Decoder* d, BYTE* i420, DWORD capacity, DWORD* outLength,
-                    DWORD targetWidth, DWORD targetHeight) {
+                    DWORD targetWidth, DWORD targetHeight)
+{
     if (outLength != nullptr) *outLength = 0;
     if (d == nullptr || data == nullptr || length == 0 || i420 == nullptr) return 0;
     d->input.assign(data, data + length);
@@ -104,9 +109,9 @@ int H264DecodeFrame(const BYTE* data, DWORD length, H264Decoder* d, BYTE* i420, 
                 continue;
             }
         } else {
-            d->scaler = sws_getCachedContext(d->scaler, static_cast<int>(w), static_cast<int>(h), fmt,
-                                             static_cast<int>(tw), static_cast<int>(th), AV_PIX_FMT_YUV420P,
-                                             SWS_BILINEAR, nullptr, nullptr, nullptr);
+            d->scaler =
+                sws_getCachedContext(d->scaler, static_cast<int>(w), static_cast<int>(h), fmt, static_cast<int>(tw),
+                                     static_cast<int>(th), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
             if (d->scaler == nullptr) {
                 continue;
             }

@@ -10,7 +10,8 @@ inline BYTE Clip(int v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : 
 // constants below).
 struct Tables {
     std::array<int, 256> y298, v409, u100, v208, u516;
-    Tables() {
+    Tables()
+    {
         for (int i = 0; i < 256; ++i) {
             y298[i] = 298 * i;
             v409[i] = 409 * i;
@@ -20,7 +21,8 @@ struct Tables {
         }
     }
 };
-const Tables& T() {
+const Tables& T()
+{
     static const Tables tables;
     return tables;
 }
@@ -31,7 +33,8 @@ inline BYTE RgbToV(int r, int g, int b) { return Clip(((112 * r - 94 * g - 18 * 
 
 }  // namespace
 
-void ConvertYuyvToI420(const BYTE* yuyv, DWORD width, DWORD height, BYTE* i420) {
+void ConvertYuyvToI420(const BYTE* yuyv, DWORD width, DWORD height, BYTE* i420)
+{
     const DWORD cw = width / 2, ch = height / 2;
     BYTE* yPlane = i420;
     BYTE* uPlane = i420 + static_cast<std::size_t>(width) * height;
@@ -52,7 +55,8 @@ void ConvertYuyvToI420(const BYTE* yuyv, DWORD width, DWORD height, BYTE* i420) 
     }
 }
 
-void ConvertBgr24BottomUpToI420(const BYTE* bgr, DWORD width, DWORD height, BYTE* i420) {
+void ConvertBgr24BottomUpToI420(const BYTE* bgr, DWORD width, DWORD height, BYTE* i420)
+{
     const DWORD cw = width / 2, ch = height / 2;
     BYTE* yPlane = i420;
     BYTE* uPlane = i420 + static_cast<std::size_t>(width) * height;
@@ -79,7 +83,8 @@ void ConvertBgr24BottomUpToI420(const BYTE* bgr, DWORD width, DWORD height, BYTE
     }
 }
 
-void ConvertI420ToBgr24(const BYTE* i420, BYTE* bgr, DWORD width, DWORD height, DWORD* length) {
+void ConvertI420ToBgr24(const BYTE* i420, BYTE* bgr, DWORD width, DWORD height, DWORD* length)
+{
     const Tables& t = T();
     const DWORD cw = width / 2;
     const BYTE* yPlane = i420;

@@ -7,7 +7,8 @@
 #include <cstddef>
 
 // Bytes of one picture in each layout (width and height even).
-constexpr std::size_t I420Size(DWORD width, DWORD height) {
+constexpr std::size_t I420Size(DWORD width, DWORD height)
+{
     return static_cast<std::size_t>(width) * height + 2 * (static_cast<std::size_t>(width / 2) * (height / 2));
 }
 constexpr std::size_t YuyvSize(DWORD width, DWORD height) { return static_cast<std::size_t>(width) * height * 2; }

@@ -30,7 +30,8 @@ struct X264EncoderState {
     std::vector<BYTE> scratch;  // converted camera picture
 };
 
-int X264ColourSpaceForCode(DWORD colourCode) {
+int X264ColourSpaceForCode(DWORD colourCode)
+{
     switch (colourCode) {
     case kVideoColourI420: return X264_CSP_I420;
     case kVideoColourYuyv: return X264_CSP_YUYV;
@@ -38,7 +39,8 @@ int X264ColourSpaceForCode(DWORD colourCode) {
     }
 }
 
-std::size_t X264InputSize(int x264ColourSpace, DWORD width, DWORD height) {
+std::size_t X264InputSize(int x264ColourSpace, DWORD width, DWORD height)
+{
     switch (x264ColourSpace & X264_CSP_MASK) {
     case X264_CSP_I420: return I420Size(width, height);
     case X264_CSP_YUYV: return YuyvSize(width, height);
@@ -47,7 +49,8 @@ std::size_t X264InputSize(int x264ColourSpace, DWORD width, DWORD height) {
     }
 }
 
-X264EncoderState* X264EncoderOpen(DWORD width, DWORD height, int x264ColourSpace, DWORD frameRate) {
+X264EncoderState* X264EncoderOpen(DWORD width, DWORD height, int x264ColourSpace, DWORD frameRate)
+{
     if (width == 0 || height == 0 || (width & 1) || (height & 1) || X264InputSize(x264ColourSpace, width, height) == 0)
         return nullptr;
     auto* state = new (std::nothrow) X264EncoderState;
@@ -91,14 +94,17 @@ X264EncoderState* X264EncoderOpen(DWORD width, DWORD height, int x264ColourSpace
 
 namespace {
 
-void CopyPlane(BYTE* dst, int dstStride, const BYTE* src, DWORD width, DWORD height) {
-    for (DWORD y = 0; y < height; ++y) std::memcpy(dst + static_cast<std::size_t>(y) * dstStride, src + static_cast<std::size_t>(y) * width, width);
+void CopyPlane(BYTE* dst, int dstStride, const BYTE* src, DWORD width, DWORD height)
+{
+    for (DWORD y = 0; y < height; ++y)
+        std::memcpy(dst + static_cast<std::size_t>(y) * dstStride, src + static_cast<std::size_t>(y) * width, width);
 }
 
 }  // namespace
 
 int X264EncoderEncode(X264EncoderState* state, const BYTE* data, DWORD length, BYTE* output, DWORD capacity,
-                      DWORD* outputLength) {
+                      DWORD* outputLength)
+{
     if (state == nullptr || data == nullptr || output == nullptr || outputLength == nullptr) return 0;
     const DWORD w = state->width, h = state->height;
     // The capture buffer may be larger than the picture, never smaller.
@@ -149,7 +155,8 @@ int X264EncoderEncode(X264EncoderState* state, const BYTE* data, DWORD length, B
     return 1;
 }
 
-void X264EncoderClose(X264EncoderState* state) {
+void X264EncoderClose(X264EncoderState* state)
+{
     if (state == nullptr) return;
     if (state->pictureAllocated) x264_picture_clean(&state->picture);
     if (state->encoder != nullptr) x264_encoder_close(state->encoder);
@@ -158,7 +165,8 @@ void X264EncoderClose(X264EncoderState* state) {
 
 CVideoEncoderX264::~CVideoEncoderX264() { Close(); }
 
-bool CVideoEncoderX264::Open(const VideoEncoderSettings* settings, DWORD colourCode) {
+bool CVideoEncoderX264::Open(const VideoEncoderSettings* settings, DWORD colourCode)
+{
     if (settings == nullptr) return false;
     static constexpr DWORD kSizes[4][2] = {{176, 144}, {320, 240}, {352, 288}, {640, 480}};
     if (settings->sizeIndex < 4) {
@@ -171,13 +179,15 @@ bool CVideoEncoderX264::Open(const VideoEncoderSettings* settings, DWORD colourC
 }
 
 bool CVideoEncoderX264::Encode(const BYTE* data, DWORD length, BYTE* output, DWORD capacity, DWORD* outputLength,
-                               BOOL* keyFrame) {
+                               BOOL* keyFrame)
+{
     (void)keyFrame;
     if (state_ == nullptr) return false;
     return X264EncoderEncode(state_, data, length, output, capacity, outputLength) == 1;
 }
 
-void CVideoEncoderX264::Close() {
+void CVideoEncoderX264::Close()
+{
     X264EncoderClose(state_);
     state_ = nullptr;
 }

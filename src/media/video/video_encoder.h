@@ -21,12 +21,13 @@ static_assert(sizeof(VideoEncoderSettings) == 20);
 class CVideoEncoderBase {
 public:
     virtual ~CVideoEncoderBase() = default;
-    virtual void Close() {}
+    virtual void Close() { }
     // Encodes one picture of `length` bytes into `output` (room for `capacity` bytes) and sets
     // *outputLength. Answers false, and leaves *outputLength as it was, when nothing was
     // encoded (no encoder, short input, output too small). The key-frame flag is not written.
     virtual bool Encode(const BYTE* data, DWORD length, BYTE* output, DWORD capacity, DWORD* outputLength,
-                        BOOL* keyFrame) {
+                        BOOL* keyFrame)
+    {
         (void)data, (void)length, (void)output, (void)capacity, (void)outputLength, (void)keyFrame;
         return false;
     }

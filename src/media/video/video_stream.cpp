@@ -13,33 +13,35 @@ namespace {
 
 // t comes after u in the sender's wrapping 32-bit clock: a larger value, unless the two are so
 // far apart that the smaller one must have wrapped past zero.
-bool TimestampGreater(DWORD t, DWORD u) {
-    return (t > u && t - u <= 4294901760u) || (t < u && u - t > 4294901760u);
-}
+bool TimestampGreater(DWORD t, DWORD u) { return (t > u && t - u <= 4294901760u) || (t < u && u - t > 4294901760u); }
 
 void DebugOut(const char* text) { std::fputs(text, stderr); }
 
 }  // namespace
 
-CVideoStreamBase::CVideoStreamBase(DWORD user) : userId(user) {}
+CVideoStreamBase::CVideoStreamBase(DWORD user) : userId(user) { }
 
 CVideoStreamBase::~CVideoStreamBase() { Clear(); }
 
-void CVideoStreamBase::Clear() {
+void CVideoStreamBase::Clear()
+{
     std::lock_guard<std::mutex> guard(lock_);
     queue_.clear();
 }
 
-DWORD CVideoStreamBase::QueueLength() {
+DWORD CVideoStreamBase::QueueLength()
+{
     std::lock_guard<std::mutex> guard(lock_);
     return static_cast<DWORD>(queue_.size());
 }
 
-bool CVideoStreamBase::Accepts(DWORD timestamp) const {
+bool CVideoStreamBase::Accepts(DWORD timestamp) const
+{
     return timestamp > lastTimestamp || lastTimestamp - timestamp >= 65535;
 }
 
-HRESULT CVideoStreamBase::InsertFrame(std::unique_ptr<CVideoStreamFrame> frame) {
+HRESULT CVideoStreamBase::InsertFrame(std::unique_ptr<CVideoStreamFrame> frame)
+{
     if (!frame) return kVideoFail;
     std::lock_guard<std::mutex> guard(lock_);
     if (!open || !Accepts(frame->timestamp) || queue_.size() >= kMaxQueuedFrames) return kVideoFail;
@@ -51,7 +53,8 @@ HRESULT CVideoStreamBase::InsertFrame(std::unique_ptr<CVideoStreamFrame> frame) 
 }
 
 HRESULT CVideoStreamBase::CopyAndInsertFrame(DWORD length, const BYTE* data, DWORD* lengthOut, DWORD sequence,
-                                             DWORD timestamp, DWORD tag) {
+                                             DWORD timestamp, DWORD tag)
+{
     if (data == nullptr && length != 0) return kVideoFail;
     auto frame = std::make_unique<CVideoStreamFrame>();
     frame->data.reset(new (std::nothrow) BYTE[static_cast<std::size_t>(length) + 4]());
@@ -66,7 +69,8 @@ HRESULT CVideoStreamBase::CopyAndInsertFrame(DWORD length, const BYTE* data, DWO
     return InsertFrame(std::move(frame));
 }
 
-HRESULT CVideoStreamBase::AppendFrame(std::unique_ptr<CVideoStreamFrame> frame) {
+HRESULT CVideoStreamBase::AppendFrame(std::unique_ptr<CVideoStreamFrame> frame)
+{
     if (!frame) return kVideoFail;
     std::lock_guard<std::mutex> guard(lock_);
     // A closed stream keeps no frames: they would pile up with nobody to take them.
@@ -75,7 +79,8 @@ HRESULT CVideoStreamBase::AppendFrame(std::unique_ptr<CVideoStreamFrame> frame) 
     return kVideoOk;
 }
 
-HRESULT CVideoStreamBase::Take(DecodedPicture* picture, DWORD* length, bool ordered) {
+HRESULT CVideoStreamBase::Take(DecodedPicture* picture, DWORD* length, bool ordered)
+{
     std::unique_ptr<CVideoStreamFrame> frame;
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -85,7 +90,8 @@ HRESULT CVideoStreamBase::Take(DecodedPicture* picture, DWORD* length, bool orde
         const DWORD now = timeGetTime();
         if (ordered) {
             const CVideoStreamFrame& head = *queue_.front();
-            const bool release = lastSequence == 0 || static_cast<WORD>(lastSequence + 1) == static_cast<WORD>(head.sequence) ||
+            const bool release = lastSequence == 0 ||
+                                 static_cast<WORD>(lastSequence + 1) == static_cast<WORD>(head.sequence) ||
                                  static_cast<LONG>(now - head.deadline) > 0 || queue_.size() >= kReleaseQueueDepth;
             if (!release) return kVideoFail;
             lastDecodeTime = now;
@@ -104,7 +110,8 @@ HRESULT CVideoStreamBase::TakeNextFrame(DecodedPicture* picture, DWORD* length) 
 
 HRESULT CVideoStreamBase::TakeFrame(DecodedPicture* picture, DWORD* length) { return Take(picture, length, false); }
 
-void CVideoStreamBase::Close() {
+void CVideoStreamBase::Close()
+{
     std::lock_guard<std::mutex> guard(lock_);
     open = 0;
     queue_.clear();
@@ -112,7 +119,8 @@ void CVideoStreamBase::Close() {
     lastSequence = 0;
 }
 
-HRESULT CVideoStreamBase::Decode(const CVideoStreamFrame& frame, DecodedPicture* picture, DWORD* length) {
+HRESULT CVideoStreamBase::Decode(const CVideoStreamFrame& frame, DecodedPicture* picture, DWORD* length)
+{
     if (frame.tag != kVideoTagRaw || picture == nullptr) return kVideoFail;
     if (frame.length > picture->capacity) return kVideoFail;
     if (frame.length) std::memcpy(picture->data, frame.data.get(), frame.length);
@@ -125,24 +133,28 @@ HRESULT CVideoStreamBase::Decode(const CVideoStreamFrame& frame, DecodedPicture*
 
 HRESULT CVideoStreamXVID::Decode(const CVideoStreamFrame&, DecodedPicture*, DWORD*) { return kVideoFail; }
 
-CVideoStreamH264::CVideoStreamH264(DWORD user, DWORD w, DWORD h) : CVideoStreamBase(user), width(w), height(h) {
+CVideoStreamH264::CVideoStreamH264(DWORD user, DWORD w, DWORD h) : CVideoStreamBase(user), width(w), height(h)
+{
     unpaced = 0;
     decoded_.reset(new (std::nothrow) BYTE[DecodedPicture::kCapacity]);
     decoder_ = H264DecoderOpen(user);
 }
 
-CVideoStreamH264::~CVideoStreamH264() {
+CVideoStreamH264::~CVideoStreamH264()
+{
     H264DecoderClose(decoder_);
     decoder_ = nullptr;
 }
 
-void CVideoStreamH264::Close() {
+void CVideoStreamH264::Close()
+{
     CVideoStreamBase::Close();
     H264DecoderClose(decoder_);
     decoder_ = nullptr;
 }
 
-HRESULT CVideoStreamH264::Decode(const CVideoStreamFrame& frame, DecodedPicture* picture, DWORD* length) {
+HRESULT CVideoStreamH264::Decode(const CVideoStreamFrame& frame, DecodedPicture* picture, DWORD* length)
+{
     if ((frame.tag != kVideoTagH264 && frame.tag != kVideoTagH264Alt) || picture == nullptr) return kVideoFail;
     if (decoder_ == nullptr || !decoded_) return kVideoFail;
     // The picture goes out at the stream's size whatever size the peer sends (a stale or

@@ -21,9 +21,9 @@ enum VideoFrameTag : DWORD {
 
 struct CVideoStreamFrame {
     DWORD userId = 0;
-    DWORD sequence = 0;   // holds a 16-bit number
+    DWORD sequence = 0;  // holds a 16-bit number
     DWORD timestamp = 0;
-    DWORD deadline = 0;   // timeGetTime at insertion plus the stream's delay; 0 when appended
+    DWORD deadline = 0;  // timeGetTime at insertion plus the stream's delay; 0 when appended
     DWORD tag = 0;
     std::unique_ptr<BYTE[]> data;
     DWORD length = 0;

@@ -9,7 +9,8 @@
 
 CVideoStreamManager::CVideoStreamManager() = default;
 
-CVideoStreamManager::~CVideoStreamManager() {
+CVideoStreamManager::~CVideoStreamManager()
+{
     StopThread();
     std::lock_guard<std::recursive_mutex> guard(mapLock_);
     streams_.clear();
@@ -17,7 +18,8 @@ CVideoStreamManager::~CVideoStreamManager() {
     pending_.clear();
 }
 
-HRESULT CVideoStreamManager::AddStream(DWORD userId, DWORD delayMs, DWORD codec, DWORD sizeIndex) {
+HRESULT CVideoStreamManager::AddStream(DWORD userId, DWORD delayMs, DWORD codec, DWORD sizeIndex)
+{
     if (InputBlocked()) return kVideoFail;
     std::lock_guard<std::recursive_mutex> guard(mapLock_);
     if (sizeIndex == 0) {
@@ -42,7 +44,8 @@ HRESULT CVideoStreamManager::AddStream(DWORD userId, DWORD delayMs, DWORD codec,
     return kVideoOk;
 }
 
-HRESULT CVideoStreamManager::RemoveStream(DWORD userId) {
+HRESULT CVideoStreamManager::RemoveStream(DWORD userId)
+{
     if (InputBlocked()) return kVideoFail;
     std::lock_guard<std::recursive_mutex> guard(mapLock_);
     auto it = streams_.find(userId);
@@ -52,7 +55,8 @@ HRESULT CVideoStreamManager::RemoveStream(DWORD userId) {
     return kVideoOk;
 }
 
-int CVideoStreamManager::AttachWindow(DWORD userId, void* window) {
+int CVideoStreamManager::AttachWindow(DWORD userId, void* window)
+{
     if (InputBlocked()) return 0;
     std::lock_guard<std::recursive_mutex> guard(mapLock_);
     auto it = streams_.find(userId);
@@ -61,7 +65,8 @@ int CVideoStreamManager::AttachWindow(DWORD userId, void* window) {
     return 1;
 }
 
-void* CVideoStreamManager::GetWindow(DWORD userId) {
+void* CVideoStreamManager::GetWindow(DWORD userId)
+{
     if (InputBlocked()) return nullptr;
     std::lock_guard<std::recursive_mutex> guard(mapLock_);
     auto it = streams_.find(userId);
@@ -69,7 +74,8 @@ void* CVideoStreamManager::GetWindow(DWORD userId) {
 }
 
 HRESULT CVideoStreamManager::InputFrame(DWORD userId, DWORD length, const BYTE* data, DWORD* lengthOut, WORD sequence,
-                                        DWORD timestamp, BYTE tag) {
+                                        DWORD timestamp, BYTE tag)
+{
     if (InputBlocked()) return kVideoFail;
     if (data == nullptr && length != 0) return kVideoFail;
     {
@@ -103,12 +109,14 @@ HRESULT CVideoStreamManager::InputFrame(DWORD userId, DWORD length, const BYTE* 
     return kVideoOk;
 }
 
-DWORD CVideoStreamManager::PacingIntervalMs(DWORD queued) {
+DWORD CVideoStreamManager::PacingIntervalMs(DWORD queued)
+{
     const DWORD rate = queued > 10 ? 15 : (queued >= 6 ? 10 : 5);
     return 1000 / rate;
 }
 
-void CVideoStreamManager::RunOnePass(DecodedPicture& picture) {
+void CVideoStreamManager::RunOnePass(DecodedPicture& picture)
+{
     {
         std::lock_guard<std::recursive_mutex> guard(mapLock_);
         if (!streams_.empty()) {
@@ -124,10 +132,11 @@ void CVideoStreamManager::RunOnePass(DecodedPicture& picture) {
                     if (static_cast<LONG>(now - due) < 0) continue;
                 }
                 DWORD length = 0;
-                const HRESULT hr = noReorder ? stream->TakeFrame(&picture, &length)
-                                             : stream->TakeNextFrame(&picture, &length);
+                const HRESULT hr =
+                    noReorder ? stream->TakeFrame(&picture, &length) : stream->TakeNextFrame(&picture, &length);
                 if (hr >= 0) {
-                    if (pictureCallback != nullptr) pictureCallback(userId, &picture, pictureCallbackUser, stream->window);
+                    if (pictureCallback != nullptr)
+                        pictureCallback(userId, &picture, pictureCallbackUser, stream->window);
                     const DWORD done = timeGetTime();
                     // A paced stream keeps its schedule: the next picture is due one interval
                     // after this one was due, not after the pass that happened to find it due.
@@ -145,7 +154,8 @@ void CVideoStreamManager::RunOnePass(DecodedPicture& picture) {
     MovePending();
 }
 
-void CVideoStreamManager::MovePending() {
+void CVideoStreamManager::MovePending()
+{
     for (DWORD moved = 0; moved < kMaxMovedPerPass; ++moved) {
         std::unique_ptr<CVideoStreamFrame> frame;
         {
@@ -164,7 +174,8 @@ void CVideoStreamManager::MovePending() {
     }
 }
 
-bool CVideoStreamManager::Idle() {
+bool CVideoStreamManager::Idle()
+{
     {
         std::lock_guard<std::recursive_mutex> guard(mapLock_);
         if (!streams_.empty()) return false;
@@ -173,7 +184,8 @@ bool CVideoStreamManager::Idle() {
     return pending_.empty();
 }
 
-void CVideoStreamManager::Wake() {
+void CVideoStreamManager::Wake()
+{
     {
         std::lock_guard<std::mutex> lock(pauseLock_);
         wake_ = true;
@@ -181,7 +193,8 @@ void CVideoStreamManager::Wake() {
     pauseSignal_.notify_all();
 }
 
-void CVideoStreamManager::ThreadMain() {
+void CVideoStreamManager::ThreadMain()
+{
     DecodedPicture picture;
     while (!stop_) {
         RunOnePass(picture);
@@ -203,14 +216,16 @@ void CVideoStreamManager::ThreadMain() {
     running_ = false;
 }
 
-void CVideoStreamManager::StartThread() {
+void CVideoStreamManager::StartThread()
+{
     if (started_) return;
     started_ = true;
     running_ = true;
     thread_ = std::thread([this] { ThreadMain(); });
 }
 
-void CVideoStreamManager::StopThread() {
+void CVideoStreamManager::StopThread()
+{
     {
         std::lock_guard<std::mutex> lock(pauseLock_);
         stop_ = true;
@@ -223,18 +238,21 @@ void CVideoStreamManager::StopThread() {
     }
 }
 
-std::size_t CVideoStreamManager::PendingCount() {
+std::size_t CVideoStreamManager::PendingCount()
+{
     std::lock_guard<std::mutex> guard(pendingLock_);
     return pending_.size();
 }
 
-DWORD CVideoStreamManager::StreamQueueLength(DWORD userId) {
+DWORD CVideoStreamManager::StreamQueueLength(DWORD userId)
+{
     std::lock_guard<std::recursive_mutex> guard(mapLock_);
     auto it = streams_.find(userId);
     return it == streams_.end() ? 0 : it->second->QueueLength();
 }
 
-CVideoStreamBase* CVideoStreamManager::FindStreamForTest(DWORD userId) {
+CVideoStreamBase* CVideoStreamManager::FindStreamForTest(DWORD userId)
+{
     std::lock_guard<std::recursive_mutex> guard(mapLock_);
     auto it = streams_.find(userId);
     return it == streams_.end() ? nullptr : it->second.get();

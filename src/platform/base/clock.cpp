@@ -13,18 +13,21 @@ namespace {
 
 class RealClock : public IClock {
 public:
-    std::uint64_t MonotonicMs() override {
+    std::uint64_t MonotonicMs() override
+    {
         // steady_clock is CLOCK_MONOTONIC here: milliseconds since boot, like Windows' tick count.
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::steady_clock::now().time_since_epoch())
-                                              .count());
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
     }
-    std::int64_t WallMs() override {
+    std::int64_t WallMs() override
+    {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::system_clock::now().time_since_epoch())
             .count();
     }
-    void SleepMs(std::uint32_t ms) override {
+    void SleepMs(std::uint32_t ms) override
+    {
         if (ms == 0) {
             std::this_thread::yield();
             return;
@@ -35,7 +38,8 @@ public:
 
 // Never destroyed: worker threads that outlive main (the socket library's) still read the clock
 // while static objects are torn down.
-RealClock& TheRealClock() {
+RealClock& TheRealClock()
+{
     static RealClock* clock = new RealClock;
     return *clock;
 }
@@ -45,7 +49,8 @@ std::mutex& g_genMutex = *new std::mutex;
 std::condition_variable& g_genCv = *new std::condition_variable;
 std::atomic<std::uint64_t> g_generation{0};
 
-void BumpGeneration() {
+void BumpGeneration()
+{
     {
         std::lock_guard<std::mutex> lock(g_genMutex);
         g_generation.fetch_add(1);
@@ -60,31 +65,36 @@ namespace detail {
 bool UsingRealClock() { return g_clock.load() == nullptr; }
 }  // namespace detail
 
-IClock& Clock() {
+IClock& Clock()
+{
     IClock* c = g_clock.load();
     return c ? *c : TheRealClock();
 }
 
-void SetClock(IClock* clock) {
+void SetClock(IClock* clock)
+{
     g_clock.store(clock == &TheRealClock() ? nullptr : clock);
     BumpGeneration();
 }
 
 std::uint64_t ClockGeneration() { return g_generation.load(); }
 
-void WaitClockChange(std::uint64_t seen, std::uint32_t realTimeoutMs) {
+void WaitClockChange(std::uint64_t seen, std::uint32_t realTimeoutMs)
+{
     std::unique_lock<std::mutex> lock(g_genMutex);
     g_genCv.wait_for(lock, std::chrono::milliseconds(realTimeoutMs), [&] { return g_generation.load() != seen; });
 }
 
 ManualClock::ManualClock(std::uint64_t startMs, std::int64_t wallStartMs)
-    : mono_(startMs), wallOffset_(wallStartMs - static_cast<std::int64_t>(startMs)) {}
+    : mono_(startMs), wallOffset_(wallStartMs - static_cast<std::int64_t>(startMs))
+{ }
 
 std::uint64_t ManualClock::MonotonicMs() { return mono_.load(); }
 
 std::int64_t ManualClock::WallMs() { return static_cast<std::int64_t>(mono_.load()) + wallOffset_.load(); }
 
-void ManualClock::SleepMs(std::uint32_t ms) {
+void ManualClock::SleepMs(std::uint32_t ms)
+{
     if (autoAdvance_.load()) {
         Advance(ms);
         return;
@@ -99,7 +109,8 @@ void ManualClock::SleepMs(std::uint32_t ms) {
     }
 }
 
-void ManualClock::Advance(std::uint64_t ms) {
+void ManualClock::Advance(std::uint64_t ms)
+{
     mono_.fetch_add(ms);
     BumpGeneration();
 }
@@ -110,21 +121,24 @@ DWORD GetTickCount() { return static_cast<DWORD>(plat::Clock().MonotonicMs()); }
 DWORD timeGetTime() { return static_cast<DWORD>(plat::Clock().MonotonicMs()); }
 ULONGLONG GetTickCount64() { return plat::Clock().MonotonicMs(); }
 
-void Sleep(DWORD milliseconds) {
+void Sleep(DWORD milliseconds)
+{
     if (milliseconds == INFINITE) {
         for (;;) plat::Clock().SleepMs(0x7FFFFFFF);
     }
     plat::Clock().SleepMs(milliseconds);
 }
 
-std::int64_t plat_time(std::int64_t* out) {
+std::int64_t plat_time(std::int64_t* out)
+{
     std::int64_t ms = plat::Clock().WallMs();
     std::int64_t s = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
     if (out) *out = s;
     return s;
 }
 
-void _ftime64(_timeb64* tb) {
+void _ftime64(_timeb64* tb)
+{
     if (!tb) return;
     std::int64_t ms = plat::Clock().WallMs();
     std::int64_t s = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);

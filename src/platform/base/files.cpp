@@ -23,7 +23,8 @@ std::mutex g_moduleMutex;
 std::string g_moduleOverride;
 std::atomic<unsigned> g_tempCounter{0};
 
-std::string RealModuleFolder() {
+std::string RealModuleFolder()
+{
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return ".";
@@ -34,24 +35,28 @@ std::string RealModuleFolder() {
     return exe.substr(0, slash);
 }
 
-std::string StripTrailingSlashes(std::string s) {
+std::string StripTrailingSlashes(std::string s)
+{
     while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
 }
 
-bool IsDir(const std::string& path) {
+bool IsDir(const std::string& path)
+{
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool Exists(const std::string& path) {
+bool Exists(const std::string& path)
+{
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
 }
 
 // Finds the entry of `folder` whose name matches `name` without ASCII case; the first in
 // byte order wins when several do, so the answer never depends on directory order.
-bool FindNoCase(const std::string& folder, const std::string& name, std::string& found) {
+bool FindNoCase(const std::string& folder, const std::string& name, std::string& found)
+{
     DIR* d = opendir(folder.empty() ? "/" : folder.c_str());
     if (!d) return false;
     bool any = false;
@@ -67,14 +72,16 @@ bool FindNoCase(const std::string& folder, const std::string& name, std::string&
     return any;
 }
 
-std::string TempNameBeside(const std::string& path) {
+std::string TempNameBeside(const std::string& path)
+{
     auto slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     return dir + "." + base + ".tmp." + std::to_string(getpid()) + "." + std::to_string(g_tempCounter.fetch_add(1));
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
     while (size > 0) {
         ssize_t w = write(fd, data, size);
         if (w < 0) {
@@ -88,7 +95,8 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 // Copies a regular file's bytes and mode into a new file `to`, which must not exist.
-bool CopyRegularFile(const std::string& from, const std::string& to) {
+bool CopyRegularFile(const std::string& from, const std::string& to)
+{
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st;
@@ -123,7 +131,8 @@ bool CopyRegularFile(const std::string& from, const std::string& to) {
 }
 
 // Copies a tree (files, folders, symbolic links as links) to `to`, which must not exist.
-bool CopyTree(const std::string& from, const std::string& to) {
+bool CopyTree(const std::string& from, const std::string& to)
+{
     struct stat st;
     if (lstat(from.c_str(), &st) != 0) return false;
     if (S_ISLNK(st.st_mode)) {
@@ -141,14 +150,16 @@ bool CopyTree(const std::string& from, const std::string& to) {
     return true;
 }
 
-int RemoveEntry(const char* path, const struct stat*, int typeflag, struct FTW*) {
+int RemoveEntry(const char* path, const struct stat*, int typeflag, struct FTW*)
+{
     int r = (typeflag == FTW_DP) ? rmdir(path) : unlink(path);
     return r == 0 || errno == ENOENT ? 0 : -1;
 }
 
 }  // namespace
 
-std::string ModuleFolder() {
+std::string ModuleFolder()
+{
     {
         std::lock_guard<std::mutex> lock(g_moduleMutex);
         if (!g_moduleOverride.empty()) return g_moduleOverride;
@@ -159,14 +170,16 @@ std::string ModuleFolder() {
 
 std::u16string ModuleFolderW() { return Utf8ToUtf16(ModuleFolder()); }
 
-void SetModuleFolder(std::string folder) {
+void SetModuleFolder(std::string folder)
+{
     std::lock_guard<std::mutex> lock(g_moduleMutex);
     g_moduleOverride = folder.empty() ? std::string() : StripTrailingSlashes(std::move(folder));
 }
 
 std::string ResolvePath(std::u16string_view path) { return ResolvePath(std::string_view(Utf16ToUtf8(path))); }
 
-std::string ResolvePath(std::string_view utf8Path) {
+std::string ResolvePath(std::string_view utf8Path)
+{
     std::string p(utf8Path);
     const bool programRooted = !p.empty() && p[0] == '\\';
     std::replace(p.begin(), p.end(), '\\', '/');
@@ -219,20 +232,23 @@ std::string ResolvePath(std::string_view utf8Path) {
     return out;
 }
 
-bool FileExists(const std::string& path) {
+bool FileExists(const std::string& path)
+{
     struct stat st;
     return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) { return IsDir(path); }
 
-std::int64_t FileSize(const std::string& path) {
+std::int64_t FileSize(const std::string& path)
+{
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
+bool ReadFile(const std::string& path, std::string& out)
+{
     out.clear();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -258,7 +274,8 @@ bool ReadFile(const std::string& path, std::string& out) {
     return true;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data) {
+bool WriteFileAtomic(const std::string& path, std::string_view data)
+{
     if (path.empty() || path.back() == '/') return false;
     mode_t mode = 0644;
     struct stat st;
@@ -277,18 +294,21 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
     return ok;
 }
 
-bool DeleteFilePath(const std::string& path) {
+bool DeleteFilePath(const std::string& path)
+{
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     return unlink(path.c_str()) == 0;
 }
 
-bool RenamePath(const std::string& from, const std::string& to) {
+bool RenamePath(const std::string& from, const std::string& to)
+{
     if (from.empty() || to.empty()) return false;
     return rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool MovePath(const std::string& from, const std::string& to) {
+bool MovePath(const std::string& from, const std::string& to)
+{
     if (from.empty() || to.empty()) return false;
     if (rename(from.c_str(), to.c_str()) == 0) return true;
     if (errno != EXDEV) return false;
@@ -316,7 +336,8 @@ bool MovePath(const std::string& from, const std::string& to) {
     return unlink(from.c_str()) == 0;
 }
 
-bool CopyFilePath(const std::string& from, const std::string& to, bool failIfExists) {
+bool CopyFilePath(const std::string& from, const std::string& to, bool failIfExists)
+{
     if (from.empty() || to.empty()) return false;
     if (failIfExists && Exists(to)) return false;
     const std::string tmp = TempNameBeside(to);
@@ -327,7 +348,8 @@ bool CopyFilePath(const std::string& from, const std::string& to, bool failIfExi
     return ok;
 }
 
-bool CreateDirectories(const std::string& path) {
+bool CreateDirectories(const std::string& path)
+{
     if (path.empty()) return false;
     if (IsDir(path)) return true;
     std::string cur;
@@ -349,7 +371,8 @@ bool CreateDirectories(const std::string& path) {
     return IsDir(path);
 }
 
-bool RemoveTree(const std::string& path) {
+bool RemoveTree(const std::string& path)
+{
     // Count real components; ".." anywhere could climb back to the root, so it is refused.
     int components = 0;
     std::size_t i = 0;
@@ -369,7 +392,8 @@ bool RemoveTree(const std::string& path) {
     return nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
-std::vector<std::string> ListDirectory(const std::string& path) {
+std::vector<std::string> ListDirectory(const std::string& path)
+{
     std::vector<std::string> names;
     DIR* d = opendir(path.c_str());
     if (!d) return names;

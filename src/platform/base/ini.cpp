@@ -36,7 +36,8 @@ std::string PathOf(const char16_t* fileName) { return plat::ResolvePath(std::u16
 // Splits at CR LF, LF or CR. A last line without an end is still a line; a final line end does
 // not start an empty line.
 template <typename Str, typename Fn>
-void SplitLines(const Str& s, Fn&& emit) {
+void SplitLines(const Str& s, Fn&& emit)
+{
     std::size_t start = 0;
     const std::size_t n = s.size();
     std::size_t i = 0;
@@ -54,7 +55,8 @@ void SplitLines(const Str& s, Fn&& emit) {
     if (start < n) emit(s.substr(start));
 }
 
-IniFile Load(const std::string& path) {
+IniFile Load(const std::string& path)
+{
     IniFile f;
     std::string bytes;
     if (!plat::ReadFile(path, bytes)) return f;
@@ -89,7 +91,8 @@ IniFile Load(const std::string& path) {
     return f;
 }
 
-bool Save(const std::string& path, const IniFile& f) {
+bool Save(const std::string& path, const IniFile& f)
+{
     std::string out;
     auto putUnit = [&](char16_t u) {
         if (f.encoding == Encoding::Utf16Le) {
@@ -101,31 +104,32 @@ bool Save(const std::string& path, const IniFile& f) {
         }
     };
     switch (f.encoding) {
-        case Encoding::Utf16Le:
-        case Encoding::Utf16Be:
-            putUnit(0xFEFF);
-            for (const auto& l : f.lines) {
-                for (char16_t u : l.text) putUnit(u);
-                putUnit(u'\r');
-                putUnit(u'\n');
-            }
-            break;
-        case Encoding::Utf8Bom:
-        case Encoding::Ansi:
-            if (f.encoding == Encoding::Utf8Bom) out += "\xEF\xBB\xBF";
-            for (const auto& l : f.lines) {
-                if (l.rawValid)
-                    out += l.raw;
-                else
-                    out += f.encoding == Encoding::Utf8Bom ? plat::Utf16ToUtf8(l.text) : plat::WideToAnsi(l.text);
-                out += "\r\n";
-            }
-            break;
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be:
+        putUnit(0xFEFF);
+        for (const auto& l : f.lines) {
+            for (char16_t u : l.text) putUnit(u);
+            putUnit(u'\r');
+            putUnit(u'\n');
+        }
+        break;
+    case Encoding::Utf8Bom:
+    case Encoding::Ansi:
+        if (f.encoding == Encoding::Utf8Bom) out += "\xEF\xBB\xBF";
+        for (const auto& l : f.lines) {
+            if (l.rawValid)
+                out += l.raw;
+            else
+                out += f.encoding == Encoding::Utf8Bom ? plat::Utf16ToUtf8(l.text) : plat::WideToAnsi(l.text);
+            out += "\r\n";
+        }
+        break;
     }
     return plat::WriteFileAtomic(path, out);
 }
 
-bool ParseSection(const std::u16string& text, std::u16string& name) {
+bool ParseSection(const std::u16string& text, std::u16string& name)
+{
     std::u16string t = plat::TrimWide(text);
     if (t.empty() || t[0] != u'[') return false;
     auto close = t.find(u']');
@@ -134,7 +138,8 @@ bool ParseSection(const std::u16string& text, std::u16string& name) {
     return true;
 }
 
-bool ParseKey(const std::u16string& text, std::u16string& key, std::u16string& value, bool& hasEquals) {
+bool ParseKey(const std::u16string& text, std::u16string& key, std::u16string& value, bool& hasEquals)
+{
     std::u16string t = plat::TrimWide(text);
     if (t.empty() || t[0] == u';' || t[0] == u'[') return false;
     auto eq = t.find(u'=');
@@ -150,7 +155,8 @@ bool ParseKey(const std::u16string& text, std::u16string& key, std::u16string& v
 }
 
 // Index of the first header of the section, or -1.
-long FindSection(const IniFile& f, std::u16string_view section) {
+long FindSection(const IniFile& f, std::u16string_view section)
+{
     std::u16string name;
     for (std::size_t i = 0; i < f.lines.size(); ++i)
         if (ParseSection(f.lines[i].text, name) && plat::EqualsNoCase(name, section)) return static_cast<long>(i);
@@ -158,14 +164,16 @@ long FindSection(const IniFile& f, std::u16string_view section) {
 }
 
 // One past the last line of the section whose header is at `header`.
-std::size_t SectionEnd(const IniFile& f, std::size_t header) {
+std::size_t SectionEnd(const IniFile& f, std::size_t header)
+{
     std::u16string name;
     std::size_t i = header + 1;
     while (i < f.lines.size() && !ParseSection(f.lines[i].text, name)) ++i;
     return i;
 }
 
-long FindKey(const IniFile& f, long header, std::u16string_view key, std::u16string* value) {
+long FindKey(const IniFile& f, long header, std::u16string_view key, std::u16string* value)
+{
     if (header < 0) return -1;
     std::u16string k, v;
     bool eq;
@@ -180,13 +188,15 @@ long FindKey(const IniFile& f, long header, std::u16string_view key, std::u16str
 }
 
 // Quotes around a whole value are not part of it.
-std::u16string Unquote(std::u16string v) {
+std::u16string Unquote(std::u16string v)
+{
     if (v.size() >= 2 && ((v.front() == u'"' && v.back() == u'"') || (v.front() == u'\'' && v.back() == u'\'')))
         return v.substr(1, v.size() - 2);
     return v;
 }
 
-DWORD CopyValue(std::u16string_view v, char16_t* buffer, DWORD size) {
+DWORD CopyValue(std::u16string_view v, char16_t* buffer, DWORD size)
+{
     if (!buffer || size == 0) return 0;
     const std::size_t n = v.size() < size - 1 ? v.size() : size - 1;
     v.copy(buffer, n);
@@ -195,7 +205,8 @@ DWORD CopyValue(std::u16string_view v, char16_t* buffer, DWORD size) {
 }
 
 // A list of zero-terminated texts with a final zero; cut to size - 2 characters plus two zeros.
-DWORD CopyList(const std::vector<std::u16string>& items, char16_t* buffer, DWORD size) {
+DWORD CopyList(const std::vector<std::u16string>& items, char16_t* buffer, DWORD size)
+{
     if (!buffer || size == 0) return 0;
     std::u16string all;
     for (const auto& s : items) {
@@ -219,7 +230,8 @@ DWORD CopyList(const std::vector<std::u16string>& items, char16_t* buffer, DWORD
 }
 
 // Reads a key's value (unquoted). Caller holds g_iniMutex.
-bool ReadValue(const char16_t* section, const char16_t* key, const char16_t* fileName, std::u16string& value) {
+bool ReadValue(const char16_t* section, const char16_t* key, const char16_t* fileName, std::u16string& value)
+{
     if (!section || !key || !fileName) return false;
     IniFile f = Load(PathOf(fileName));
     if (!f.exists) return false;
@@ -231,7 +243,8 @@ bool ReadValue(const char16_t* section, const char16_t* key, const char16_t* fil
 
 bool HasLineBreak(std::u16string_view s) { return s.find_first_of(u"\r\n") != std::u16string_view::npos; }
 
-int HexDigit(char16_t c) {
+int HexDigit(char16_t c)
+{
     if (c >= u'0' && c <= u'9') return c - u'0';
     if (c >= u'a' && c <= u'f') return c - u'a' + 10;
     if (c >= u'A' && c <= u'F') return c - u'A' + 10;
@@ -241,7 +254,8 @@ int HexDigit(char16_t c) {
 }  // namespace
 
 DWORD GetPrivateProfileStringW(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
-                               char16_t* buffer, DWORD size, const char16_t* fileName) {
+                               char16_t* buffer, DWORD size, const char16_t* fileName)
+{
     if (!buffer || size == 0) return 0;
     std::lock_guard<std::mutex> lock(g_iniMutex);
     IniFile f;
@@ -273,7 +287,8 @@ DWORD GetPrivateProfileStringW(const char16_t* section, const char16_t* key, con
     return CopyValue(def, buffer, size);
 }
 
-UINT GetPrivateProfileIntW(const char16_t* section, const char16_t* key, INT defaultValue, const char16_t* fileName) {
+UINT GetPrivateProfileIntW(const char16_t* section, const char16_t* key, INT defaultValue, const char16_t* fileName)
+{
     std::u16string v;
     {
         std::lock_guard<std::mutex> lock(g_iniMutex);
@@ -289,13 +304,15 @@ UINT GetPrivateProfileIntW(const char16_t* section, const char16_t* key, INT def
     }
     if (i + 1 < v.size() && v[i] == u'0' && (v[i + 1] == u'x' || v[i + 1] == u'X')) {
         std::uint32_t x = 0;
-        for (i += 2; i < v.size() && HexDigit(v[i]) >= 0; ++i) x = (x << 4) | static_cast<std::uint32_t>(HexDigit(v[i]));
+        for (i += 2; i < v.size() && HexDigit(v[i]) >= 0; ++i)
+            x = (x << 4) | static_cast<std::uint32_t>(HexDigit(v[i]));
         return negative ? static_cast<UINT>(0u - x) : x;
     }
     return static_cast<UINT>(_wtoi(v.c_str()));
 }
 
-DWORD GetPrivateProfileSectionW(const char16_t* section, char16_t* buffer, DWORD size, const char16_t* fileName) {
+DWORD GetPrivateProfileSectionW(const char16_t* section, char16_t* buffer, DWORD size, const char16_t* fileName)
+{
     if (!buffer || size == 0) return 0;
     std::lock_guard<std::mutex> lock(g_iniMutex);
     std::vector<std::u16string> items;
@@ -314,7 +331,8 @@ DWORD GetPrivateProfileSectionW(const char16_t* section, char16_t* buffer, DWORD
 }
 
 BOOL GetPrivateProfileStructW(const char16_t* section, const char16_t* key, void* data, UINT size,
-                              const char16_t* fileName) {
+                              const char16_t* fileName)
+{
     if (!data || size == 0) return FALSE;
     std::u16string v;
     {
@@ -348,7 +366,8 @@ BOOL GetPrivateProfileStructW(const char16_t* section, const char16_t* key, void
 }
 
 BOOL WritePrivateProfileStringW(const char16_t* section, const char16_t* key, const char16_t* value,
-                                const char16_t* fileName) {
+                                const char16_t* fileName)
+{
     if (!section && !key && !value) return TRUE;  // a cache flush: there is no cache
     if (!section || !fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -419,7 +438,8 @@ BOOL WritePrivateProfileStringW(const char16_t* section, const char16_t* key, co
 }
 
 BOOL WritePrivateProfileStructW(const char16_t* section, const char16_t* key, const void* data, UINT size,
-                                const char16_t* fileName) {
+                                const char16_t* fileName)
+{
     if (!data) return WritePrivateProfileStringW(section, key, nullptr, fileName);
     static const char16_t kHex[] = u"0123456789ABCDEF";
     const auto* bytes = static_cast<const unsigned char*>(data);

@@ -15,8 +15,7 @@ DWORD GetPrivateProfileStringW(const char16_t* section, const char16_t* key, con
                                char16_t* buffer, DWORD size, const char16_t* fileName);
 // The value as a decimal (or 0x hexadecimal) number, leading digits only; the default when
 // absent. Negative numbers are kept.
-UINT GetPrivateProfileIntW(const char16_t* section, const char16_t* key, INT defaultValue,
-                           const char16_t* fileName);
+UINT GetPrivateProfileIntW(const char16_t* section, const char16_t* key, INT defaultValue, const char16_t* fileName);
 // Every "key=value" line of a section, each zero-terminated, with a final zero.
 DWORD GetPrivateProfileSectionW(const char16_t* section, char16_t* buffer, DWORD size, const char16_t* fileName);
 // A struct stored as upper-case hex bytes followed by one checksum byte (the low byte of the

@@ -20,20 +20,23 @@ namespace plat {
 
 namespace {
 
-bool IsNumber(const char* s) {
+bool IsNumber(const char* s)
+{
     if (!*s) return false;
     for (; *s; ++s)
         if (!IsAsciiDigit(static_cast<unsigned char>(*s))) return false;
     return true;
 }
 
-std::string Basename(const std::string& path) {
+std::string Basename(const std::string& path)
+{
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The process's short name from /proc/<pid>/stat ("pid (comm) state ..."), and its state letter.
-bool ReadStat(int pid, std::string& comm, char& state) {
+bool ReadStat(int pid, std::string& comm, char& state)
+{
     std::string stat;
     if (!ReadFile("/proc/" + std::to_string(pid) + "/stat", stat)) return false;
     auto open = stat.find('(');
@@ -46,7 +49,8 @@ bool ReadStat(int pid, std::string& comm, char& state) {
 
 // The executable's file name; the kernel's short name (cut to 15 bytes) when the link cannot
 // be read (kernel threads, processes of other users).
-std::string ExeName(int pid, const std::string& comm) {
+std::string ExeName(int pid, const std::string& comm)
+{
     char buf[PATH_MAX];
     ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buf, sizeof buf - 1);
     if (n <= 0) return comm;
@@ -57,7 +61,8 @@ std::string ExeName(int pid, const std::string& comm) {
     return Basename(path);
 }
 
-std::string NormalName(const std::string& name) {
+std::string NormalName(const std::string& name)
+{
     std::string n = ToLowerAscii(Basename(name));
     if (n.size() > 4 && n.compare(n.size() - 4, 4, ".exe") == 0) n.resize(n.size() - 4);
     return n;
@@ -69,7 +74,8 @@ struct Entry {
     std::string comm;
 };
 
-bool Scan(std::vector<Entry>& out) {
+bool Scan(std::vector<Entry>& out)
+{
     out.clear();
     DIR* d = opendir("/proc");
     if (!d) return false;
@@ -78,7 +84,7 @@ bool Scan(std::vector<Entry>& out) {
         int pid = std::atoi(e->d_name);
         std::string comm;
         char state = '?';
-        if (!ReadStat(pid, comm, state)) continue;  // ended meanwhile
+        if (!ReadStat(pid, comm, state)) continue;   // ended meanwhile
         if (state == 'Z' || state == 'X') continue;  // ended, not yet reaped
         out.push_back({pid, ExeName(pid, comm), comm});
     }
@@ -90,14 +96,16 @@ bool Scan(std::vector<Entry>& out) {
 // shorter wanted name end a process whose real name only begins with it.
 constexpr std::size_t kShortNameCut = 15;
 
-bool Matches(const Entry& e, const std::string& wanted) {
+bool Matches(const Entry& e, const std::string& wanted)
+{
     if (NormalName(e.name) == wanted) return true;
     return e.comm.size() < kShortNameCut && NormalName(e.comm) == wanted;
 }
 
 }  // namespace
 
-bool ListProcesses(std::vector<ProcessInfo>& out) {
+bool ListProcesses(std::vector<ProcessInfo>& out)
+{
     std::vector<Entry> entries;
     out.clear();
     if (!Scan(entries)) return false;
@@ -105,7 +113,8 @@ bool ListProcesses(std::vector<ProcessInfo>& out) {
     return true;
 }
 
-bool IsProcessNameRunning(const std::string& lowerName) {
+bool IsProcessNameRunning(const std::string& lowerName)
+{
     const std::string wanted = NormalName(lowerName);
     if (wanted.empty()) return false;
     std::vector<Entry> entries;
@@ -115,7 +124,8 @@ bool IsProcessNameRunning(const std::string& lowerName) {
     return false;
 }
 
-int KillProcessesByName(const std::string& lowerName) {
+int KillProcessesByName(const std::string& lowerName)
+{
     const std::string wanted = NormalName(lowerName);
     std::vector<Entry> entries;
     if (!Scan(entries)) return -1;
@@ -130,7 +140,8 @@ int KillProcessesByName(const std::string& lowerName) {
     return signalled;
 }
 
-int StartProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir) {
+int StartProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir)
+{
     if (program.empty()) return -1;
     std::vector<std::string> argvStore;
     argvStore.reserve(args.size() + 1);
@@ -168,7 +179,8 @@ int StartProcess(const std::string& program, const std::vector<std::string>& arg
     return rc == 0 ? static_cast<int>(pid) : -1;
 }
 
-int WaitProcess(int pid) {
+int WaitProcess(int pid)
+{
     if (pid <= 0) return -1;
     int status = 0;
     for (;;) {

@@ -20,8 +20,7 @@ bool IsProcessNameRunning(const std::string& lowerName);
 // the list cannot be read.
 int KillProcessesByName(const std::string& lowerName);
 // Starts program with args (args[0] is not the program; it is added). Returns the pid, or -1.
-int StartProcess(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& workingDir = {});
+int StartProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir = {});
 // Waits for a child started by StartProcess; returns its exit status (128 + the signal number
 // when a signal ended it), -1 on failure.
 int WaitProcess(int pid);

@@ -11,12 +11,14 @@ MsvcRand g_rand(1);
 
 }  // namespace
 
-int Rand() {
+int Rand()
+{
     std::lock_guard<std::mutex> lock(g_randMutex);
     return g_rand.Next();
 }
 
-void SRand(std::uint32_t seed) {
+void SRand(std::uint32_t seed)
+{
     std::lock_guard<std::mutex> lock(g_randMutex);
     g_rand.Seed(seed);
 }

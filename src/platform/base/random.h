@@ -12,9 +12,10 @@ constexpr int kRandMax = 0x7FFF;
 // A private generator, for code that must not disturb the process-wide sequence.
 class MsvcRand {
 public:
-    explicit MsvcRand(std::uint32_t seed = 1) : state_(seed) {}
+    explicit MsvcRand(std::uint32_t seed = 1) : state_(seed) { }
     void Seed(std::uint32_t seed) { state_ = seed; }
-    int Next() {
+    int Next()
+    {
         state_ = state_ * 214013u + 2531011u;
         return static_cast<int>((state_ >> 16) & 0x7FFF);
     }

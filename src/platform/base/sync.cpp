@@ -25,7 +25,7 @@ struct Waiter {
 // objects (WaitForMultipleObjects with waitAll) atomic without lock ordering.
 struct KernelObject {
     enum class Kind { Event, Semaphore, Thread };
-    explicit KernelObject(Kind k) : kind(k) {}
+    explicit KernelObject(Kind k) : kind(k) { }
 
     Kind kind;
     int refs = 1;  // the handle itself, plus one per wait in progress (and the running thread)
@@ -46,11 +46,12 @@ namespace {
 
 struct State {
     std::mutex mutex;
-    std::unordered_set<KernelObject*> live;      // handles not yet closed
-    std::unordered_set<Waiter*> waiting;         // every wait in progress (for clock changes)
+    std::unordered_set<KernelObject*> live;  // handles not yet closed
+    std::unordered_set<Waiter*> waiting;     // every wait in progress (for clock changes)
 };
 
-State& S() {
+State& S()
+{
     static State* state = new State;  // never destroyed: detached threads may outlive main
     return *state;
 }
@@ -66,38 +67,41 @@ std::atomic<DWORD> g_nextThreadId{0x100};
 DWORD AllocateThreadId() { return g_nextThreadId.fetch_add(4); }
 
 // Caller holds the state lock.
-void Unref(KernelObject* obj) {
+void Unref(KernelObject* obj)
+{
     if (--obj->refs == 0) delete obj;
 }
 
-void NotifyWaiters(KernelObject* obj) {
+void NotifyWaiters(KernelObject* obj)
+{
     for (Waiter* w : obj->waiters) w->cv.notify_one();
 }
 
-KernelObject* LookUp(HANDLE h) {
+KernelObject* LookUp(HANDLE h)
+{
     if (!h || h == INVALID_HANDLE_VALUE) return nullptr;
     auto& live = S().live;
     return live.count(h) ? h : nullptr;
 }
 
-bool IsSignalled(const KernelObject* o) {
+bool IsSignalled(const KernelObject* o)
+{
     switch (o->kind) {
-        case KernelObject::Kind::Event:
-            return o->signalled;
-        case KernelObject::Kind::Semaphore:
-            return o->count > 0;
-        case KernelObject::Kind::Thread:
-            return o->done;
+    case KernelObject::Kind::Event: return o->signalled;
+    case KernelObject::Kind::Semaphore: return o->count > 0;
+    case KernelObject::Kind::Thread: return o->done;
     }
     return false;
 }
 
-void Consume(KernelObject* o) {
+void Consume(KernelObject* o)
+{
     if (o->kind == KernelObject::Kind::Event && !o->manualReset) o->signalled = false;
     if (o->kind == KernelObject::Kind::Semaphore) --o->count;
 }
 
-bool TryAcquire(const std::vector<KernelObject*>& objs, bool waitAll, DWORD& index) {
+bool TryAcquire(const std::vector<KernelObject*>& objs, bool waitAll, DWORD& index)
+{
     if (waitAll) {
         for (auto* o : objs)
             if (!IsSignalled(o)) return false;
@@ -115,7 +119,8 @@ bool TryAcquire(const std::vector<KernelObject*>& objs, bool waitAll, DWORD& ind
     return false;
 }
 
-DWORD WaitImpl(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds) {
+DWORD WaitImpl(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds)
+{
     if (count == 0 || count > 64 || !handles) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
@@ -208,7 +213,8 @@ DWORD WaitImpl(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseco
     return result;
 }
 
-HANDLE NewThread(std::function<DWORD()> body, DWORD* threadId) {
+HANDLE NewThread(std::function<DWORD()> body, DWORD* threadId)
+{
     State& st = S();
     auto* obj = new KernelObject(KernelObject::Kind::Thread);
     obj->refs = 2;  // the handle and the running thread
@@ -243,7 +249,8 @@ HANDLE NewThread(std::function<DWORD()> body, DWORD* threadId) {
 
 namespace plat::detail {
 
-void WakeClockWaiters() {
+void WakeClockWaiters()
+{
     State& st = S();
     std::lock_guard<std::mutex> lock(st.mutex);
     for (Waiter* w : st.waiting) w->cv.notify_one();
@@ -251,13 +258,14 @@ void WakeClockWaiters() {
 
 }  // namespace plat::detail
 
-void InitializeCriticalSection(CRITICAL_SECTION*) {}
-void DeleteCriticalSection(CRITICAL_SECTION*) {}
+void InitializeCriticalSection(CRITICAL_SECTION*) { }
+void DeleteCriticalSection(CRITICAL_SECTION*) { }
 void EnterCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.lock(); }
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) { return cs->mutex.try_lock() ? TRUE : FALSE; }
 void LeaveCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.unlock(); }
 
-HANDLE CreateEventW(void*, BOOL manualReset, BOOL initialState, const char16_t*) {
+HANDLE CreateEventW(void*, BOOL manualReset, BOOL initialState, const char16_t*)
+{
     auto* obj = new KernelObject(KernelObject::Kind::Event);
     obj->manualReset = manualReset != FALSE;
     obj->signalled = initialState != FALSE;
@@ -267,7 +275,8 @@ HANDLE CreateEventW(void*, BOOL manualReset, BOOL initialState, const char16_t*)
     return obj;
 }
 
-BOOL SetEvent(HANDLE event) {
+BOOL SetEvent(HANDLE event)
+{
     State& st = S();
     std::lock_guard<std::mutex> lock(st.mutex);
     KernelObject* o = LookUp(event);
@@ -280,7 +289,8 @@ BOOL SetEvent(HANDLE event) {
     return TRUE;
 }
 
-BOOL ResetEvent(HANDLE event) {
+BOOL ResetEvent(HANDLE event)
+{
     State& st = S();
     std::lock_guard<std::mutex> lock(st.mutex);
     KernelObject* o = LookUp(event);
@@ -292,7 +302,8 @@ BOOL ResetEvent(HANDLE event) {
     return TRUE;
 }
 
-HANDLE CreateSemaphoreW(void*, LONG initialCount, LONG maximumCount, const char16_t*) {
+HANDLE CreateSemaphoreW(void*, LONG initialCount, LONG maximumCount, const char16_t*)
+{
     if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -306,7 +317,8 @@ HANDLE CreateSemaphoreW(void*, LONG initialCount, LONG maximumCount, const char1
     return obj;
 }
 
-BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount) {
+BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount)
+{
     State& st = S();
     std::lock_guard<std::mutex> lock(st.mutex);
     KernelObject* o = LookUp(semaphore);
@@ -328,7 +340,8 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount) 
     return TRUE;
 }
 
-HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* param, DWORD, DWORD* threadId) {
+HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* param, DWORD, DWORD* threadId)
+{
     if (!start) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -336,7 +349,8 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, void* para
     return NewThread([start, param]() { return start(param); }, threadId);
 }
 
-BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
+BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode)
+{
     State& st = S();
     std::lock_guard<std::mutex> lock(st.mutex);
     KernelObject* o = LookUp(thread);
@@ -348,18 +362,21 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
     return TRUE;
 }
 
-DWORD GetCurrentThreadId() {
+DWORD GetCurrentThreadId()
+{
     if (t_threadId == 0) t_threadId = AllocateThreadId();
     return t_threadId;
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) { return WaitImpl(1, &handle, false, milliseconds); }
 
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds)
+{
     return WaitImpl(count, handles, waitAll != FALSE, milliseconds);
 }
 
-BOOL CloseHandle(HANDLE handle) {
+BOOL CloseHandle(HANDLE handle)
+{
     State& st = S();
     std::lock_guard<std::mutex> lock(st.mutex);
     KernelObject* o = LookUp(handle);
@@ -377,7 +394,8 @@ void SetLastError(DWORD code) { t_lastError = code; }
 
 namespace plat {
 
-HANDLE StartThread(std::function<void()> body, DWORD* threadId) {
+HANDLE StartThread(std::function<void()> body, DWORD* threadId)
+{
     if (!body) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -392,7 +410,8 @@ HANDLE StartThread(std::function<void()> body, DWORD* threadId) {
 
 int TimedWaitCount() { return g_timedWaits.load(); }
 
-void SetWaitServeHooks(bool (*hasQueue)(), int (*serve)()) {
+void SetWaitServeHooks(bool (*hasQueue)(), int (*serve)())
+{
     g_serve.store(serve);
     g_hasQueue.store(hasQueue);
 }

@@ -35,8 +35,8 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount);
 
 using LPTHREAD_START_ROUTINE = DWORD (*)(void* param);
 // Starts a thread at once; the handle becomes signalled when the thread ends.
-HANDLE CreateThread(void* security, std::size_t stackSize, LPTHREAD_START_ROUTINE start, void* param,
-                    DWORD flags, DWORD* threadId);
+HANDLE CreateThread(void* security, std::size_t stackSize, LPTHREAD_START_ROUTINE start, void* param, DWORD flags,
+                    DWORD* threadId);
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 DWORD GetCurrentThreadId();
 constexpr DWORD STILL_ACTIVE = 259;

@@ -15,7 +15,8 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-void AppendCodePoint(std::u16string& out, char32_t cp) {
+void AppendCodePoint(std::u16string& out, char32_t cp)
+{
     if (cp < 0x10000) {
         out.push_back(static_cast<char16_t>(cp));
     } else {
@@ -25,7 +26,8 @@ void AppendCodePoint(std::u16string& out, char32_t cp) {
     }
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
+void AppendUtf8(std::string& out, char32_t cp)
+{
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -51,19 +53,20 @@ struct CodePageName {
     const char* iconvName;
 };
 constexpr CodePageName kCodePages[] = {
-    {"utf-8", "UTF-8"},       {"utf8", "UTF-8"},          {"65001", "UTF-8"},
-    {"gb2312", "CP936"},      {"gbk", "CP936"},           {"cp936", "CP936"},
-    {"936", "CP936"},         {"gb18030", "GB18030"},     {"54936", "GB18030"},
-    {"big5", "CP950"},        {"cp950", "CP950"},         {"950", "CP950"},
-    {"shift_jis", "CP932"},   {"shift-jis", "CP932"},     {"sjis", "CP932"},
-    {"cp932", "CP932"},       {"932", "CP932"},           {"iso-8859-1", "ISO-8859-1"},
-    {"latin1", "ISO-8859-1"}, {"28591", "ISO-8859-1"},    {"windows-1252", "CP1252"},
-    {"cp1252", "CP1252"},     {"1252", "CP1252"},         {"us-ascii", "ASCII"},
+    {"utf-8", "UTF-8"},       {"utf8", "UTF-8"},       {"65001", "UTF-8"},
+    {"gb2312", "CP936"},      {"gbk", "CP936"},        {"cp936", "CP936"},
+    {"936", "CP936"},         {"gb18030", "GB18030"},  {"54936", "GB18030"},
+    {"big5", "CP950"},        {"cp950", "CP950"},      {"950", "CP950"},
+    {"shift_jis", "CP932"},   {"shift-jis", "CP932"},  {"sjis", "CP932"},
+    {"cp932", "CP932"},       {"932", "CP932"},        {"iso-8859-1", "ISO-8859-1"},
+    {"latin1", "ISO-8859-1"}, {"28591", "ISO-8859-1"}, {"windows-1252", "CP1252"},
+    {"cp1252", "CP1252"},     {"1252", "CP1252"},      {"us-ascii", "ASCII"},
     {"ascii", "ASCII"},       {"20127", "ASCII"},
 };
 
 // Returns the iconv name of a code page, or empty when unknown.
-std::string IconvName(std::string_view codePage) {
+std::string IconvName(std::string_view codePage)
+{
     std::string lower = ToLowerAscii(Trim(codePage));
     for (const auto& cp : kCodePages)
         if (lower == cp.alias) return cp.iconvName;
@@ -75,12 +78,14 @@ bool IsUtf8Name(const std::string& iconvName) { return iconvName == "UTF-8"; }
 // iconv descriptors are not thread-safe and costly to open, so each thread keeps its own.
 class IconvCache {
 public:
-    ~IconvCache() {
+    ~IconvCache()
+    {
         for (auto& [key, cd] : handles_)
             if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     }
     // Returns (iconv_t)-1 when the pair is not supported.
-    iconv_t Get(const std::string& to, const std::string& from) {
+    iconv_t Get(const std::string& to, const std::string& from)
+    {
         auto key = std::make_pair(to, from);
         auto it = handles_.find(key);
         if (it == handles_.end()) it = handles_.emplace(key, iconv_open(to.c_str(), from.c_str())).first;
@@ -93,7 +98,8 @@ private:
     std::map<std::pair<std::string, std::string>, iconv_t> handles_;
 };
 
-IconvCache& Cache() {
+IconvCache& Cache()
+{
     thread_local IconvCache cache;
     return cache;
 }
@@ -103,7 +109,8 @@ std::string g_ansiName = "gbk";
 
 }  // namespace
 
-std::u16string Utf8ToUtf16(std::string_view utf8) {
+std::u16string Utf8ToUtf16(std::string_view utf8)
+{
     std::u16string out;
     out.reserve(utf8.size());
     const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -166,7 +173,8 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view utf16) {
+std::string Utf16ToUtf8(std::u16string_view utf16)
+{
     std::string out;
     out.reserve(utf16.size() * 3 / 2);
     const std::size_t n = utf16.size();
@@ -189,19 +197,22 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
     return out;
 }
 
-void SetAnsiCodePage(std::string_view name) {
+void SetAnsiCodePage(std::string_view name)
+{
     std::string iconvName = IconvName(name);
     if (iconvName.empty()) return;  // an unknown name keeps the previous code page
     std::lock_guard<std::mutex> lock(g_ansiMutex);
     g_ansiName = ToLowerAscii(Trim(name));
 }
 
-std::string AnsiCodePage() {
+std::string AnsiCodePage()
+{
     std::lock_guard<std::mutex> lock(g_ansiMutex);
     return g_ansiName;
 }
 
-bool DecodeCodePage(std::string_view bytes, std::string_view codePage, std::u16string& out) {
+bool DecodeCodePage(std::string_view bytes, std::string_view codePage, std::u16string& out)
+{
     std::string name = IconvName(codePage);
     if (name.empty()) return false;
     if (IsUtf8Name(name)) {
@@ -237,7 +248,8 @@ bool DecodeCodePage(std::string_view bytes, std::string_view codePage, std::u16s
     return true;
 }
 
-bool EncodeCodePage(std::u16string_view text, std::string_view codePage, std::string& out) {
+bool EncodeCodePage(std::u16string_view text, std::string_view codePage, std::string& out)
+{
     std::string name = IconvName(codePage);
     if (name.empty()) return false;
     if (IsUtf8Name(name)) {
@@ -286,19 +298,22 @@ bool EncodeCodePage(std::u16string_view text, std::string_view codePage, std::st
     return true;
 }
 
-std::u16string AnsiToWide(std::string_view bytes) {
+std::u16string AnsiToWide(std::string_view bytes)
+{
     std::u16string out;
     if (!DecodeCodePage(bytes, AnsiCodePage(), out)) DecodeCodePage(bytes, "gbk", out);
     return out;
 }
 
-std::string WideToAnsi(std::u16string_view text) {
+std::string WideToAnsi(std::u16string_view text)
+{
     std::string out;
     if (!EncodeCodePage(text, AnsiCodePage(), out)) EncodeCodePage(text, "gbk", out);
     return out;
 }
 
-std::size_t WideLength(const char16_t* s) {
+std::size_t WideLength(const char16_t* s)
+{
     if (!s) return 0;
     std::size_t n = 0;
     while (s[n]) ++n;
@@ -309,20 +324,20 @@ bool IsAsciiSpace(unsigned int c) { return c == ' ' || (c >= '\t' && c <= '\r');
 bool IsAsciiDigit(unsigned int c) { return c >= '0' && c <= '9'; }
 bool IsAsciiAlpha(unsigned int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiAlnum(unsigned int c) { return IsAsciiAlpha(c) || IsAsciiDigit(c); }
-bool IsAsciiXDigit(unsigned int c) {
-    return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsAsciiXDigit(unsigned int c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 unsigned int AsciiToLower(unsigned int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 unsigned int AsciiToUpper(unsigned int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
+{
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (AsciiToLower(a[i]) != AsciiToLower(b[i])) return false;
     return true;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (AsciiToLower(static_cast<unsigned char>(a[i])) != AsciiToLower(static_cast<unsigned char>(b[i])))
@@ -330,26 +345,30 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::u16string ToLowerAscii(std::u16string_view s) {
+std::u16string ToLowerAscii(std::u16string_view s)
+{
     std::u16string out(s);
     for (auto& c : out) c = static_cast<char16_t>(AsciiToLower(c));
     return out;
 }
 
-std::string ToLowerAscii(std::string_view s) {
+std::string ToLowerAscii(std::string_view s)
+{
     std::string out(s);
     for (auto& c : out) c = static_cast<char>(AsciiToLower(static_cast<unsigned char>(c)));
     return out;
 }
 
-std::u16string TrimWide(std::u16string_view s) {
+std::u16string TrimWide(std::u16string_view s)
+{
     std::size_t b = 0, e = s.size();
     while (b < e && IsAsciiSpace(s[b])) ++b;
     while (e > b && IsAsciiSpace(s[e - 1])) --e;
     return std::u16string(s.substr(b, e - b));
 }
 
-std::string Trim(std::string_view s) {
+std::string Trim(std::string_view s)
+{
     std::size_t b = 0, e = s.size();
     while (b < e && IsAsciiSpace(static_cast<unsigned char>(s[b]))) ++b;
     while (e > b && IsAsciiSpace(static_cast<unsigned char>(s[e - 1]))) --e;
@@ -362,7 +381,8 @@ namespace {
 
 // Parses [space][sign]digits, saturating at the given bounds.
 template <typename Char>
-long long ParseSaturating(const Char* s, long long minValue, long long maxValue) {
+long long ParseSaturating(const Char* s, long long minValue, long long maxValue)
+{
     if (!s) return 0;
     std::size_t i = 0;
     while (s[i] && plat::IsAsciiSpace(static_cast<unsigned int>(s[i]))) ++i;
@@ -372,8 +392,8 @@ long long ParseSaturating(const Char* s, long long minValue, long long maxValue)
         ++i;
     }
     // Accumulate the magnitude as unsigned so the most negative value fits.
-    unsigned long long limit = negative ? static_cast<unsigned long long>(-(minValue + 1)) + 1
-                                        : static_cast<unsigned long long>(maxValue);
+    unsigned long long limit =
+        negative ? static_cast<unsigned long long>(-(minValue + 1)) + 1 : static_cast<unsigned long long>(maxValue);
     unsigned long long v = 0;
     bool overflow = false;
     for (; s[i] && plat::IsAsciiDigit(static_cast<unsigned int>(s[i])); ++i) {

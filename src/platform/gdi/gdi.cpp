@@ -15,29 +15,31 @@ std::array<std::atomic<long>, static_cast<int>(GdiObjectType::Count)> g_live{};
 std::atomic<decltype(GdiExtensions::selectObject)> g_selectExtension{nullptr};
 std::atomic<decltype(GdiExtensions::bitBlt)> g_blitExtension{nullptr};
 
-void Count(GdiObjectType type, long delta) {
+void Count(GdiObjectType type, long delta)
+{
     g_live[static_cast<int>(type)].fetch_add(delta, std::memory_order_relaxed);
 }
 
-bool IsDirectFormat(QImage::Format f) {
+bool IsDirectFormat(QImage::Format f)
+{
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
 
 // Stores one 0xAARRGGBB value; RGB32 surfaces keep their alpha byte at 0xFF as Qt requires.
-inline void Put(QImage* img, int x, int y, QRgb v) {
+inline void Put(QImage* img, int x, int y, QRgb v)
+{
     if (img->format() == QImage::Format_RGB32) v |= 0xFF000000u;
     reinterpret_cast<QRgb*>(img->scanLine(y))[x] = v;
 }
 
-inline QRgb Get(const QImage* img, int x, int y) {
-    return reinterpret_cast<const QRgb*>(img->constScanLine(y))[x];
-}
+inline QRgb Get(const QImage* img, int x, int y) { return reinterpret_cast<const QRgb*>(img->constScanLine(y))[x]; }
 
 // Reads the pixels of a caller's DIB (header, colour table, rows) without trusting any of its
 // numbers beyond what the header's own size implies.
 class DibReader {
 public:
-    bool Init(const BITMAPINFO* info, const void* bits, UINT usage) {
+    bool Init(const BITMAPINFO* info, const void* bits, UINT usage)
+    {
         if (!info || !bits || usage != DIB_RGB_COLORS) return false;
         const BITMAPINFOHEADER& h = info->bmiHeader;
         if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0) return false;
@@ -52,10 +54,12 @@ public:
         if (bpp_ <= 8) {
             std::size_t maxEntries = std::size_t{1} << bpp_;
             std::size_t n = h.biClrUsed == 0 ? maxEntries : std::min<std::size_t>(h.biClrUsed, maxEntries);
-            const auto* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const unsigned char*>(info) + h.biSize);
+            const auto* table =
+                reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const unsigned char*>(info) + h.biSize);
             palette_.fill(0xFF000000u);
             for (std::size_t i = 0; i < n; ++i)
-                palette_[i] = 0xFF000000u | (QRgb(table[i].rgbRed) << 16) | (QRgb(table[i].rgbGreen) << 8) | table[i].rgbBlue;
+                palette_[i] =
+                    0xFF000000u | (QRgb(table[i].rgbRed) << 16) | (QRgb(table[i].rgbGreen) << 8) | table[i].rgbBlue;
         }
         return true;
     }
@@ -64,7 +68,8 @@ public:
     bool BottomUp() const { return bottomUp_; }
 
     // Pixel at column x of the row stored at index `storageRow` of the caller's bits.
-    QRgb Pixel(long long x, std::size_t storageRow) const {
+    QRgb Pixel(long long x, std::size_t storageRow) const
+    {
         const unsigned char* row = bits_ + storageRow * stride_;
         switch (bpp_) {
         case 1: return palette_[(row[x >> 3] >> (7 - (x & 7))) & 1];
@@ -91,14 +96,16 @@ private:
     std::array<QRgb, 256> palette_{};
 };
 
-int RegionKind(const QRegion& r) {
+int RegionKind(const QRegion& r)
+{
     if (r.isEmpty()) return NULLREGION;
     return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 }  // namespace
 
-long GdiLiveObjects(GdiObjectType type) {
+long GdiLiveObjects(GdiObjectType type)
+{
     int i = static_cast<int>(type);
     if (i < 0 || i >= static_cast<int>(GdiObjectType::Count)) return 0;
     return g_live[i].load(std::memory_order_relaxed);
@@ -106,19 +113,22 @@ long GdiLiveObjects(GdiObjectType type) {
 
 GdiObject::GdiObject(GdiObjectType type) : type_(type) { Count(type_, +1); }
 
-GdiObject::~GdiObject() {
+GdiObject::~GdiObject()
+{
     if (!stock_) Count(type_, -1);
 }
 
 // ---- GdiBitmap ----
 
-GdiBitmap::GdiBitmap(QImage image) : GdiObject(GdiObjectType::Bitmap), image_(std::move(image)) {
+GdiBitmap::GdiBitmap(QImage image) : GdiObject(GdiObjectType::Bitmap), image_(std::move(image))
+{
     if (!image_.isNull() && !IsDirectFormat(image_.format())) image_ = image_.convertToFormat(QImage::Format_RGB32);
 }
 
 GdiBitmap::~GdiBitmap() { std::free(sectionBits_); }
 
-bool GdiBitmap::InitSection(int bitCount, bool bottomUp) {
+bool GdiBitmap::InitSection(int bitCount, bool bottomUp)
+{
     if (bitCount != 24 && bitCount != 32) return false;
     if (image_.isNull()) return false;
     sectionBitCount_ = bitCount;
@@ -131,7 +141,8 @@ bool GdiBitmap::InitSection(int bitCount, bool bottomUp) {
     return true;
 }
 
-void GdiBitmap::PullFromSection() {
+void GdiBitmap::PullFromSection()
+{
     if (!sectionBits_) return;
     const int w = image_.width();
     const int h = image_.height();
@@ -139,7 +150,8 @@ void GdiBitmap::PullFromSection() {
         const unsigned char* src = sectionBits_ + sectionStride_ * (sectionBottomUp_ ? h - 1 - y : y);
         auto* dst = reinterpret_cast<QRgb*>(image_.scanLine(y));
         if (sectionBitCount_ == 24) {
-            for (int x = 0; x < w; ++x, src += 3) dst[x] = 0xFF000000u | (QRgb(src[2]) << 16) | (QRgb(src[1]) << 8) | src[0];
+            for (int x = 0; x < w; ++x, src += 3)
+                dst[x] = 0xFF000000u | (QRgb(src[2]) << 16) | (QRgb(src[1]) << 8) | src[0];
         } else {
             for (int x = 0; x < w; ++x, src += 4)
                 dst[x] = (QRgb(src[3]) << 24) | (QRgb(src[2]) << 16) | (QRgb(src[1]) << 8) | src[0];
@@ -147,7 +159,8 @@ void GdiBitmap::PullFromSection() {
     }
 }
 
-void GdiBitmap::PushToSection() {
+void GdiBitmap::PushToSection()
+{
     if (!sectionBits_) return;
     const int w = image_.width();
     const int h = image_.height();
@@ -171,7 +184,8 @@ void GdiBitmap::PushToSection() {
     }
 }
 
-GdiBitmap* StockBitmap() {
+GdiBitmap* StockBitmap()
+{
     static GdiBitmap* stock = [] {
         QImage one(1, 1, QImage::Format_RGB32);
         one.fill(0xFF000000u);
@@ -187,21 +201,26 @@ GdiBitmap* StockBitmap() {
 
 DeviceContext::DeviceContext() : bitmap_(StockBitmap()) { Count(GdiObjectType::DeviceContext, +1); }
 
-DeviceContext::DeviceContext(QImage* target) : external_(target) {
+DeviceContext::DeviceContext(QImage* target) : external_(target)
+{
     Normalise(external_);
     Count(GdiObjectType::DeviceContext, +1);
 }
 
-DeviceContext::~DeviceContext() {
+DeviceContext::~DeviceContext()
+{
     if (bitmap_ && !bitmap_->IsStock()) bitmap_->SetSelectedInto(nullptr);
     Count(GdiObjectType::DeviceContext, -1);
 }
 
-void DeviceContext::Normalise(QImage* image) {
-    if (image && !image->isNull() && !IsDirectFormat(image->format())) *image = image->convertToFormat(QImage::Format_RGB32);
+void DeviceContext::Normalise(QImage* image)
+{
+    if (image && !image->isNull() && !IsDirectFormat(image->format()))
+        *image = image->convertToFormat(QImage::Format_RGB32);
 }
 
-GdiBitmap* DeviceContext::SelectBitmap(GdiBitmap* bitmap) {
+GdiBitmap* DeviceContext::SelectBitmap(GdiBitmap* bitmap)
+{
     if (!IsMemory() || !bitmap) return nullptr;
     if (!bitmap->IsStock() && bitmap->SelectedInto() && bitmap->SelectedInto() != this) return nullptr;
     GdiBitmap* previous = bitmap_;
@@ -211,18 +230,21 @@ GdiBitmap* DeviceContext::SelectBitmap(GdiBitmap* bitmap) {
     return previous;
 }
 
-void DeviceContext::Retarget(QImage* target) {
+void DeviceContext::Retarget(QImage* target)
+{
     if (IsMemory() || !target) return;
     external_ = target;
     Normalise(external_);
 }
 
-int DeviceContext::Save() {
+int DeviceContext::Save()
+{
     saved_.push_back(state_);
     return static_cast<int>(saved_.size());
 }
 
-bool DeviceContext::Restore(int level) {
+bool DeviceContext::Restore(int level)
+{
     const int depth = static_cast<int>(saved_.size());
     int target = level < 0 ? depth + level + 1 : level;  // the level whose state comes back
     if (level == 0 || target < 1 || target > depth) return false;
@@ -231,32 +253,38 @@ bool DeviceContext::Restore(int level) {
     return true;
 }
 
-QImage* DeviceContext::BeginAccess() {
+QImage* DeviceContext::BeginAccess()
+{
     if (external_) return external_;
     if (bitmap_->IsSection()) bitmap_->PullFromSection();
     return &bitmap_->Image();
 }
 
-void DeviceContext::EndAccess(bool modified) {
+void DeviceContext::EndAccess(bool modified)
+{
     if (!external_ && modified && bitmap_->IsSection()) bitmap_->PushToSection();
 }
 
-QSize DeviceContext::SurfaceSize() const {
+QSize DeviceContext::SurfaceSize() const
+{
     if (external_) return external_->size();
     return bitmap_->Image().size();
 }
 
-QRegion DeviceContext::EffectiveClip() const {
+QRegion DeviceContext::EffectiveClip() const
+{
     QRegion surface(QRect(QPoint(0, 0), SurfaceSize()));
     return state_.hasClip ? surface.intersected(state_.clip) : surface;
 }
 
-DeviceContext* CreateImageDC(QImage* target) {
+DeviceContext* CreateImageDC(QImage* target)
+{
     if (!target) return nullptr;
     return new DeviceContext(target);
 }
 
-void SetGdiExtensions(const GdiExtensions& extensions) {
+void SetGdiExtensions(const GdiExtensions& extensions)
+{
     g_selectExtension.store(extensions.selectObject);
     g_blitExtension.store(extensions.bitBlt);
 }
@@ -269,7 +297,8 @@ using plat::GdiObjectType;
 
 namespace {
 
-QRect LogicalToDeviceRect(HDC hdc, int left, int top, int right, int bottom) {
+QRect LogicalToDeviceRect(HDC hdc, int left, int top, int right, int bottom)
+{
     QPoint a = hdc->ToDevice(left, top);
     QPoint b = hdc->ToDevice(right, bottom);
     return QRect(a, QSize(b.x() - a.x(), b.y() - a.y())).normalized();
@@ -279,20 +308,23 @@ QRect LogicalToDeviceRect(HDC hdc, int left, int top, int right, int bottom) {
 
 HDC CreateCompatibleDC(HDC) { return new DeviceContext(); }
 
-BOOL DeleteDC(HDC hdc) {
+BOOL DeleteDC(HDC hdc)
+{
     if (!hdc) return FALSE;
     delete hdc;
     return TRUE;
 }
 
-HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj)
+{
     if (!hdc || !obj) return nullptr;
     if (obj->Type() == GdiObjectType::Bitmap) return hdc->SelectBitmap(static_cast<GdiBitmap*>(obj));
     if (auto select = plat::g_selectExtension.load()) return select(hdc, obj);
     return nullptr;
 }
 
-BOOL DeleteObject(HGDIOBJ obj) {
+BOOL DeleteObject(HGDIOBJ obj)
+{
     if (!obj) return FALSE;
     if (obj->IsStock()) return TRUE;
     if (obj->Type() == GdiObjectType::Bitmap && static_cast<GdiBitmap*>(obj)->SelectedInto()) return FALSE;
@@ -300,7 +332,8 @@ BOOL DeleteObject(HGDIOBJ obj) {
     return TRUE;
 }
 
-HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
+{
     if (!hdc || type != OBJ_BITMAP || !hdc->IsMemory()) return nullptr;
     return hdc->SelectedBitmap();
 }
@@ -309,7 +342,8 @@ int SaveDC(HDC hdc) { return hdc ? hdc->Save() : 0; }
 
 BOOL RestoreDC(HDC hdc, int level) { return hdc && hdc->Restore(level) ? TRUE : FALSE; }
 
-int SetStretchBltMode(HDC hdc, int mode) {
+int SetStretchBltMode(HDC hdc, int mode)
+{
     if (!hdc || mode < BLACKONWHITE || mode > HALFTONE) return 0;
     int previous = hdc->State().stretchMode;
     hdc->State().stretchMode = mode;
@@ -318,39 +352,45 @@ int SetStretchBltMode(HDC hdc, int mode) {
 
 int GetStretchBltMode(HDC hdc) { return hdc ? hdc->State().stretchMode : 0; }
 
-BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) {
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous)
+{
     if (!hdc) return FALSE;
     if (previous) *previous = {hdc->State().viewportOrg.x(), hdc->State().viewportOrg.y()};
     hdc->State().viewportOrg = QPoint(x, y);
     return TRUE;
 }
 
-BOOL GetViewportOrgEx(HDC hdc, POINT* org) {
+BOOL GetViewportOrgEx(HDC hdc, POINT* org)
+{
     if (!hdc || !org) return FALSE;
     *org = {hdc->State().viewportOrg.x(), hdc->State().viewportOrg.y()};
     return TRUE;
 }
 
-BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, POINT* previous) {
+BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, POINT* previous)
+{
     if (!hdc) return FALSE;
     QPoint o = hdc->State().viewportOrg;
     return SetViewportOrgEx(hdc, o.x() + dx, o.y() + dy, previous);
 }
 
-BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous) {
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous)
+{
     if (!hdc) return FALSE;
     if (previous) *previous = {hdc->State().windowOrg.x(), hdc->State().windowOrg.y()};
     hdc->State().windowOrg = QPoint(x, y);
     return TRUE;
 }
 
-BOOL GetWindowOrgEx(HDC hdc, POINT* org) {
+BOOL GetWindowOrgEx(HDC hdc, POINT* org)
+{
     if (!hdc || !org) return FALSE;
     *org = {hdc->State().windowOrg.x(), hdc->State().windowOrg.y()};
     return TRUE;
 }
 
-int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
+{
     if (!hdc) return RGN_ERROR;
     QRect r = LogicalToDeviceRect(hdc, left, top, right, bottom);
     plat::DcState& s = hdc->State();
@@ -360,7 +400,8 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
     return plat::RegionKind(hdc->EffectiveClip());
 }
 
-int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom)
+{
     if (!hdc) return RGN_ERROR;
     QRect r = LogicalToDeviceRect(hdc, left, top, right, bottom);
     plat::DcState& s = hdc->State();
@@ -370,14 +411,16 @@ int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
     return plat::RegionKind(hdc->EffectiveClip());
 }
 
-int SelectClipRgnNone(HDC hdc) {
+int SelectClipRgnNone(HDC hdc)
+{
     if (!hdc) return RGN_ERROR;
     hdc->State().hasClip = false;
     hdc->State().clip = QRegion();
     return SIMPLEREGION;
 }
 
-int GetClipBox(HDC hdc, RECT* rect) {
+int GetClipBox(HDC hdc, RECT* rect)
+{
     if (!hdc || !rect) return RGN_ERROR;
     QRegion clip = hdc->EffectiveClip();
     if (clip.isEmpty()) {
@@ -392,7 +435,8 @@ int GetClipBox(HDC hdc, RECT* rect) {
     return plat::RegionKind(clip);
 }
 
-HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
+{
     if (width <= 0 || height <= 0) return nullptr;
     QImage img(width, height, QImage::Format_RGB32);
     if (img.isNull()) return nullptr;
@@ -400,7 +444,8 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
     return new GdiBitmap(std::move(img));
 }
 
-HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD)
+{
     if (bits) *bits = nullptr;
     if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
     const BITMAPINFOHEADER& h = info->bmiHeader;
@@ -422,7 +467,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     return bmp;
 }
 
-COLORREF GetPixel(HDC hdc, int x, int y) {
+COLORREF GetPixel(HDC hdc, int x, int y)
+{
     if (!hdc) return CLR_INVALID;
     QPoint p = hdc->ToDevice(x, y);
     if (!hdc->EffectiveClip().contains(p)) return CLR_INVALID;
@@ -432,7 +478,8 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     return RGB(qRed(v), qGreen(v), qBlue(v));
 }
 
-COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
+{
     if (!hdc) return CLR_INVALID;
     QPoint p = hdc->ToDevice(x, y);
     if (!hdc->EffectiveClip().contains(p)) return CLR_INVALID;
@@ -442,7 +489,8 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     return color;
 }
 
-BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
+BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop)
+{
     if (rop != SRCCOPY) {
         auto blit = plat::g_blitExtension.load();
         return blit ? blit(dest, x, y, cx, cy, src, x1, y1, rop) : FALSE;
@@ -482,7 +530,8 @@ BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWO
 }
 
 int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT startScan, UINT lines,
-                      const void* bits, const BITMAPINFO* info, UINT usage) {
+                      const void* bits, const BITMAPINFO* info, UINT usage)
+{
     if (!hdc) return 0;
     plat::DibReader dib;
     if (!dib.Init(info, bits, usage)) return 0;
@@ -515,7 +564,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
 }
 
 int StretchDIBits(HDC hdc, int xDest, int yDest, int destW, int destH, int xSrc, int ySrc, int srcW, int srcH,
-                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop)
+{
     if (!hdc || rop != SRCCOPY) return 0;
     plat::DibReader dib;
     if (!dib.Init(info, bits, usage)) return 0;
@@ -525,7 +575,8 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destW, int destH, int xSrc,
     const long long dW = mirrorX ? -static_cast<long long>(destW) : destW;
     const long long dH = mirrorY ? -static_cast<long long>(destH) : destH;
     if (dW > 0x7FFFFFFF || dH > 0x7FFFFFFF) return 0;
-    QPoint dp = hdc->ToDevice(mirrorX ? xDest - static_cast<int>(dW) + 1 : xDest, mirrorY ? yDest - static_cast<int>(dH) + 1 : yDest);
+    QPoint dp = hdc->ToDevice(mirrorX ? xDest - static_cast<int>(dW) + 1 : xDest,
+                              mirrorY ? yDest - static_cast<int>(dH) + 1 : yDest);
     QRect destRect(dp, QSize(static_cast<int>(dW), static_cast<int>(dH)));
     QRegion region = hdc->EffectiveClip().intersected(destRect);
     if (region.isEmpty()) return srcH;
@@ -535,7 +586,8 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destW, int destH, int xSrc,
     // Source pixel of the source rectangle's column c and row t (t = 0 at its top); false outside.
     auto sample = [&](long long c, long long t, QRgb& out) {
         const long long sx = static_cast<long long>(xSrc) + c;
-        const long long dibRow = dib.BottomUp() ? static_cast<long long>(ySrc) + srcH - 1 - t : static_cast<long long>(ySrc) + t;
+        const long long dibRow =
+            dib.BottomUp() ? static_cast<long long>(ySrc) + srcH - 1 - t : static_cast<long long>(ySrc) + t;
         if (sx < 0 || sx >= dib.Width() || dibRow < 0 || dibRow >= H) return false;
         out = dib.Pixel(sx, static_cast<std::size_t>(dibRow));
         return true;
@@ -569,7 +621,8 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destW, int destH, int xSrc,
                             ++n;
                         }
                     if (n == 0) continue;
-                    v = qRgb(static_cast<int>((sr + n / 2) / n), static_cast<int>((sg + n / 2) / n), static_cast<int>((sb + n / 2) / n));
+                    v = qRgb(static_cast<int>((sr + n / 2) / n), static_cast<int>((sg + n / 2) / n),
+                             static_cast<int>((sb + n / 2) / n));
                 }
                 out[col] = opaque ? (v | 0xFF000000u) : v;
             }

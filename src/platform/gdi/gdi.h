@@ -191,7 +191,8 @@ public:
     void EndAccess(bool modified);
     QSize SurfaceSize() const;
 
-    QPoint ToDevice(int x, int y) const {
+    QPoint ToDevice(int x, int y) const
+    {
         return {x - state_.windowOrg.x() + state_.viewportOrg.x(), y - state_.windowOrg.y() + state_.viewportOrg.y()};
     }
     // The region that may be drawn on, in device coordinates (clip ∩ surface).
@@ -210,8 +211,8 @@ private:
 // selection of brushes, pens, fonts and regions, and blits other than SRCCOPY.
 struct GdiExtensions {
     GdiObject* (*selectObject)(DeviceContext* dc, GdiObject* obj) = nullptr;
-    BOOL (*bitBlt)(DeviceContext* dest, int x, int y, int cx, int cy, DeviceContext* src, int x1, int y1,
-                   DWORD rop) = nullptr;
+    BOOL (*bitBlt)
+    (DeviceContext* dest, int x, int y, int cx, int cy, DeviceContext* src, int x1, int y1, DWORD rop) = nullptr;
 };
 void SetGdiExtensions(const GdiExtensions& extensions);
 

@@ -34,7 +34,8 @@ struct AviWriter::Impl {
 
     ~Impl() { Release(); }
 
-    void Release() {
+    void Release()
+    {
         av_frame_free(&frame);
         av_packet_free(&pkt);
         avcodec_free_context(&enc);
@@ -51,7 +52,8 @@ struct AviWriter::Impl {
         samples = 0;
     }
 
-    bool EnsureHeader() {
+    bool EnsureHeader()
+    {
         if (headerWritten) return true;
         if (failed || !fmt->nb_streams) return false;
         if (avformat_write_header(fmt, nullptr) < 0) {
@@ -62,7 +64,8 @@ struct AviWriter::Impl {
         return true;
     }
 
-    int WritePacket(AVPacket* p, AVStream* st, AVRational from) {
+    int WritePacket(AVPacket* p, AVStream* st, AVRational from)
+    {
         av_packet_rescale_ts(p, from, st->time_base);
         p->stream_index = st->index;
         if (av_interleaved_write_frame(fmt, p) < 0) {
@@ -73,7 +76,8 @@ struct AviWriter::Impl {
     }
 
     // Takes every packet the encoder has ready.
-    int Drain() {
+    int Drain()
+    {
         for (;;) {
             const int r = avcodec_receive_packet(enc, pkt);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return kOk;
@@ -85,7 +89,7 @@ struct AviWriter::Impl {
     }
 };
 
-AviWriter::AviWriter() : impl_(std::make_unique<Impl>()) {}
+AviWriter::AviWriter() : impl_(std::make_unique<Impl>()) { }
 AviWriter::~AviWriter() { Close(); }
 
 bool AviWriter::IsOpen() const { return impl_->fmt != nullptr; }
@@ -94,7 +98,8 @@ std::int64_t AviWriter::AudioSamples() const { return impl_->samples; }
 int AviWriter::CodedWidth() const { return impl_->enc ? impl_->enc->width : 0; }
 int AviWriter::CodedHeight() const { return impl_->enc ? impl_->enc->height : 0; }
 
-int AviWriter::Create(const std::string& path) {
+int AviWriter::Create(const std::string& path)
+{
     if (IsOpen()) return kBadState;
     if (path.empty()) return kBadArg;
     // Claim the name first, exclusively: the muxer's own open would truncate a file of the same
@@ -117,7 +122,8 @@ int AviWriter::Create(const std::string& path) {
     return kOk;
 }
 
-int AviWriter::AddVideoStream(int width, int height, std::uint32_t scale, std::uint32_t rate, const std::string& name) {
+int AviWriter::AddVideoStream(int width, int height, std::uint32_t scale, std::uint32_t rate, const std::string& name)
+{
     Impl& d = *impl_;
     if (!d.fmt || d.video || d.headerWritten) return kBadState;
     if (width < 4 || height < 4 || width > 8192 || height > 8192 || !scale || !rate) return kBadArg;
@@ -160,7 +166,8 @@ int AviWriter::AddVideoStream(int width, int height, std::uint32_t scale, std::u
     return kOk;
 }
 
-int AviWriter::AddAudioStream(const WAVEFORMATEX& f, const std::string& name) {
+int AviWriter::AddAudioStream(const WAVEFORMATEX& f, const std::string& name)
+{
     Impl& d = *impl_;
     if (!d.fmt || d.audio || d.headerWritten) return kBadState;
     if (!IsPlainPcmFormat(f)) return kBadArg;
@@ -181,7 +188,8 @@ int AviWriter::AddAudioStream(const WAVEFORMATEX& f, const std::string& name) {
     return kOk;
 }
 
-int AviWriter::WriteVideoFrame(const void* bits, std::size_t bytes) {
+int AviWriter::WriteVideoFrame(const void* bits, std::size_t bytes)
+{
     Impl& d = *impl_;
     if (!d.fmt || !d.video || d.failed) return kBadState;
     const std::size_t stride = static_cast<std::size_t>(d.srcWidth) * 4;
@@ -193,7 +201,8 @@ int AviWriter::WriteVideoFrame(const void* bits, std::size_t bytes) {
     const auto* base = static_cast<const std::uint8_t*>(bits);
     for (int y = 0; y < d.enc->height; ++y) {
         const std::uint8_t* s = base + stride * static_cast<std::size_t>(d.srcHeight - 1 - y);
-        auto* o = reinterpret_cast<std::uint16_t*>(d.frame->data[0] + static_cast<std::ptrdiff_t>(y) * d.frame->linesize[0]);
+        auto* o =
+            reinterpret_cast<std::uint16_t*>(d.frame->data[0] + static_cast<std::ptrdiff_t>(y) * d.frame->linesize[0]);
         for (int x = 0; x < d.enc->width; ++x, s += 4)
             o[x] = static_cast<std::uint16_t>(((s[2] >> 3) << 10) | ((s[1] >> 3) << 5) | (s[0] >> 3));
     }
@@ -204,7 +213,8 @@ int AviWriter::WriteVideoFrame(const void* bits, std::size_t bytes) {
     return r;
 }
 
-int AviWriter::WriteAudio(const void* pcm, std::size_t bytes) {
+int AviWriter::WriteAudio(const void* pcm, std::size_t bytes)
+{
     Impl& d = *impl_;
     if (!d.fmt || !d.audio || d.failed) return kBadState;
     if (!pcm || !bytes || bytes % static_cast<std::size_t>(d.blockAlign) != 0 || bytes > (1u << 30)) return kBadArg;
@@ -225,7 +235,8 @@ int AviWriter::WriteAudio(const void* pcm, std::size_t bytes) {
     return r;
 }
 
-int AviWriter::Close() {
+int AviWriter::Close()
+{
     Impl& d = *impl_;
     if (!d.fmt) return kOk;
     int r = kOk;

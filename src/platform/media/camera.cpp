@@ -13,7 +13,8 @@ namespace {
 
 std::atomic<ICameraBackend*> g_installed{nullptr};
 
-ICameraBackend& DefaultBackend() {
+ICameraBackend& DefaultBackend()
+{
     static std::once_flag once;
     static std::unique_ptr<ICameraBackend> backend;
     std::call_once(once, [] {
@@ -29,7 +30,8 @@ ICameraBackend& DefaultBackend() {
 
 }  // namespace
 
-ICameraBackend& CameraBackend() {
+ICameraBackend& CameraBackend()
+{
     ICameraBackend* b = g_installed.load();
     return b != nullptr ? *b : DefaultBackend();
 }

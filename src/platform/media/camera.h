@@ -17,7 +17,8 @@
 
 namespace plat {
 
-constexpr std::uint32_t MakeFourcc(char a, char b, char c, char d) {
+constexpr std::uint32_t MakeFourcc(char a, char b, char c, char d)
+{
     return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) |
            (static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8) |
            (static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16) |
@@ -55,8 +56,8 @@ struct CameraPicture {
     std::uint32_t fourcc = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::uint32_t stride = 0;   // bytes per row of the first plane
-    bool bottomUp = false;      // packed RGB rows stored bottom row first
+    std::uint32_t stride = 0;  // bytes per row of the first plane
+    bool bottomUp = false;     // packed RGB rows stored bottom row first
 };
 
 // Called on the camera's own thread (or, for a synthetic camera driven by hand, on the thread

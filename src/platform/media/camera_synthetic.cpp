@@ -21,20 +21,23 @@ std::uint8_t CrOf(PatternRgb c) { return Clamp(128.0 + (112.0 * c.r - 93.786 * c
 
 }  // namespace
 
-PatternRgb SyntheticPatternPixel(std::uint32_t frame, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
+PatternRgb SyntheticPatternPixel(std::uint32_t frame, std::uint32_t width, std::uint32_t x, std::uint32_t y)
+{
     (void)width, (void)y;
     const std::uint32_t shift = (frame % kSyntheticPatternPeriod) * kStepPerFrame;
     return kBars[((x + shift) / kBarWidth) % 8];
 }
 
-std::size_t DrawSyntheticPicture(std::uint32_t frame, std::uint32_t fourcc, std::uint32_t width,
-                                 std::uint32_t height, bool bottomUp, std::vector<std::uint8_t>& out) {
+std::size_t DrawSyntheticPicture(std::uint32_t frame, std::uint32_t fourcc, std::uint32_t width, std::uint32_t height,
+                                 bool bottomUp, std::vector<std::uint8_t>& out)
+{
     if (width == 0 || height == 0 || (width & 1) || (height & 1)) return 0;
     // The lowest quarter shows the bars' complements, so that a picture upside down is told.
     auto pixel = [&](std::uint32_t x, std::uint32_t y) {
         PatternRgb c = SyntheticPatternPixel(frame, width, x, y);
-        if (y >= height * 3 / 4) c = {static_cast<std::uint8_t>(255 - c.r), static_cast<std::uint8_t>(255 - c.g),
-                                      static_cast<std::uint8_t>(255 - c.b)};
+        if (y >= height * 3 / 4)
+            c = {static_cast<std::uint8_t>(255 - c.r), static_cast<std::uint8_t>(255 - c.g),
+                 static_cast<std::uint8_t>(255 - c.b)};
         return c;
     };
     const std::size_t w = width, h = height;
@@ -86,9 +89,10 @@ std::size_t DrawSyntheticPicture(std::uint32_t frame, std::uint32_t fourcc, std:
     return 0;
 }
 
-SyntheticCamera::SyntheticCamera(SyntheticCameraConfig config) : config_(std::move(config)) {}
+SyntheticCamera::SyntheticCamera(SyntheticCameraConfig config) : config_(std::move(config)) { }
 
-SyntheticCamera::~SyntheticCamera() {
+SyntheticCamera::~SyntheticCamera()
+{
     Stop();
     if (owner_ != nullptr) {
         SyntheticCamera* self = this;
@@ -96,7 +100,8 @@ SyntheticCamera::~SyntheticCamera() {
     }
 }
 
-bool SyntheticCamera::SetFormat(CameraFormat& format) {
+bool SyntheticCamera::SetFormat(CameraFormat& format)
+{
     if (running_) return false;
     for (const CameraCapability& cap : config_.capabilities) {
         if (cap.fourcc != format.fourcc) continue;
@@ -114,7 +119,8 @@ bool SyntheticCamera::SetFormat(CameraFormat& format) {
     return false;
 }
 
-bool SyntheticCamera::Start(CameraFrameCallback callback, void* user) {
+bool SyntheticCamera::Start(CameraFrameCallback callback, void* user)
+{
     if (running_ || !formatSet_) return false;
     callback_ = callback;
     user_ = user;
@@ -127,7 +133,8 @@ bool SyntheticCamera::Start(CameraFrameCallback callback, void* user) {
     return true;
 }
 
-void SyntheticCamera::Stop() {
+void SyntheticCamera::Stop()
+{
     {
         std::lock_guard<std::mutex> lock(stopLock_);
         stop_ = true;
@@ -137,16 +144,19 @@ void SyntheticCamera::Stop() {
     running_ = false;
 }
 
-bool SyntheticCamera::DeliverFrame() {
+bool SyntheticCamera::DeliverFrame()
+{
     if (!running_ || !config_.manual) return false;
     Deliver();
     return true;
 }
 
-void SyntheticCamera::Deliver() {
+void SyntheticCamera::Deliver()
+{
     const std::uint32_t n = frame_.load();
     const bool bottomUp = format_.fourcc == kFourccBgr24;
-    const std::size_t bytes = DrawSyntheticPicture(n, format_.fourcc, format_.width, format_.height, bottomUp, picture_);
+    const std::size_t bytes =
+        DrawSyntheticPicture(n, format_.fourcc, format_.width, format_.height, bottomUp, picture_);
     frame_ = n + 1;
     if (callback_ == nullptr || bytes == 0) return;
     CameraPicture p;
@@ -155,14 +165,15 @@ void SyntheticCamera::Deliver() {
     p.fourcc = format_.fourcc;
     p.width = format_.width;
     p.height = format_.height;
-    p.stride = format_.fourcc == kFourccYuyv ? format_.width * 2
+    p.stride = format_.fourcc == kFourccYuyv    ? format_.width * 2
                : format_.fourcc == kFourccBgr24 ? format_.width * 3
                                                 : format_.width;
     p.bottomUp = bottomUp;
     callback_(p, user_);
 }
 
-void SyntheticCamera::Run() {
+void SyntheticCamera::Run()
+{
     const std::uint32_t fps = format_.fps ? format_.fps : 15;
     const auto interval = std::chrono::microseconds(1000000 / fps);
     auto next = std::chrono::steady_clock::now();
@@ -177,15 +188,18 @@ void SyntheticCamera::Run() {
 }
 
 SyntheticCameraBackend::SyntheticCameraBackend(std::vector<SyntheticCameraConfig> cameras)
-    : cameras_(std::move(cameras)) {}
+    : cameras_(std::move(cameras))
+{ }
 
-std::vector<std::u16string> SyntheticCameraBackend::Enumerate() {
+std::vector<std::u16string> SyntheticCameraBackend::Enumerate()
+{
     std::vector<std::u16string> names;
     for (const auto& c : cameras_) names.push_back(c.name);
     return names;
 }
 
-std::unique_ptr<ICamera> SyntheticCameraBackend::Open(const std::u16string& name) {
+std::unique_ptr<ICamera> SyntheticCameraBackend::Open(const std::u16string& name)
+{
     for (const auto& c : cameras_) {
         if (!name.empty() && c.name != name) continue;
         auto cam = std::make_unique<SyntheticCamera>(c);

@@ -25,14 +25,13 @@ constexpr std::uint32_t kSyntheticPatternPeriod = 44;
 
 // Fills `out` with picture `frame` of the pattern in the given format; answers the byte count
 // (0 for a format the synthetic camera does not draw).
-std::size_t DrawSyntheticPicture(std::uint32_t frame, std::uint32_t fourcc, std::uint32_t width,
-                                 std::uint32_t height, bool bottomUp, std::vector<std::uint8_t>& out);
+std::size_t DrawSyntheticPicture(std::uint32_t frame, std::uint32_t fourcc, std::uint32_t width, std::uint32_t height,
+                                 bool bottomUp, std::vector<std::uint8_t>& out);
 
 struct SyntheticCameraConfig {
     std::u16string name = u"Orma Synthetic Camera";
     // Modes offered, in order. The default: YUYV, I420 and BGR24, any size and rate.
-    std::vector<CameraCapability> capabilities{{kFourccYuyv, 0, 0, 0}, {kFourccI420, 0, 0, 0},
-                                               {kFourccBgr24, 0, 0, 0}};
+    std::vector<CameraCapability> capabilities{{kFourccYuyv, 0, 0, 0}, {kFourccI420, 0, 0, 0}, {kFourccBgr24, 0, 0, 0}};
     // Pictures are not timed by a thread; the owner calls DeliverFrame.
     bool manual = false;
 };

@@ -22,7 +22,8 @@ namespace plat {
 
 namespace {
 
-int Xioctl(int fd, unsigned long request, void* arg) {
+int Xioctl(int fd, unsigned long request, void* arg)
+{
     int r;
     do {
         r = ::ioctl(fd, request, arg);
@@ -31,7 +32,8 @@ int Xioctl(int fd, unsigned long request, void* arg) {
 }
 
 // The /dev/video* nodes of a folder, in numeric order.
-std::vector<std::string> VideoNodes(const std::string& folder) {
+std::vector<std::string> VideoNodes(const std::string& folder)
+{
     std::vector<std::pair<long, std::string>> nodes;
     if (DIR* d = ::opendir(folder.c_str())) {
         while (dirent* e = ::readdir(d)) {
@@ -50,7 +52,8 @@ std::vector<std::string> VideoNodes(const std::string& folder) {
 }
 
 // The card name of a node that can capture video by streaming; empty otherwise.
-std::u16string CaptureCardName(int fd) {
+std::u16string CaptureCardName(int fd)
+{
     v4l2_capability cap{};
     if (Xioctl(fd, VIDIOC_QUERYCAP, &cap) != 0) return {};
     const std::uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
@@ -61,15 +64,17 @@ std::u16string CaptureCardName(int fd) {
 
 class V4l2Camera : public ICamera {
 public:
-    V4l2Camera(int fd, std::u16string name) : fd_(fd), name_(std::move(name)) {}
-    ~V4l2Camera() override {
+    V4l2Camera(int fd, std::u16string name) : fd_(fd), name_(std::move(name)) { }
+    ~V4l2Camera() override
+    {
         Stop();
         ::close(fd_);
     }
 
     std::u16string Name() const override { return name_; }
 
-    std::vector<CameraCapability> Capabilities() override {
+    std::vector<CameraCapability> Capabilities() override
+    {
         std::vector<CameraCapability> out;
         for (std::uint32_t fi = 0;; ++fi) {
             v4l2_fmtdesc fd{};
@@ -112,7 +117,8 @@ public:
         return out;
     }
 
-    bool SetFormat(CameraFormat& format) override {
+    bool SetFormat(CameraFormat& format) override
+    {
         if (running_) return false;
         v4l2_format f{};
         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -140,7 +146,8 @@ public:
         return true;
     }
 
-    bool Start(CameraFrameCallback callback, void* user) override {
+    bool Start(CameraFrameCallback callback, void* user) override
+    {
         if (running_ || format_.fourcc == 0) return false;
         v4l2_requestbuffers req{};
         req.count = 4;
@@ -168,7 +175,8 @@ public:
         return true;
     }
 
-    void Stop() override {
+    void Stop() override
+    {
         if (!running_) return;
         stop_ = true;
         if (thread_.joinable()) thread_.join();
@@ -186,12 +194,14 @@ private:
         std::size_t length;
     };
 
-    bool Fail() {
+    bool Fail()
+    {
         Unmap();
         return false;
     }
 
-    void Unmap() {
+    void Unmap()
+    {
         for (auto& b : buffers_) ::munmap(b.start, b.length);
         buffers_.clear();
         v4l2_requestbuffers req{};
@@ -201,7 +211,8 @@ private:
         Xioctl(fd_, VIDIOC_REQBUFS, &req);
     }
 
-    void Run() {
+    void Run()
+    {
         while (!stop_) {
             pollfd p{fd_, POLLIN, 0};
             const int r = ::poll(&p, 1, 50);
@@ -246,9 +257,10 @@ private:
 
 class V4l2Backend : public ICameraBackend {
 public:
-    explicit V4l2Backend(std::string folder) : folder_(std::move(folder)) {}
+    explicit V4l2Backend(std::string folder) : folder_(std::move(folder)) { }
 
-    std::vector<std::u16string> Enumerate() override {
+    std::vector<std::u16string> Enumerate() override
+    {
         std::vector<std::u16string> names;
         for (const std::string& node : VideoNodes(folder_)) {
             const int fd = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
@@ -260,7 +272,8 @@ public:
         return names;
     }
 
-    std::unique_ptr<ICamera> Open(const std::u16string& name) override {
+    std::unique_ptr<ICamera> Open(const std::u16string& name) override
+    {
         for (const std::string& node : VideoNodes(folder_)) {
             const int fd = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0) continue;
@@ -277,7 +290,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ICameraBackend> MakeV4l2Backend(const std::string& deviceFolder) {
+std::unique_ptr<ICameraBackend> MakeV4l2Backend(const std::string& deviceFolder)
+{
     return std::make_unique<V4l2Backend>(deviceFolder);
 }
 

@@ -10,7 +10,8 @@ std::mutex g_mutex;
 DebugOutputHook g_hook = nullptr;
 void* g_user = nullptr;
 
-std::string ToUtf8(std::u16string_view s) {
+std::string ToUtf8(std::u16string_view s)
+{
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         std::uint32_t c = s[i];
@@ -40,7 +41,8 @@ std::string ToUtf8(std::u16string_view s) {
 }
 }  // namespace
 
-void OutputDebugText(std::u16string_view text) {
+void OutputDebugText(std::u16string_view text)
+{
     static const bool toStderr = std::getenv("ORMA_DEBUG_OUTPUT") != nullptr;
     std::lock_guard<std::mutex> lk(g_mutex);
     if (g_hook) g_hook(text, g_user);
@@ -50,7 +52,8 @@ void OutputDebugText(std::u16string_view text) {
     }
 }
 
-void SetDebugOutputHook(DebugOutputHook hook, void* user) {
+void SetDebugOutputHook(DebugOutputHook hook, void* user)
+{
     std::lock_guard<std::mutex> lk(g_mutex);
     g_hook = hook;
     g_user = user;

@@ -17,7 +17,8 @@ constexpr unsigned kFrameSamples = 1024;
 constexpr unsigned long kAacRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                        22050, 16000, 12000, 11025, 8000,  7350};
 
-int RateIndex(unsigned long rate) {
+int RateIndex(unsigned long rate)
+{
     for (int i = 0; i < static_cast<int>(sizeof(kAacRates) / sizeof(kAacRates[0])); ++i)
         if (kAacRates[i] == rate) return i;
     return -1;
@@ -34,16 +35,18 @@ struct FaacEncoder {
     AVPacket* packet = nullptr;
     bool failed = false;
     bool draining = false;
-    std::vector<std::int16_t> pending;             // interleaved input not yet framed
-    std::deque<std::vector<std::uint8_t>> ready;   // encoded frames not yet handed out
+    std::vector<std::int16_t> pending;            // interleaved input not yet framed
+    std::deque<std::vector<std::uint8_t>> ready;  // encoded frames not yet handed out
 
-    ~FaacEncoder() {
+    ~FaacEncoder()
+    {
         av_packet_free(&packet);
         av_frame_free(&frame);
         avcodec_free_context(&ctx);
     }
 
-    bool OpenCodec() {
+    bool OpenCodec()
+    {
         if (ctx) return true;
         if (failed) return false;
         failed = true;  // until the open below succeeds
@@ -75,7 +78,8 @@ struct FaacEncoder {
         return true;
     }
 
-    bool SendFrame(const std::int16_t* interleaved) {
+    bool SendFrame(const std::int16_t* interleaved)
+    {
         if (av_frame_make_writable(frame) < 0) return false;
         for (unsigned c = 0; c < channels; ++c) {
             auto* dst = reinterpret_cast<float*>(frame->extended_data[c]);
@@ -84,7 +88,8 @@ struct FaacEncoder {
         return avcodec_send_frame(ctx, frame) >= 0;
     }
 
-    bool Collect() {
+    bool Collect()
+    {
         for (;;) {
             const int r = avcodec_receive_packet(ctx, packet);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
@@ -94,7 +99,8 @@ struct FaacEncoder {
         }
     }
 
-    void AdtsHeader(std::uint8_t* h, std::size_t frameBytes) const {
+    void AdtsHeader(std::uint8_t* h, std::size_t frameBytes) const
+    {
         const std::size_t len = frameBytes + 7;
         const int profile = static_cast<int>(config.aacObjectType) - 1;
         const int rateIdx = RateIndex(sampleRate);
@@ -109,7 +115,8 @@ struct FaacEncoder {
 };
 
 faacEncHandle faacEncOpen(unsigned long sampleRate, unsigned int numChannels, unsigned long* inputSamples,
-                          unsigned long* maxOutputBytes) {
+                          unsigned long* maxOutputBytes)
+{
     if (RateIndex(sampleRate) < 0 || numChannels < 1 || numChannels > 6) return nullptr;
     auto* h = new FaacEncoder;
     h->sampleRate = sampleRate;
@@ -136,7 +143,8 @@ faacEncHandle faacEncOpen(unsigned long sampleRate, unsigned int numChannels, un
 
 faacEncConfigurationPtr faacEncGetCurrentConfiguration(faacEncHandle h) { return h ? &h->config : nullptr; }
 
-int faacEncSetConfiguration(faacEncHandle h, faacEncConfigurationPtr config) {
+int faacEncSetConfiguration(faacEncHandle h, faacEncConfigurationPtr config)
+{
     if (!h || !config || h->ctx) return 0;
     // Only the low-complexity profile with 16-bit input is offered.
     if (config->aacObjectType != LOW || config->inputFormat != FAAC_INPUT_16BIT) return 0;
@@ -153,7 +161,8 @@ int faacEncSetConfiguration(faacEncHandle h, faacEncConfigurationPtr config) {
 }
 
 int faacEncEncode(faacEncHandle h, const std::int32_t* input, unsigned int samplesInput, unsigned char* output,
-                  unsigned int bufferSize) {
+                  unsigned int bufferSize)
+{
     if (!h || !output || (samplesInput && !input)) return -1;
     if (!h->OpenCodec()) return -1;
     const std::size_t frameSamples = static_cast<std::size_t>(kFrameSamples) * h->channels;
@@ -198,7 +207,8 @@ int faacEncEncode(faacEncHandle h, const std::int32_t* input, unsigned int sampl
     return static_cast<int>(need);
 }
 
-int faacEncGetDecoderSpecificInfo(faacEncHandle h, unsigned char** buffer, unsigned long* size) {
+int faacEncGetDecoderSpecificInfo(faacEncHandle h, unsigned char** buffer, unsigned long* size)
+{
     if (!h || !buffer || !size) return -1;
     *buffer = nullptr;
     *size = 0;
@@ -216,7 +226,8 @@ int faacEncGetDecoderSpecificInfo(faacEncHandle h, unsigned char** buffer, unsig
     return 0;
 }
 
-int faacEncClose(faacEncHandle h) {
+int faacEncClose(faacEncHandle h)
+{
     delete h;
     return 0;
 }

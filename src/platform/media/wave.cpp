@@ -16,15 +16,18 @@ namespace {
 std::mutex g_handleMutex;
 std::unordered_set<const void*> g_liveHandles;
 
-void RegisterHandle(const void* h) {
+void RegisterHandle(const void* h)
+{
     std::lock_guard<std::mutex> lk(g_handleMutex);
     g_liveHandles.insert(h);
 }
-void UnregisterHandle(const void* h) {
+void UnregisterHandle(const void* h)
+{
     std::lock_guard<std::mutex> lk(g_handleMutex);
     g_liveHandles.erase(h);
 }
-bool IsLive(const void* h) {
+bool IsLive(const void* h)
+{
     if (!h) return false;
     std::lock_guard<std::mutex> lk(g_handleMutex);
     return g_liveHandles.count(h) != 0;
@@ -49,7 +52,8 @@ struct WaveDevice {
     // Asks the device thread to hand back every queued buffer. From another thread this waits
     // until that is done; from the device thread (inside a callback) it is done as soon as the
     // callback returns.
-    void RequestReset() {
+    void RequestReset()
+    {
         std::unique_lock<std::mutex> lk(m);
         resetRequested = true;
         abort = true;
@@ -59,7 +63,8 @@ struct WaveDevice {
         cv.wait(lk, [&] { return resetServed != seen || closing; });
     }
 
-    MMRESULT Prepare(WAVEHDR* hdr) {
+    MMRESULT Prepare(WAVEHDR* hdr)
+    {
         if (!hdr || !hdr->lpData) return MMSYSERR_INVALPARAM;
         std::lock_guard<std::mutex> lk(m);
         if (hdr->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
@@ -67,14 +72,16 @@ struct WaveDevice {
         hdr->dwFlags &= ~WHDR_DONE;
         return MMSYSERR_NOERROR;
     }
-    MMRESULT Unprepare(WAVEHDR* hdr) {
+    MMRESULT Unprepare(WAVEHDR* hdr)
+    {
         if (!hdr) return MMSYSERR_INVALPARAM;
         std::lock_guard<std::mutex> lk(m);
         if (hdr->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
         hdr->dwFlags &= ~WHDR_PREPARED;
         return MMSYSERR_NOERROR;
     }
-    MMRESULT Queue(WAVEHDR* hdr) {
+    MMRESULT Queue(WAVEHDR* hdr)
+    {
         if (!hdr || !hdr->lpData) return MMSYSERR_INVALPARAM;
         std::lock_guard<std::mutex> lk(m);
         if (!(hdr->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
@@ -87,7 +94,8 @@ struct WaveDevice {
         return MMSYSERR_NOERROR;
     }
     // Ends the device thread; refused while buffers are queued or from the device thread.
-    MMRESULT Shutdown() {
+    MMRESULT Shutdown()
+    {
         {
             std::lock_guard<std::mutex> lk(m);
             if (OnWorker()) return MMSYSERR_ERROR;
@@ -114,14 +122,16 @@ struct HWAVEIN__ : WaveDevice {
     bool stopRequested = false;
     bool ended = false;  // the source gave out; nothing more is recorded until a reset
 
-    void Deliver(std::unique_lock<std::mutex>& lk, WAVEHDR* hdr) {
+    void Deliver(std::unique_lock<std::mutex>& lk, WAVEHDR* hdr)
+    {
         hdr->dwFlags = (hdr->dwFlags | WHDR_DONE) & ~WHDR_INQUEUE;
         lk.unlock();
         if (proc) proc(this, MM_WIM_DATA, instance, reinterpret_cast<DWORD_PTR>(hdr), 0);
         lk.lock();
     }
 
-    void Run() {
+    void Run()
+    {
         bool devRunning = false;
         std::unique_lock<std::mutex> lk(m);
         for (;;) {
@@ -177,8 +187,10 @@ struct HWAVEIN__ : WaveDevice {
                 lk.unlock();
                 n = dev->Read(hdr->lpData + have, usable - have, abort);
                 lk.lock();
-                if (n > 0) hdr->dwBytesRecorded += static_cast<DWORD>(n);
-                else if (!abort) ended = true;
+                if (n > 0)
+                    hdr->dwBytesRecorded += static_cast<DWORD>(n);
+                else if (!abort)
+                    ended = true;
             }
             if (resetRequested || stopRequested) continue;
             if (hdr->dwBytesRecorded >= usable || (ended && hdr->dwBytesRecorded > 0)) {
@@ -199,20 +211,23 @@ struct HWAVEOUT__ : WaveDevice {
     std::unique_ptr<plat::IPcmPlayback> dev;
     bool paused = false;
 
-    void Deliver(std::unique_lock<std::mutex>& lk, WAVEHDR* hdr) {
+    void Deliver(std::unique_lock<std::mutex>& lk, WAVEHDR* hdr)
+    {
         hdr->dwFlags = (hdr->dwFlags | WHDR_DONE) & ~WHDR_INQUEUE;
         lk.unlock();
         if (proc) proc(this, MM_WOM_DONE, instance, reinterpret_cast<DWORD_PTR>(hdr), 0);
         lk.lock();
     }
 
-    static bool MoreQueued(void* ctx) {
+    static bool MoreQueued(void* ctx)
+    {
         auto* self = static_cast<HWAVEOUT__*>(ctx);
         std::lock_guard<std::mutex> lk(self->m);
         return self->queue.size() > 1 || self->resetRequested || self->closing;
     }
 
-    void Run() {
+    void Run()
+    {
         std::unique_lock<std::mutex> lk(m);
         for (;;) {
             if (resetRequested) {
@@ -259,7 +274,8 @@ struct HWAVEOUT__ : WaveDevice {
 
 namespace plat {
 
-bool IsPlainPcmFormat(const WAVEFORMATEX& f) {
+bool IsPlainPcmFormat(const WAVEFORMATEX& f)
+{
     if (f.wFormatTag != WAVE_FORMAT_PCM) return false;
     if (f.nChannels < 1 || f.nChannels > 2) return false;
     if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16) return false;
@@ -268,7 +284,8 @@ bool IsPlainPcmFormat(const WAVEFORMATEX& f) {
     return f.nBlockAlign == align && f.nAvgBytesPerSec == align * f.nSamplesPerSec;
 }
 
-WAVEFORMATEX MakePcmFormat(WORD channels, DWORD samplesPerSec, WORD bitsPerSample) {
+WAVEFORMATEX MakePcmFormat(WORD channels, DWORD samplesPerSec, WORD bitsPerSample)
+{
     WAVEFORMATEX f{};
     f.wFormatTag = WAVE_FORMAT_PCM;
     f.nChannels = channels;
@@ -284,7 +301,8 @@ WAVEFORMATEX MakePcmFormat(WORD channels, DWORD samplesPerSec, WORD bitsPerSampl
 
 namespace {
 
-MMRESULT CheckOpenArgs(UINT deviceId, const WAVEFORMATEX* format, DWORD flags) {
+MMRESULT CheckOpenArgs(UINT deviceId, const WAVEFORMATEX* format, DWORD flags)
+{
     if (!format) return MMSYSERR_INVALPARAM;
     if (deviceId != WAVE_MAPPER && deviceId != 0) return MMSYSERR_BADDEVICEID;
     const DWORD cbType = flags & CALLBACK_TYPEMASK;
@@ -298,8 +316,9 @@ HWAVEOUT OutHandle(HWAVEOUT h) { return IsLive(h) ? h : nullptr; }
 
 }  // namespace
 
-MMRESULT waveInOpen(HWAVEIN* phwi, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
-                    DWORD_PTR instance, DWORD flags) {
+MMRESULT waveInOpen(HWAVEIN* phwi, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR instance,
+                    DWORD flags)
+{
     if (MMRESULT r = CheckOpenArgs(deviceId, format, flags)) return r;
     plat::IAudioBackend& backend = plat::AudioBackend();
     if (flags & WAVE_FORMAT_QUERY) return backend.Supports(*format, true) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
@@ -310,8 +329,7 @@ MMRESULT waveInOpen(HWAVEIN* phwi, UINT deviceId, const WAVEFORMATEX* format, DW
     auto* h = new HWAVEIN__;
     h->dev = std::move(dev);
     h->blockAlign = BlockAlignOf(*format);
-    if ((flags & CALLBACK_TYPEMASK) == CALLBACK_FUNCTION)
-        h->proc = reinterpret_cast<WAVEINPROC>(callback);
+    if ((flags & CALLBACK_TYPEMASK) == CALLBACK_FUNCTION) h->proc = reinterpret_cast<WAVEINPROC>(callback);
     h->instance = instance;
     {
         std::lock_guard<std::mutex> lk(h->m);
@@ -324,19 +342,23 @@ MMRESULT waveInOpen(HWAVEIN* phwi, UINT deviceId, const WAVEFORMATEX* format, DW
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInPrepareHeader(HWAVEIN h, WAVEHDR* hdr, UINT) {
+MMRESULT waveInPrepareHeader(HWAVEIN h, WAVEHDR* hdr, UINT)
+{
     HWAVEIN d = InHandle(h);
     return d ? d->Prepare(hdr) : MMSYSERR_INVALHANDLE;
 }
-MMRESULT waveInUnprepareHeader(HWAVEIN h, WAVEHDR* hdr, UINT) {
+MMRESULT waveInUnprepareHeader(HWAVEIN h, WAVEHDR* hdr, UINT)
+{
     HWAVEIN d = InHandle(h);
     return d ? d->Unprepare(hdr) : MMSYSERR_INVALHANDLE;
 }
-MMRESULT waveInAddBuffer(HWAVEIN h, WAVEHDR* hdr, UINT) {
+MMRESULT waveInAddBuffer(HWAVEIN h, WAVEHDR* hdr, UINT)
+{
     HWAVEIN d = InHandle(h);
     return d ? d->Queue(hdr) : MMSYSERR_INVALHANDLE;
 }
-MMRESULT waveInStart(HWAVEIN h) {
+MMRESULT waveInStart(HWAVEIN h)
+{
     HWAVEIN d = InHandle(h);
     if (!d) return MMSYSERR_INVALHANDLE;
     std::lock_guard<std::mutex> lk(d->m);
@@ -344,7 +366,8 @@ MMRESULT waveInStart(HWAVEIN h) {
     d->cv.notify_all();
     return MMSYSERR_NOERROR;
 }
-MMRESULT waveInStop(HWAVEIN h) {
+MMRESULT waveInStop(HWAVEIN h)
+{
     HWAVEIN d = InHandle(h);
     if (!d) return MMSYSERR_INVALHANDLE;
     std::lock_guard<std::mutex> lk(d->m);
@@ -353,13 +376,15 @@ MMRESULT waveInStop(HWAVEIN h) {
     d->cv.notify_all();
     return MMSYSERR_NOERROR;
 }
-MMRESULT waveInReset(HWAVEIN h) {
+MMRESULT waveInReset(HWAVEIN h)
+{
     HWAVEIN d = InHandle(h);
     if (!d) return MMSYSERR_INVALHANDLE;
     d->RequestReset();
     return MMSYSERR_NOERROR;
 }
-MMRESULT waveInClose(HWAVEIN h) {
+MMRESULT waveInClose(HWAVEIN h)
+{
     HWAVEIN d = InHandle(h);
     if (!d) return MMSYSERR_INVALHANDLE;
     if (MMRESULT r = d->Shutdown()) return r;
@@ -370,8 +395,9 @@ MMRESULT waveInClose(HWAVEIN h) {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
-                     DWORD_PTR instance, DWORD flags) {
+MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR instance,
+                     DWORD flags)
+{
     if (MMRESULT r = CheckOpenArgs(deviceId, format, flags)) return r;
     plat::IAudioBackend& backend = plat::AudioBackend();
     if (flags & WAVE_FORMAT_QUERY) return backend.Supports(*format, false) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
@@ -382,8 +408,7 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT deviceId, const WAVEFORMATEX* format, 
     auto* h = new HWAVEOUT__;
     h->dev = std::move(dev);
     h->blockAlign = BlockAlignOf(*format);
-    if ((flags & CALLBACK_TYPEMASK) == CALLBACK_FUNCTION)
-        h->proc = reinterpret_cast<WAVEOUTPROC>(callback);
+    if ((flags & CALLBACK_TYPEMASK) == CALLBACK_FUNCTION) h->proc = reinterpret_cast<WAVEOUTPROC>(callback);
     h->instance = instance;
     {
         std::lock_guard<std::mutex> lk(h->m);
@@ -396,26 +421,31 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT deviceId, const WAVEFORMATEX* format, 
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* hdr, UINT) {
+MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* hdr, UINT)
+{
     HWAVEOUT d = OutHandle(h);
     return d ? d->Prepare(hdr) : MMSYSERR_INVALHANDLE;
 }
-MMRESULT waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* hdr, UINT) {
+MMRESULT waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* hdr, UINT)
+{
     HWAVEOUT d = OutHandle(h);
     return d ? d->Unprepare(hdr) : MMSYSERR_INVALHANDLE;
 }
-MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* hdr, UINT) {
+MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* hdr, UINT)
+{
     HWAVEOUT d = OutHandle(h);
     return d ? d->Queue(hdr) : MMSYSERR_INVALHANDLE;
 }
-MMRESULT waveOutPause(HWAVEOUT h) {
+MMRESULT waveOutPause(HWAVEOUT h)
+{
     HWAVEOUT d = OutHandle(h);
     if (!d) return MMSYSERR_INVALHANDLE;
     std::lock_guard<std::mutex> lk(d->m);
     d->paused = true;
     return MMSYSERR_NOERROR;
 }
-MMRESULT waveOutRestart(HWAVEOUT h) {
+MMRESULT waveOutRestart(HWAVEOUT h)
+{
     HWAVEOUT d = OutHandle(h);
     if (!d) return MMSYSERR_INVALHANDLE;
     std::lock_guard<std::mutex> lk(d->m);
@@ -423,13 +453,15 @@ MMRESULT waveOutRestart(HWAVEOUT h) {
     d->cv.notify_all();
     return MMSYSERR_NOERROR;
 }
-MMRESULT waveOutReset(HWAVEOUT h) {
+MMRESULT waveOutReset(HWAVEOUT h)
+{
     HWAVEOUT d = OutHandle(h);
     if (!d) return MMSYSERR_INVALHANDLE;
     d->RequestReset();
     return MMSYSERR_NOERROR;
 }
-MMRESULT waveOutClose(HWAVEOUT h) {
+MMRESULT waveOutClose(HWAVEOUT h)
+{
     HWAVEOUT d = OutHandle(h);
     if (!d) return MMSYSERR_INVALHANDLE;
     if (MMRESULT r = d->Shutdown()) return r;

@@ -91,8 +91,8 @@ using WAVEOUTPROC = void (*)(HWAVEOUT h, UINT msg, DWORD_PTR instance, DWORD_PTR
 
 // Which thread calls: any, except where noted. With WAVE_FORMAT_QUERY only the format is checked
 // (phwi may be null) and nothing is opened.
-MMRESULT waveInOpen(HWAVEIN* phwi, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
-                    DWORD_PTR instance, DWORD flags);
+MMRESULT waveInOpen(HWAVEIN* phwi, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR instance,
+                    DWORD flags);
 MMRESULT waveInPrepareHeader(HWAVEIN h, WAVEHDR* hdr, UINT size);
 MMRESULT waveInUnprepareHeader(HWAVEIN h, WAVEHDR* hdr, UINT size);
 MMRESULT waveInAddBuffer(HWAVEIN h, WAVEHDR* hdr, UINT size);
@@ -103,8 +103,8 @@ MMRESULT waveInReset(HWAVEIN h);
 // Fails with WAVERR_STILLPLAYING while buffers are queued. Not from the device's callback.
 MMRESULT waveInClose(HWAVEIN h);
 
-MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
-                     DWORD_PTR instance, DWORD flags);
+MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR instance,
+                     DWORD flags);
 MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* hdr, UINT size);
 MMRESULT waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* hdr, UINT size);
 MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* hdr, UINT size);

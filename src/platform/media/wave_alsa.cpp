@@ -20,18 +20,21 @@ constexpr int kPollMs = 10;
 
 // ALSA's configuration is global state of the library; opening streams from several threads at
 // once is serialised here.
-std::mutex& AlsaOpenMutex() {
+std::mutex& AlsaOpenMutex()
+{
     static std::mutex m;
     return m;
 }
 
 class AlsaStream {
 public:
-    ~AlsaStream() {
+    ~AlsaStream()
+    {
         if (pcm_) snd_pcm_close(pcm_);
     }
 
-    bool Open(const std::string& device, snd_pcm_stream_t dir, const WAVEFORMATEX& f) {
+    bool Open(const std::string& device, snd_pcm_stream_t dir, const WAVEFORMATEX& f)
+    {
         std::lock_guard<std::mutex> lk(AlsaOpenMutex());
         if (snd_pcm_open(&pcm_, device.c_str(), dir, SND_PCM_NONBLOCK) < 0) {
             pcm_ = nullptr;
@@ -68,7 +71,8 @@ public:
         return snd_pcm_sw_params(pcm_, sw) >= 0;
     }
 
-    void WaitReady() {
+    void WaitReady()
+    {
         if (snd_pcm_wait(pcm_, kPollMs) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
 
@@ -80,14 +84,16 @@ public:
 
 class AlsaCapture : public IPcmCapture {
 public:
-    explicit AlsaCapture(std::unique_ptr<AlsaStream> s) : s_(std::move(s)) {}
-    bool Start() override {
+    explicit AlsaCapture(std::unique_ptr<AlsaStream> s) : s_(std::move(s)) { }
+    bool Start() override
+    {
         snd_pcm_drop(s_->pcm_);
         if (snd_pcm_prepare(s_->pcm_) < 0) return false;
         return snd_pcm_start(s_->pcm_) >= 0;
     }
     void Stop() override { snd_pcm_drop(s_->pcm_); }
-    int Read(void* data, std::uint32_t bytes, const std::atomic<bool>& abort) override {
+    int Read(void* data, std::uint32_t bytes, const std::atomic<bool>& abort) override
+    {
         const snd_pcm_uframes_t frames = bytes / s_->frameBytes_;
         if (frames == 0) return 0;
         int failures = 0;
@@ -111,8 +117,9 @@ private:
 
 class AlsaPlayback : public IPcmPlayback {
 public:
-    explicit AlsaPlayback(std::unique_ptr<AlsaStream> s) : s_(std::move(s)) {}
-    bool Write(const void* data, std::uint32_t bytes, const std::atomic<bool>& abort) override {
+    explicit AlsaPlayback(std::unique_ptr<AlsaStream> s) : s_(std::move(s)) { }
+    bool Write(const void* data, std::uint32_t bytes, const std::atomic<bool>& abort) override
+    {
         const auto* p = static_cast<const std::uint8_t*>(data);
         snd_pcm_uframes_t left = bytes / s_->frameBytes_;
         int failures = 0;
@@ -133,7 +140,8 @@ public:
         }
         return true;
     }
-    void WaitPlayed(const std::atomic<bool>& abort, bool (*moreData)(void*), void* ctx) override {
+    void WaitPlayed(const std::atomic<bool>& abort, bool (*moreData)(void*), void* ctx) override
+    {
         // The delay (frames written but not yet heard) is what the device reports reliably;
         // the available space is not refreshed by every plugin. A device that stops reporting
         // progress is not waited for beyond twice its buffer and a second.
@@ -156,7 +164,8 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs / 2));
         }
     }
-    void Drop() override {
+    void Drop() override
+    {
         snd_pcm_drop(s_->pcm_);
         snd_pcm_prepare(s_->pcm_);
     }
@@ -167,18 +176,21 @@ private:
 
 class AlsaBackend : public IAudioBackend {
 public:
-    explicit AlsaBackend(std::string device) : device_(std::move(device)) {}
-    bool Supports(const WAVEFORMATEX& format, bool capture) override {
+    explicit AlsaBackend(std::string device) : device_(std::move(device)) { }
+    bool Supports(const WAVEFORMATEX& format, bool capture) override
+    {
         if (!IsPlainPcmFormat(format)) return false;
         AlsaStream probe;
         return probe.Open(device_, capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, format);
     }
-    std::unique_ptr<IPcmCapture> OpenCapture(const WAVEFORMATEX& format) override {
+    std::unique_ptr<IPcmCapture> OpenCapture(const WAVEFORMATEX& format) override
+    {
         auto s = std::make_unique<AlsaStream>();
         if (!IsPlainPcmFormat(format) || !s->Open(device_, SND_PCM_STREAM_CAPTURE, format)) return nullptr;
         return std::make_unique<AlsaCapture>(std::move(s));
     }
-    std::unique_ptr<IPcmPlayback> OpenPlayback(const WAVEFORMATEX& format) override {
+    std::unique_ptr<IPcmPlayback> OpenPlayback(const WAVEFORMATEX& format) override
+    {
         auto s = std::make_unique<AlsaStream>();
         if (!IsPlainPcmFormat(format) || !s->Open(device_, SND_PCM_STREAM_PLAYBACK, format)) return nullptr;
         return std::make_unique<AlsaPlayback>(std::move(s));
@@ -191,7 +203,8 @@ private:
 std::mutex g_backendMutex;
 IAudioBackend* g_backend = nullptr;
 
-IAudioBackend& DefaultBackend() {
+IAudioBackend& DefaultBackend()
+{
     static std::unique_ptr<IAudioBackend> def = [] {
         const char* dev = std::getenv("ORMA_AUDIO_DEVICE");
         return MakeAlsaBackend(dev && *dev ? dev : "default");
@@ -201,16 +214,19 @@ IAudioBackend& DefaultBackend() {
 
 }  // namespace
 
-std::unique_ptr<IAudioBackend> MakeAlsaBackend(const std::string& device) {
+std::unique_ptr<IAudioBackend> MakeAlsaBackend(const std::string& device)
+{
     return std::make_unique<AlsaBackend>(device);
 }
 
-IAudioBackend& AudioBackend() {
+IAudioBackend& AudioBackend()
+{
     std::lock_guard<std::mutex> lk(g_backendMutex);
     return g_backend ? *g_backend : DefaultBackend();
 }
 
-void SetAudioBackend(IAudioBackend* backend) {
+void SetAudioBackend(IAudioBackend* backend)
+{
     std::lock_guard<std::mutex> lk(g_backendMutex);
     g_backend = backend;
 }

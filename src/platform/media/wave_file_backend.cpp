@@ -8,29 +8,34 @@
 namespace plat {
 namespace {
 
-std::uint32_t Le32(const std::uint8_t* p) {
+std::uint32_t Le32(const std::uint8_t* p)
+{
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-void Put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
+void Put32(std::vector<std::uint8_t>& v, std::uint32_t x)
+{
     for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
 }
-void Put16(std::vector<std::uint8_t>& v, std::uint16_t x) {
+void Put16(std::vector<std::uint8_t>& v, std::uint16_t x)
+{
     v.push_back(static_cast<std::uint8_t>(x));
     v.push_back(static_cast<std::uint8_t>(x >> 8));
 }
 
-bool SameFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b) {
+bool SameFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b)
+{
     return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&
            a.wBitsPerSample == b.wBitsPerSample;
 }
 
 class FileCapture : public IPcmCapture {
 public:
-    FileCapture(std::vector<std::uint8_t> pcm, unsigned frameBytes) : pcm_(std::move(pcm)), frameBytes_(frameBytes) {}
+    FileCapture(std::vector<std::uint8_t> pcm, unsigned frameBytes) : pcm_(std::move(pcm)), frameBytes_(frameBytes) { }
     bool Start() override { return true; }
-    void Stop() override {}
-    int Read(void* data, std::uint32_t bytes, const std::atomic<bool>& abort) override {
+    void Stop() override { }
+    int Read(void* data, std::uint32_t bytes, const std::atomic<bool>& abort) override
+    {
         if (abort) return 0;
         std::size_t n = std::min<std::size_t>(bytes, pcm_.size() - pos_);
         n -= n % frameBytes_;
@@ -49,8 +54,10 @@ private:
 class FilePlayback : public IPcmPlayback {
 public:
     FilePlayback(std::shared_ptr<WaveFileBackend::Shared> s, std::size_t index, WAVEFORMATEX f)
-        : s_(std::move(s)), index_(index), format_(f) {}
-    ~FilePlayback() override {
+        : s_(std::move(s)), index_(index), format_(f)
+    { }
+    ~FilePlayback() override
+    {
         std::string folder;
         std::vector<std::uint8_t> pcm;
         {
@@ -61,7 +68,8 @@ public:
         if (!folder.empty())
             WriteWavFile(folder + "/play-" + std::to_string(index_) + ".wav", format_, pcm.data(), pcm.size());
     }
-    bool Write(const void* data, std::uint32_t bytes, const std::atomic<bool>& abort) override {
+    bool Write(const void* data, std::uint32_t bytes, const std::atomic<bool>& abort) override
+    {
         std::unique_lock<std::mutex> lk(s_->m);
         // The abort flag is not a condition of this lock, so a held write re-checks it often.
         while (s_->hold) {
@@ -73,8 +81,8 @@ public:
         s_->played[index_].insert(s_->played[index_].end(), p, p + bytes);
         return true;
     }
-    void WaitPlayed(const std::atomic<bool>&, bool (*)(void*), void*) override {}
-    void Drop() override {}
+    void WaitPlayed(const std::atomic<bool>&, bool (*)(void*), void*) override { }
+    void Drop() override { }
 
 private:
     std::shared_ptr<WaveFileBackend::Shared> s_;
@@ -84,7 +92,8 @@ private:
 
 }  // namespace
 
-bool ParseWav(const std::uint8_t* data, std::size_t size, WAVEFORMATEX& format, std::vector<std::uint8_t>& pcm) {
+bool ParseWav(const std::uint8_t* data, std::size_t size, WAVEFORMATEX& format, std::vector<std::uint8_t>& pcm)
+{
     if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return false;
     bool haveFmt = false;
     std::size_t pos = 12;
@@ -117,14 +126,16 @@ bool ParseWav(const std::uint8_t* data, std::size_t size, WAVEFORMATEX& format, 
     return false;
 }
 
-bool ReadWavFile(const std::string& path, WAVEFORMATEX& format, std::vector<std::uint8_t>& pcm) {
+bool ReadWavFile(const std::string& path, WAVEFORMATEX& format, std::vector<std::uint8_t>& pcm)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return ParseWav(bytes.data(), bytes.size(), format, pcm);
 }
 
-bool WriteWavFile(const std::string& path, const WAVEFORMATEX& f, const std::uint8_t* pcm, std::size_t bytes) {
+bool WriteWavFile(const std::string& path, const WAVEFORMATEX& f, const std::uint8_t* pcm, std::size_t bytes)
+{
     if (bytes > 0xFFFFFFFFu - 36) return false;
     std::vector<std::uint8_t> v;
     v.insert(v.end(), {'R', 'I', 'F', 'F'});
@@ -148,13 +159,15 @@ bool WriteWavFile(const std::string& path, const WAVEFORMATEX& f, const std::uin
 
 WaveFileBackend::~WaveFileBackend() = default;
 
-void WaveFileBackend::SetCaptureData(std::vector<std::uint8_t> pcm) {
+void WaveFileBackend::SetCaptureData(std::vector<std::uint8_t> pcm)
+{
     std::lock_guard<std::mutex> lk(shared_->m);
     shared_->capture = std::move(pcm);
     shared_->captureIsFile = false;
 }
 
-bool WaveFileBackend::SetCaptureFile(const std::string& wavPath) {
+bool WaveFileBackend::SetCaptureFile(const std::string& wavPath)
+{
     WAVEFORMATEX f{};
     std::vector<std::uint8_t> pcm;
     if (!ReadWavFile(wavPath, f, pcm)) return false;
@@ -165,51 +178,60 @@ bool WaveFileBackend::SetCaptureFile(const std::string& wavPath) {
     return true;
 }
 
-void WaveFileBackend::HoldPlayback(bool hold) {
+void WaveFileBackend::HoldPlayback(bool hold)
+{
     std::lock_guard<std::mutex> lk(shared_->m);
     shared_->hold = hold;
     shared_->cv.notify_all();
 }
 
-void WaveFileBackend::RefuseFormats(bool refuse) {
+void WaveFileBackend::RefuseFormats(bool refuse)
+{
     std::lock_guard<std::mutex> lk(shared_->m);
     shared_->refuse = refuse;
 }
 
-void WaveFileBackend::SetOutputFolder(std::string folder) {
+void WaveFileBackend::SetOutputFolder(std::string folder)
+{
     std::lock_guard<std::mutex> lk(shared_->m);
     shared_->folder = std::move(folder);
 }
 
-std::size_t WaveFileBackend::PlaybackCount() {
+std::size_t WaveFileBackend::PlaybackCount()
+{
     std::lock_guard<std::mutex> lk(shared_->m);
     return shared_->played.size();
 }
 
-std::vector<std::uint8_t> WaveFileBackend::Played(std::size_t index) {
+std::vector<std::uint8_t> WaveFileBackend::Played(std::size_t index)
+{
     std::lock_guard<std::mutex> lk(shared_->m);
     return index < shared_->played.size() ? shared_->played[index] : std::vector<std::uint8_t>{};
 }
 
-std::size_t WaveFileBackend::CaptureCount() {
+std::size_t WaveFileBackend::CaptureCount()
+{
     std::lock_guard<std::mutex> lk(shared_->m);
     return shared_->captures;
 }
 
-bool WaveFileBackend::Supports(const WAVEFORMATEX& format, bool capture) {
+bool WaveFileBackend::Supports(const WAVEFORMATEX& format, bool capture)
+{
     std::lock_guard<std::mutex> lk(shared_->m);
     if (shared_->refuse || !IsPlainPcmFormat(format)) return false;
     return !(capture && shared_->captureIsFile && !SameFormat(format, shared_->captureFormat));
 }
 
-std::unique_ptr<IPcmCapture> WaveFileBackend::OpenCapture(const WAVEFORMATEX& format) {
+std::unique_ptr<IPcmCapture> WaveFileBackend::OpenCapture(const WAVEFORMATEX& format)
+{
     if (!Supports(format, true)) return nullptr;
     std::lock_guard<std::mutex> lk(shared_->m);
     ++shared_->captures;
     return std::make_unique<FileCapture>(shared_->capture, format.nBlockAlign);
 }
 
-std::unique_ptr<IPcmPlayback> WaveFileBackend::OpenPlayback(const WAVEFORMATEX& format) {
+std::unique_ptr<IPcmPlayback> WaveFileBackend::OpenPlayback(const WAVEFORMATEX& format)
+{
     if (!Supports(format, false)) return nullptr;
     std::lock_guard<std::mutex> lk(shared_->m);
     shared_->played.emplace_back();

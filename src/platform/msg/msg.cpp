@@ -278,7 +278,9 @@ void CompleteSent(const std::shared_ptr<SentCall>& call, LRESULT result)
     call->cv.notify_all();
     if (call->senderQueue) {
         // Take the queue lock so the completion cannot slip between the sender's check and wait.
-        { std::lock_guard<std::mutex> lock(call->senderQueue->mutex); }
+        {
+            std::lock_guard<std::mutex> lock(call->senderQueue->mutex);
+        }
         call->senderQueue->cv.notify_all();
     }
 }
@@ -421,8 +423,7 @@ std::uint64_t NextDueLocked(const ThreadQueue& q)
 }
 
 // Looks for a message for the calling thread: posted first, then timers.
-bool TakeMessage(ThreadQueue& q, MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove,
-                 PostedMessage* taken)
+bool TakeMessage(ThreadQueue& q, MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove, PostedMessage* taken)
 {
     std::lock_guard<std::mutex> lock(q.mutex);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {

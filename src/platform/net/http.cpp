@@ -18,7 +18,8 @@ struct Transfer {
     bool statusSent = false;
     bool stopped = false;
 
-    bool SendStatus() {
+    bool SendStatus()
+    {
         if (statusSent) return !stopped;
         statusSent = true;
         long code = 0;
@@ -28,7 +29,8 @@ struct Transfer {
     }
 };
 
-std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user)
+{
     auto* t = static_cast<Transfer*>(user);
     const std::size_t length = size * count;
     if (!t->SendStatus()) return 0;  // any short count makes curl stop
@@ -39,7 +41,8 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
     return length;
 }
 
-bool HasHttpScheme(const std::string& url) {
+bool HasHttpScheme(const std::string& url)
+{
     auto startsWith = [&](const char* prefix) {
         std::size_t i = 0;
         for (; prefix[i] != '\0'; ++i) {
@@ -53,31 +56,29 @@ bool HasHttpScheme(const std::string& url) {
     return startsWith("http://") || startsWith("https://");
 }
 
-int MapCurlError(CURLcode code) {
+int MapCurlError(CURLcode code)
+{
     switch (code) {
-        case CURLE_OPERATION_TIMEDOUT:
-            return kHttpTimedOut;
-        case CURLE_URL_MALFORMAT:
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            return kHttpBadUrl;
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_CONNECT:
-            return kHttpConnectFailed;
-        case CURLE_OUT_OF_MEMORY:
-            return kHttpNoResources;
-        default:
-            return kHttpTransferFailed;
+    case CURLE_OPERATION_TIMEDOUT: return kHttpTimedOut;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return kHttpBadUrl;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT: return kHttpConnectFailed;
+    case CURLE_OUT_OF_MEMORY: return kHttpNoResources;
+    default: return kHttpTransferFailed;
     }
 }
 
 }  // namespace
 
-void HttpGlobalInit() {
+void HttpGlobalInit()
+{
     std::call_once(g_initOnce, [] { g_initOk = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
 }
 
-int HttpGet(const std::string& url, std::uint32_t timeoutMs, IHttpReceiver& receiver, int* status) {
+int HttpGet(const std::string& url, std::uint32_t timeoutMs, IHttpReceiver& receiver, int* status)
+{
     const std::uint64_t start = Clock().MonotonicMs();
     if (status != nullptr) *status = 0;
     HttpGlobalInit();

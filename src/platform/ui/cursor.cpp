@@ -53,8 +53,10 @@ HCURSOR SetCursor(HCURSOR cursor)
     HWND target = GetCapture();
     if (!target) target = WindowFromPoint(pt);
     if (QWidget* w = plat::ui::WidgetForWindow(target)) {
-        if (cursor) w->setCursor(QCursor(cursor->shape));
-        else w->setCursor(QCursor(Qt::BlankCursor));
+        if (cursor)
+            w->setCursor(QCursor(cursor->shape));
+        else
+            w->setCursor(QCursor(Qt::BlankCursor));
     }
     return old;
 }

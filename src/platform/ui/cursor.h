@@ -22,7 +22,10 @@ using HCURSOR = plat::UiCursor*;
 using HICON = plat::UiIcon*;
 
 // Resource ids travel as small integers in a name pointer, as on Windows.
-inline const char16_t* MAKEINTRESOURCEW(int id) { return reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(id)); }
+inline const char16_t* MAKEINTRESOURCEW(int id)
+{
+    return reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(id));
+}
 inline bool IS_INTRESOURCE(const char16_t* p) { return (reinterpret_cast<std::uintptr_t>(p) >> 16) == 0; }
 #define IDC_ARROW MAKEINTRESOURCEW(32512)
 #define IDC_IBEAM MAKEINTRESOURCEW(32513)

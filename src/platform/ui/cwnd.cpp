@@ -147,12 +147,12 @@ CWnd* CWnd::FromHandle(HWND hwnd)
 BOOL CWnd::CreateEx(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style, const RECT& rect,
                     CWnd* parent, UINT id, void* param)
 {
-    return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                    parent ? parent->m_hWnd : nullptr, id, param);
+    return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
+                    rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr, id, param);
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style, int x, int y, int cx,
-                    int cy, HWND parent, UINT id, void* param)
+BOOL CWnd::CreateEx(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style, int x, int y,
+                    int cx, int cy, HWND parent, UINT id, void* param)
 {
     EnsureHooks();
     if (m_hWnd) return FALSE;
@@ -163,7 +163,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char16_t* className, const char16_t* wi
     return h ? TRUE : FALSE;
 }
 
-BOOL CWnd::Create(const char16_t* className, const char16_t* windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id)
+BOOL CWnd::Create(const char16_t* className, const char16_t* windowName, DWORD style, const RECT& rect, CWnd* parent,
+                  UINT id)
 {
     return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id);
 }
@@ -192,7 +193,8 @@ HWND CWnd::Detach()
 
 void CWnd::AttachProc(HWND hwnd)
 {
-    m_superProc = SubclassWindowProc(hwnd, [this](HWND h, UINT m, WPARAM w, LPARAM l) { return CallWndProcOfObject(this, h, m, w, l); });
+    m_superProc = SubclassWindowProc(
+        hwnd, [this](HWND h, UINT m, WPARAM w, LPARAM l) { return CallWndProcOfObject(this, h, m, w, l); });
 }
 
 BOOL CWnd::SubclassWindow(HWND hwnd)
@@ -270,8 +272,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     }
     if (message == WM_NCDESTROY) {
         const MsgMapEntry* e = FindEntry(GetMessageMap(), message, 0, 0, false);
-        if (e) e->thunk(this, wParam, lParam);
-        else OnNcDestroy();
+        if (e)
+            e->thunk(this, wParam, lParam);
+        else
+            OnNcDestroy();
         *result = 0;
         return TRUE;
     }
@@ -394,7 +398,8 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags)
     const DWORD next = (old & ~remove) | add;
     if (next == old) return FALSE;
     ::SetWindowLongW(m_hWnd, GWL_STYLE, static_cast<LONG>(next));
-    if (flags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (flags)
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return TRUE;
 }
 
@@ -404,7 +409,8 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags)
     const DWORD next = (old & ~remove) | add;
     if (next == old) return FALSE;
     ::SetWindowLongW(m_hWnd, GWL_EXSTYLE, static_cast<LONG>(next));
-    if (flags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (flags)
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return TRUE;
 }
 
@@ -444,7 +450,8 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg)
             // Next (or with Shift, previous) visible, enabled WS_TABSTOP child in creation order.
             std::vector<HWND> stops;
             for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-                if ((GetWindowLongW(c, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(c) && IsWindowEnabled(c)) stops.push_back(c);
+                if ((GetWindowLongW(c, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(c) && IsWindowEnabled(c))
+                    stops.push_back(c);
             }
             if (!stops.empty()) {
                 HWND focus = GetFocus();
@@ -475,7 +482,8 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg)
             return TRUE;
         }
         if (vk == VK_ESCAPE && !(code & DLGC_WANTALLKEYS)) {
-            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
             return TRUE;
         }
     }

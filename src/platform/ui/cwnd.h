@@ -21,38 +21,53 @@ class CWnd;
 
 // ---- small value types -----------------------------------------------------------------------
 struct CPoint : POINT {
-    CPoint() : POINT{0, 0} {}
-    CPoint(int x0, int y0) : POINT{x0, y0} {}
-    explicit CPoint(LPARAM lp) : POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)} {}
+    CPoint() : POINT{0, 0} { }
+    CPoint(int x0, int y0) : POINT{x0, y0} { }
+    explicit CPoint(LPARAM lp) : POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)} { }
     bool operator==(const CPoint& o) const { return x == o.x && y == o.y; }
 };
 
 struct CSize : SIZE {
-    CSize() : SIZE{0, 0} {}
-    CSize(int cx0, int cy0) : SIZE{cx0, cy0} {}
+    CSize() : SIZE{0, 0} { }
+    CSize(int cx0, int cy0) : SIZE{cx0, cy0} { }
 };
 
 struct CRect : RECT {
-    CRect() : RECT{0, 0, 0, 0} {}
-    CRect(int l, int t, int r, int b) : RECT{l, t, r, b} {}
-    CRect(const RECT& r) : RECT(r) {}  // NOLINT: converting, as the framework's
+    CRect() : RECT{0, 0, 0, 0} { }
+    CRect(int l, int t, int r, int b) : RECT{l, t, r, b} { }
+    CRect(const RECT& r) : RECT(r) { }  // NOLINT: converting, as the framework's
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
     bool IsRectEmpty() const { return right <= left || bottom <= top; }
     bool PtInRect(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-    void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
-    void DeflateRect(int dx, int dy) { left += dx; right -= dx; top += dy; bottom -= dy; }
+    void OffsetRect(int dx, int dy)
+    {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
+    void DeflateRect(int dx, int dy)
+    {
+        left += dx;
+        right -= dx;
+        top += dy;
+        bottom -= dy;
+    }
     void InflateRect(int dx, int dy) { DeflateRect(-dx, -dy); }
     CPoint TopLeft() const { return CPoint(left, top); }
     CPoint CenterPoint() const { return CPoint((left + right) / 2, (top + bottom) / 2); }
-    bool operator==(const CRect& o) const { return left == o.left && top == o.top && right == o.right && bottom == o.bottom; }
+    bool operator==(const CRect& o) const
+    {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
 };
 
 // ---- device context wrappers -------------------------------------------------------------------
 class CDC {
 public:
     CDC() = default;
-    explicit CDC(HDC dc) : m_hDC(dc) {}
+    explicit CDC(HDC dc) : m_hDC(dc) { }
     virtual ~CDC() = default;
     HDC GetSafeHdc() const { return m_hDC; }
     operator HDC() const { return m_hDC; }
@@ -111,61 +126,189 @@ struct MsgMap {
 // Reflected messages arrive at the control as this base plus the parent's message.
 constexpr UINT WM_REFLECT_BASE = 0xBC00;
 
-#define DECLARE_MESSAGE_MAP()                                                                       \
-protected:                                                                                          \
-    static const MsgMap* GetThisMessageMap();                                                      \
+#define DECLARE_MESSAGE_MAP()                                                                                          \
+protected:                                                                                                             \
+    static const MsgMap* GetThisMessageMap();                                                                          \
     const MsgMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                      \
-    const MsgMap* theClass::GetMessageMap() const { return GetThisMessageMap(); }                    \
-    const MsgMap* theClass::GetThisMessageMap()                                                      \
-    {                                                                                                \
-        using ThisClass = theClass;                                                                  \
-        using TheBaseClass = baseClass;                                                              \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                                         \
+    const MsgMap* theClass::GetMessageMap() const { return GetThisMessageMap(); }                                      \
+    const MsgMap* theClass::GetThisMessageMap()                                                                        \
+    {                                                                                                                  \
+        using ThisClass = theClass;                                                                                    \
+        using TheBaseClass = baseClass;                                                                                \
         static const MsgMapEntry entries[] = {
 
-#define END_MESSAGE_MAP()                                                                           \
-    {0, 0, 0, 0, nullptr}                                                                            \
-    }                                                                                                \
-    ;                                                                                                \
-    static const MsgMap map = {&TheBaseClass::GetThisMessageMap, &entries[0]};                      \
-    return &map;                                                                                     \
+#define END_MESSAGE_MAP()                                                                                              \
+    {                                                                                                                  \
+        0, 0, 0, 0, nullptr                                                                                            \
+    }                                                                                                                  \
+    }                                                                                                                  \
+    ;                                                                                                                  \
+    static const MsgMap map = {&TheBaseClass::GetThisMessageMap, &entries[0]};                                         \
+    return &map;                                                                                                       \
     }
 
-#define ORMA_THUNK(body) [](CWnd * w_, WPARAM wParam_, LPARAM lParam_) -> LRESULT { \
-        auto* self_ = static_cast<ThisClass*>(w_); (void)self_; (void)wParam_; (void)lParam_; body }
+#define ORMA_THUNK(body)                                                                                               \
+    [](CWnd* w_, WPARAM wParam_, LPARAM lParam_) -> LRESULT {                                                          \
+        auto* self_ = static_cast<ThisClass*>(w_);                                                                     \
+        (void)self_;                                                                                                   \
+        (void)wParam_;                                                                                                 \
+        (void)lParam_;                                                                                                 \
+        body                                                                                                           \
+    }
 
 // Any message: LRESULT OnX(WPARAM, LPARAM).
-#define ON_MESSAGE(msg, fn) {static_cast<UINT>(msg), 0, 0, 0, ORMA_THUNK(return self_->fn(wParam_, lParam_);)},
-#define ON_COMMAND(id, fn) {WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(id), ORMA_THUNK(self_->fn(); return 0;)},
-#define ON_CONTROL(code, id, fn) {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), ORMA_THUNK(self_->fn(); return 0;)},
+#define ON_MESSAGE(msg, fn)                                                                                            \
+    {                                                                                                                  \
+        static_cast<UINT>(msg), 0, 0, 0, ORMA_THUNK(return self_->fn(wParam_, lParam_);)                               \
+    }                                                                                                                  \
+    ,
+#define ON_COMMAND(id, fn)                                                                                             \
+    {                                                                                                                  \
+        WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(id), ORMA_THUNK(self_->fn(); return 0;)                \
+    }                                                                                                                  \
+    ,
+#define ON_CONTROL(code, id, fn)                                                                                       \
+    {                                                                                                                  \
+        WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),                             \
+            ORMA_THUNK(self_->fn(); return 0;)                                                                         \
+    }                                                                                                                  \
+    ,
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
-#define ON_COMMAND_RANGE(id, last, fn) {WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(last), ORMA_THUNK(self_->fn(static_cast<UINT>(LOWORD(wParam_))); return 0;)},
+#define ON_COMMAND_RANGE(id, last, fn)                                                                                 \
+    {                                                                                                                  \
+        WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(last),                                                 \
+            ORMA_THUNK(self_->fn(static_cast<UINT>(LOWORD(wParam_))); return 0;)                                       \
+    }                                                                                                                  \
+    ,
 // void OnX(NMHDR*, LRESULT*)
-#define ON_NOTIFY(code, id, fn) {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), ORMA_THUNK(LRESULT r_ = 0; self_->fn(reinterpret_cast<NMHDR*>(lParam_), &r_); return r_;)},
-#define ON_NOTIFY_REFLECT(code, fn) {WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0xFFFF, ORMA_THUNK(LRESULT r_ = 0; self_->fn(reinterpret_cast<NMHDR*>(lParam_), &r_); return r_;)},
-#define ON_CONTROL_REFLECT(code, fn) {WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(code), 0, 0xFFFF, ORMA_THUNK(self_->fn(); return 0;)},
+#define ON_NOTIFY(code, id, fn)                                                                                        \
+    {                                                                                                                  \
+        WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),                              \
+            ORMA_THUNK(LRESULT r_ = 0; self_->fn(reinterpret_cast<NMHDR*>(lParam_), &r_); return r_;)                  \
+    }                                                                                                                  \
+    ,
+#define ON_NOTIFY_REFLECT(code, fn)                                                                                    \
+    {                                                                                                                  \
+        WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0xFFFF,                                               \
+            ORMA_THUNK(LRESULT r_ = 0; self_->fn(reinterpret_cast<NMHDR*>(lParam_), &r_); return r_;)                  \
+    }                                                                                                                  \
+    ,
+#define ON_CONTROL_REFLECT(code, fn)                                                                                   \
+    {                                                                                                                  \
+        WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(code), 0, 0xFFFF, ORMA_THUNK(self_->fn(); return 0;)           \
+    }                                                                                                                  \
+    ,
 // HBRUSH CtlColor(CDC*, UINT ctlColorMessage)
-#define ON_WM_CTLCOLOR_REFLECT() {WM_REFLECT_BASE + WM_CTLCOLOREDIT, 0xFFFF, 0, 0, ORMA_THUNK(CDC dc_(reinterpret_cast<HDC>(wParam_)); return reinterpret_cast<LRESULT>(self_->CtlColor(&dc_, static_cast<UINT>(lParam_)));)},
+#define ON_WM_CTLCOLOR_REFLECT()                                                                                       \
+    {                                                                                                                  \
+        WM_REFLECT_BASE + WM_CTLCOLOREDIT, 0xFFFF, 0, 0,                                                               \
+            ORMA_THUNK(CDC dc_(reinterpret_cast<HDC>(wParam_));                                                        \
+                       return reinterpret_cast<LRESULT>(self_->CtlColor(&dc_, static_cast<UINT>(lParam_)));)           \
+    }                                                                                                                  \
+    ,
 
-#define ON_WM_CREATE() {WM_CREATE, 0, 0, 0, ORMA_THUNK(return self_->OnCreate(reinterpret_cast<CREATESTRUCTW*>(lParam_));)},
-#define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, ORMA_THUNK(self_->OnDestroy(); return 0;)},
-#define ON_WM_NCDESTROY() {WM_NCDESTROY, 0, 0, 0, ORMA_THUNK(self_->OnNcDestroy(); return 0;)},
-#define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, ORMA_THUNK(self_->OnClose(); return 0;)},
-#define ON_WM_SIZE() {WM_SIZE, 0, 0, 0, ORMA_THUNK(self_->OnSize(static_cast<UINT>(wParam_), LOWORD(lParam_), HIWORD(lParam_)); return 0;)},
-#define ON_WM_MOVE() {WM_MOVE, 0, 0, 0, ORMA_THUNK(self_->OnMove(GET_X_LPARAM(lParam_), GET_Y_LPARAM(lParam_)); return 0;)},
-#define ON_WM_PAINT() {WM_PAINT, 0, 0, 0, ORMA_THUNK(self_->OnPaint(); return 0;)},
-#define ON_WM_ERASEBKGND() {WM_ERASEBKGND, 0, 0, 0, ORMA_THUNK(CDC dc_(reinterpret_cast<HDC>(wParam_)); return self_->OnEraseBkgnd(&dc_);)},
-#define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, ORMA_THUNK(self_->OnTimer(static_cast<UINT_PTR>(wParam_)); return 0;)},
-#define ON_WM_SHOWWINDOW() {WM_SHOWWINDOW, 0, 0, 0, ORMA_THUNK(self_->OnShowWindow(static_cast<BOOL>(wParam_), static_cast<UINT>(lParam_)); return 0;)},
-#define ON_WM_ACTIVATE() {WM_ACTIVATE, 0, 0, 0, ORMA_THUNK(self_->OnActivate(LOWORD(wParam_), CWnd::FromHandle(reinterpret_cast<HWND>(lParam_)), HIWORD(wParam_)); return 0;)},
-#define ON_WM_ENABLE() {WM_ENABLE, 0, 0, 0, ORMA_THUNK(self_->OnEnable(static_cast<BOOL>(wParam_)); return 0;)},
-#define ON_WM_SETFOCUS() {WM_SETFOCUS, 0, 0, 0, ORMA_THUNK(self_->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam_))); return 0;)},
-#define ON_WM_KILLFOCUS() {WM_KILLFOCUS, 0, 0, 0, ORMA_THUNK(self_->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam_))); return 0;)},
-#define ON_WM_KEYDOWN() {WM_KEYDOWN, 0, 0, 0, ORMA_THUNK(self_->OnKeyDown(static_cast<UINT>(wParam_), LOWORD(lParam_), HIWORD(lParam_)); return 0;)},
-#define ON_WM_KEYUP() {WM_KEYUP, 0, 0, 0, ORMA_THUNK(self_->OnKeyUp(static_cast<UINT>(wParam_), LOWORD(lParam_), HIWORD(lParam_)); return 0;)},
-#define ON_WM_CHAR() {WM_CHAR, 0, 0, 0, ORMA_THUNK(self_->OnChar(static_cast<UINT>(wParam_), LOWORD(lParam_), HIWORD(lParam_)); return 0;)},
-#define ORMA_MOUSE(msg, fn) {msg, 0, 0, 0, ORMA_THUNK(self_->fn(static_cast<UINT>(wParam_), CPoint(lParam_)); return 0;)},
+#define ON_WM_CREATE()                                                                                                 \
+    {                                                                                                                  \
+        WM_CREATE, 0, 0, 0, ORMA_THUNK(return self_->OnCreate(reinterpret_cast<CREATESTRUCTW*>(lParam_));)             \
+    }                                                                                                                  \
+    ,
+#define ON_WM_DESTROY()                                                                                                \
+    {                                                                                                                  \
+        WM_DESTROY, 0, 0, 0, ORMA_THUNK(self_->OnDestroy(); return 0;)                                                 \
+    }                                                                                                                  \
+    ,
+#define ON_WM_NCDESTROY()                                                                                              \
+    {                                                                                                                  \
+        WM_NCDESTROY, 0, 0, 0, ORMA_THUNK(self_->OnNcDestroy(); return 0;)                                             \
+    }                                                                                                                  \
+    ,
+#define ON_WM_CLOSE()                                                                                                  \
+    {                                                                                                                  \
+        WM_CLOSE, 0, 0, 0, ORMA_THUNK(self_->OnClose(); return 0;)                                                     \
+    }                                                                                                                  \
+    ,
+#define ON_WM_SIZE()                                                                                                   \
+    {                                                                                                                  \
+        WM_SIZE, 0, 0, 0,                                                                                              \
+            ORMA_THUNK(self_->OnSize(static_cast<UINT>(wParam_), LOWORD(lParam_), HIWORD(lParam_)); return 0;)         \
+    }                                                                                                                  \
+    ,
+#define ON_WM_MOVE()                                                                                                   \
+    {                                                                                                                  \
+        WM_MOVE, 0, 0, 0, ORMA_THUNK(self_->OnMove(GET_X_LPARAM(lParam_), GET_Y_LPARAM(lParam_)); return 0;)           \
+    }                                                                                                                  \
+    ,
+#define ON_WM_PAINT()                                                                                                  \
+    {                                                                                                                  \
+        WM_PAINT, 0, 0, 0, ORMA_THUNK(self_->OnPaint(); return 0;)                                                     \
+    }                                                                                                                  \
+    ,
+#define ON_WM_ERASEBKGND()                                                                                             \
+    {                                                                                                                  \
+        WM_ERASEBKGND, 0, 0, 0, ORMA_THUNK(CDC dc_(reinterpret_cast<HDC>(wParam_)); return self_->OnEraseBkgnd(&dc_);) \
+    }                                                                                                                  \
+    ,
+#define ON_WM_TIMER()                                                                                                  \
+    {                                                                                                                  \
+        WM_TIMER, 0, 0, 0, ORMA_THUNK(self_->OnTimer(static_cast<UINT_PTR>(wParam_)); return 0;)                       \
+    }                                                                                                                  \
+    ,
+#define ON_WM_SHOWWINDOW()                                                                                             \
+    {                                                                                                                  \
+        WM_SHOWWINDOW, 0, 0, 0,                                                                                        \
+            ORMA_THUNK(self_->OnShowWindow(static_cast<BOOL>(wParam_), static_cast<UINT>(lParam_)); return 0;)         \
+    }                                                                                                                  \
+    ,
+#define ON_WM_ACTIVATE()                                                                                               \
+    {                                                                                                                  \
+        WM_ACTIVATE, 0, 0, 0,                                                                                          \
+            ORMA_THUNK(self_->OnActivate(LOWORD(wParam_), CWnd::FromHandle(reinterpret_cast<HWND>(lParam_)),           \
+                                         HIWORD(wParam_));                                                             \
+                       return 0;)                                                                                      \
+    }                                                                                                                  \
+    ,
+#define ON_WM_ENABLE()                                                                                                 \
+    {                                                                                                                  \
+        WM_ENABLE, 0, 0, 0, ORMA_THUNK(self_->OnEnable(static_cast<BOOL>(wParam_)); return 0;)                         \
+    }                                                                                                                  \
+    ,
+#define ON_WM_SETFOCUS()                                                                                               \
+    {                                                                                                                  \
+        WM_SETFOCUS, 0, 0, 0,                                                                                          \
+            ORMA_THUNK(self_->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam_))); return 0;)                \
+    }                                                                                                                  \
+    ,
+#define ON_WM_KILLFOCUS()                                                                                              \
+    {                                                                                                                  \
+        WM_KILLFOCUS, 0, 0, 0,                                                                                         \
+            ORMA_THUNK(self_->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam_))); return 0;)               \
+    }                                                                                                                  \
+    ,
+#define ON_WM_KEYDOWN()                                                                                                \
+    {                                                                                                                  \
+        WM_KEYDOWN, 0, 0, 0,                                                                                           \
+            ORMA_THUNK(self_->OnKeyDown(static_cast<UINT>(wParam_), LOWORD(lParam_), HIWORD(lParam_)); return 0;)      \
+    }                                                                                                                  \
+    ,
+#define ON_WM_KEYUP()                                                                                                  \
+    {                                                                                                                  \
+        WM_KEYUP, 0, 0, 0,                                                                                             \
+            ORMA_THUNK(self_->OnKeyUp(static_cast<UINT>(wParam_), LOWORD(lParam_), HIWORD(lParam_)); return 0;)        \
+    }                                                                                                                  \
+    ,
+#define ON_WM_CHAR()                                                                                                   \
+    {                                                                                                                  \
+        WM_CHAR, 0, 0, 0,                                                                                              \
+            ORMA_THUNK(self_->OnChar(static_cast<UINT>(wParam_), LOWORD(lParam_), HIWORD(lParam_)); return 0;)         \
+    }                                                                                                                  \
+    ,
+#define ORMA_MOUSE(msg, fn)                                                                                            \
+    {                                                                                                                  \
+        msg, 0, 0, 0, ORMA_THUNK(self_->fn(static_cast<UINT>(wParam_), CPoint(lParam_)); return 0;)                    \
+    }                                                                                                                  \
+    ,
 #define ON_WM_MOUSEMOVE() ORMA_MOUSE(WM_MOUSEMOVE, OnMouseMove)
 #define ON_WM_LBUTTONDOWN() ORMA_MOUSE(WM_LBUTTONDOWN, OnLButtonDown)
 #define ON_WM_LBUTTONUP() ORMA_MOUSE(WM_LBUTTONUP, OnLButtonUp)
@@ -173,15 +316,59 @@ protected:                                                                      
 #define ON_WM_RBUTTONDOWN() ORMA_MOUSE(WM_RBUTTONDOWN, OnRButtonDown)
 #define ON_WM_RBUTTONUP() ORMA_MOUSE(WM_RBUTTONUP, OnRButtonUp)
 #define ON_WM_MOUSEHOVER() ORMA_MOUSE(WM_MOUSEHOVER, OnMouseHover)
-#define ON_WM_MOUSELEAVE() {WM_MOUSELEAVE, 0, 0, 0, ORMA_THUNK(self_->OnMouseLeave(); return 0;)},
-#define ON_WM_MOUSEWHEEL() {WM_MOUSEWHEEL, 0, 0, 0, ORMA_THUNK(return self_->OnMouseWheel(GET_KEYSTATE_WPARAM(wParam_), GET_WHEEL_DELTA_WPARAM(wParam_), CPoint(lParam_));)},
-#define ON_WM_SETCURSOR() {WM_SETCURSOR, 0, 0, 0, ORMA_THUNK(return self_->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(wParam_)), LOWORD(lParam_), HIWORD(lParam_));)},
-#define ON_WM_CAPTURECHANGED() {WM_CAPTURECHANGED, 0, 0, 0, ORMA_THUNK(self_->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(lParam_))); return 0;)},
-#define ON_WM_WINDOWPOSCHANGING() {WM_WINDOWPOSCHANGING, 0, 0, 0, ORMA_THUNK(self_->OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(lParam_)); return 0;)},
-#define ON_WM_WINDOWPOSCHANGED() {WM_WINDOWPOSCHANGED, 0, 0, 0, ORMA_THUNK(self_->OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(lParam_)); return 0;)},
-#define ON_WM_GETMINMAXINFO() {WM_GETMINMAXINFO, 0, 0, 0, ORMA_THUNK(self_->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam_)); return 0;)},
-#define ON_WM_SYSCOMMAND() {WM_SYSCOMMAND, 0, 0, 0, ORMA_THUNK(self_->OnSysCommand(static_cast<UINT>(wParam_), lParam_); return 0;)},
-#define ON_WM_NCHITTEST() {WM_NCHITTEST, 0, 0, 0, ORMA_THUNK(return self_->OnNcHitTest(CPoint(lParam_));)},
+#define ON_WM_MOUSELEAVE()                                                                                             \
+    {                                                                                                                  \
+        WM_MOUSELEAVE, 0, 0, 0, ORMA_THUNK(self_->OnMouseLeave(); return 0;)                                           \
+    }                                                                                                                  \
+    ,
+#define ON_WM_MOUSEWHEEL()                                                                                             \
+    {                                                                                                                  \
+        WM_MOUSEWHEEL, 0, 0, 0,                                                                                        \
+            ORMA_THUNK(return self_->OnMouseWheel(GET_KEYSTATE_WPARAM(wParam_), GET_WHEEL_DELTA_WPARAM(wParam_),       \
+                                                  CPoint(lParam_));)                                                   \
+    }                                                                                                                  \
+    ,
+#define ON_WM_SETCURSOR()                                                                                              \
+    {                                                                                                                  \
+        WM_SETCURSOR, 0, 0, 0,                                                                                         \
+            ORMA_THUNK(return self_->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(wParam_)), LOWORD(lParam_),   \
+                                                 HIWORD(lParam_));)                                                    \
+    }                                                                                                                  \
+    ,
+#define ON_WM_CAPTURECHANGED()                                                                                         \
+    {                                                                                                                  \
+        WM_CAPTURECHANGED, 0, 0, 0,                                                                                    \
+            ORMA_THUNK(self_->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(lParam_))); return 0;)          \
+    }                                                                                                                  \
+    ,
+#define ON_WM_WINDOWPOSCHANGING()                                                                                      \
+    {                                                                                                                  \
+        WM_WINDOWPOSCHANGING, 0, 0, 0,                                                                                 \
+            ORMA_THUNK(self_->OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(lParam_)); return 0;)                   \
+    }                                                                                                                  \
+    ,
+#define ON_WM_WINDOWPOSCHANGED()                                                                                       \
+    {                                                                                                                  \
+        WM_WINDOWPOSCHANGED, 0, 0, 0,                                                                                  \
+            ORMA_THUNK(self_->OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(lParam_)); return 0;)                    \
+    }                                                                                                                  \
+    ,
+#define ON_WM_GETMINMAXINFO()                                                                                          \
+    {                                                                                                                  \
+        WM_GETMINMAXINFO, 0, 0, 0,                                                                                     \
+            ORMA_THUNK(self_->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam_)); return 0;)                      \
+    }                                                                                                                  \
+    ,
+#define ON_WM_SYSCOMMAND()                                                                                             \
+    {                                                                                                                  \
+        WM_SYSCOMMAND, 0, 0, 0, ORMA_THUNK(self_->OnSysCommand(static_cast<UINT>(wParam_), lParam_); return 0;)        \
+    }                                                                                                                  \
+    ,
+#define ON_WM_NCHITTEST()                                                                                              \
+    {                                                                                                                  \
+        WM_NCHITTEST, 0, 0, 0, ORMA_THUNK(return self_->OnNcHitTest(CPoint(lParam_));)                                 \
+    }                                                                                                                  \
+    ,
 
 // ---- the window object ----------------------------------------------------------------------------
 class CWnd {
@@ -200,12 +387,12 @@ public:
     // The attached object, else a temporary object that lives until the window is destroyed.
     static CWnd* FromHandle(HWND hwnd);
 
-    virtual BOOL CreateEx(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style, const RECT& rect,
-                          CWnd* parent, UINT id, void* param = nullptr);
-    BOOL CreateEx(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style, int x, int y, int cx,
-                  int cy, HWND parent, UINT id, void* param = nullptr);
-    virtual BOOL Create(const char16_t* className, const char16_t* windowName, DWORD style, const RECT& rect, CWnd* parent,
-                        UINT id);
+    virtual BOOL CreateEx(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style,
+                          const RECT& rect, CWnd* parent, UINT id, void* param = nullptr);
+    BOOL CreateEx(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style, int x, int y,
+                  int cx, int cy, HWND parent, UINT id, void* param = nullptr);
+    virtual BOOL Create(const char16_t* className, const char16_t* windowName, DWORD style, const RECT& rect,
+                        CWnd* parent, UINT id);
     virtual BOOL DestroyWindow();
     BOOL Attach(HWND hwnd);
     HWND Detach();
@@ -228,16 +415,28 @@ public:
     BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual void PostNcDestroy();
 
-    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const { return ::SendMessageW(m_hWnd, message, wParam, lParam); }
-    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const { return ::PostMessageW(m_hWnd, message, wParam, lParam); }
-    UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr) { return ::SetTimer(m_hWnd, id, elapse, proc); }
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return ::SendMessageW(m_hWnd, message, wParam, lParam);
+    }
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return ::PostMessageW(m_hWnd, message, wParam, lParam);
+    }
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr)
+    {
+        return ::SetTimer(m_hWnd, id, elapse, proc);
+    }
     BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
     void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
     void InvalidateRect(const RECT* rect, BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, rect, erase); }
     void UpdateWindow() { ::UpdateWindow(m_hWnd); }
     BOOL ShowWindow(int cmd) { return ::ShowWindow(m_hWnd, cmd); }
     void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE) { ::MoveWindow(m_hWnd, x, y, cx, cy, repaint); }
-    void MoveWindow(const RECT* r, BOOL repaint = TRUE) { MoveWindow(r->left, r->top, r->right - r->left, r->bottom - r->top, repaint); }
+    void MoveWindow(const RECT* r, BOOL repaint = TRUE)
+    {
+        MoveWindow(r->left, r->top, r->right - r->left, r->bottom - r->top, repaint);
+    }
     BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags)
     {
         return ::SetWindowPos(m_hWnd, after ? after->m_hWnd : nullptr, x, y, cx, cy, flags);

@@ -15,7 +15,10 @@ struct Coverage {
     int w = 0;
     int h = 0;
     std::vector<unsigned char> bits;  // 1: the item covers the pixel
-    bool At(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && bits[static_cast<std::size_t>(y) * w + x]; }
+    bool At(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < w && y < h && bits[static_cast<std::size_t>(y) * w + x];
+    }
 };
 
 // A white w x h memory surface with the caller's font, for rendering an item's shape.
@@ -63,7 +66,8 @@ struct Scratch {
         c.h = img.height();
         c.bits.resize(static_cast<std::size_t>(c.w) * c.h);
         for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w; ++x) c.bits[static_cast<std::size_t>(y) * c.w + x] = (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+            for (int x = 0; x < c.w; ++x)
+                c.bits[static_cast<std::size_t>(y) * c.w + x] = (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
         return c;
     }
 };
@@ -131,8 +135,7 @@ BOOL DrawStateW(HDC hdc, HBRUSH fore, DRAWSTATEPROC proc, LPARAM lData, WPARAM w
     case DST_COMPLEX:
         if (!proc || cx <= 0 || cy <= 0) return FALSE;
         break;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
     if (cx <= 0 || cy <= 0) return TRUE;  // nothing to draw (an empty text)
 
@@ -146,8 +149,7 @@ BOOL DrawStateW(HDC hdc, HBRUSH fore, DRAWSTATEPROC proc, LPARAM lData, WPARAM w
             SetBkMode(hdc, mode);
             return TRUE;
         }
-        case DST_ICON:
-            return DrawIconEx(hdc, x, y, icon, cx, cy, 0, nullptr, DI_NORMAL);
+        case DST_ICON: return DrawIconEx(hdc, x, y, icon, cx, cy, 0, nullptr, DI_NORMAL);
         case DST_BITMAP: {
             HDC mem = CreateCompatibleDC(hdc);
             HGDIOBJ old = SelectObject(mem, bitmap);
@@ -189,7 +191,8 @@ BOOL DrawStateW(HDC hdc, HBRUSH fore, DRAWSTATEPROC proc, LPARAM lData, WPARAM w
             shape.h = cy;
             shape.bits.resize(static_cast<std::size_t>(cx) * cy);
             for (int yy = 0; yy < cy; ++yy)
-                for (int xx = 0; xx < cx; ++xx) shape.bits[static_cast<std::size_t>(yy) * cx + xx] = qAlpha(img.pixel(xx, yy)) >= 128;
+                for (int xx = 0; xx < cx; ++xx)
+                    shape.bits[static_cast<std::size_t>(yy) * cx + xx] = qAlpha(img.pixel(xx, yy)) >= 128;
             break;
         }
         case DST_BITMAP: {

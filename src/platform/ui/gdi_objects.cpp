@@ -130,9 +130,15 @@ quint32 ApplyRop(DWORD rop, quint32 s, quint32 d, quint32 p)
     }
 }
 
-bool RopNeedsSource(DWORD rop) { return rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT || rop == SRCINVERT || rop == NOTSRCCOPY; }
+bool RopNeedsSource(DWORD rop)
+{
+    return rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT || rop == SRCINVERT || rop == NOTSRCCOPY;
+}
 bool RopNeedsPattern(DWORD rop) { return rop == PATCOPY || rop == PATINVERT; }
-bool KnownRop(DWORD rop) { return RopNeedsSource(rop) || RopNeedsPattern(rop) || rop == DSTINVERT || rop == BLACKNESS || rop == WHITENESS; }
+bool KnownRop(DWORD rop)
+{
+    return RopNeedsSource(rop) || RopNeedsPattern(rop) || rop == DSTINVERT || rop == BLACKNESS || rop == WHITENESS;
+}
 
 // The core of every blit: `src` (already at the destination's size) is combined into the
 // destination rectangle (device coordinates) through the clip. `srcMono` / `srcBk` say how to
@@ -212,13 +218,17 @@ GdiBrush::GdiBrush(const QImage& pattern, bool mono)
 }
 GdiBrush::~GdiBrush() { LiveSet().erase(this); }
 
-GdiPen::GdiPen(int style, int width, COLORREF colour) : GdiObject(GdiObjectType::Pen), style_(style), width_(width), colour_(colour)
+GdiPen::GdiPen(int style, int width, COLORREF colour)
+    : GdiObject(GdiObjectType::Pen), style_(style), width_(width), colour_(colour)
 {
     LiveSet().insert(this);
 }
 GdiPen::~GdiPen() { LiveSet().erase(this); }
 
-GdiFont::GdiFont(const LOGFONTW& lf) : GdiObject(GdiObjectType::Font), log_(lf), font_(FontFromLogFont(lf)) { LiveSet().insert(this); }
+GdiFont::GdiFont(const LOGFONTW& lf) : GdiObject(GdiObjectType::Font), log_(lf), font_(FontFromLogFont(lf))
+{
+    LiveSet().insert(this);
+}
 GdiFont::~GdiFont() { LiveSet().erase(this); }
 
 GdiRegion::GdiRegion() : GdiObject(GdiObjectType::Region) { LiveSet().insert(this); }
@@ -232,14 +242,29 @@ QString SubstituteFaceName(const std::u16string& face)
         const char* to;
     };
     static const Sub kTable[] = {
-        {u"宋体", "Noto Serif CJK SC"},         {u"新宋体", "Noto Serif CJK SC"},       {u"simsun", "Noto Serif CJK SC"},
-        {u"nsimsun", "Noto Serif CJK SC"},      {u"仿宋", "Noto Serif CJK SC"},         {u"楷体", "Noto Serif CJK SC"},
-        {u"黑体", "Noto Sans CJK SC"},          {u"simhei", "Noto Sans CJK SC"},        {u"微软雅黑", "Noto Sans CJK SC"},
-        {u"microsoft yahei", "Noto Sans CJK SC"}, {u"幼圆", "Noto Sans CJK SC"},        {u"tahoma", "DejaVu Sans"},
-        {u"arial", "DejaVu Sans"},              {u"verdana", "DejaVu Sans"},            {u"ms sans serif", "DejaVu Sans"},
-        {u"ms shell dlg", "DejaVu Sans"},       {u"ms shell dlg 2", "DejaVu Sans"},     {u"segoe ui", "DejaVu Sans"},
-        {u"system", "DejaVu Sans"},             {u"times new roman", "DejaVu Serif"},   {u"courier new", "DejaVu Sans Mono"},
-        {u"courier", "DejaVu Sans Mono"},       {u"", "Noto Sans CJK SC"},
+        {u"宋体", "Noto Serif CJK SC"},
+        {u"新宋体", "Noto Serif CJK SC"},
+        {u"simsun", "Noto Serif CJK SC"},
+        {u"nsimsun", "Noto Serif CJK SC"},
+        {u"仿宋", "Noto Serif CJK SC"},
+        {u"楷体", "Noto Serif CJK SC"},
+        {u"黑体", "Noto Sans CJK SC"},
+        {u"simhei", "Noto Sans CJK SC"},
+        {u"微软雅黑", "Noto Sans CJK SC"},
+        {u"microsoft yahei", "Noto Sans CJK SC"},
+        {u"幼圆", "Noto Sans CJK SC"},
+        {u"tahoma", "DejaVu Sans"},
+        {u"arial", "DejaVu Sans"},
+        {u"verdana", "DejaVu Sans"},
+        {u"ms sans serif", "DejaVu Sans"},
+        {u"ms shell dlg", "DejaVu Sans"},
+        {u"ms shell dlg 2", "DejaVu Sans"},
+        {u"segoe ui", "DejaVu Sans"},
+        {u"system", "DejaVu Sans"},
+        {u"times new roman", "DejaVu Serif"},
+        {u"courier new", "DejaVu Sans Mono"},
+        {u"courier", "DejaVu Sans Mono"},
+        {u"", "Noto Sans CJK SC"},
     };
     const std::u16string key = plat::ToLowerAscii(std::u16string_view(face));
     for (const Sub& s : kTable) {
@@ -315,18 +340,18 @@ GdiObject* SelectDcObject(HDC hdc, GdiObject* obj)
         return prev;
     }
     case GdiObjectType::Region:
-        return reinterpret_cast<GdiObject*>(static_cast<std::uintptr_t>(SelectClipRgn(hdc, static_cast<GdiRegion*>(obj))));
-    case GdiObjectType::Bitmap:
-        return ::SelectObject(hdc, obj);
-    default:
-        return nullptr;
+        return reinterpret_cast<GdiObject*>(
+            static_cast<std::uintptr_t>(SelectClipRgn(hdc, static_cast<GdiRegion*>(obj))));
+    case GdiObjectType::Bitmap: return ::SelectObject(hdc, obj);
+    default: return nullptr;
     }
 }
 
 BOOL BitBltRop(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop)
 {
     if (!dest || !KnownRop(rop)) return FALSE;
-    if (rop == SRCCOPY && src && !IsMonoSurface(src) && !IsMonoSurface(dest)) return ::BitBlt(dest, x, y, cx, cy, src, x1, y1, rop);
+    if (rop == SRCCOPY && src && !IsMonoSurface(src) && !IsMonoSurface(dest))
+        return ::BitBlt(dest, x, y, cx, cy, src, x1, y1, rop);
     if (RopNeedsSource(rop) && !src) return FALSE;
     if (cx <= 0 || cy <= 0) return TRUE;
     const QRect destRect(dest->ToDevice(x, y), QSize(cx, cy));
@@ -394,7 +419,10 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap)
     return new plat::GdiBrush(bitmap->Image(), dynamic_cast<plat::GdiMonoBitmap*>(bitmap) != nullptr);
 }
 
-HPEN CreatePen(int style, int width, COLORREF colour) { return new plat::GdiPen(style, std::max(1, width), colour & 0xFFFFFF); }
+HPEN CreatePen(int style, int width, COLORREF colour)
+{
+    return new plat::GdiPen(style, std::max(1, width), colour & 0xFFFFFF);
+}
 
 HGDIOBJ GetStockObject(int which)
 {
@@ -634,7 +662,8 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
 {
     if (!hdc || RopNeedsSource(rop) || !KnownRop(rop)) return FALSE;
-    const QRect r = QRect(hdc->ToDevice(x, y), QSize(std::abs(w), std::abs(h))).translated(w < 0 ? w : 0, h < 0 ? h : 0);
+    const QRect r =
+        QRect(hdc->ToDevice(x, y), QSize(std::abs(w), std::abs(h))).translated(w < 0 ? w : 0, h < 0 ? h : 0);
     Combine(hdc, r, nullptr, false, 0, rop);
     return TRUE;
 }
@@ -718,8 +747,8 @@ BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int xs, int ys, i
     const int sx0 = ws < 0 ? xs + ws + 1 : xs;
     const int sy0 = hs < 0 ? ys + hs + 1 : ys;
     const QImage s = RopNeedsSource(rop) ? TakeSource(src, sx0, sy0, ws, hs, w, h) : QImage();
-    Combine(dest, QRect(dest->ToDevice(x, y), QSize(w, h)), RopNeedsSource(rop) ? &s : nullptr, src && IsMonoSurface(src),
-            src ? DrawState(src).bkColour : 0, rop);
+    Combine(dest, QRect(dest->ToDevice(x, y), QSize(w, h)), RopNeedsSource(rop) ? &s : nullptr,
+            src && IsMonoSurface(src), src ? DrawState(src).bkColour : 0, rop);
     return TRUE;
 }
 
@@ -760,7 +789,8 @@ BOOL AlphaBlend(HDC dest, int x, int y, int w, int h, HDC src, int xs, int ys, i
             auto* line = reinterpret_cast<QRgb*>(s.scanLine(yy));
             for (int xx = 0; xx < w; ++xx) {
                 const int sx = o.x() + static_cast<int>((static_cast<long long>(xx) * ws) / w);
-                line[xx] = (sx >= 0 && sy >= 0 && sx < si->width() && sy < si->height()) ? si->pixel(sx, sy) : 0xFF000000u;
+                line[xx] =
+                    (sx >= 0 && sy >= 0 && sx < si->width() && sy < si->height()) ? si->pixel(sx, sy) : 0xFF000000u;
             }
         }
         src->EndAccess(false);
@@ -780,11 +810,14 @@ BOOL AlphaBlend(HDC dest, int x, int y, int w, int h, HDC src, int xs, int ys, i
                 const QRgb dv = out[xx];
                 QRgb res;
                 if (!perPixel) {
-                    res = qRgb(mix(qRed(sv), qRed(dv), ca), mix(qGreen(sv), qGreen(dv), ca), mix(qBlue(sv), qBlue(dv), ca));
+                    res = qRgb(mix(qRed(sv), qRed(dv), ca), mix(qGreen(sv), qGreen(dv), ca),
+                               mix(qBlue(sv), qBlue(dv), ca));
                 } else {
                     // Premultiplied source: d = s * ca + d * (1 - sa * ca).
                     const int sa = (qAlpha(sv) * ca + 127) / 255;
-                    auto ch = [&](int s1, int d1) { return std::min(255, (s1 * ca + 127) / 255 + (d1 * (255 - sa) + 127) / 255); };
+                    auto ch = [&](int s1, int d1) {
+                        return std::min(255, (s1 * ca + 127) / 255 + (d1 * (255 - sa) + 127) / 255);
+                    };
                     res = qRgb(ch(qRed(sv), qRed(dv)), ch(qGreen(sv), qGreen(dv)), ch(qBlue(sv), qBlue(dv)));
                 }
                 out[xx] = res | 0xFF000000u;
@@ -799,11 +832,15 @@ BOOL AlphaBlend(HDC dest, int x, int y, int w, int h, HDC src, int xs, int ys, i
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
 {
-    const QRect r = QRect(QPoint(std::min(left, right), std::min(top, bottom)), QSize(std::abs(right - left), std::abs(bottom - top)));
+    const QRect r = QRect(QPoint(std::min(left, right), std::min(top, bottom)),
+                          QSize(std::abs(right - left), std::abs(bottom - top)));
     return new plat::GdiRegion(r.isEmpty() ? QRegion() : QRegion(r));
 }
 
-HRGN CreateRectRgnIndirect(const RECT* rect) { return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : nullptr; }
+HRGN CreateRectRgnIndirect(const RECT* rect)
+{
+    return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : nullptr;
+}
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom)
 {
@@ -1040,8 +1077,10 @@ int DrawTextW(HDC hdc, const char16_t* text, int count, RECT* rect, UINT format)
     }
     int y = rect->top;
     if (format & DT_SINGLELINE) {
-        if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - height) / 2;
-        else if (format & DT_BOTTOM) y = rect->bottom - height;
+        if (format & DT_VCENTER)
+            y = rect->top + (rect->bottom - rect->top - height) / 2;
+        else if (format & DT_BOTTOM)
+            y = rect->bottom - height;
     }
     const plat::DcDrawState& st = DrawState(hdc);
     QImage* img = hdc->BeginAccess();
@@ -1057,8 +1096,10 @@ int DrawTextW(HDC hdc, const char16_t* text, int count, RECT* rect, UINT format)
         for (const QString& l : lay.lines) {
             const int w = fm.horizontalAdvance(l);
             int x = rect->left;
-            if (format & DT_CENTER) x = rect->left + (boxW - w) / 2;
-            else if (format & DT_RIGHT) x = rect->right - w;
+            if (format & DT_CENTER)
+                x = rect->left + (boxW - w) / 2;
+            else if (format & DT_RIGHT)
+                x = rect->right - w;
             const QPoint dp = hdc->ToDevice(x, y);
             if (st.bkMode == OPAQUE) p.fillRect(QRect(dp, QSize(w, lay.lineHeight)), QColor(ToRgb(st.bkColour)));
             p.drawText(QPoint(dp.x(), dp.y() + fm.ascent()), l);
@@ -1123,7 +1164,8 @@ HBITMAP LoadBitmapFromFile(const std::u16string& path)
 
 void* LoadImageW(HINSTANCE, const char16_t* name, UINT type, int cx, int cy, UINT flags)
 {
-    if (!name || type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0) {
+    if (!name || type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) ||
+        (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0) {
         return nullptr;
     }
     HBITMAP bmp = LoadBitmapFromFile(std::u16string(name));
@@ -1160,7 +1202,8 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     img.fill(Qt::black);
     if (bits && bitsPerPixel == 32) {
         for (int y = 0; y < height; ++y) {
-            std::memcpy(img.scanLine(y), static_cast<const unsigned char*>(bits) + static_cast<std::size_t>(y) * width * 4,
+            std::memcpy(img.scanLine(y),
+                        static_cast<const unsigned char*>(bits) + static_cast<std::size_t>(y) * width * 4,
                         static_cast<std::size_t>(width) * 4);
         }
     }

@@ -118,7 +118,7 @@ private:
 // by the contexts' background and text colours, as GDI does with monochrome bitmaps.
 class GdiMonoBitmap : public GdiBitmap {
 public:
-    explicit GdiMonoBitmap(QImage image) : GdiBitmap(std::move(image)) {}
+    explicit GdiMonoBitmap(QImage image) : GdiBitmap(std::move(image)) { }
 };
 
 // Whether an object made by this layer is still alive (contexts keep plain pointers).

@@ -132,7 +132,8 @@ COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF colour)
 
 COLORREF ImageList_GetBkColor(HIMAGELIST list) { return list ? list->bkColour : CLR_NONE; }
 
-BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC hdc, int x, int y, int dx, int dy, COLORREF bk, COLORREF, UINT style)
+BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC hdc, int x, int y, int dx, int dy, COLORREF bk, COLORREF,
+                      UINT style)
 {
     if (!ValidIndex(list, index) || !hdc) return FALSE;
     const QImage& src = list->Images()[static_cast<std::size_t>(index)];

@@ -50,8 +50,8 @@ const char16_t* NameOf(int id)
 int ParseAnswer(const std::string& word)
 {
     const std::string w = plat::ToLowerAscii(plat::Trim(word));
-    static const std::pair<const char*, int> kWords[] = {{"ok", IDOK},        {"cancel", IDCANCEL}, {"abort", IDABORT},
-                                                         {"retry", IDRETRY},  {"ignore", IDIGNORE}, {"yes", IDYES},
+    static const std::pair<const char*, int> kWords[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT},
+                                                         {"retry", IDRETRY}, {"ignore", IDIGNORE}, {"yes", IDYES},
                                                          {"no", IDNO}};
     for (const auto& [name, id] : kWords) {
         if (w == name) return id;
@@ -123,7 +123,8 @@ int SystemBox(const plat::ui::MessageBoxCall& call)
     std::vector<std::pair<QPushButton*, int>> buttons;
     const int def = plat::ui::MessageBoxDefaultAnswer(call.type);
     for (int id : ButtonsOf(call.type)) {
-        const QMessageBox::ButtonRole role = (id == IDCANCEL || id == IDNO) ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+        const QMessageBox::ButtonRole role =
+            (id == IDCANCEL || id == IDNO) ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
         QPushButton* b = box.addButton(QString::fromStdU16String(NameOf(id)), role);
         buttons.emplace_back(b, id);
         if (id == def) box.setDefaultButton(b);

@@ -54,7 +54,7 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
     }
-    QImage image;  // ARGB32 premultiplied, client coordinates
+    QImage image;                       // ARGB32 premultiplied, client coordinates
     static inline bool hidden = false;  // while the picture under it is taken
 
 protected:
@@ -649,39 +649,25 @@ bool WindowWidget::event(QEvent* e)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-        Mouse(static_cast<QMouseEvent*>(e));
-        return true;
-    case QEvent::Wheel:
-        Wheel(static_cast<QWheelEvent*>(e));
-        return true;
-    case QEvent::KeyPress:
-        Key(static_cast<QKeyEvent*>(e), true);
-        return true;
-    case QEvent::KeyRelease:
-        Key(static_cast<QKeyEvent*>(e), false);
-        return true;
+    case QEvent::MouseMove: Mouse(static_cast<QMouseEvent*>(e)); return true;
+    case QEvent::Wheel: Wheel(static_cast<QWheelEvent*>(e)); return true;
+    case QEvent::KeyPress: Key(static_cast<QKeyEvent*>(e), true); return true;
+    case QEvent::KeyRelease: Key(static_cast<QKeyEvent*>(e), false); return true;
     case QEvent::Leave:
         if (hwnd && g_underMouse == hwnd && !g_capture) {
             g_underMouse = nullptr;
             LeaveIfTracked(hwnd);
         }
         return true;
-    case QEvent::WindowActivate:
-        Activation(true);
-        return true;
-    case QEvent::WindowDeactivate:
-        Activation(false);
-        return true;
+    case QEvent::WindowActivate: Activation(true); return true;
+    case QEvent::WindowDeactivate: Activation(false); return true;
     case QEvent::Close:
         e->ignore();
         if (hwnd) PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         return true;
     case QEvent::FocusIn:
-    case QEvent::FocusOut:
-        return true;
-    default:
-        return QWidget::event(e);
+    case QEvent::FocusOut: return true;
+    default: return QWidget::event(e);
     }
 }
 
@@ -758,11 +744,8 @@ void WindowWidget::Mouse(QMouseEvent* e)
         msg = dblClass ? base + 2 : base;
         g_lastPress = LastPress{target, b, e->timestamp(), e->position().toPoint(), true};
         break;
-    case QEvent::MouseButtonRelease:
-        msg = base + 1;
-        break;
-    default:
-        break;
+    case QEvent::MouseButtonRelease: msg = base + 1; break;
+    default: break;
     }
     const bool down = msg != WM_MOUSEMOVE && msg != static_cast<UINT>(base + 1);
 
@@ -786,7 +769,8 @@ void WindowWidget::Mouse(QMouseEvent* e)
         if (!IsWindow(target)) return;
         if (down) {
             HWND top = GetAncestorTopLevel(target);
-            const LRESULT ma = SendMessageW(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(HTCLIENT, msg));
+            const LRESULT ma =
+                SendMessageW(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(HTCLIENT, msg));
             if ((ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) && top && top != g_active) {
                 SetActiveWindow(top);
             }
@@ -856,7 +840,10 @@ void WindowWidget::Key(QKeyEvent* e, bool down)
             g_pendingChars.push_back(c.unicode());
         }
         if (g_pendingChars.empty() && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK)) {
-            g_pendingChars.push_back(vk == VK_RETURN ? u'\r' : vk == VK_ESCAPE ? u'\x1b' : vk == VK_TAB ? u'\t' : u'\b');
+            g_pendingChars.push_back(vk == VK_RETURN   ? u'\r'
+                                     : vk == VK_ESCAPE ? u'\x1b'
+                                     : vk == VK_TAB    ? u'\t'
+                                                       : u'\b');
         }
     }
     MSG m{target, msg, static_cast<WPARAM>(vk), static_cast<LPARAM>(lp), GetTickCount(), g_cursor};
@@ -994,14 +981,16 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
     cs.dwExStyle = exStyle;
     w->pendingCreate = &cs;
 
-    HWND h = plat::CreateMessageWindow([w](HWND hh, UINT m, WPARAM wp, LPARAM lp) { return LayerProc(w, hh, m, wp, lp); },
-                                       parentW ? parent : nullptr, w);
+    HWND h =
+        plat::CreateMessageWindow([w](HWND hh, UINT m, WPARAM wp, LPARAM lp) { return LayerProc(w, hh, m, wp, lp); },
+                                  parentW ? parent : nullptr, w);
     if (!h) {
         return nullptr;  // WM_CREATE refused: the window was destroyed and its record freed
     }
     Window* made = W(h);
     if (!made) return nullptr;
-    SendMessageW(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(made->ClientRectLocal().width(), made->ClientRectLocal().height()));
+    SendMessageW(h, WM_SIZE, SIZE_RESTORED,
+                 MAKELPARAM(made->ClientRectLocal().width(), made->ClientRectLocal().height()));
     if (Window* again = W(h)) {
         const QPoint org = again->rect.topLeft() + QPoint(again->Border(), again->Border());
         SendMessageW(h, WM_MOVE, 0, MAKELPARAM(org.x(), org.y()));
@@ -1041,14 +1030,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     Window* w = W(hwnd);
     if (!w) return 0;
     switch (message) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
-    case WM_SETTEXT:
-        w->text = lParam ? reinterpret_cast<const char16_t*>(lParam) : u"";
-        return TRUE;
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_SETTEXT: w->text = lParam ? reinterpret_cast<const char16_t*>(lParam) : u""; return TRUE;
     case WM_GETTEXT: {
         if (!lParam || wParam == 0) return 0;
         auto* out = reinterpret_cast<char16_t*>(lParam);
@@ -1057,14 +1041,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         out[n] = 0;
         return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(w->text.size());
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
     case WM_SETFONT:
         w->font = reinterpret_cast<HFONT>(wParam);
         if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(w->font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
     case WM_SETREDRAW:
         w->redraw = wParam != 0;
         if (w->widget) w->widget->setUpdatesEnabled(w->redraw);
@@ -1159,7 +1141,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_NCLBUTTONDBLCLK:
-        if (wParam == static_cast<WPARAM>(HTCAPTION) && (GetWindowLongW(GetAncestorTopLevel(hwnd), GWL_STYLE) & WS_MAXIMIZEBOX)) {
+        if (wParam == static_cast<WPARAM>(HTCAPTION) &&
+            (GetWindowLongW(GetAncestorTopLevel(hwnd), GWL_STYLE) & WS_MAXIMIZEBOX)) {
             HWND top = GetAncestorTopLevel(hwnd);
             SendMessageW(top, WM_SYSCOMMAND, IsZoomed(top) ? SC_RESTORE : SC_MAXIMIZE, 0);
         }
@@ -1178,7 +1161,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         case SC_SIZE: {
             const LRESULT zone = static_cast<LRESULT>(wParam & 0xF);
             // SC_SIZE + 1..8 names the edge as WMSZ_LEFT..WMSZ_BOTTOMRIGHT.
-            static const LRESULT kZones[9] = {HTBOTTOMRIGHT, HTLEFT, HTRIGHT, HTTOP, HTTOPLEFT, HTTOPRIGHT, HTBOTTOM, HTBOTTOMLEFT, HTBOTTOMRIGHT};
+            static const LRESULT kZones[9] = {HTBOTTOMRIGHT, HTLEFT,   HTRIGHT,      HTTOP,        HTTOPLEFT,
+                                              HTTOPRIGHT,    HTBOTTOM, HTBOTTOMLEFT, HTBOTTOMRIGHT};
             StartDrag(top, kZones[zone <= 8 ? zone : 0]);
             break;
         }
@@ -1194,12 +1178,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (!(wp->flags & SWP_NOSIZE) && IsWindow(hwnd)) {
             const QRect c = w->ClientRectLocal();
-            SendMessageW(hwnd, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(c.width(), c.height()));
+            SendMessageW(hwnd, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                         MAKELPARAM(c.width(), c.height()));
         }
         return 0;
     }
-    case WM_GETDLGCODE:
-        return 0;
+    case WM_GETDLGCODE: return 0;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
@@ -1208,12 +1192,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORSCROLLBAR: {
         auto dc = reinterpret_cast<HDC>(wParam);
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, GetSysColor(message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX ? COLOR_WINDOW : COLOR_BTNFACE));
-        return reinterpret_cast<LRESULT>(
-            GetSysColorBrush(message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX ? COLOR_WINDOW : COLOR_BTNFACE));
+        SetBkColor(dc, GetSysColor(message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX ? COLOR_WINDOW
+                                                                                               : COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(
+            message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX ? COLOR_WINDOW : COLOR_BTNFACE));
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -1269,7 +1253,10 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value)
 }
 
 LONG GetWindowLongW(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtrW(hwnd, index)); }
-LONG SetWindowLongW(HWND hwnd, int index, LONG value) { return static_cast<LONG>(SetWindowLongPtrW(hwnd, index, value)); }
+LONG SetWindowLongW(HWND hwnd, int index, LONG value)
+{
+    return static_cast<LONG>(SetWindowLongPtrW(hwnd, index, value));
+}
 
 int GetDlgCtrlID(HWND hwnd)
 {
@@ -1354,7 +1341,8 @@ HWND SetParent(HWND child, HWND newParent)
     if (!w || !np || !w->IsChild() || child == newParent || IsChild(child, newParent)) return nullptr;
     HWND old = w->parent;
     if (!plat::SetParentWindow(child, newParent)) return nullptr;
-    if (Window* op = W(old)) op->children.erase(std::remove(op->children.begin(), op->children.end(), child), op->children.end());
+    if (Window* op = W(old))
+        op->children.erase(std::remove(op->children.begin(), op->children.end(), child), op->children.end());
     w->parent = newParent;
     np->children.push_back(child);
     if (w->widget && np->widget) {
@@ -1375,7 +1363,8 @@ int GetWindowTextW(HWND hwnd, char16_t* buffer, int capacity)
 {
     if (!buffer || capacity <= 0) return 0;
     buffer[0] = 0;
-    return static_cast<int>(SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLengthW(HWND hwnd) { return static_cast<int>(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
@@ -1428,15 +1417,18 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             w->erase = true;
         }
     }
-    if (!(wp.flags & (SWP_NOMOVE | SWP_NOSIZE)) || (wp.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+    if (!(wp.flags & (SWP_NOMOVE | SWP_NOSIZE)) ||
+        (wp.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
         PlaceWidget(w);
     }
     if (w->widget && !(wp.flags & SWP_NOZORDER)) {
         if (insertAfter == HWND_BOTTOM) {
             w->widget->lower();
         } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) {
-            if (w->IsChild()) w->widget->raise();
-            else RaiseTopLevel(w);
+            if (w->IsChild())
+                w->widget->raise();
+            else
+                RaiseTopLevel(w);
         }
     }
     if ((wp.flags & SWP_SHOWWINDOW) && w->widget) {
@@ -1462,7 +1454,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
 {
-    return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+    return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd)
@@ -1474,14 +1467,13 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     case SW_HIDE:
         if (wasVisible) {
             SendMessageW(hwnd, WM_SHOWWINDOW, FALSE, 0);
-            SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+            SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
         }
         break;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
-    case SW_SHOWMINNOACTIVE:
-        Minimise(w);
-        break;
+    case SW_SHOWMINNOACTIVE: Minimise(w); break;
     case SW_MAXIMIZE:
         if (!wasVisible) {
             SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
@@ -1606,8 +1598,10 @@ BOOL BringWindowToTop(HWND hwnd)
 {
     Window* w = W(hwnd);
     if (!w || !w->widget) return FALSE;
-    if (w->IsChild()) w->widget->raise();
-    else RaiseTopLevel(w);
+    if (w->IsChild())
+        w->widget->raise();
+    else
+        RaiseTopLevel(w);
     if (!w->IsChild()) SetActiveWindow(hwnd);
     return TRUE;
 }
@@ -1677,7 +1671,9 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
     Window* w = W(hwnd);
     if (!w) return FALSE;
     const QRect client(QPoint(0, 0), w->ClientRectLocal().size());
-    const QRect r = rect ? QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)).intersected(client) : client;
+    const QRect r =
+        rect ? QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)).intersected(client)
+             : client;
     if (r.isEmpty()) return TRUE;
     w->update += r;
     if (erase) w->erase = true;
@@ -1727,8 +1723,10 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags)
     Window* w = W(hwnd);
     if (!w) return FALSE;
     if (flags & RDW_INVALIDATE) {
-        if (rgn) InvalidateRgn(hwnd, rgn, (flags & RDW_ERASE) != 0);
-        else InvalidateRect(hwnd, rect, (flags & RDW_ERASE) != 0);
+        if (rgn)
+            InvalidateRgn(hwnd, rgn, (flags & RDW_ERASE) != 0);
+        else
+            InvalidateRect(hwnd, rect, (flags & RDW_ERASE) != 0);
         if (flags & RDW_ALLCHILDREN) {
             for (HWND c : std::vector<HWND>(w->children)) {
                 if (Window* cw = W(c); cw && cw->IsChild()) RedrawWindow(c, nullptr, nullptr, flags & ~RDW_UPDATENOW);
@@ -1760,7 +1758,8 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL)
     Window* w = W(hwnd);
     if (!w) return FALSE;
     const QRect b = w->update.boundingRect();
-    if (rect) *rect = b.isEmpty() ? RECT{0, 0, 0, 0} : RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+    if (rect)
+        *rect = b.isEmpty() ? RECT{0, 0, 0, 0} : RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
     return b.isEmpty() ? FALSE : TRUE;
 }
 
@@ -1820,7 +1819,8 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
     w->inPaint = false;
     if (w->widget) {
         const RECT& r = ps->rcPaint;
-        w->widget->update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top).translated(w->Border(), w->Border()));
+        w->widget->update(
+            QRect(r.left, r.top, r.right - r.left, r.bottom - r.top).translated(w->Border(), w->Border()));
     }
     if (w->colourKey) plat::ui::detail::RefreshColourKeyShape(w);
     return TRUE;
@@ -1999,9 +1999,12 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw)
     if (w->shape && w->shape != rgn) DeleteObject(w->shape);
     w->shape = rgn;
     if (w->widget) {
-        if (rgn) w->widget->setMask(rgn->Region().isEmpty() ? QRegion(0, 0, 1, 1) - QRegion(0, 0, 1, 1) : rgn->Region());
-        else if (w->colourKey) plat::ui::detail::RefreshColourKeyShape(w);
-        else w->widget->clearMask();
+        if (rgn)
+            w->widget->setMask(rgn->Region().isEmpty() ? QRegion(0, 0, 1, 1) - QRegion(0, 0, 1, 1) : rgn->Region());
+        else if (w->colourKey)
+            plat::ui::detail::RefreshColourKeyShape(w);
+        else
+            w->widget->clearMask();
         if (rgn && rgn->Region().isEmpty()) w->widget->setMask(QRegion(-1, -1, 1, 1));
         if (redraw) w->widget->update();
     }
@@ -2023,8 +2026,10 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
     w->alpha = alpha;
     w->colourKey = (flags & LWA_COLORKEY) != 0;
     w->key = key;
-    if (w->colourKey) plat::ui::detail::RefreshColourKeyShape(w);
-    else if (w->widget && !w->shape) w->widget->clearMask();
+    if (w->colourKey)
+        plat::ui::detail::RefreshColourKeyShape(w);
+    else if (w->widget && !w->shape)
+        w->widget->clearMask();
     return TRUE;
 }
 
@@ -2087,7 +2092,8 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme)
     }
     if (tme->dwFlags & TME_CANCEL) {
         w->track &= ~(tme->dwFlags & (TME_LEAVE | TME_HOVER));
-        if ((tme->dwFlags & TME_HOVER) && g_hoverHelper) KillTimer(g_hoverHelper, reinterpret_cast<UINT_PTR>(tme->hwndTrack));
+        if ((tme->dwFlags & TME_HOVER) && g_hoverHelper)
+            KillTimer(g_hoverHelper, reinterpret_cast<UINT_PTR>(tme->hwndTrack));
         return TRUE;
     }
     if (tme->dwFlags & TME_HOVER) {

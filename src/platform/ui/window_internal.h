@@ -37,9 +37,9 @@ struct Window {
     LONG_PTR userData = 0;
     std::u16string text;
     HFONT font = nullptr;
-    HWND parent = nullptr;  // the parent of a child, the owner of a top-level window
+    HWND parent = nullptr;       // the parent of a child, the owner of a top-level window
     std::vector<HWND> children;  // child windows in creation order (GetWindow's order)
-    QRect rect;  // window rectangle: parent client coordinates (child) or screen (top level)
+    QRect rect;                  // window rectangle: parent client coordinates (child) or screen (top level)
     QRect restoreRect;
     bool maximized = false;
     bool minimized = false;
@@ -48,12 +48,12 @@ struct Window {
     // elsewhere. Shown by a child widget above the window's children; the window's next paint
     // removes what it repaints.
     QPointer<QWidget> overlay;
-    QImage backing;  // the client area's pixels
-    QImage frame;    // the whole window's pixels, of which the frame ring is shown (bordered windows)
-    bool ncDirty = true;  // the frame needs WM_NCPAINT
+    QImage backing;         // the client area's pixels
+    QImage frame;           // the whole window's pixels, of which the frame ring is shown (bordered windows)
+    bool ncDirty = true;    // the frame needs WM_NCPAINT
     HDC printDc = nullptr;  // a caller's context the window paints into (WM_PAINT with wParam)
     int printSave = 0;      // SaveDC level of that context while BeginPaint holds it
-    QRegion update;  // client coordinates
+    QRegion update;         // client coordinates
     bool erase = false;
     bool redraw = true;  // WM_SETREDRAW
     bool inPaint = false;
@@ -72,7 +72,7 @@ struct Window {
     CREATESTRUCTW* pendingCreate = nullptr;
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }
-    int Border() const;  // non-client frame thickness
+    int Border() const;             // non-client frame thickness
     QRect ClientRectLocal() const;  // client area inside the widget
 };
 

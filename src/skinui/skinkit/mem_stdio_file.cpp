@@ -32,10 +32,7 @@ bool CMemStdioFile::SetFilePath(const char16_t* path)
     return true;
 }
 
-BOOL CMemStdioFile::ReadString(std::u16string& line)
-{
-    return IsUtf16() ? ReadStringW(line) : ReadStringA(line);
-}
+BOOL CMemStdioFile::ReadString(std::u16string& line) { return IsUtf16() ? ReadStringW(line) : ReadStringA(line); }
 
 BOOL CMemStdioFile::ReadStringA(std::u16string& line)
 {

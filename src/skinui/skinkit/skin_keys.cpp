@@ -104,23 +104,41 @@ const std::vector<KeyDef<SkinPushButtonRecord>>& PushButtonKeys()
 {
     using R = SkinPushButtonRecord;
     static const std::vector<KeyDef<R>> keys = WithBase<R>({
-        Int<R>(u"IsDefPushButton", F, &R::isDefPushButton), Int<R>(u"UseToolTip", F, &R::useToolTip),
-        Int<R>(u"IsR2LReadOrder", F, &R::isR2LReadOrder), Int<R>(u"IsMultiline", F, &R::isMultiline),
-        Int<R>(u"IsTabStop", F, &R::isTabStop), Int<R>(u"IsEndEllipsis", F, &R::isEndEllipsis),
-        Int<R>(u"IsHSameNFont", F, &R::isHSameNFont, 1), Int<R>(u"IsSSameNFont", F, &R::isSSameNFont, 1),
-        Int<R>(u"IsDSameNFont", F, &R::isDSameNFont, 1), Int<R>(u"IsHSameNColor", F, &R::isHSameNColor, 1),
-        Int<R>(u"IsSSameNColor", F, &R::isSSameNColor, 1), Int<R>(u"IsDSameNColor", F, &R::isDSameNColor, 1),
-        Font<R>(u"FontN", &R::fontN), Font<R>(u"FontH", &R::fontH), Font<R>(u"FontS", &R::fontS),
+        Int<R>(u"IsDefPushButton", F, &R::isDefPushButton),
+        Int<R>(u"UseToolTip", F, &R::useToolTip),
+        Int<R>(u"IsR2LReadOrder", F, &R::isR2LReadOrder),
+        Int<R>(u"IsMultiline", F, &R::isMultiline),
+        Int<R>(u"IsTabStop", F, &R::isTabStop),
+        Int<R>(u"IsEndEllipsis", F, &R::isEndEllipsis),
+        Int<R>(u"IsHSameNFont", F, &R::isHSameNFont, 1),
+        Int<R>(u"IsSSameNFont", F, &R::isSSameNFont, 1),
+        Int<R>(u"IsDSameNFont", F, &R::isDSameNFont, 1),
+        Int<R>(u"IsHSameNColor", F, &R::isHSameNColor, 1),
+        Int<R>(u"IsSSameNColor", F, &R::isSSameNColor, 1),
+        Int<R>(u"IsDSameNColor", F, &R::isDSameNColor, 1),
+        Font<R>(u"FontN", &R::fontN),
+        Font<R>(u"FontH", &R::fontH),
+        Font<R>(u"FontS", &R::fontS),
         Font<R>(u"FontD", &R::fontD),
-        Int<R>(u"ColorN", C, &R::colorN), Int<R>(u"ColorH", C, &R::colorH), Int<R>(u"ColorS", C, &R::colorS),
+        Int<R>(u"ColorN", C, &R::colorN),
+        Int<R>(u"ColorH", C, &R::colorH),
+        Int<R>(u"ColorS", C, &R::colorS),
         Int<R>(u"ColorD", C, &R::colorD),
-        Int<R>(u"HorAlignMode", HA, &R::horAlignMode), Int<R>(u"VerAlignMode", VA, &R::verAlignMode),
-        Str<R>(u"HorAlig", O, &R::horAlig, u"0"), Str<R>(u"VerAlig", O, &R::verAlig, u"0"),
-        Str<R>(u"Caption", T, &R::caption), Str<R>(u"ToolTips", T, &R::toolTips), Str<R>(u"Tag", Q, &R::tag),
+        Int<R>(u"HorAlignMode", HA, &R::horAlignMode),
+        Int<R>(u"VerAlignMode", VA, &R::verAlignMode),
+        Str<R>(u"HorAlig", O, &R::horAlig, u"0"),
+        Str<R>(u"VerAlig", O, &R::verAlig, u"0"),
+        Str<R>(u"Caption", T, &R::caption),
+        Str<R>(u"ToolTips", T, &R::toolTips),
+        Str<R>(u"Tag", Q, &R::tag),
         Str<R>(u"MaskBmp", B, &R::maskBmp),
-        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages), Int<R>(u"IsCombineImages", F, &R::isCombineImages),
-        Str<R>(u"BkCombine", B, &R::bkCombine), Str<R>(u"BkN", B, &R::bkN), Str<R>(u"BkH", B, &R::bkH),
-        Str<R>(u"BkS", B, &R::bkS), Str<R>(u"BkD", B, &R::bkD),
+        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages),
+        Int<R>(u"IsCombineImages", F, &R::isCombineImages),
+        Str<R>(u"BkCombine", B, &R::bkCombine),
+        Str<R>(u"BkN", B, &R::bkN),
+        Str<R>(u"BkH", B, &R::bkH),
+        Str<R>(u"BkS", B, &R::bkS),
+        Str<R>(u"BkD", B, &R::bkD),
     });
     return keys;
 }
@@ -130,30 +148,48 @@ template <class R>
 std::vector<KeyDef<R>> CheckLikeKeys(bool withGroup)
 {
     std::vector<KeyDef<R>> keys = WithBase<R>({
-        Int<R>(u"UseToolTip", F, &R::useToolTip), Int<R>(u"IsR2LReadOrder", F, &R::isR2LReadOrder),
-        Int<R>(u"IsMultiline", F, &R::isMultiline), Int<R>(u"IsTabStop", F, &R::isTabStop),
+        Int<R>(u"UseToolTip", F, &R::useToolTip),
+        Int<R>(u"IsR2LReadOrder", F, &R::isR2LReadOrder),
+        Int<R>(u"IsMultiline", F, &R::isMultiline),
+        Int<R>(u"IsTabStop", F, &R::isTabStop),
     });
     if constexpr (requires { &R::isGroup; }) {
         if (withGroup) keys.push_back(Int<R>(u"IsGroup", F, &R::isGroup));
     }
     const std::vector<KeyDef<R>> rest = {
-        Int<R>(u"IsHSameNFont", F, &R::isHSameNFont, 1), Int<R>(u"IsSSameNFont", F, &R::isSSameNFont, 1),
+        Int<R>(u"IsHSameNFont", F, &R::isHSameNFont, 1),
+        Int<R>(u"IsSSameNFont", F, &R::isSSameNFont, 1),
         Int<R>(u"IsDSameNFont", F, &R::isDSameNFont, 1),
-        Font<R>(u"FontN", &R::fontN), Font<R>(u"FontH", &R::fontH), Font<R>(u"FontS", &R::fontS),
+        Font<R>(u"FontN", &R::fontN),
+        Font<R>(u"FontH", &R::fontH),
+        Font<R>(u"FontS", &R::fontS),
         Font<R>(u"FontD", &R::fontD),
-        Int<R>(u"IsHSameNColor", F, &R::isHSameNColor, 1), Int<R>(u"IsSSameNColor", F, &R::isSSameNColor, 1),
+        Int<R>(u"IsHSameNColor", F, &R::isHSameNColor, 1),
+        Int<R>(u"IsSSameNColor", F, &R::isSSameNColor, 1),
         Int<R>(u"IsDSameNColor", F, &R::isDSameNColor, 1),
-        Int<R>(u"ColorN", C, &R::colorN), Int<R>(u"ColorH", C, &R::colorH), Int<R>(u"ColorS", C, &R::colorS),
+        Int<R>(u"ColorN", C, &R::colorN),
+        Int<R>(u"ColorH", C, &R::colorH),
+        Int<R>(u"ColorS", C, &R::colorS),
         Int<R>(u"ColorD", C, &R::colorD),
-        Int<R>(u"HorAlignMode", HA, &R::horAlignMode), Int<R>(u"VerAlignMode", VA, &R::verAlignMode),
-        Str<R>(u"Caption", T, &R::caption), Str<R>(u"ToolTips", T, &R::toolTips), Str<R>(u"Tag", Q, &R::tag),
-        Str<R>(u"BKCN", B, &R::bkCN), Str<R>(u"BKCH", B, &R::bkCH), Str<R>(u"BKCS", B, &R::bkCS),
+        Int<R>(u"HorAlignMode", HA, &R::horAlignMode),
+        Int<R>(u"VerAlignMode", VA, &R::verAlignMode),
+        Str<R>(u"Caption", T, &R::caption),
+        Str<R>(u"ToolTips", T, &R::toolTips),
+        Str<R>(u"Tag", Q, &R::tag),
+        Str<R>(u"BKCN", B, &R::bkCN),
+        Str<R>(u"BKCH", B, &R::bkCH),
+        Str<R>(u"BKCS", B, &R::bkCS),
         Str<R>(u"BKCD", B, &R::bkCD),
-        Str<R>(u"HorAlig", O, &R::horAlig, u"0"), Str<R>(u"VerAlig", O, &R::verAlig, u"0"),
+        Str<R>(u"HorAlig", O, &R::horAlig, u"0"),
+        Str<R>(u"VerAlig", O, &R::verAlig, u"0"),
         Str<R>(u"MaskBmp", B, &R::maskBmp),
-        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages), Int<R>(u"IsCombineImages", F, &R::isCombineImages),
-        Str<R>(u"BkCombine", B, &R::bkCombine), Str<R>(u"BkN", B, &R::bkN), Str<R>(u"BkH", B, &R::bkH),
-        Str<R>(u"BkS", B, &R::bkS), Str<R>(u"BkD", B, &R::bkD),
+        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages),
+        Int<R>(u"IsCombineImages", F, &R::isCombineImages),
+        Str<R>(u"BkCombine", B, &R::bkCombine),
+        Str<R>(u"BkN", B, &R::bkN),
+        Str<R>(u"BkH", B, &R::bkH),
+        Str<R>(u"BkS", B, &R::bkS),
+        Str<R>(u"BkD", B, &R::bkD),
     };
     keys.insert(keys.end(), rest.begin(), rest.end());
     return keys;
@@ -175,17 +211,27 @@ const std::vector<KeyDef<SkinStaticRecord>>& StaticKeys()
 {
     using R = SkinStaticRecord;
     static const std::vector<KeyDef<R>> keys = WithBase<R>({
-        Int<R>(u"UseToolTip", F, &R::useToolTip), Int<R>(u"IsR2LReadOrder", F, &R::isR2LReadOrder),
-        Int<R>(u"Nowrap", F, &R::nowrap), Int<R>(u"IsPathEllipsis", F, &R::isPathEllipsis),
-        Font<R>(u"FontN", &R::fontN), Font<R>(u"FontD", &R::fontD),
+        Int<R>(u"UseToolTip", F, &R::useToolTip),
+        Int<R>(u"IsR2LReadOrder", F, &R::isR2LReadOrder),
+        Int<R>(u"Nowrap", F, &R::nowrap),
+        Int<R>(u"IsPathEllipsis", F, &R::isPathEllipsis),
+        Font<R>(u"FontN", &R::fontN),
+        Font<R>(u"FontD", &R::fontD),
         Int<R>(u"IsDSameNFont", F, &R::isDSameNFont, 1),
-        Int<R>(u"ColorN", C, &R::colorN), Int<R>(u"ColorD", C, &R::colorD),
+        Int<R>(u"ColorN", C, &R::colorN),
+        Int<R>(u"ColorD", C, &R::colorD),
         Int<R>(u"IsDSameNColor", F, &R::isDSameNColor, 1),
-        Int<R>(u"HorAlignMode", HA, &R::horAlignMode), Int<R>(u"VerAlignMode", VA, &R::verAlignMode),
-        Str<R>(u"Caption", T, &R::caption), Str<R>(u"ToolTips", T, &R::toolTips),
-        Str<R>(u"HorAlig", O, &R::horAlig, u"0"), Str<R>(u"VerAlig", O, &R::verAlig, u"0"),
-        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages), Int<R>(u"IsCombineImages", F, &R::isCombineImages),
-        Str<R>(u"BkCombine", B, &R::bkCombine), Str<R>(u"BkN", B, &R::bkN), Str<R>(u"BkD", B, &R::bkD),
+        Int<R>(u"HorAlignMode", HA, &R::horAlignMode),
+        Int<R>(u"VerAlignMode", VA, &R::verAlignMode),
+        Str<R>(u"Caption", T, &R::caption),
+        Str<R>(u"ToolTips", T, &R::toolTips),
+        Str<R>(u"HorAlig", O, &R::horAlig, u"0"),
+        Str<R>(u"VerAlig", O, &R::verAlig, u"0"),
+        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages),
+        Int<R>(u"IsCombineImages", F, &R::isCombineImages),
+        Str<R>(u"BkCombine", B, &R::bkCombine),
+        Str<R>(u"BkN", B, &R::bkN),
+        Str<R>(u"BkD", B, &R::bkD),
     });
     return keys;
 }
@@ -194,18 +240,31 @@ const std::vector<KeyDef<SkinEditRecord>>& EditKeys()
 {
     using R = SkinEditRecord;
     static const std::vector<KeyDef<R>> keys = WithBase<R>({
-        Int<R>(u"IsTabStop", F, &R::isTabStop, 1), Int<R>(u"IsHScroll", F, &R::isHScroll),
-        Int<R>(u"IsVScroll", F, &R::isVScroll), Int<R>(u"IsWantReturn", F, &R::isWantReturn),
-        Int<R>(u"IsR2LReadOrder", F, &R::isR2LReadOrder), Int<R>(u"IsAutoHScroll", F, &R::isAutoHScroll, 1),
-        Int<R>(u"IsAutoVScroll", F, &R::isAutoVScroll), AnyCase(Int<R>(u"IsLowerCase", F, &R::isLowerCase)),
-        Int<R>(u"IsNumber", F, &R::isNumber), Int<R>(u"IsPassword", F, &R::isPassword),
-        Int<R>(u"IsReadOnly", F, &R::isReadOnly), AnyCase(Int<R>(u"IsUpperCase", F, &R::isUpperCase)),
-        Int<R>(u"IsMultiline", F, &R::isMultiline), Font<R>(u"FontN", &R::fontN),
-        Str<R>(u"HorAlig", O, &R::horAlig, u"0"), Str<R>(u"VerAlig", O, &R::verAlig, u"0"),
-        Str<R>(u"Tag", Q, &R::tag), Int<R>(u"HorAligMode", N, &R::horAligMode),
-        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages), Int<R>(u"IsCombineImages", F, &R::isCombineImages),
-        Str<R>(u"BkCombine", B, &R::bkCombine), Str<R>(u"BkN", B, &R::bkN), Str<R>(u"BkH", B, &R::bkH),
-        Str<R>(u"BkS", B, &R::bkS), Str<R>(u"BkD", B, &R::bkD),
+        Int<R>(u"IsTabStop", F, &R::isTabStop, 1),
+        Int<R>(u"IsHScroll", F, &R::isHScroll),
+        Int<R>(u"IsVScroll", F, &R::isVScroll),
+        Int<R>(u"IsWantReturn", F, &R::isWantReturn),
+        Int<R>(u"IsR2LReadOrder", F, &R::isR2LReadOrder),
+        Int<R>(u"IsAutoHScroll", F, &R::isAutoHScroll, 1),
+        Int<R>(u"IsAutoVScroll", F, &R::isAutoVScroll),
+        AnyCase(Int<R>(u"IsLowerCase", F, &R::isLowerCase)),
+        Int<R>(u"IsNumber", F, &R::isNumber),
+        Int<R>(u"IsPassword", F, &R::isPassword),
+        Int<R>(u"IsReadOnly", F, &R::isReadOnly),
+        AnyCase(Int<R>(u"IsUpperCase", F, &R::isUpperCase)),
+        Int<R>(u"IsMultiline", F, &R::isMultiline),
+        Font<R>(u"FontN", &R::fontN),
+        Str<R>(u"HorAlig", O, &R::horAlig, u"0"),
+        Str<R>(u"VerAlig", O, &R::verAlig, u"0"),
+        Str<R>(u"Tag", Q, &R::tag),
+        Int<R>(u"HorAligMode", N, &R::horAligMode),
+        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages),
+        Int<R>(u"IsCombineImages", F, &R::isCombineImages),
+        Str<R>(u"BkCombine", B, &R::bkCombine),
+        Str<R>(u"BkN", B, &R::bkN),
+        Str<R>(u"BkH", B, &R::bkH),
+        Str<R>(u"BkS", B, &R::bkS),
+        Str<R>(u"BkD", B, &R::bkD),
     });
     return keys;
 }
@@ -214,16 +273,27 @@ const std::vector<KeyDef<SkinComboBoxRecord>>& ComboBoxKeys()
 {
     using R = SkinComboBoxRecord;
     static const std::vector<KeyDef<R>> keys = WithBase<R>({
-        Int<R>(u"IsTabStop", F, &R::isTabStop, 1), Int<R>(u"IsVScroll", F, &R::isVScroll, 1),
-        Int<R>(u"IsAutoHScroll", F, &R::isAutoHScroll, 1), Int<R>(u"IsDisableNoScroll", F, &R::isDisableNoScroll),
-        Int<R>(u"IsSort", F, &R::isSort, 1), AnyCase(Int<R>(u"IsUpperCase", F, &R::isUpperCase)),
-        AnyCase(Int<R>(u"IsLowerCase", F, &R::isLowerCase)), Int<R>(u"ComboStyle", N, &R::comboStyle, 1),
-        Font<R>(u"FontN", &R::fontN), Str<R>(u"HorAlig", O, &R::horAlig, u"0"),
-        Str<R>(u"VerAlig", O, &R::verAlig, u"0"), Str<R>(u"DropListHeight", NT, &R::dropListHeight, u"80"),
-        Str<R>(u"BtnWidth", NT, &R::btnWidth, u"16"), Str<R>(u"Tag", Q, &R::tag),
-        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages), Int<R>(u"IsCombineImages", F, &R::isCombineImages),
-        Str<R>(u"BkCombine", B, &R::bkCombine), Str<R>(u"BkN", B, &R::bkN), Str<R>(u"BkH", B, &R::bkH),
-        Str<R>(u"BkS", B, &R::bkS), Str<R>(u"BkD", B, &R::bkD),
+        Int<R>(u"IsTabStop", F, &R::isTabStop, 1),
+        Int<R>(u"IsVScroll", F, &R::isVScroll, 1),
+        Int<R>(u"IsAutoHScroll", F, &R::isAutoHScroll, 1),
+        Int<R>(u"IsDisableNoScroll", F, &R::isDisableNoScroll),
+        Int<R>(u"IsSort", F, &R::isSort, 1),
+        AnyCase(Int<R>(u"IsUpperCase", F, &R::isUpperCase)),
+        AnyCase(Int<R>(u"IsLowerCase", F, &R::isLowerCase)),
+        Int<R>(u"ComboStyle", N, &R::comboStyle, 1),
+        Font<R>(u"FontN", &R::fontN),
+        Str<R>(u"HorAlig", O, &R::horAlig, u"0"),
+        Str<R>(u"VerAlig", O, &R::verAlig, u"0"),
+        Str<R>(u"DropListHeight", NT, &R::dropListHeight, u"80"),
+        Str<R>(u"BtnWidth", NT, &R::btnWidth, u"16"),
+        Str<R>(u"Tag", Q, &R::tag),
+        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages),
+        Int<R>(u"IsCombineImages", F, &R::isCombineImages),
+        Str<R>(u"BkCombine", B, &R::bkCombine),
+        Str<R>(u"BkN", B, &R::bkN),
+        Str<R>(u"BkH", B, &R::bkH),
+        Str<R>(u"BkS", B, &R::bkS),
+        Str<R>(u"BkD", B, &R::bkD),
     });
     return keys;
 }
@@ -232,14 +302,22 @@ const std::vector<KeyDef<SkinSpinRecord>>& SpinKeys()
 {
     using R = SkinSpinRecord;
     static const std::vector<KeyDef<R>> keys = WithBase<R>({
-        Int<R>(u"Alignment", Syntax::SpinAlign, &R::alignment), Int<R>(u"IsVertical", F, &R::isVertical),
-        Int<R>(u"IsTabStop", F, &R::isTabStop), Int<R>(u"IsAutoBuddy", F, &R::isAutoBuddy),
-        Int<R>(u"IsSetBuddyInt", F, &R::isSetBuddyInt), Int<R>(u"IsNoThousands", F, &R::isNoThousands),
-        Int<R>(u"IsWrap", F, &R::isWrap), Int<R>(u"IsArrowKeys", F, &R::isArrowKeys, 1),
+        Int<R>(u"Alignment", Syntax::SpinAlign, &R::alignment),
+        Int<R>(u"IsVertical", F, &R::isVertical),
+        Int<R>(u"IsTabStop", F, &R::isTabStop),
+        Int<R>(u"IsAutoBuddy", F, &R::isAutoBuddy),
+        Int<R>(u"IsSetBuddyInt", F, &R::isSetBuddyInt),
+        Int<R>(u"IsNoThousands", F, &R::isNoThousands),
+        Int<R>(u"IsWrap", F, &R::isWrap),
+        Int<R>(u"IsArrowKeys", F, &R::isArrowKeys, 1),
         Int<R>(u"IsHotTrack", F, &R::isHotTrack),
-        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages), Int<R>(u"IsCombineImages", F, &R::isCombineImages),
-        Str<R>(u"BkCombine", B, &R::bkCombine), Str<R>(u"BkN", B, &R::bkN), Str<R>(u"BkH", B, &R::bkH),
-        Str<R>(u"BkS", B, &R::bkS), Str<R>(u"BkD", B, &R::bkD),
+        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages),
+        Int<R>(u"IsCombineImages", F, &R::isCombineImages),
+        Str<R>(u"BkCombine", B, &R::bkCombine),
+        Str<R>(u"BkN", B, &R::bkN),
+        Str<R>(u"BkH", B, &R::bkH),
+        Str<R>(u"BkS", B, &R::bkS),
+        Str<R>(u"BkD", B, &R::bkD),
     });
     return keys;
 }
@@ -248,11 +326,17 @@ const std::vector<KeyDef<SkinProgressRecord>>& ProgressKeys()
 {
     using R = SkinProgressRecord;
     static const std::vector<KeyDef<R>> keys = WithBase<R>({
-        Int<R>(u"IsVertical", F, &R::isVertical), Int<R>(u"IsShowText", F, &R::isShowText, 1),
-        Font<R>(u"FontN", &R::fontN), Str<R>(u"Thumb", B, &R::thumb),
-        Str<R>(u"HorAlig", O, &R::horAlig, u"0"), Str<R>(u"VerAlig", O, &R::verAlig, u"0"),
-        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages), Int<R>(u"IsCombineImages", F, &R::isCombineImages),
-        Str<R>(u"BkCombine", B, &R::bkCombine), Str<R>(u"BkN", B, &R::bkN), Str<R>(u"BkD", B, &R::bkD),
+        Int<R>(u"IsVertical", F, &R::isVertical),
+        Int<R>(u"IsShowText", F, &R::isShowText, 1),
+        Font<R>(u"FontN", &R::fontN),
+        Str<R>(u"Thumb", B, &R::thumb),
+        Str<R>(u"HorAlig", O, &R::horAlig, u"0"),
+        Str<R>(u"VerAlig", O, &R::verAlig, u"0"),
+        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages),
+        Int<R>(u"IsCombineImages", F, &R::isCombineImages),
+        Str<R>(u"BkCombine", B, &R::bkCombine),
+        Str<R>(u"BkN", B, &R::bkN),
+        Str<R>(u"BkD", B, &R::bkD),
     });
     return keys;
 }
@@ -261,12 +345,19 @@ const std::vector<KeyDef<SkinSliderRecord>>& SliderKeys()
 {
     using R = SkinSliderRecord;
     static const std::vector<KeyDef<R>> keys = WithBase<R>({
-        Int<R>(u"IsVertical", F, &R::isVertical), Int<R>(u"IsUseMark", F, &R::isUseMark, 1),
-        Str<R>(u"ThumbN", B, &R::thumbN), Str<R>(u"ThumbH", B, &R::thumbH), Str<R>(u"ThumbS", B, &R::thumbS),
+        Int<R>(u"IsVertical", F, &R::isVertical),
+        Int<R>(u"IsUseMark", F, &R::isUseMark, 1),
+        Str<R>(u"ThumbN", B, &R::thumbN),
+        Str<R>(u"ThumbH", B, &R::thumbH),
+        Str<R>(u"ThumbS", B, &R::thumbS),
         Str<R>(u"ThumbD", B, &R::thumbD),
-        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages), Int<R>(u"IsCombineImages", F, &R::isCombineImages),
-        Str<R>(u"BkCombine", B, &R::bkCombine), Str<R>(u"BkN", B, &R::bkN), Str<R>(u"MarkBkN", B, &R::markBkN),
-        Str<R>(u"MarkBkD", B, &R::markBkD), Str<R>(u"BkD", B, &R::bkD),
+        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages),
+        Int<R>(u"IsCombineImages", F, &R::isCombineImages),
+        Str<R>(u"BkCombine", B, &R::bkCombine),
+        Str<R>(u"BkN", B, &R::bkN),
+        Str<R>(u"MarkBkN", B, &R::markBkN),
+        Str<R>(u"MarkBkD", B, &R::markBkD),
+        Str<R>(u"BkD", B, &R::bkD),
     });
     return keys;
 }
@@ -276,8 +367,11 @@ const std::vector<KeyDef<SkinHotKeyRecord>>& HotKeyKeys()
     using R = SkinHotKeyRecord;
     static const std::vector<KeyDef<R>> keys = WithBase<R>({
         Font<R>(u"FontN", &R::fontN),
-        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages), Int<R>(u"IsCombineImages", F, &R::isCombineImages),
-        Str<R>(u"BkCombine", B, &R::bkCombine), Str<R>(u"BkN", B, &R::bkN), Str<R>(u"BkD", B, &R::bkD),
+        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages),
+        Int<R>(u"IsCombineImages", F, &R::isCombineImages),
+        Str<R>(u"BkCombine", B, &R::bkCombine),
+        Str<R>(u"BkN", B, &R::bkN),
+        Str<R>(u"BkD", B, &R::bkD),
     });
     return keys;
 }
@@ -286,17 +380,29 @@ const std::vector<KeyDef<SkinListCtrlRecord>>& ListCtrlKeys()
 {
     using R = SkinListCtrlRecord;
     static const std::vector<KeyDef<R>> keys = WithBase<R>({
-        Int<R>(u"IsTabStop", F, &R::isTabStop), Int<R>(u"IsAutoArrange", F, &R::isAutoArrange),
-        Int<R>(u"IsEditLabels", F, &R::isEditLabels), Int<R>(u"IsNoHeader", F, &R::isNoHeader),
-        Int<R>(u"IsNoLabelWrap", F, &R::isNoLabelWrap), Int<R>(u"IsNoScroll", F, &R::isNoScroll),
-        Int<R>(u"IsNoSortHeader", F, &R::isNoSortHeader), Int<R>(u"IsShowSelAlways", F, &R::isShowSelAlways),
-        Int<R>(u"IsSingleSel", F, &R::isSingleSel), Int<R>(u"ListStyle", N, &R::listStyle),
-        Int<R>(u"ListAlign", N, &R::listAlign), Int<R>(u"ListSort", N, &R::listSort),
-        Str<R>(u"HeaderBkN", B, &R::headerBkN), Str<R>(u"HeaderBkH", B, &R::headerBkH),
-        Str<R>(u"HeaderBkS", B, &R::headerBkS), Str<R>(u"HeaderBkD", B, &R::headerBkD),
-        Str<R>(u"HeaderSeparatorBkN", B, &R::headerSeparatorBkN), Str<R>(u"Tag", Q, &R::tag),
-        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages), Int<R>(u"IsCombineImages", F, &R::isCombineImages),
-        Str<R>(u"BkCombine", B, &R::bkCombine), Str<R>(u"BkN", B, &R::bkN), Str<R>(u"BkD", B, &R::bkD),
+        Int<R>(u"IsTabStop", F, &R::isTabStop),
+        Int<R>(u"IsAutoArrange", F, &R::isAutoArrange),
+        Int<R>(u"IsEditLabels", F, &R::isEditLabels),
+        Int<R>(u"IsNoHeader", F, &R::isNoHeader),
+        Int<R>(u"IsNoLabelWrap", F, &R::isNoLabelWrap),
+        Int<R>(u"IsNoScroll", F, &R::isNoScroll),
+        Int<R>(u"IsNoSortHeader", F, &R::isNoSortHeader),
+        Int<R>(u"IsShowSelAlways", F, &R::isShowSelAlways),
+        Int<R>(u"IsSingleSel", F, &R::isSingleSel),
+        Int<R>(u"ListStyle", N, &R::listStyle),
+        Int<R>(u"ListAlign", N, &R::listAlign),
+        Int<R>(u"ListSort", N, &R::listSort),
+        Str<R>(u"HeaderBkN", B, &R::headerBkN),
+        Str<R>(u"HeaderBkH", B, &R::headerBkH),
+        Str<R>(u"HeaderBkS", B, &R::headerBkS),
+        Str<R>(u"HeaderBkD", B, &R::headerBkD),
+        Str<R>(u"HeaderSeparatorBkN", B, &R::headerSeparatorBkN),
+        Str<R>(u"Tag", Q, &R::tag),
+        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages),
+        Int<R>(u"IsCombineImages", F, &R::isCombineImages),
+        Str<R>(u"BkCombine", B, &R::bkCombine),
+        Str<R>(u"BkN", B, &R::bkN),
+        Str<R>(u"BkD", B, &R::bkD),
     });
     return keys;
 }
@@ -305,17 +411,29 @@ const std::vector<KeyDef<SkinTreeCtrlRecord>>& TreeCtrlKeys()
 {
     using R = SkinTreeCtrlRecord;
     static const std::vector<KeyDef<R>> keys = WithBase<R>({
-        Int<R>(u"IsTabStop", F, &R::isTabStop), Int<R>(u"IsCheckBoxed", F, &R::isCheckBoxed),
-        Int<R>(u"IsDisDragDrop", F, &R::isDisDragDrop), Int<R>(u"IsEditLabels", F, &R::isEditLabels),
-        Int<R>(u"IsFullRowSel", F, &R::isFullRowSel), Int<R>(u"IsHasButtons", F, &R::isHasButtons),
-        Int<R>(u"IsHasLines", F, &R::isHasLines), Int<R>(u"IsInfoTip", F, &R::isInfoTip),
-        Int<R>(u"IsLineAtRoot", F, &R::isLineAtRoot), Int<R>(u"IsNonEvenHeight", F, &R::isNonEvenHeight),
-        Int<R>(u"IsScroll", F, &R::isScroll, 1), Int<R>(u"IsShowSelAlways", F, &R::isShowSelAlways),
-        Int<R>(u"IsSingleExpand", F, &R::isSingleExpand), Int<R>(u"IsTooltips", F, &R::isTooltips, 1),
+        Int<R>(u"IsTabStop", F, &R::isTabStop),
+        Int<R>(u"IsCheckBoxed", F, &R::isCheckBoxed),
+        Int<R>(u"IsDisDragDrop", F, &R::isDisDragDrop),
+        Int<R>(u"IsEditLabels", F, &R::isEditLabels),
+        Int<R>(u"IsFullRowSel", F, &R::isFullRowSel),
+        Int<R>(u"IsHasButtons", F, &R::isHasButtons),
+        Int<R>(u"IsHasLines", F, &R::isHasLines),
+        Int<R>(u"IsInfoTip", F, &R::isInfoTip),
+        Int<R>(u"IsLineAtRoot", F, &R::isLineAtRoot),
+        Int<R>(u"IsNonEvenHeight", F, &R::isNonEvenHeight),
+        Int<R>(u"IsScroll", F, &R::isScroll, 1),
+        Int<R>(u"IsShowSelAlways", F, &R::isShowSelAlways),
+        Int<R>(u"IsSingleExpand", F, &R::isSingleExpand),
+        Int<R>(u"IsTooltips", F, &R::isTooltips, 1),
         Int<R>(u"IsTrackSel", F, &R::isTrackSel),
-        Font<R>(u"FontN", &R::fontN), Font<R>(u"FontD", &R::fontD), Int<R>(u"IsDSameNFont", F, &R::isDSameNFont, 1),
-        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages), Int<R>(u"IsCombineImages", F, &R::isCombineImages),
-        Str<R>(u"BkCombine", B, &R::bkCombine), Str<R>(u"BkN", B, &R::bkN), Str<R>(u"BkD", B, &R::bkD),
+        Font<R>(u"FontN", &R::fontN),
+        Font<R>(u"FontD", &R::fontD),
+        Int<R>(u"IsDSameNFont", F, &R::isDSameNFont, 1),
+        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages),
+        Int<R>(u"IsCombineImages", F, &R::isCombineImages),
+        Str<R>(u"BkCombine", B, &R::bkCombine),
+        Str<R>(u"BkN", B, &R::bkN),
+        Str<R>(u"BkD", B, &R::bkD),
     });
     return keys;
 }
@@ -325,11 +443,18 @@ const std::vector<KeyDef<SkinScrollBarRecord>>& ScrollBarKeys()
     using R = SkinScrollBarRecord;
     static const std::vector<KeyDef<R>> keys = WithBase<R>({
         Int<R>(u"IsVertical", F, &R::isVertical),
-        Str<R>(u"ThumbN", B, &R::thumbN), Str<R>(u"ThumbH", B, &R::thumbH), Str<R>(u"ThumbS", B, &R::thumbS),
+        Str<R>(u"ThumbN", B, &R::thumbN),
+        Str<R>(u"ThumbH", B, &R::thumbH),
+        Str<R>(u"ThumbS", B, &R::thumbS),
         Str<R>(u"ThumbD", B, &R::thumbD),
-        Str<R>(u"BkN", B, &R::bkN), Str<R>(u"BkH", B, &R::bkH), Str<R>(u"BkS", B, &R::bkS), Str<R>(u"BkD", B, &R::bkD),
-        Str<R>(u"LTUPx", NT, &R::ltUpX, u"0"), Str<R>(u"LTUPy", NT, &R::ltUpY, u"0"),
-        Str<R>(u"RTDNx", NT, &R::rtDnX, u"0"), Str<R>(u"RTDNy", NT, &R::rtDnY, u"0"),
+        Str<R>(u"BkN", B, &R::bkN),
+        Str<R>(u"BkH", B, &R::bkH),
+        Str<R>(u"BkS", B, &R::bkS),
+        Str<R>(u"BkD", B, &R::bkD),
+        Str<R>(u"LTUPx", NT, &R::ltUpX, u"0"),
+        Str<R>(u"LTUPy", NT, &R::ltUpY, u"0"),
+        Str<R>(u"RTDNx", NT, &R::rtDnX, u"0"),
+        Str<R>(u"RTDNy", NT, &R::rtDnY, u"0"),
     });
     return keys;
 }
@@ -338,20 +463,28 @@ const std::vector<KeyDef<SkinThumbnailRecord>>& ThumbnailKeys()
 {
     using R = SkinThumbnailRecord;
     static const std::vector<KeyDef<R>> keys = WithBase<R>({
-        Int<R>(u"IsListStyle", F, &R::isListStyle), Int<R>(u"IsTabStop", F, &R::isTabStop),
-        Str<R>(u"TotalWidth", NT, &R::totalWidth, u"140"), Str<R>(u"TotalHeight", NT, &R::totalHeight, u"140"),
-        Str<R>(u"ThmBkN", B, &R::thmBkN), Str<R>(u"ThmBkH", B, &R::thmBkH), Str<R>(u"ThmBkS", B, &R::thmBkS),
+        Int<R>(u"IsListStyle", F, &R::isListStyle),
+        Int<R>(u"IsTabStop", F, &R::isTabStop),
+        Str<R>(u"TotalWidth", NT, &R::totalWidth, u"140"),
+        Str<R>(u"TotalHeight", NT, &R::totalHeight, u"140"),
+        Str<R>(u"ThmBkN", B, &R::thmBkN),
+        Str<R>(u"ThmBkH", B, &R::thmBkH),
+        Str<R>(u"ThmBkS", B, &R::thmBkS),
         Str<R>(u"ThmBkD", B, &R::thmBkD),
-        Str<R>(u"ThmRectLeftN", NT, &R::thmRectLeftN, u"4"), Str<R>(u"ThmRectTopN", NT, &R::thmRectTopN, u"4"),
+        Str<R>(u"ThmRectLeftN", NT, &R::thmRectLeftN, u"4"),
+        Str<R>(u"ThmRectTopN", NT, &R::thmRectTopN, u"4"),
         Str<R>(u"ThmRectRightN", NT, &R::thmRectRightN, u"96"),
         Str<R>(u"ThmRectBottomN", NT, &R::thmRectBottomN, u"83"),
-        Str<R>(u"ThmRectLeftH", NT, &R::thmRectLeftH, u"4"), Str<R>(u"ThmRectTopH", NT, &R::thmRectTopH, u"4"),
+        Str<R>(u"ThmRectLeftH", NT, &R::thmRectLeftH, u"4"),
+        Str<R>(u"ThmRectTopH", NT, &R::thmRectTopH, u"4"),
         Str<R>(u"ThmRectRightH", NT, &R::thmRectRightH, u"96"),
         Str<R>(u"ThmRectBottomH", NT, &R::thmRectBottomH, u"83"),
-        Str<R>(u"LblRectLeftN", NT, &R::lblRectLeftN, u"4"), Str<R>(u"LblRectTopN", NT, &R::lblRectTopN, u"90"),
+        Str<R>(u"LblRectLeftN", NT, &R::lblRectLeftN, u"4"),
+        Str<R>(u"LblRectTopN", NT, &R::lblRectTopN, u"90"),
         Str<R>(u"LblRectRightN", NT, &R::lblRectRightN, u"96"),
         Str<R>(u"LblRectBottomN", NT, &R::lblRectBottomN, u"116"),
-        Str<R>(u"LblRectLeftH", NT, &R::lblRectLeftH, u"4"), Str<R>(u"LblRectTopH", NT, &R::lblRectTopH, u"90"),
+        Str<R>(u"LblRectLeftH", NT, &R::lblRectLeftH, u"4"),
+        Str<R>(u"LblRectTopH", NT, &R::lblRectTopH, u"90"),
         Str<R>(u"LblRectRightH", NT, &R::lblRectRightH, u"96"),
         Str<R>(u"LblRectBottomH", NT, &R::lblRectBottomH, u"116"),
     });
@@ -362,9 +495,13 @@ const std::vector<KeyDef<SkinTreeListRecord>>& TreeListKeys()
 {
     using R = SkinTreeListRecord;
     static const std::vector<KeyDef<R>> keys = WithBase<R>({
-        Int<R>(u"IsTabStop", F, &R::isTabStop), Int<R>(u"IsVariableItemHeight", F, &R::isVariableItemHeight),
-        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages), Int<R>(u"IsCombineImages", F, &R::isCombineImages),
-        Str<R>(u"BkCombine", B, &R::bkCombine), Str<R>(u"BkN", B, &R::bkN), Str<R>(u"BkD", B, &R::bkD),
+        Int<R>(u"IsTabStop", F, &R::isTabStop),
+        Int<R>(u"IsVariableItemHeight", F, &R::isVariableItemHeight),
+        Int<R>(u"IsSpecifyImages", F, &R::isSpecifyImages),
+        Int<R>(u"IsCombineImages", F, &R::isCombineImages),
+        Str<R>(u"BkCombine", B, &R::bkCombine),
+        Str<R>(u"BkN", B, &R::bkN),
+        Str<R>(u"BkD", B, &R::bkD),
     });
     return keys;
 }
@@ -373,7 +510,8 @@ const std::vector<KeyDef<SkinHtmlCtrlRecord>>& HtmlCtrlKeys()
 {
     using R = SkinHtmlCtrlRecord;
     static const std::vector<KeyDef<R>> keys = WithBase<R>({
-        Int<R>(u"IsHideBorder", F, &R::isHideBorder), Int<R>(u"IsHideScrollBar", F, &R::isHideScrollBar),
+        Int<R>(u"IsHideBorder", F, &R::isHideBorder),
+        Int<R>(u"IsHideScrollBar", F, &R::isHideScrollBar),
         Int<R>(u"IsHideContextMenu", F, &R::isHideContextMenu),
     });
     return keys;
@@ -493,7 +631,10 @@ template <class R, const std::vector<KeyDef<R>>& (*Keys)(), int (*Reader)(CMemSt
 struct Binding {
     static std::unique_ptr<SkinControlRecord> Make() { return std::make_unique<R>(); }
     static int Read(CMemStdioFile& file, SkinControlRecord& rec) { return Reader(file, static_cast<R&>(rec)); }
-    static std::vector<SkinField> Dump(const SkinControlRecord& rec) { return DumpWith(static_cast<const R&>(rec), Keys()); }
+    static std::vector<SkinField> Dump(const SkinControlRecord& rec)
+    {
+        return DumpWith(static_cast<const R&>(rec), Keys());
+    }
 };
 
 template <class R, const std::vector<KeyDef<R>>& (*Keys)(), int (*Reader)(CMemStdioFile&, R&)>
@@ -526,22 +667,86 @@ SkinControlType RenamedTypeOf(std::u16string_view section)
 
 // ---- constructors: the table's defaults and the type keyword --------------------------------
 
-SkinPushButtonRecord::SkinPushButtonRecord() { typeKeyword = u"PUSHBUTTON"; ApplyDefaults(*this, PushButtonKeys()); }
-SkinCheckRecord::SkinCheckRecord() { typeKeyword = u"CHECK"; ApplyDefaults(*this, CheckKeys()); }
-SkinRadioRecord::SkinRadioRecord() { typeKeyword = u"RADIO"; ApplyDefaults(*this, RadioKeys()); }
-SkinStaticRecord::SkinStaticRecord() { typeKeyword = u"STATIC"; ApplyDefaults(*this, StaticKeys()); }
-SkinEditRecord::SkinEditRecord() { typeKeyword = u"EDIT"; ApplyDefaults(*this, EditKeys()); }
-SkinComboBoxRecord::SkinComboBoxRecord() { typeKeyword = u"COMBOBOX"; ApplyDefaults(*this, ComboBoxKeys()); }
-SkinSpinRecord::SkinSpinRecord() { typeKeyword = u"SPIN"; ApplyDefaults(*this, SpinKeys()); }
-SkinProgressRecord::SkinProgressRecord() { typeKeyword = u"PROGRESS"; ApplyDefaults(*this, ProgressKeys()); }
-SkinSliderRecord::SkinSliderRecord() { typeKeyword = u"SLIDER"; ApplyDefaults(*this, SliderKeys()); }
-SkinHotKeyRecord::SkinHotKeyRecord() { typeKeyword = u"HOTKEY"; ApplyDefaults(*this, HotKeyKeys()); }
-SkinListCtrlRecord::SkinListCtrlRecord() { typeKeyword = u"LISTCTRL"; ApplyDefaults(*this, ListCtrlKeys()); }
-SkinTreeCtrlRecord::SkinTreeCtrlRecord() { typeKeyword = u"TREECTRL"; ApplyDefaults(*this, TreeCtrlKeys()); }
-SkinScrollBarRecord::SkinScrollBarRecord() { typeKeyword = u"SCROLLBAR"; ApplyDefaults(*this, ScrollBarKeys()); }
-SkinThumbnailRecord::SkinThumbnailRecord() { typeKeyword = u"THUMBNAIL"; ApplyDefaults(*this, ThumbnailKeys()); }
-SkinTreeListRecord::SkinTreeListRecord() { typeKeyword = u"TREELIST"; ApplyDefaults(*this, TreeListKeys()); }
-SkinHtmlCtrlRecord::SkinHtmlCtrlRecord() { typeKeyword = u"HTMLCTRL"; ApplyDefaults(*this, HtmlCtrlKeys()); }
+SkinPushButtonRecord::SkinPushButtonRecord()
+{
+    typeKeyword = u"PUSHBUTTON";
+    ApplyDefaults(*this, PushButtonKeys());
+}
+SkinCheckRecord::SkinCheckRecord()
+{
+    typeKeyword = u"CHECK";
+    ApplyDefaults(*this, CheckKeys());
+}
+SkinRadioRecord::SkinRadioRecord()
+{
+    typeKeyword = u"RADIO";
+    ApplyDefaults(*this, RadioKeys());
+}
+SkinStaticRecord::SkinStaticRecord()
+{
+    typeKeyword = u"STATIC";
+    ApplyDefaults(*this, StaticKeys());
+}
+SkinEditRecord::SkinEditRecord()
+{
+    typeKeyword = u"EDIT";
+    ApplyDefaults(*this, EditKeys());
+}
+SkinComboBoxRecord::SkinComboBoxRecord()
+{
+    typeKeyword = u"COMBOBOX";
+    ApplyDefaults(*this, ComboBoxKeys());
+}
+SkinSpinRecord::SkinSpinRecord()
+{
+    typeKeyword = u"SPIN";
+    ApplyDefaults(*this, SpinKeys());
+}
+SkinProgressRecord::SkinProgressRecord()
+{
+    typeKeyword = u"PROGRESS";
+    ApplyDefaults(*this, ProgressKeys());
+}
+SkinSliderRecord::SkinSliderRecord()
+{
+    typeKeyword = u"SLIDER";
+    ApplyDefaults(*this, SliderKeys());
+}
+SkinHotKeyRecord::SkinHotKeyRecord()
+{
+    typeKeyword = u"HOTKEY";
+    ApplyDefaults(*this, HotKeyKeys());
+}
+SkinListCtrlRecord::SkinListCtrlRecord()
+{
+    typeKeyword = u"LISTCTRL";
+    ApplyDefaults(*this, ListCtrlKeys());
+}
+SkinTreeCtrlRecord::SkinTreeCtrlRecord()
+{
+    typeKeyword = u"TREECTRL";
+    ApplyDefaults(*this, TreeCtrlKeys());
+}
+SkinScrollBarRecord::SkinScrollBarRecord()
+{
+    typeKeyword = u"SCROLLBAR";
+    ApplyDefaults(*this, ScrollBarKeys());
+}
+SkinThumbnailRecord::SkinThumbnailRecord()
+{
+    typeKeyword = u"THUMBNAIL";
+    ApplyDefaults(*this, ThumbnailKeys());
+}
+SkinTreeListRecord::SkinTreeListRecord()
+{
+    typeKeyword = u"TREELIST";
+    ApplyDefaults(*this, TreeListKeys());
+}
+SkinHtmlCtrlRecord::SkinHtmlCtrlRecord()
+{
+    typeKeyword = u"HTMLCTRL";
+    ApplyDefaults(*this, HtmlCtrlKeys());
+}
 
 // ---- readers ----------------------------------------------------------------------------------
 

@@ -175,19 +175,32 @@ int ReadWindowSection(CMemStdioFile& file, SkinWindowRecord& rec)
         if (!kl.hasEquals) return;
         const std::u16string& k = kl.key;
         const std::u16string& v = kl.value;
-        if (k == u"IDs") rec.ids = v;
-        else if (k == u"BkN") rec.bkN = v;
-        else if (k == u"BkH") rec.bkH = v;
-        else if (k == u"BkS") rec.bkS = v;
-        else if (k == u"BkD") rec.bkD = v;
-        else if (k == u"BkNo") rec.bkNo = v;
-        else if (k == u"IsUseMaskColor") rec.isUseMaskColor = _wtoi(v.c_str());
-        else if (k == u"RValue") r = _wtoi(v.c_str());
-        else if (k == u"GValue") g = _wtoi(v.c_str());
-        else if (k == u"BValue") b = _wtoi(v.c_str());
-        else if (k == u"IsResizing") rec.isResizing = _wtoi(v.c_str());
-        else if (k == u"ResizingPtX") rec.resizingPtX = _wtoi(v.c_str());
-        else if (k == u"ResizingPtY") rec.resizingPtY = _wtoi(v.c_str());
+        if (k == u"IDs")
+            rec.ids = v;
+        else if (k == u"BkN")
+            rec.bkN = v;
+        else if (k == u"BkH")
+            rec.bkH = v;
+        else if (k == u"BkS")
+            rec.bkS = v;
+        else if (k == u"BkD")
+            rec.bkD = v;
+        else if (k == u"BkNo")
+            rec.bkNo = v;
+        else if (k == u"IsUseMaskColor")
+            rec.isUseMaskColor = _wtoi(v.c_str());
+        else if (k == u"RValue")
+            r = _wtoi(v.c_str());
+        else if (k == u"GValue")
+            g = _wtoi(v.c_str());
+        else if (k == u"BValue")
+            b = _wtoi(v.c_str());
+        else if (k == u"IsResizing")
+            rec.isResizing = _wtoi(v.c_str());
+        else if (k == u"ResizingPtX")
+            rec.resizingPtX = _wtoi(v.c_str());
+        else if (k == u"ResizingPtY")
+            rec.resizingPtY = _wtoi(v.c_str());
         // The components may come before or after IsUseMaskColor.
         if (rec.isUseMaskColor) {
             rec.maskColor = RGB(static_cast<BYTE>(r), static_cast<BYTE>(g), static_cast<BYTE>(b));

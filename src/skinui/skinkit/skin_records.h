@@ -152,7 +152,8 @@ struct SkinListCtrlRecord : SkinControlRecord {
 struct SkinTreeCtrlRecord : SkinControlRecord {
     SkinTreeCtrlRecord();
     SkinInt isTabStop{}, isCheckBoxed{}, isDisDragDrop{}, isEditLabels{}, isFullRowSel{}, isHasButtons{}, isHasLines{};
-    SkinInt isInfoTip{}, isLineAtRoot{}, isNonEvenHeight{}, isScroll{}, isShowSelAlways{}, isSingleExpand{}, isTooltips{};
+    SkinInt isInfoTip{}, isLineAtRoot{}, isNonEvenHeight{}, isScroll{}, isShowSelAlways{}, isSingleExpand{},
+        isTooltips{};
     SkinInt isTrackSel{};
     LOGFONTW fontN{}, fontD{};
     SkinInt isDSameNFont{}, isSpecifyImages{}, isCombineImages{};

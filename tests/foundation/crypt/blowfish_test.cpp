@@ -12,7 +12,8 @@
 
 namespace {
 
-std::vector<unsigned char> FromHex(const std::string& hex) {
+std::vector<unsigned char> FromHex(const std::string& hex)
+{
     std::vector<unsigned char> out;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
         out.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
@@ -20,12 +21,14 @@ std::vector<unsigned char> FromHex(const std::string& hex) {
     return out;
 }
 
-std::uint32_t Be32(const unsigned char* p) {
+std::uint32_t Be32(const unsigned char* p)
+{
     return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
            (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
 }
 
-void PutBe32(unsigned char* p, std::uint32_t v) {
+void PutBe32(unsigned char* p, std::uint32_t v)
+{
     p[0] = static_cast<unsigned char>(v >> 24);
     p[1] = static_cast<unsigned char>(v >> 16);
     p[2] = static_cast<unsigned char>(v >> 8);
@@ -33,7 +36,8 @@ void PutBe32(unsigned char* p, std::uint32_t v) {
 }
 
 // Enciphers one block given as bytes, reading the halves big-endian like the published vectors.
-std::vector<unsigned char> Encrypt(const std::vector<unsigned char>& key, const unsigned char* block) {
+std::vector<unsigned char> Encrypt(const std::vector<unsigned char>& key, const unsigned char* block)
+{
     BlowfishContext ctx;
     EXPECT_TRUE(BlowfishSetKey(&ctx, key.data(), static_cast<int>(key.size())));
     std::uint32_t l = Be32(block), r = Be32(block + 4);
@@ -44,7 +48,8 @@ std::vector<unsigned char> Encrypt(const std::vector<unsigned char>& key, const 
     return out;
 }
 
-TEST(Blowfish, PublishedVectors) {
+TEST(Blowfish, PublishedVectors)
+{
     struct Vector {
         const char* key;
         const char* plain;
@@ -78,17 +83,20 @@ TEST(Blowfish, PublishedVectors) {
 
 class OpenSslBlowfish : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         legacy_ = OSSL_PROVIDER_load(nullptr, "legacy");
         default_ = OSSL_PROVIDER_load(nullptr, "default");
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         if (legacy_ != nullptr) OSSL_PROVIDER_unload(legacy_);
         if (default_ != nullptr) OSSL_PROVIDER_unload(default_);
     }
 
     static std::vector<unsigned char> Reference(const std::vector<unsigned char>& key,
-                                                const std::vector<unsigned char>& data) {
+                                                const std::vector<unsigned char>& data)
+    {
         EVP_CIPHER* bf = EVP_CIPHER_fetch(nullptr, "BF-ECB", nullptr);
         EXPECT_NE(bf, nullptr) << "legacy provider missing";
         if (bf == nullptr) return {};
@@ -113,7 +121,8 @@ protected:
 OSSL_PROVIDER* OpenSslBlowfish::legacy_ = nullptr;
 OSSL_PROVIDER* OpenSslBlowfish::default_ = nullptr;
 
-TEST_F(OpenSslBlowfish, VariableLengthKeysAgreeWithBfEcb) {
+TEST_F(OpenSslBlowfish, VariableLengthKeysAgreeWithBfEcb)
+{
     std::mt19937 rng(4242);
     // Every length the key schedule can use: 1 byte up to the 72 bytes that fill P.
     for (int keyLength = 1; keyLength <= 72; ++keyLength) {
@@ -133,7 +142,8 @@ TEST_F(OpenSslBlowfish, VariableLengthKeysAgreeWithBfEcb) {
     }
 }
 
-TEST(Blowfish, KeyRepeatsCyclicallyToSeventyTwoBytes) {
+TEST(Blowfish, KeyRepeatsCyclicallyToSeventyTwoBytes)
+{
     const unsigned char block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     const std::vector<unsigned char> one = {0x5A};
     EXPECT_EQ(Encrypt(one, block), Encrypt(std::vector<unsigned char>(72, 0x5A), block));
@@ -149,7 +159,8 @@ TEST(Blowfish, KeyRepeatsCyclicallyToSeventyTwoBytes) {
     EXPECT_EQ(Encrypt(longKey, block), Encrypt(first72, block)) << "bytes past 72 must not count";
 }
 
-TEST(Blowfish, PasswordSlotRoundTripsAsFourLittleEndianBlocks) {
+TEST(Blowfish, PasswordSlotRoundTripsAsFourLittleEndianBlocks)
+{
     // The saved-password layout: 32 bytes, four independent blocks, halves read in host order.
     unsigned char slot[32] = "secret password";
     unsigned char original[32];
@@ -157,8 +168,8 @@ TEST(Blowfish, PasswordSlotRoundTripsAsFourLittleEndianBlocks) {
     const std::string account = "member01";
 
     BlowfishContext ctx;
-    ASSERT_TRUE(BlowfishSetKey(&ctx, reinterpret_cast<const unsigned char*>(account.data()),
-                               static_cast<int>(account.size())));
+    ASSERT_TRUE(
+        BlowfishSetKey(&ctx, reinterpret_cast<const unsigned char*>(account.data()), static_cast<int>(account.size())));
     for (int b = 0; b < 4; ++b) {
         std::uint32_t halves[2];
         std::memcpy(halves, slot + 8 * b, 8);
@@ -178,7 +189,8 @@ TEST(Blowfish, PasswordSlotRoundTripsAsFourLittleEndianBlocks) {
     EXPECT_EQ(std::memcmp(slot, original, 32), 0);
 }
 
-TEST(Blowfish, EmptyOrMissingKeyIsRefused) {
+TEST(Blowfish, EmptyOrMissingKeyIsRefused)
+{
     BlowfishContext ctx;
     const unsigned char key[1] = {7};
     EXPECT_FALSE(BlowfishSetKey(&ctx, key, 0));

@@ -22,7 +22,8 @@ struct CodecResult {
     std::string out;
 };
 
-CodecResult RunCodec(basic_crypt::CBaseN& codec, bool encode, const std::string& in, unsigned int capacity) {
+CodecResult RunCodec(basic_crypt::CBaseN& codec, bool encode, const std::string& in, unsigned int capacity)
+{
     std::vector<unsigned char> buf(capacity + 16, 0xCC);  // guard bytes catch overruns
     unsigned int len = capacity;
     const int code = encode ? codec.Encode(U(in), static_cast<unsigned int>(in.size()), buf.data(), &len)
@@ -35,10 +36,16 @@ CodecResult RunCodec(basic_crypt::CBaseN& codec, bool encode, const std::string&
     return r;
 }
 
-TEST(Base64, Rfc4648VectorsEncodeWithTerminatorAndDecodeBack) {
+TEST(Base64, Rfc4648VectorsEncodeWithTerminatorAndDecodeBack)
+{
     const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     CBase64 b64;
     for (const auto& [plain, text] : vectors) {
@@ -57,7 +64,8 @@ TEST(Base64, Rfc4648VectorsEncodeWithTerminatorAndDecodeBack) {
     }
 }
 
-TEST(Base64, CodesAndEdgeCases) {
+TEST(Base64, CodesAndEdgeCases)
+{
     struct Case {
         const char* name;
         bool encode;
@@ -95,7 +103,8 @@ TEST(Base64, CodesAndEdgeCases) {
     }
 }
 
-TEST(Base64, NullArgumentsAndOutputSizes) {
+TEST(Base64, NullArgumentsAndOutputSizes)
+{
     CBase64 b64;
     unsigned char out[8];
     unsigned int len = 8;
@@ -108,7 +117,8 @@ TEST(Base64, NullArgumentsAndOutputSizes) {
     EXPECT_EQ(b64.GetOutputSize(0xFFFFFFFFu, true), 0xFFFFFFFFu) << "saturates instead of wrapping";
 }
 
-TEST(Base64, RandomRoundTripsMatchOpenSsl) {
+TEST(Base64, RandomRoundTripsMatchOpenSsl)
+{
     std::mt19937 rng(777);
     CBase64 b64;
     for (int round = 0; round < 300; ++round) {
@@ -118,12 +128,13 @@ TEST(Base64, RandomRoundTripsMatchOpenSsl) {
         std::string ours(b64.GetOutputSize(static_cast<unsigned int>(plain.size()), true), '\0');
         unsigned int len = static_cast<unsigned int>(ours.size());
         ASSERT_EQ(b64.Encode(U(plain), static_cast<unsigned int>(plain.size()),
-                             reinterpret_cast<unsigned char*>(ours.data()), &len), 0);
+                             reinterpret_cast<unsigned char*>(ours.data()), &len),
+                  0);
         ours.resize(len);
 
         std::string ref(4 * ((plain.size() + 2) / 3) + 1, '\0');
-        const int refLen = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(ref.data()), U(plain),
-                                           static_cast<int>(plain.size()));
+        const int refLen =
+            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(ref.data()), U(plain), static_cast<int>(plain.size()));
         ref.resize(static_cast<std::size_t>(refLen));
         ASSERT_EQ(ours, ref);
 
@@ -138,20 +149,22 @@ TEST(Base64, RandomRoundTripsMatchOpenSsl) {
     }
 }
 
-TEST(Base64DecodeString, StopsAtPaddingOrTheFirstForeignCharacter) {
+TEST(Base64DecodeString, StopsAtPaddingOrTheFirstForeignCharacter)
+{
     const std::pair<std::string, std::string> cases[] = {
-        {"QUJD", "ABC"},        // four characters, three bytes
-        {"QUI", "AB"},          // three characters, two bytes
-        {"Q", ""},              // one character, nothing
-        {"QUJD*QUJD", "ABC"},   // what follows the '*' is ignored even though it is Base64
-        {"QUJD QUJD", "ABC"},   // a blank ends the text too
+        {"QUJD", "ABC"},       // four characters, three bytes
+        {"QUI", "AB"},         // three characters, two bytes
+        {"Q", ""},             // one character, nothing
+        {"QUJD*QUJD", "ABC"},  // what follows the '*' is ignored even though it is Base64
+        {"QUJD QUJD", "ABC"},  // a blank ends the text too
         {"QQ==QUJD", "A"},
         {"", ""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(Base64DecodeString(in), out) << in;
 }
 
-TEST(Hex, EncodesUpperCaseAndDecodesEitherCase) {
+TEST(Hex, EncodesUpperCaseAndDecodesEitherCase)
+{
     CHex hex;
     const std::string bytes("\x01\xAB\xFF\x00\x7f", 5);
     CodecResult r = RunCodec(hex, true, bytes, 10);
@@ -168,7 +181,8 @@ TEST(Hex, EncodesUpperCaseAndDecodesEitherCase) {
     }
 }
 
-TEST(Hex, BadDigitsAndOddCountsGiveSevenWithLengthZero) {
+TEST(Hex, BadDigitsAndOddCountsGiveSevenWithLengthZero)
+{
     CHex hex;
     for (const std::string text : {"0G", "0g", "g0", "ABC", "A", "00 1"}) {
         std::vector<unsigned char> out(8);

@@ -17,7 +17,8 @@ struct Rfc1321Case {
     std::string lowerHex;
 };
 
-std::vector<Rfc1321Case> Rfc1321Suite() {
+std::vector<Rfc1321Case> Rfc1321Suite()
+{
     std::string eightTimes;
     for (int i = 0; i < 8; ++i) eightTimes += "1234567890";
     return {
@@ -26,13 +27,13 @@ std::vector<Rfc1321Case> Rfc1321Suite() {
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-         "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
         {eightTimes, "57edf4a22be3c955ac49da2e2107b67a"},
     };
 }
 
-std::string Upper(std::string s) {
+std::string Upper(std::string s)
+{
     for (char& c : s) {
         if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
     }
@@ -41,7 +42,8 @@ std::string Upper(std::string s) {
 
 const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
-std::string HexOf(const unsigned char* digest, unsigned int n) {
+std::string HexOf(const unsigned char* digest, unsigned int n)
+{
     basic_crypt::CHex hex;
     std::string text(2 * n, '\0');
     unsigned int len = static_cast<unsigned int>(text.size());
@@ -50,21 +52,24 @@ std::string HexOf(const unsigned char* digest, unsigned int n) {
     return text;
 }
 
-std::string CMd5Hex(const std::string& data) {
+std::string CMd5Hex(const std::string& data)
+{
     basic_crypt::CMD5 md5;
     unsigned char digest[16];
     md5.Calculate(Bytes(data), static_cast<unsigned int>(data.size()), digest);
     return HexOf(digest, 16);
 }
 
-std::string OpenSslMd5(const unsigned char* data, std::size_t n) {
+std::string OpenSslMd5(const unsigned char* data, std::size_t n)
+{
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EXPECT_EQ(EVP_Digest(data, n, digest, &len, EVP_md5(), nullptr), 1);
     return LowerHex(digest, len);
 }
 
-TEST(Md5, Rfc1321SuiteUpperCaseThroughCMD5AndLowerCaseThroughContext) {
+TEST(Md5, Rfc1321SuiteUpperCaseThroughCMD5AndLowerCaseThroughContext)
+{
     for (const auto& c : Rfc1321Suite()) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(CMd5Hex(c.input), Upper(c.lowerHex));
@@ -76,7 +81,8 @@ TEST(Md5, Rfc1321SuiteUpperCaseThroughCMD5AndLowerCaseThroughContext) {
     }
 }
 
-TEST(Md5, RandomBuffersInRandomPiecesEqualOpenSsl) {
+TEST(Md5, RandomBuffersInRandomPiecesEqualOpenSsl)
+{
     std::mt19937 rng(12345);
     for (int round = 0; round < 200; ++round) {
         const std::size_t size = rng() % 5000;
@@ -101,7 +107,8 @@ TEST(Md5, RandomBuffersInRandomPiecesEqualOpenSsl) {
     }
 }
 
-TEST(Md5, EveryLengthAroundTheBlockBoundaryEqualsOpenSsl) {
+TEST(Md5, EveryLengthAroundTheBlockBoundaryEqualsOpenSsl)
+{
     std::vector<unsigned char> data(200);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 7 + 1);
     for (std::size_t n = 0; n <= data.size(); ++n) {
@@ -112,7 +119,8 @@ TEST(Md5, EveryLengthAroundTheBlockBoundaryEqualsOpenSsl) {
     }
 }
 
-TEST(Md5, FinalClearsTheContextSoInitMustRunAgain) {
+TEST(Md5, FinalClearsTheContextSoInitMustRunAgain)
+{
     basic_crypt::CMD5 md5;
     EXPECT_EQ(md5.GetDigestSize(), 16u);
     unsigned char digest[16];
@@ -132,11 +140,13 @@ TEST(Md5, FinalClearsTheContextSoInitMustRunAgain) {
 // Calculate goes through the virtual Update and Final, so a derived hash sees both calls.
 class CountingMd5 : public basic_crypt::CMD5 {
 public:
-    void Update(const unsigned char* data, unsigned int length) override {
+    void Update(const unsigned char* data, unsigned int length) override
+    {
         ++updates;
         CMD5::Update(data, length);
     }
-    void Final(unsigned char* digest) override {
+    void Final(unsigned char* digest) override
+    {
         ++finals;
         CMD5::Final(digest);
     }
@@ -144,7 +154,8 @@ public:
     int finals = 0;
 };
 
-TEST(Md5, CalculateUsesTheVirtualUpdateAndFinal) {
+TEST(Md5, CalculateUsesTheVirtualUpdateAndFinal)
+{
     CountingMd5 md5;
     basic_crypt::CHash& hash = md5;
     unsigned char digest[16];
@@ -154,7 +165,8 @@ TEST(Md5, CalculateUsesTheVirtualUpdateAndFinal) {
     EXPECT_EQ(LowerHex(digest, 16), "900150983cd24fb0d6963f7d28e17f72");
 }
 
-TEST(Md5, ContextDigestTakenMidwayLetsTheMessageContinue) {
+TEST(Md5, ContextDigestTakenMidwayLetsTheMessageContinue)
+{
     MD5Context ctx;
     ctx.Update(std::string_view("message "));
     EXPECT_EQ(ctx.HexDigest(), OpenSslMd5(Bytes("message "), 8));

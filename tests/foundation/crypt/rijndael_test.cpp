@@ -18,7 +18,8 @@ namespace {
 Bytes FromHex(const std::string& hex)
 {
     Bytes out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -69,11 +70,13 @@ struct Textbook {
         for (int x = 0; x < 256; ++x) {
             std::uint8_t invx = 0;
             for (int y = 1; y < 256 && x; ++y)
-                if (GMul(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)) == 1) invx = static_cast<std::uint8_t>(y);
+                if (GMul(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)) == 1)
+                    invx = static_cast<std::uint8_t>(y);
             std::uint8_t s = 0x63;
             for (int i = 0; i < 8; ++i) {
                 int bit = ((invx >> i) ^ (invx >> ((i + 4) % 8)) ^ (invx >> ((i + 5) % 8)) ^ (invx >> ((i + 6) % 8)) ^
-                           (invx >> ((i + 7) % 8))) & 1;
+                           (invx >> ((i + 7) % 8))) &
+                          1;
                 s ^= static_cast<std::uint8_t>(bit << i);
             }
             sbox[x] = s;
@@ -216,7 +219,8 @@ TEST_P(RijndaelPaths, MatchesOpenSslOnRandomData)
                 ASSERT_EQ(0, enc.SetKey(key.data(), iv.data(), mode, keyLen, 16));
                 Bytes out(plain.size() + 1);
                 ASSERT_EQ(static_cast<int>(plain.size() + 1),
-                          enc.Encrypt(plain.data(), static_cast<unsigned>(plain.size()), out.data(), static_cast<unsigned>(out.size())));
+                          enc.Encrypt(plain.data(), static_cast<unsigned>(plain.size()), out.data(),
+                                      static_cast<unsigned>(out.size())));
                 Bytes body(out.begin() + 1, out.end());
                 EXPECT_EQ(OpenSslAes(key, iv, mode == 1, true, plain), body);
 
@@ -228,7 +232,8 @@ TEST_P(RijndaelPaths, MatchesOpenSslOnRandomData)
                 framed.insert(framed.end(), theirs.begin(), theirs.end());
                 Bytes back(framed.size());
                 ASSERT_EQ(static_cast<int>(plain.size()),
-                          dec.Decrypt(framed.data(), static_cast<unsigned>(framed.size()), back.data(), static_cast<unsigned>(back.size())));
+                          dec.Decrypt(framed.data(), static_cast<unsigned>(framed.size()), back.data(),
+                                      static_cast<unsigned>(back.size())));
                 EXPECT_EQ(plain, Bytes(back.begin(), back.begin() + static_cast<long>(plain.size())));
             }
 }
@@ -261,7 +266,8 @@ TEST_P(RijndaelPaths, PadCountFramingTable)
         Bytes back(64, 0xAA);
         ASSERT_EQ(static_cast<int>(c.len), r.Decrypt(out.data(), static_cast<unsigned>(c.result), back.data(), 64));
         EXPECT_EQ(plain, Bytes(back.begin(), back.begin() + c.len));
-        for (int i = static_cast<int>(c.len); i < c.result - 1; ++i) EXPECT_EQ(0, back[static_cast<std::size_t>(i)]) << "padding at " << i;
+        for (int i = static_cast<int>(c.len); i < c.result - 1; ++i)
+            EXPECT_EQ(0, back[static_cast<std::size_t>(i)]) << "padding at " << i;
     }
 }
 
@@ -306,9 +312,24 @@ TEST_P(RijndaelPaths, DecryptRefusesMalformedBodies)
         const char* what;
         Bytes input;
     } cases[] = {
-        {"count 16", [&] { Bytes b = good; b[0] = 16; return b; }()},
-        {"count 0x80 (negative)", [&] { Bytes b = good; b[0] = 0x80; return b; }()},
-        {"count 0xFF (negative)", [&] { Bytes b = good; b[0] = 0xFF; return b; }()},
+        {"count 16",
+         [&] {
+             Bytes b = good;
+             b[0] = 16;
+             return b;
+         }()},
+        {"count 0x80 (negative)",
+         [&] {
+             Bytes b = good;
+             b[0] = 0x80;
+             return b;
+         }()},
+        {"count 0xFF (negative)",
+         [&] {
+             Bytes b = good;
+             b[0] = 0xFF;
+             return b;
+         }()},
         {"body 31 bytes", Bytes(good.begin(), good.begin() + 32)},
         {"body 1 byte", Bytes(good.begin(), good.begin() + 2)},
         {"count without body", Bytes{5}},
@@ -414,7 +435,8 @@ TEST_P(RijndaelPaths, WideBlocksMatchTextbookAndRoundTrip)
                 CRijndael enc;
                 ASSERT_EQ(0, enc.SetKey(key.data(), iv.data(), mode, keyLen, blockSize));
                 Bytes out(plain.size() + 2 * bs);
-                int n = enc.Encrypt(plain.data(), static_cast<unsigned>(plain.size()), out.data(), static_cast<unsigned>(out.size()));
+                int n = enc.Encrypt(plain.data(), static_cast<unsigned>(plain.size()), out.data(),
+                                    static_cast<unsigned>(out.size()));
                 ASSERT_EQ(static_cast<int>(bs * 4 + 1), n);
                 EXPECT_EQ(bs - 5, out[0]);
 
@@ -448,7 +470,8 @@ TEST_P(RijndaelPaths, WideBlocksMatchTextbookAndRoundTrip)
                 CRijndael dec;
                 ASSERT_EQ(0, dec.SetKey(key.data(), iv.data(), mode, keyLen, blockSize));
                 Bytes back(out.size());
-                ASSERT_EQ(static_cast<int>(plain.size()), dec.Decrypt(out.data(), static_cast<unsigned>(n), back.data(), static_cast<unsigned>(back.size())));
+                ASSERT_EQ(static_cast<int>(plain.size()), dec.Decrypt(out.data(), static_cast<unsigned>(n), back.data(),
+                                                                      static_cast<unsigned>(back.size())));
                 EXPECT_EQ(plain, Bytes(back.begin(), back.begin() + static_cast<long>(plain.size())));
             }
 }

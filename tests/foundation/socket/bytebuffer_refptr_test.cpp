@@ -44,9 +44,9 @@ TEST(ByteBuffer, GrowthArithmeticDoesNotWrap)
     } cases[] = {
         {0, 0, 10, true, 20},
         {20, 20, 30, true, 50},
-        {0x40000000u, 0x40000000u, 1, true, 0x7FFFFFFFu},   // doubling would pass the cap: clamp
-        {0x80000000u, 0x80000000u, 16, false, 0},            // 32-bit doubling would wrap to 0
-        {0, 0, 0x80000001u, false, 0},                       // 2n wraps in 32 bits
+        {0x40000000u, 0x40000000u, 1, true, 0x7FFFFFFFu},  // doubling would pass the cap: clamp
+        {0x80000000u, 0x80000000u, 16, false, 0},          // 32-bit doubling would wrap to 0
+        {0, 0, 0x80000001u, false, 0},                     // 2n wraps in 32 bits
         {0x7FFFFFF0u, 0x7FFFFFF0u, 0x20u, false, 0},
     };
     for (const auto& c : cases) {

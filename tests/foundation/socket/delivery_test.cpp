@@ -19,7 +19,8 @@ public:
 };
 const auto* g_env = testing::AddGlobalTestEnvironment(new RuntimeEnv);
 
-const std::uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6, 0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+const std::uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
+                               0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
 const std::uint8_t kChain[16] = {};
 
 // Records how many records each wake-up of the worker took.
@@ -87,7 +88,8 @@ TEST(Delivery, ThreeFramesInOneReadArriveAsThreeMessagesInOrder)
     ASSERT_TRUE(SendAll(conn.peer, all));
     ASSERT_TRUE(sink.PumpUntil([&] { return sink.Count(WM_NET_DATA) == 3 && sink.Count(WM_NET_OPEN) == 1; }));
     auto data = sink.Of(WM_NET_DATA);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(frames[static_cast<std::size_t>(i)], data[static_cast<std::size_t>(i)].payload);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(frames[static_cast<std::size_t>(i)], data[static_cast<std::size_t>(i)].payload);
     auto open = sink.Of(WM_NET_OPEN);
     EXPECT_EQ(0, open[0].length) << "no payload on connected";
     EXPECT_TRUE(open[0].payload.empty());
@@ -236,7 +238,8 @@ TEST(Delivery, CloseEventIsSetBeforeTheWindowHearsTheClose)
     ResetEvent(g_hSocketCloseEvent.load());
     bool setWhenDelivered = false;
     sink.onEvent = [&](const WindowSink::Event& e) {
-        if (e.message == WM_NET_CLOSE) setWhenDelivered = WaitForSingleObject(g_hSocketCloseEvent.load(), 0) == WAIT_OBJECT_0;
+        if (e.message == WM_NET_CLOSE)
+            setWhenDelivered = WaitForSingleObject(g_hSocketCloseEvent.load(), 0) == WAIT_OBJECT_0;
     };
     ::close(conn.peer);
     conn.peer = -1;

@@ -60,8 +60,8 @@ Bytes Concat(const std::vector<Bytes>& frames)
 
 TEST(Framing, EverySplitOfTheStreamDeliversFramesInOrder)
 {
-    const std::vector<Bytes> frames = {Frame(2, 1), Frame(3, 2), Frame(17, 3), Frame(300, 4), Frame(5000, 5), Frame(16384, 6),
-                                       Frame(9, 7)};
+    const std::vector<Bytes> frames = {Frame(2, 1),    Frame(3, 2),     Frame(17, 3), Frame(300, 4),
+                                       Frame(5000, 5), Frame(16384, 6), Frame(9, 7)};
     const Bytes stream = Concat(frames);
     struct Case {
         const char* name;
@@ -119,9 +119,16 @@ TEST(Framing, LengthBoundsTable)
         std::size_t total;
         bool accepted;
     } cases[] = {
-        {16384, {}, 16384, true},  {16384, {}, 16385, false}, {4096, {}, 4096, true}, {4096, {}, 4097, false},
-        {16384, {}, 2, true},      {16384, {0x00, 0x00}, 0, false},  {16384, {0x01, 0x00}, 1, false},
-        {16384, {0x00, 0x80}, 0, false}, {16384, {0xFF, 0xFF}, 0, false}, {16384, {0x34, 0x92}, 0, false},
+        {16384, {}, 16384, true},
+        {16384, {}, 16385, false},
+        {4096, {}, 4096, true},
+        {4096, {}, 4097, false},
+        {16384, {}, 2, true},
+        {16384, {0x00, 0x00}, 0, false},
+        {16384, {0x01, 0x00}, 1, false},
+        {16384, {0x00, 0x80}, 0, false},
+        {16384, {0xFF, 0xFF}, 0, false},
+        {16384, {0x34, 0x92}, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "max " << c.maxMessage << " total " << c.total << " head "
@@ -218,7 +225,8 @@ TEST(TcpClient, ConnectCodes)
     client.m_connectTimeoutMs = 15000;
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(-4, client.Connect("127.0.0.1", closedPort));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10)) << "a refusal does not wait out the time-out";
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10))
+        << "a refusal does not wait out the time-out";
     EXPECT_FALSE(client.IsConnected());
 
     // An unresolvable host is still added; its connect fails.

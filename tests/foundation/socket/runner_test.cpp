@@ -37,7 +37,7 @@ struct Log {
 
 class ProbeSource : public NK_Socket_Source {
 public:
-    explicit ProbeSource(Log& log) : log_(log) {}
+    explicit ProbeSource(Log& log) : log_(log) { }
     int OnHandlerClosed() override
     {
         // By now the handler's socket must be closed.
@@ -53,7 +53,7 @@ private:
 
 class ProbeHandler : public NK_Socket_Message_Handler {
 public:
-    explicit ProbeHandler(Log& log) : log_(log) {}
+    explicit ProbeHandler(Log& log) : log_(log) { }
     int Close() override
     {
         log_.Add(GetSocket() != INVALID_SOCKET ? "Close(socket open)" : "Close(socket closed)");
@@ -156,7 +156,8 @@ TEST(SelectRunner, FailedInputClosesInOrderOnTheNextCycle)
     EXPECT_EQ(1, runner.HandlerCount());
 
     runner.SelectCycle(0);
-    EXPECT_EQ((std::vector<std::string>{"HandleInput", "Close(socket open)", "OnHandlerClosed(socket closed)"}), log.Get());
+    EXPECT_EQ((std::vector<std::string>{"HandleInput", "Close(socket open)", "OnHandlerClosed(socket closed)"}),
+              log.Get());
     EXPECT_EQ(0, runner.HandlerCount());
     EXPECT_EQ(INVALID_SOCKET, h.GetSocket());
     char c;
@@ -285,7 +286,8 @@ TEST(NKThreadGroup, RunsAndStops)
     NK_ThreadGroup g;
     static std::atomic<int> count{0};
     count = 0;
-    ASSERT_EQ(0, g.Start(nullptr, [](void*) { ++count; }, 3));
+    ASSERT_EQ(0, g.Start(
+                     nullptr, [](void*) { ++count; }, 3));
     EXPECT_EQ(3u, g.Count());
     g.Stop();
     EXPECT_EQ(3, count.load());

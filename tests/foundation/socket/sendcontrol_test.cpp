@@ -25,7 +25,7 @@ struct SendCall {
 
 class FakeSendHandler : public NK_SendControlHandler {
 public:
-    explicit FakeSendHandler(NK_Socket_SendControl_HandlerManager* m) : manager(m) {}
+    explicit FakeSendHandler(NK_Socket_SendControl_HandlerManager* m) : manager(m) { }
     ~FakeSendHandler() override { DetachFromRuntime(); }
     int OnRegister() override { return manager ? RegisterWithManager(manager) : 0; }
 
@@ -178,7 +178,8 @@ TEST(SendControl, IncompleteSendWaitsAtLeastTheGap)
     struct Case {
         const char* name;
         Reply reply;
-    } cases[] = {{"partial send", Reply::AcceptSome}, {"would block", Reply::WouldBlock}, {"no buffers", Reply::NoBuffers}};
+    } cases[] = {
+        {"partial send", Reply::AcceptSome}, {"would block", Reply::WouldBlock}, {"no buffers", Reply::NoBuffers}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClockedSetup s;
@@ -392,7 +393,7 @@ TEST(SendControl, RealSocketCarriesQueuedBytes)
     ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
     class Real : public NK_SendControlHandler {
     public:
-        explicit Real(NK_Socket_SendControl_HandlerManager* m) : m_(m) {}
+        explicit Real(NK_Socket_SendControl_HandlerManager* m) : m_(m) { }
         ~Real() override { DetachFromRuntime(); }
         int OnRegister() override { return RegisterWithManager(m_); }
         NK_Socket_SendControl_HandlerManager* m_;

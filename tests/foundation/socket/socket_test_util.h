@@ -100,7 +100,8 @@ inline bool RecvExact(int fd, std::uint8_t* p, std::size_t n, int timeoutMs = 10
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (n > 0) {
-        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+        int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
         if (left <= 0) return false;
         pollfd pf{fd, POLLIN, 0};
         if (::poll(&pf, 1, left) <= 0) return false;
@@ -118,7 +119,8 @@ inline bool PeerClosed(int fd, int timeoutMs = 10000)
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::uint8_t buf[4096];
     for (;;) {
-        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+        int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
         if (left <= 0) return false;
         pollfd pf{fd, POLLIN, 0};
         if (::poll(&pf, 1, left) <= 0) return false;

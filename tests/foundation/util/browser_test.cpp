@@ -15,7 +15,8 @@
 
 namespace {
 
-TEST(BrowserCommand, CuttingTable) {
+TEST(BrowserCommand, CuttingTable)
+{
     struct Case {
         const char* command;
         const char* line;
@@ -36,7 +37,8 @@ TEST(BrowserCommand, CuttingTable) {
     for (const auto& c : cases) EXPECT_EQ(BuildBrowserCommandLine(c.command, "http://u/"), c.line) << c.command;
 }
 
-TEST(BrowserCommand, SplitsIntoArguments) {
+TEST(BrowserCommand, SplitsIntoArguments)
+{
     struct Case {
         const char* line;
         std::vector<std::string> args;
@@ -56,7 +58,8 @@ TEST(BrowserCommand, SplitsIntoArguments) {
 // counts its runs in <folder>/<name>.runs.
 class BrowserLaunch : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(folder_.path().empty());
         const char* path = std::getenv("PATH");
         savedPath_ = path != nullptr ? path : "";
@@ -65,7 +68,8 @@ protected:
         std::filesystem::create_directories(folder_ / "bin");
         savedCwd_ = std::filesystem::current_path();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         std::filesystem::current_path(savedCwd_);
         setenv("PATH", savedPath_.c_str(), 1);
         if (savedXdgHome_) {
@@ -75,18 +79,23 @@ protected:
         }
     }
 
-    void MakeRecorder(const std::string& name) {
+    void MakeRecorder(const std::string& name)
+    {
         const std::string script = folder_ / ("bin/" + name);
-        WriteWholeFile(script,
-                       "#!/bin/sh\n"
-                       "out=\"" + folder_.path() + "/" + name + ".args\"\n"
-                       "echo run >> \"" + folder_.path() + "/" + name + ".runs\"\n"
-                       "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp.$$\"\n"
-                       "/bin/mv \"$out.tmp.$$\" \"$out\"\n");
+        WriteWholeFile(script, "#!/bin/sh\n"
+                               "out=\"" +
+                                   folder_.path() + "/" + name +
+                                   ".args\"\n"
+                                   "echo run >> \"" +
+                                   folder_.path() + "/" + name +
+                                   ".runs\"\n"
+                                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp.$$\"\n"
+                                   "/bin/mv \"$out.tmp.$$\" \"$out\"\n");
         ::chmod(script.c_str(), 0755);
     }
 
-    void MakeProgram(const std::string& name, const std::string& body) {
+    void MakeProgram(const std::string& name, const std::string& body)
+    {
         const std::string script = folder_ / ("bin/" + name);
         WriteWholeFile(script, "#!/bin/sh\n" + body);
         ::chmod(script.c_str(), 0755);
@@ -94,7 +103,8 @@ protected:
 
     // Proves that a refused call started nothing: a later good call's launch is waited for, and
     // it must be the only run the launcher saw. No fixed pause is needed.
-    void ExpectOnlyTheSentinelRan(const std::string& name) {
+    void ExpectOnlyTheSentinelRan(const std::string& name)
+    {
         const std::string sentinel = "http://sentinel.invalid/";
         EXPECT_GT(OpenUrlInBrowser(std::u16string(sentinel.begin(), sentinel.end())), 32u);
         EXPECT_EQ(RecordedArgs(name), sentinel + "\n");
@@ -102,7 +112,8 @@ protected:
     }
 
     // Waits (bounded) for the launched program to record its arguments.
-    std::string RecordedArgs(const std::string& name) {
+    std::string RecordedArgs(const std::string& name)
+    {
         const std::string file = folder_ / (name + ".args");
         for (int i = 0; i < 1000 && !std::filesystem::exists(file); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -119,14 +130,16 @@ protected:
 const std::string kCraftedUrl =
     "http://example.invalid/?a=1;touch${IFS}PWNED1&b=$(touch PWNED2)`touch PWNED3`'\"|touch PWNED4\n";
 
-TEST_F(BrowserLaunch, EmptyAddressStartsNothing) {
+TEST_F(BrowserLaunch, EmptyAddressStartsNothing)
+{
     MakeRecorder("xdg-open");
     setenv("PATH", (folder_ / "bin").c_str(), 1);
     EXPECT_EQ(OpenUrlInBrowser(u""), 36u);
     ExpectOnlyTheSentinelRan("xdg-open");
 }
 
-TEST_F(BrowserLaunch, CraftedAddressReachesTheLauncherAsOneArgumentAndRunsNothing) {
+TEST_F(BrowserLaunch, CraftedAddressReachesTheLauncherAsOneArgumentAndRunsNothing)
+{
     MakeRecorder("xdg-open");
     setenv("PATH", (folder_ / "bin").c_str(), 1);
     ASSERT_EQ(::chdir(folder_.path().c_str()), 0);
@@ -137,14 +150,16 @@ TEST_F(BrowserLaunch, CraftedAddressReachesTheLauncherAsOneArgumentAndRunsNothin
     }
 }
 
-TEST_F(BrowserLaunch, AddressThatLooksLikeAnOptionIsRefused) {
+TEST_F(BrowserLaunch, AddressThatLooksLikeAnOptionIsRefused)
+{
     MakeRecorder("xdg-open");
     setenv("PATH", (folder_ / "bin").c_str(), 1);
     EXPECT_LE(OpenUrlInBrowser(u"--renderer-cmd-prefix=touch /tmp/x"), 32u);
     ExpectOnlyTheSentinelRan("xdg-open");
 }
 
-TEST_F(BrowserLaunch, FallsBackToTheDefaultBrowsersCommand) {
+TEST_F(BrowserLaunch, FallsBackToTheDefaultBrowsersCommand)
+{
     // No xdg-open; xdg-mime names a desktop entry whose Exec line has a quoted program path.
     MakeRecorder("fake browser");
     MakeProgram("xdg-mime", "echo orma-test-browser.desktop\n");
@@ -162,7 +177,8 @@ TEST_F(BrowserLaunch, FallsBackToTheDefaultBrowsersCommand) {
     }
 }
 
-TEST_F(BrowserLaunch, NoLauncherAndNoBrowserReportsFailure) {
+TEST_F(BrowserLaunch, NoLauncherAndNoBrowserReportsFailure)
+{
     setenv("PATH", (folder_ / "bin").c_str(), 1);  // empty folder
     setenv("XDG_DATA_HOME", (folder_ / "share").c_str(), 1);
     EXPECT_LE(OpenUrlInBrowser(u"http://example.invalid/"), 32u);

@@ -16,7 +16,8 @@ namespace {
 using Route = LoopbackHttpServer::Route;
 using Mode = LoopbackHttpServer::Mode;
 
-std::string RandomBody(std::size_t size, unsigned seed) {
+std::string RandomBody(std::size_t size, unsigned seed)
+{
     std::mt19937 rng(seed);
     std::string body(size, '\0');
     for (char& c : body) c = static_cast<char>(rng());
@@ -25,7 +26,8 @@ std::string RandomBody(std::size_t size, unsigned seed) {
 
 std::u16string W(const std::string& s) { return plat::Utf8ToUtf16(s); }
 
-std::vector<std::string> Entries(const std::string& folder) {
+std::vector<std::string> Entries(const std::string& folder)
+{
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
     return names;
@@ -33,18 +35,21 @@ std::vector<std::string> Entries(const std::string& folder) {
 
 class Download : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(server_.ok());
         ASSERT_FALSE(folder_.path().empty());
         target_ = folder_ / "webnavigate.xml";
         WriteWholeFile(target_, kPrevious);
     }
 
-    BOOL Fetch(const std::string& path, DWORD timeoutMs) {
+    BOOL Fetch(const std::string& path, DWORD timeoutMs)
+    {
         return DownloadUrlToFile(W(server_.Url(path)), W(target_), timeoutMs);
     }
 
-    void ExpectPreviousCopyKept() {
+    void ExpectPreviousCopyKept()
+    {
         EXPECT_EQ(ReadWholeFile(target_), kPrevious);
         EXPECT_EQ(Entries(folder_.path()), std::vector<std::string>{"webnavigate.xml"}) << "no temporary file may stay";
     }
@@ -55,7 +60,8 @@ protected:
     std::string target_;
 };
 
-TEST_F(Download, Status200ReplacesTheFileWhole) {
+TEST_F(Download, Status200ReplacesTheFileWhole)
+{
     const std::string body = RandomBody(300 * 1024, 1);
     server_.Set("/nav.xml", Route{200, body});
     ASSERT_EQ(Fetch("/nav.xml", 0), TRUE);
@@ -68,20 +74,23 @@ TEST_F(Download, Status200ReplacesTheFileWhole) {
     EXPECT_EQ(ReadWholeFile(target_), "short");
 }
 
-TEST_F(Download, EmptyBodyGivesAnEmptyFile) {
+TEST_F(Download, EmptyBodyGivesAnEmptyFile)
+{
     server_.Set("/empty", Route{200, ""});
     ASSERT_EQ(Fetch("/empty", 0), TRUE);
     EXPECT_EQ(ReadWholeFile(target_), "");
 }
 
-TEST_F(Download, NewFileIsCreated) {
+TEST_F(Download, NewFileIsCreated)
+{
     server_.Set("/a", Route{200, "fresh"});
     const std::string fresh = folder_ / "new.gif";
     ASSERT_EQ(DownloadUrlToFile(W(server_.Url("/a")), W(fresh), 0), TRUE);
     EXPECT_EQ(ReadWholeFile(fresh), "fresh");
 }
 
-TEST_F(Download, FailuresKeepThePreviousCopy) {
+TEST_F(Download, FailuresKeepThePreviousCopy)
+{
     server_.Set("/missing", Route{404, "gone"});
     server_.Set("/error", Route{500, "broken"});
     server_.Set("/cut", Route{200, RandomBody(200 * 1024, 2), Mode::Cut});
@@ -113,7 +122,8 @@ private:
     std::atomic<std::uint64_t> now_{1000};
 };
 
-TEST_F(Download, OneMillisecondTimeOutFailsBeforeSending) {
+TEST_F(Download, OneMillisecondTimeOutFailsBeforeSending)
+{
     server_.Set("/nav.xml", Route{200, "new"});
     TickingClock clock;
     plat::ScopedClock scoped(clock);
@@ -125,20 +135,23 @@ TEST_F(Download, OneMillisecondTimeOutFailsBeforeSending) {
     EXPECT_EQ(ReadWholeFile(target_), "new");
 }
 
-TEST_F(Download, ZeroMeansNoTimeOut) {
+TEST_F(Download, ZeroMeansNoTimeOut)
+{
     // The answer comes only after 300 ms; without a time-out the download waits for it.
     server_.Set("/slow", Route{200, "late but complete", Mode::Delay, 300});
     ASSERT_EQ(Fetch("/slow", 0), TRUE);
     EXPECT_EQ(ReadWholeFile(target_), "late but complete");
 }
 
-TEST_F(Download, TimeOutShorterThanTheAnswerFails) {
+TEST_F(Download, TimeOutShorterThanTheAnswerFails)
+{
     server_.Set("/slow", Route{200, "late", Mode::Delay, 2000});
     EXPECT_EQ(Fetch("/slow", 100), FALSE);
     ExpectPreviousCopyKept();
 }
 
-TEST_F(Download, ConcurrentDownloadsOnWorkerThreads) {
+TEST_F(Download, ConcurrentDownloadsOnWorkerThreads)
+{
     // The navigation download and the update check run on their own threads at the same time.
     std::vector<std::string> bodies;
     for (int i = 0; i < 4; ++i) {
@@ -149,7 +162,8 @@ TEST_F(Download, ConcurrentDownloadsOnWorkerThreads) {
     std::vector<BOOL> results(bodies.size(), FALSE);
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         threads.emplace_back([&, i] {
-            results[i] = DownloadUrlToFile(W(server_.Url("/f" + std::to_string(i))), W(folder_ / ("f" + std::to_string(i))), 10000);
+            results[i] = DownloadUrlToFile(W(server_.Url("/f" + std::to_string(i))),
+                                           W(folder_ / ("f" + std::to_string(i))), 10000);
         });
     }
     for (auto& t : threads) t.join();
@@ -159,7 +173,8 @@ TEST_F(Download, ConcurrentDownloadsOnWorkerThreads) {
     }
 }
 
-TEST_F(Download, RedirectIsFollowed) {
+TEST_F(Download, RedirectIsFollowed)
+{
     // The redirect's own body is not part of the download.
     server_.Set("/moved", Route{302, "<html>moved</html>", Mode::Answer, 0, "/here"});
     server_.Set("/here", Route{200, "after the move"});
@@ -167,7 +182,8 @@ TEST_F(Download, RedirectIsFollowed) {
     EXPECT_EQ(ReadWholeFile(target_), "after the move");
 }
 
-TEST_F(Download, BadAddressesAndTargetsFail) {
+TEST_F(Download, BadAddressesAndTargetsFail)
+{
     server_.Set("/a", Route{200, "body"});
     // Only http and https are fetched: a file address must not copy local files.
     EXPECT_EQ(DownloadUrlToFile(u"file:///etc/hostname", W(target_), 0), FALSE);

@@ -21,7 +21,8 @@ namespace {
 std::u16string W(const std::string& s) { return plat::Utf8ToUtf16(s); }
 
 // md5sum's answer for a file, as an independent reference.
-std::string Md5Sum(const std::string& path) {
+std::string Md5Sum(const std::string& path)
+{
     const std::string command = "md5sum '" + path + "'";
     FILE* p = ::popen(command.c_str(), "r");
     if (p == nullptr) return {};
@@ -31,7 +32,8 @@ std::string Md5Sum(const std::string& path) {
     return std::string(buf, n).substr(0, 32);
 }
 
-TEST(Md5Hex, StringsAndFilesEqualMd5sum) {
+TEST(Md5Hex, StringsAndFilesEqualMd5sum)
+{
     EXPECT_EQ(Md5HexOfString(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(Md5HexOfString("abc"), "900150983cd24fb0d6963f7d28e17f72");
 
@@ -50,7 +52,8 @@ TEST(Md5Hex, StringsAndFilesEqualMd5sum) {
     EXPECT_EQ(Md5HexOfFile(u""), "");
 }
 
-TEST(CreateDirectoryTree, CreatesMissingParentsAndAcceptsExistingFolders) {
+TEST(CreateDirectoryTree, CreatesMissingParentsAndAcceptsExistingFolders)
+{
     TempFolder folder;
     const std::string deep = folder / "a/b/c";
     ASSERT_TRUE(CreateDirectoryTree(W(deep), 0x80));
@@ -76,7 +79,8 @@ TEST(CreateDirectoryTree, CreatesMissingParentsAndAcceptsExistingFolders) {
 // A copy of `sleep` under a name no other process on the machine has.
 class OwnChild : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         unsigned char r[4];
         ASSERT_EQ(getrandom(r, sizeof(r), 0), 4);
         char name[32];
@@ -87,14 +91,16 @@ protected:
         std::filesystem::copy_file("/bin/sleep", exe_);
         ::chmod(exe_.c_str(), 0755);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
     }
 
-    pid_t Start() {
+    pid_t Start()
+    {
         std::string arg0 = exe_, arg1 = "60";
         char* argv[] = {arg0.data(), arg1.data(), nullptr};
         pid_t pid = -1;
@@ -108,7 +114,8 @@ protected:
     pid_t pid_ = -1;
 };
 
-TEST_F(OwnChild, FoundByNameAndEndedOnlyByItsName) {
+TEST_F(OwnChild, FoundByNameAndEndedOnlyByItsName)
+{
     ASSERT_FALSE(IsProcessRunning(W(name_)));
     pid_ = Start();
     ASSERT_GT(pid_, 0);

@@ -24,7 +24,8 @@ public:
     struct Route {
         Route() = default;
         Route(int s, std::string b, Mode m = Mode::Answer, int delay = 0, std::string loc = {})
-            : status(s), body(std::move(b)), mode(m), delayMs(delay), location(std::move(loc)) {}
+            : status(s), body(std::move(b)), mode(m), delayMs(delay), location(std::move(loc))
+        { }
         int status = 200;
         std::string body;
         Mode mode = Mode::Answer;
@@ -32,7 +33,8 @@ public:
         std::string location;  // for redirects
     };
 
-    LoopbackHttpServer() {
+    LoopbackHttpServer()
+    {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -48,7 +50,8 @@ public:
         acceptor_ = std::thread([this] { AcceptLoop(); });
     }
 
-    ~LoopbackHttpServer() {
+    ~LoopbackHttpServer()
+    {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
@@ -69,17 +72,20 @@ public:
     int port() const { return port_; }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
-    void Set(const std::string& path, Route route) {
+    void Set(const std::string& path, Route route)
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         routes_[path] = std::move(route);
     }
-    int Requests(const std::string& path) {
+    int Requests(const std::string& path)
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         return hits_[path];
     }
 
 private:
-    void AcceptLoop() {
+    void AcceptLoop()
+    {
         for (;;) {
             pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) continue;
@@ -91,7 +97,8 @@ private:
         }
     }
 
-    static bool SendAll(int fd, const char* data, std::size_t length) {
+    static bool SendAll(int fd, const char* data, std::size_t length)
+    {
         while (length > 0) {
             const ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
             if (n <= 0) return false;
@@ -101,7 +108,8 @@ private:
         return true;
     }
 
-    void Serve(int conn) {
+    void Serve(int conn)
+    {
         std::string request;
         char buf[2048];
         while (request.find("\r\n\r\n") == std::string::npos) {
@@ -140,7 +148,8 @@ private:
                 return;
             }
         }
-        std::string head = "HTTP/1.1 " + std::to_string(route.status) + (route.status == 200 ? " OK" : " Other") + "\r\n";
+        std::string head =
+            "HTTP/1.1 " + std::to_string(route.status) + (route.status == 200 ? " OK" : " Other") + "\r\n";
         head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
         if (!route.location.empty()) head += "Location: " + route.location + "\r\n";
         head += "Connection: close\r\n\r\n";

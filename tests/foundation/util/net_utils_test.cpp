@@ -13,7 +13,8 @@
 
 namespace {
 
-TEST(UrlEncode, Table) {
+TEST(UrlEncode, Table)
+{
     const std::pair<std::string, std::string> cases[] = {
         {"a b/", "a+b%2F"},
         {"AZaz09", "AZaz09"},
@@ -27,7 +28,8 @@ TEST(UrlEncode, Table) {
     for (const auto& [in, out] : cases) EXPECT_EQ(UrlEncode(in), out) << in;
 }
 
-TEST(ResolveHostToAddress, NumericAndLocalNames) {
+TEST(ResolveHostToAddress, NumericAndLocalNames)
+{
     std::set<std::u16string> out;
     EXPECT_EQ(ResolveHostToAddress(u"127.0.0.1", 80, out), 0);
     EXPECT_EQ(out, std::set<std::u16string>{u"127.0.0.1"});
@@ -47,7 +49,8 @@ TEST(ResolveHostToAddress, NumericAndLocalNames) {
     EXPECT_EQ(out, (std::set<std::u16string>{u"10.0.0.1", u"127.0.0.1"}));
 }
 
-TEST(ResolveHostToAddress, FailureTextIsKeptPerThread) {
+TEST(ResolveHostToAddress, FailureTextIsKeptPerThread)
+{
     std::set<std::u16string> out;
     // A service that cannot be a port fails without asking any name server.
     EXPECT_NE(ResolveHostToAddress(u"127.0.0.1", -1, out), 0);
@@ -66,7 +69,8 @@ TEST(ResolveHostToAddress, FailureTextIsKeptPerThread) {
 }
 
 // The first non-loopback interface by index, read from sysfs as an independent reference.
-std::string ExpectedMac() {
+std::string ExpectedMac()
+{
     int bestIndex = -1;
     std::string best;
     for (const auto& e : std::filesystem::directory_iterator("/sys/class/net")) {
@@ -89,7 +93,8 @@ std::string ExpectedMac() {
     return best;
 }
 
-TEST(GetMacAddress, FirstAdapterAsUpperCaseColonText) {
+TEST(GetMacAddress, FirstAdapterAsUpperCaseColonText)
+{
     BYTE first[4] = {0xEE, 0xEE, 0xEE, 0xEE};
     BYTE last[2] = {0xEE, 0xEE};
     const std::u16string text = GetMacAddress(first, last);
@@ -107,7 +112,8 @@ TEST(GetMacAddress, FirstAdapterAsUpperCaseColonText) {
     EXPECT_EQ(GetMacAddress(nullptr, nullptr), text);
 }
 
-TEST(GetModuleDirectory, FolderWithoutTrailingSeparatorAndEmptyAtTheRoot) {
+TEST(GetModuleDirectory, FolderWithoutTrailingSeparatorAndEmptyAtTheRoot)
+{
     const std::u16string real = GetModuleDirectory();
     ASSERT_FALSE(real.empty());
     EXPECT_NE(real.back(), u'/');

@@ -9,7 +9,8 @@
 
 namespace {
 
-TEST(TextUtils, SmallTextFunctionsTable) {
+TEST(TextUtils, SmallTextFunctionsTable)
+{
     EXPECT_EQ(AbbreviateText(u"abcdef"), u"abcdef");
     EXPECT_EQ(AbbreviateText(u"abcdefg"), u"abcdefg.");
     EXPECT_EQ(AbbreviateText(u"abcdefgh"), u"abcdefg.");
@@ -17,7 +18,13 @@ TEST(TextUtils, SmallTextFunctionsTable) {
     EXPECT_EQ(AbbreviateText(u"一二三四五六七八"), u"一二三四五六七.");
 
     const std::pair<double, std::u16string> numbers[] = {
-        {2.5, u"2.5"}, {3.0, u"3"}, {0.125, u"0.125"}, {10.0, u"10"}, {0.0, u"0"}, {-1.5, u"-1.5"}, {1e20, u"100000000000000000000"},
+        {2.5, u"2.5"},
+        {3.0, u"3"},
+        {0.125, u"0.125"},
+        {10.0, u"10"},
+        {0.0, u"0"},
+        {-1.5, u"-1.5"},
+        {1e20, u"100000000000000000000"},
     };
     for (const auto& [value, text] : numbers) EXPECT_EQ(FormatNumberTrimmed(value), text) << value;
 
@@ -41,7 +48,8 @@ TEST(TextUtils, SmallTextFunctionsTable) {
 }
 
 // The sequence the routine subtracts: key[0], key[1..n-1], 0, key[1..n-1], 0, ...
-std::string AddKeySequence(const std::string& plain, const std::string& key) {
+std::string AddKeySequence(const std::string& plain, const std::string& key)
+{
     std::string out = plain;
     std::size_t j = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -53,13 +61,15 @@ std::string AddKeySequence(const std::string& plain, const std::string& key) {
     return out;
 }
 
-TEST(SubtractRepeatingKey, OneCharacterKeyChangesOnlyTheFirstByte) {
+TEST(SubtractRepeatingKey, OneCharacterKeyChangesOnlyTheFirstByte)
+{
     char text[] = "hello";
     EXPECT_EQ(SubtractRepeatingKey(text, "\x01"), 5u);
     EXPECT_STREQ(text, "gello");
 }
 
-TEST(SubtractRepeatingKey, RoundTripWithTheRoomLinkKey) {
+TEST(SubtractRepeatingKey, RoundTripWithTheRoomLinkKey)
+{
     const std::string key = "pulsekit739%";
     // Bytes chosen so that no deciphered byte is zero; long enough to wrap the key thrice.
     std::string plain;
@@ -74,7 +84,8 @@ TEST(SubtractRepeatingKey, RoundTripWithTheRoomLinkKey) {
     EXPECT_EQ(cipher[24], plain[24]);
 }
 
-TEST(SubtractRepeatingKey, ByteBecomingZeroEndsTheText) {
+TEST(SubtractRepeatingKey, ByteBecomingZeroEndsTheText)
+{
     char text[] = "bbcdef";
     // key "ab": byte 0 - 'a' = 1, byte 1 - 'b' = 0 -> the text ends after one byte.
     EXPECT_EQ(SubtractRepeatingKey(text, "ab"), 1u);
@@ -83,7 +94,8 @@ TEST(SubtractRepeatingKey, ByteBecomingZeroEndsTheText) {
     EXPECT_EQ(text[2], 'c') << "nothing after the new end is touched";
 }
 
-TEST(SubtractRepeatingKey, EmptyOrMissingArgumentsAreRefused) {
+TEST(SubtractRepeatingKey, EmptyOrMissingArgumentsAreRefused)
+{
     char text[] = "abc";
     EXPECT_EQ(SubtractRepeatingKey(text, ""), 0u);
     EXPECT_STREQ(text, "abc");
@@ -95,20 +107,23 @@ TEST(SubtractRepeatingKey, EmptyOrMissingArgumentsAreRefused) {
 }
 
 // A fake font: every character is 10 px wide, but 'W' is 40 px.
-int FakeMeasure(const char16_t* text, int count) {
+int FakeMeasure(const char16_t* text, int count)
+{
     int w = 0;
     for (int i = 0; i < count; ++i) w += text[i] == u'W' ? 40 : 10;
     return w;
 }
 
 // The reference answer by linear scan: the longest prefix within 300 px.
-int LongestFit(const std::u16string& text) {
+int LongestFit(const std::u16string& text)
+{
     int n = 0;
     while (n < static_cast<int>(text.size()) && FakeMeasure(text.c_str(), n + 1) <= kFitTextMaxWidth) ++n;
     return n;
 }
 
-TEST(FitTextToWidth, BinarySearchWithAFakeMeasure) {
+TEST(FitTextToWidth, BinarySearchWithAFakeMeasure)
+{
     struct Case {
         std::u16string text;
         int expected;
@@ -116,9 +131,9 @@ TEST(FitTextToWidth, BinarySearchWithAFakeMeasure) {
     };
     const Case cases[] = {
         {u"", 0, 0},
-        {std::u16string(30, u'a'), 30, 300},        // fits exactly
-        {std::u16string(20, u'a'), 20, 200},        // fits
-        {std::u16string(60, u'a'), 30, 300},        // half fits exactly
+        {std::u16string(30, u'a'), 30, 300},  // fits exactly
+        {std::u16string(20, u'a'), 20, 200},  // fits
+        {std::u16string(60, u'a'), 30, 300},  // half fits exactly
         {std::u16string(31, u'a'), 30, 300},
         {std::u16string(1, u'W') + std::u16string(40, u'a'), 27, 300},
         {std::u16string(8, u'W'), 7, 280},
@@ -143,7 +158,8 @@ TEST(FitTextToWidth, BinarySearchWithAFakeMeasure) {
 
 int TooWide(const char16_t*, int count) { return count * 1000; }
 
-TEST(FitTextToWidth, NullTextWideFirstCharacterAndTheHook) {
+TEST(FitTextToWidth, NullTextWideFirstCharacterAndTheHook)
+{
     EXPECT_EQ(FitTextToWidth(nullptr), -1);
     int width = -1;
     EXPECT_EQ(FitTextToWidth(u"ab", &width, &TooWide), 0);
@@ -159,7 +175,8 @@ TEST(FitTextToWidth, NullTextWideFirstCharacterAndTheHook) {
     SetTextMeasureHook(previous);
 }
 
-TEST(GenerateRandomBytes, SixteenFreshBytesPerCall) {
+TEST(GenerateRandomBytes, SixteenFreshBytesPerCall)
+{
     std::set<std::string> seen;
     for (int i = 0; i < 50; ++i) {
         unsigned char* block = GenerateRandomBytes();
@@ -170,7 +187,8 @@ TEST(GenerateRandomBytes, SixteenFreshBytesPerCall) {
     EXPECT_EQ(seen.size(), 50u) << "call ids must not repeat";
 }
 
-TEST(FormatToBuffer, BoundedByTheCapacity) {
+TEST(FormatToBuffer, BoundedByTheCapacity)
+{
     char buf[8];
     std::memset(buf, 'Z', sizeof(buf));
     EXPECT_EQ(FormatToBuffer(buf, sizeof(buf), "%d", 1234567), 7);
@@ -185,7 +203,8 @@ struct FakeInterface {
     void Release() { ++releases; }
 };
 
-TEST(ReleaseInterface, ReleasesOnceAndKeepsTheSlot) {
+TEST(ReleaseInterface, ReleasesOnceAndKeepsTheSlot)
+{
     FakeInterface object;
     FakeInterface* slot = &object;
     ReleaseInterface(&slot);

@@ -16,7 +16,8 @@ using xmltest::U8;
 namespace {
 
 // Converts UTF-8 text to another character set with iconv(3).
-std::string Iconv(const std::string& utf8, const char* to) {
+std::string Iconv(const std::string& utf8, const char* to)
+{
     iconv_t cd = iconv_open(to, "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         ADD_FAILURE() << "iconv cannot convert to " << to;
@@ -34,16 +35,19 @@ std::string Iconv(const std::string& utf8, const char* to) {
 
 class XmlFile : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string tmpl = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) +
                            "/orma_xml_file_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         m_dir = tmpl;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (!m_dir.empty()) plat::RemoveTree(m_dir);
     }
-    std::string Write(const std::string& name, const std::string& bytes) {
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
         const std::string path = m_dir + "/" + name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
@@ -52,8 +56,10 @@ protected:
 };
 
 // The same text in four encodings loads to the same UTF-16 text.
-TEST_F(XmlFile, MarksAndDeclaredEncodingGiveTheSameText) {
-    const std::string xml = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<r a=\"\xe4\xb8\xad\">\xe4\xb8\xad\xe6\x96\x87\xe6\xb5\x8b\xe8\xaf\x95</r>";
+TEST_F(XmlFile, MarksAndDeclaredEncodingGiveTheSameText)
+{
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<r "
+                            "a=\"\xe4\xb8\xad\">\xe4\xb8\xad\xe6\x96\x87\xe6\xb5\x8b\xe8\xaf\x95</r>";
     const std::u16string expected = plat::Utf8ToUtf16(xml);
     const std::string units = std::to_string(expected.size());
     struct {
@@ -91,11 +97,11 @@ TEST_F(XmlFile, MarksAndDeclaredEncodingGiveTheSameText) {
     }
 }
 
-TEST_F(XmlFile, HtmlMetaCharsetIsHonoured) {
-    const std::string html =
-        "<!DOCTYPE html>\n<HTML><head><title>t</title>"
-        "<meta http-equiv=\"content-type\" content=\"text/html; charset = gb2312\"></head>"
-        "<body>\xe4\xb8\xad\xe6\x96\x87</body></HTML>";
+TEST_F(XmlFile, HtmlMetaCharsetIsHonoured)
+{
+    const std::string html = "<!DOCTYPE html>\n<HTML><head><title>t</title>"
+                             "<meta http-equiv=\"content-type\" content=\"text/html; charset = gb2312\"></head>"
+                             "<body>\xe4\xb8\xad\xe6\x96\x87</body></HTML>";
     const std::string path = Write("page.htm", Iconv(html, "GB2312"));
     std::u16string text, log;
     ASSERT_TRUE(CXmlDocument::ReadTextFile(path, text, &log, nullptr));
@@ -103,7 +109,8 @@ TEST_F(XmlFile, HtmlMetaCharsetIsHonoured) {
     EXPECT_NE(U8(log).find("<read encoding=\"gb2312\""), std::string::npos) << U8(log);
 }
 
-TEST_F(XmlFile, WithoutMarkOrDeclarationTheProbeDecides) {
+TEST_F(XmlFile, WithoutMarkOrDeclarationTheProbeDecides)
+{
     plat::SetAnsiCodePage("GBK");
     const std::string chinese = "\xe4\xb8\xad\xe6\x96\x87 text";
     // Not UTF-8 and not markup: the ANSI code page after the probe.
@@ -132,7 +139,8 @@ TEST_F(XmlFile, WithoutMarkOrDeclarationTheProbeDecides) {
     }
 }
 
-TEST_F(XmlFile, WideDeclarationInAByteFileIsNotBelieved) {
+TEST_F(XmlFile, WideDeclarationInAByteFileIsNotBelieved)
+{
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>\xc3\xa9</r>";
     for (const char* enc : {"UTF-16", "UTF-32", "utf-32", "ucs-2"}) {
         std::string bytes = xml;
@@ -144,7 +152,8 @@ TEST_F(XmlFile, WideDeclarationInAByteFileIsNotBelieved) {
     }
 }
 
-TEST_F(XmlFile, ZeroUnitsAreDroppedAndCounted) {
+TEST_F(XmlFile, ZeroUnitsAreDroppedAndCounted)
+{
     {
         const std::string bytes("<r>a\0b\0\0</r>", 12);
         std::u16string text, log;
@@ -155,7 +164,7 @@ TEST_F(XmlFile, ZeroUnitsAreDroppedAndCounted) {
     {
         std::string bytes = "\xFF\xFE" + Iconv("<r>ab</r>", "UTF-16LE");
         bytes.insert(2 + 8, std::string("\0\0", 2));  // a zero unit between a and b
-        bytes += 'x';                                   // and a stray odd byte at the end
+        bytes += 'x';                                 // and a stray odd byte at the end
         std::u16string text, log;
         ASSERT_TRUE(CXmlDocument::ReadTextFile(Write("nul16.xml", bytes), text, &log, nullptr));
         EXPECT_EQ(text, u"<r>ab</r>");
@@ -163,7 +172,8 @@ TEST_F(XmlFile, ZeroUnitsAreDroppedAndCounted) {
     }
 }
 
-TEST_F(XmlFile, EmptyFilesLoadEmpty) {
+TEST_F(XmlFile, EmptyFilesLoadEmpty)
+{
     for (const std::string& bytes : {std::string(), std::string("\xEF\xBB\xBF"), std::string("\xFF\xFE")}) {
         std::u16string text = u"old", log;
         ASSERT_TRUE(CXmlDocument::ReadTextFile(Write("empty.xml", bytes), text, &log, nullptr));
@@ -172,7 +182,8 @@ TEST_F(XmlFile, EmptyFilesLoadEmpty) {
     }
 }
 
-TEST_F(XmlFile, FailuresLeaveAnEmptyDocument) {
+TEST_F(XmlFile, FailuresLeaveAnEmptyDocument)
+{
     std::u16string text = u"old", log = u"<old/>";
     EXPECT_FALSE(CXmlDocument::ReadTextFile(m_dir + "/missing.xml", text, &log, nullptr));
     EXPECT_EQ(text, u"");
@@ -190,7 +201,8 @@ TEST_F(XmlFile, FailuresLeaveAnEmptyDocument) {
     EXPECT_NE(U8(doc.m_resultLog).find("file_error"), std::string::npos);
 }
 
-TEST(XmlEncoding, DeclaredEncoding) {
+TEST(XmlEncoding, DeclaredEncoding)
+{
     struct {
         const char16_t* head;
         const char16_t* encoding;
@@ -199,9 +211,11 @@ TEST(XmlEncoding, DeclaredEncoding) {
         {u"<?XML encoding='big5'?>", u"big5"},
         {u"<?xml version=\"1.0\"?><r/>", u""},
         {u" <?xml encoding=\"gbk\"?>", u""},  // not at the very start
-        {u"<?xml-stylesheet encoding=\"x\"?><html><meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8\">",
+        {u"<?xml-stylesheet encoding=\"x\"?><html><meta http-equiv=\"Content-Type\" "
+         u"content=\"text/html;charset=utf-8\">",
          u"utf-8"},
-        {u"<html><head><meta name=\"x\" content=\"charset=no\"><META HTTP-EQUIV=\"CONTENT-TYPE\" CONTENT=\"text/html; CHARSET=Big5\">",
+        {u"<html><head><meta name=\"x\" content=\"charset=no\"><META HTTP-EQUIV=\"CONTENT-TYPE\" CONTENT=\"text/html; "
+         u"CHARSET=Big5\">",
          u"Big5"},
         {u"<html><head></head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">", u""},
         {u"<body><meta http-equiv=\"Content-Type\" content=\"charset=gbk\">", u""},
@@ -214,15 +228,24 @@ TEST(XmlEncoding, DeclaredEncoding) {
     }
 }
 
-TEST(XmlEncoding, Utf8ProbeAndCodePages) {
+TEST(XmlEncoding, Utf8ProbeAndCodePages)
+{
     struct {
         std::string bytes;
         bool utf8;
     } probes[] = {
-        {"plain", true}, {"\xe4\xb8\xad", true}, {"\xc3\xa9", true}, {"\xf0\x9f\x98\x80", true},
-        {"\xe4\xb8", false}, {"\xc3" "a", false}, {"\xf8\x80\x80\x80\x80", false},
+        {"plain", true},
+        {"\xe4\xb8\xad", true},
+        {"\xc3\xa9", true},
+        {"\xf0\x9f\x98\x80", true},
+        {"\xe4\xb8", false},
+        {"\xc3"
+         "a",
+         false},
+        {"\xf8\x80\x80\x80\x80", false},
         {"\xd6\xd0\xce\xc4", false},  // GBK: its trail bytes are no continuation bytes
-        {"\xc3\xc3", false}, {"\x80\x80", false},  // a continuation byte cannot lead
+        {"\xc3\xc3", false},
+        {"\x80\x80", false},                 // a continuation byte cannot lead
         {std::string("ok\0\xff", 4), true},  // the test stops at a zero byte
     };
     for (const auto& p : probes) {
@@ -233,9 +256,13 @@ TEST(XmlEncoding, Utf8ProbeAndCodePages) {
         std::u16string name;
         int codePage;
     } pages[] = {
-        {u"utf-8", 65001}, {u"UTF-8", 65001}, {u"gb2312", 936}, {u"GB2312", 936}, {u"big5", 950},
-        {u"shift_jis", 932}, {u"iso-8859-1", 28591}, {u"windows-1252", 1252}, {u"us-ascii", 20127},
-        {u"", 0}, {u"no-such-set", 0}, {u"UTF-32", -32}, {u"utf-32", 12000}, {std::u16string(100, u'a'), 0},
+        {u"utf-8", 65001},      {u"UTF-8", 65001},
+        {u"gb2312", 936},       {u"GB2312", 936},
+        {u"big5", 950},         {u"shift_jis", 932},
+        {u"iso-8859-1", 28591}, {u"windows-1252", 1252},
+        {u"us-ascii", 20127},   {u"", 0},
+        {u"no-such-set", 0},    {u"UTF-32", -32},
+        {u"utf-32", 12000},     {std::u16string(100, u'a'), 0},
     };
     for (const auto& p : pages) EXPECT_EQ(CXmlDocument::GetEncodingCodePage(p.name), p.codePage) << U8(p.name);
 }

@@ -5,7 +5,8 @@ using xmltest::U8;
 
 namespace {
 
-TEST(XmlNavigate, FirstChildFindOnAFreshDocumentEntersTheTopElement) {
+TEST(XmlNavigate, FirstChildFindOnAFreshDocumentEntersTheTopElement)
+{
     CXmlDocument doc;
     doc.SetDocument(u"<msg><iv>1</iv><error code=\"5\" desc=\"no\"/></msg>");
     ASSERT_TRUE(doc.FindChildElement(u"error"));
@@ -14,7 +15,8 @@ TEST(XmlNavigate, FirstChildFindOnAFreshDocumentEntersTheTopElement) {
     EXPECT_EQ(doc.GetChildAttribute(u"desc"), u"no");
 }
 
-TEST(XmlNavigate, NullNameFindsEachTopElementThenFailsKeepingTheLast) {
+TEST(XmlNavigate, NullNameFindsEachTopElementThenFailsKeepingTheLast)
+{
     CXmlDocument doc;
     doc.SetDocument(u"<a/><b/>");
     ASSERT_TRUE(doc.FindElement(nullptr));
@@ -26,7 +28,8 @@ TEST(XmlNavigate, NullNameFindsEachTopElementThenFailsKeepingTheLast) {
     EXPECT_EQ(doc.GetElementPos(), b);
 }
 
-TEST(XmlNavigate, FindsMoveForwardOnly) {
+TEST(XmlNavigate, FindsMoveForwardOnly)
+{
     CXmlDocument doc;
     doc.SetDocument(u"<u><x>1</x><y>2</y></u>");
     ASSERT_TRUE(doc.FindElement(u"u"));
@@ -41,17 +44,32 @@ TEST(XmlNavigate, FindsMoveForwardOnly) {
     ASSERT_TRUE(again.FindChildElement(u"y"));
 }
 
-TEST(XmlNavigate, NamePathForms) {
+TEST(XmlNavigate, NamePathForms)
+{
     struct {
         const char16_t* path;
         bool finds;
     } cases[] = {
-        {u"item", true},           {u"item[2]", true},     {u"item[@id]", true},     {u"item[@id='a]b']", true},
-        {u"item[@id=x]", true},    {u"item[name]", true},  {u"item/sub", true},      {u"item/@id", true},
+        {u"item", true},
+        {u"item[2]", true},
+        {u"item[@id]", true},
+        {u"item[@id='a]b']", true},
+        {u"item[@id=x]", true},
+        {u"item[name]", true},
+        {u"item/sub", true},
+        {u"item/@id", true},
         {u"item[1][@k=\"v\"]/x/@y", true},
-        {u"/item", false},         {u"//item", false},     {u"item/", false},        {u"item[2", false},
-        {u"item ", false},         {u"item=", false},      {u"item[@]", false},      {u"item/@id/x", false},
-        {u"ite", false},           {u"items", false},      {u"item[]", false},
+        {u"/item", false},
+        {u"//item", false},
+        {u"item/", false},
+        {u"item[2", false},
+        {u"item ", false},
+        {u"item=", false},
+        {u"item[@]", false},
+        {u"item/@id/x", false},
+        {u"ite", false},
+        {u"items", false},
+        {u"item[]", false},
     };
     for (const auto& c : cases) {
         CXmlDocument doc;
@@ -64,7 +82,8 @@ TEST(XmlNavigate, NamePathForms) {
     }
 }
 
-TEST(XmlNavigate, EnterAndLeave) {
+TEST(XmlNavigate, EnterAndLeave)
+{
     CXmlDocument doc;
     doc.SetDocument(u"<a><b><c/></b><d/></a>");
     EXPECT_FALSE(doc.LeaveElement());  // nothing to leave at the top
@@ -92,7 +111,8 @@ TEST(XmlNavigate, EnterAndLeave) {
     ASSERT_TRUE(doc.FindChildElement(u"d"));
 }
 
-TEST(XmlNavigate, EnterLeafThenFindSearchesItsChildren) {
+TEST(XmlNavigate, EnterLeafThenFindSearchesItsChildren)
+{
     CXmlDocument doc;
     doc.SetDocument(u"<a><b/></a>");
     ASSERT_TRUE(doc.FindElement(u"a"));
@@ -103,11 +123,11 @@ TEST(XmlNavigate, EnterLeafThenFindSearchesItsChildren) {
 }
 
 // The server-error reader: find "error", go in, compare "code", come out and go on.
-TEST(XmlNavigate, ServerErrorReaderLoop) {
+TEST(XmlNavigate, ServerErrorReaderLoop)
+{
     CXmlDocument doc;
-    doc.SetDocument(
-        u"<errors><error code=\"5\" desc=\"five\"/><other/><error code=\"7\" desc=\"seven\"/>"
-        u"<error code=\"9\" desc=\"nine\"/></errors>");
+    doc.SetDocument(u"<errors><error code=\"5\" desc=\"five\"/><other/><error code=\"7\" desc=\"seven\"/>"
+                    u"<error code=\"9\" desc=\"nine\"/></errors>");
     auto lookup = [&](const char16_t* code) {
         doc.SetDocument(std::u16string(doc.GetDoc()));
         while (doc.FindChildElement(u"error")) {
@@ -123,7 +143,8 @@ TEST(XmlNavigate, ServerErrorReaderLoop) {
     EXPECT_EQ(lookup(u"1"), u"none");
 }
 
-TEST(XmlNavigate, Attributes) {
+TEST(XmlNavigate, Attributes)
+{
     CXmlDocument doc;
     doc.SetDocument(
         u"<e desc='a &amp; b' plain=v1 q=\"x > y\" selected spaced = \"s\" empty=\"\" uri=http://h/p?q=1>t</e>");
@@ -145,7 +166,8 @@ TEST(XmlNavigate, Attributes) {
     EXPECT_EQ(fresh.GetAttributeAt(1, u"a"), u"");  // no find yet: node kind is not an element
 }
 
-TEST(XmlNavigate, DataAndContent) {
+TEST(XmlNavigate, DataAndContent)
+{
     struct {
         const char16_t* text;
         const char16_t* data;
@@ -171,7 +193,8 @@ TEST(XmlNavigate, DataAndContent) {
     EXPECT_EQ(doc.GetElementContentAt(0), u"");
 }
 
-TEST(XmlNavigate, Unescape) {
+TEST(XmlNavigate, Unescape)
+{
     struct Case {
         std::u16string in, out;
     };
@@ -191,11 +214,11 @@ TEST(XmlNavigate, Unescape) {
         {u"&thetasym;", u"\u03d1"},
         {u"&#x1F600;", u"\U0001F600"},
         {u"&#128512;", u"\U0001F600"},
-        {u"&#x110000;", u"&#x110000;"},           // beyond the last code point: not a reference
-        {u"&#99999999;", u"&#99999999;"},         // would overflow: not a reference
+        {u"&#x110000;", u"&#x110000;"},    // beyond the last code point: not a reference
+        {u"&#99999999;", u"&#99999999;"},  // would overflow: not a reference
         {u"&#x10FFFF;", u"\U0010FFFF"},
-        {u"&#65x;", u"A"},                        // digits stop at the first non-digit
-        {u"&abcdefghij;", u"&abcdefghij;"},       // more than 9 units before ';'
+        {u"&#65x;", u"A"},                   // digits stop at the first non-digit
+        {u"&abcdefghij;", u"&abcdefghij;"},  // more than 9 units before ';'
         {u"&\u00e9;", u"&\u00e9;"},
         {u"&&amp;", u"&&"},
     };
@@ -205,7 +228,8 @@ TEST(XmlNavigate, Unescape) {
     EXPECT_EQ(CXmlDocument::UnescapeText(nullptr, 5), u"");
 }
 
-TEST(XmlNavigate, EveryEntityDecodes) {
+TEST(XmlNavigate, EveryEntityDecodes)
+{
     // A sample across the table, including apos and the upper end.
     const std::u16string in = u"&copy;&reg;&euro;&hearts;&zwj;&Omega;&omega;&le;&rArr;&harr;&diams;&yuml;&Yuml;&apos;";
     EXPECT_EQ(CXmlDocument::UnescapeText(in.data(), static_cast<int>(in.size())),

@@ -37,21 +37,25 @@ const ParseCase kParseCases[] = {
     {u"<r><!-- never ended", false, "r",
      "<text_ends_in_tag type=\"comment\" offset=\"3\"/><unclosed_open_tag tagname=\"r\" offset=\"0\" offset2=\"19\"/>"},
     {u"<r><![CDATA[x", false, "r",
-     "<text_ends_in_tag type=\"cdata_section\" offset=\"3\"/><unclosed_open_tag tagname=\"r\" offset=\"0\" offset2=\"13\"/>"},
+     "<text_ends_in_tag type=\"cdata_section\" offset=\"3\"/><unclosed_open_tag tagname=\"r\" offset=\"0\" "
+     "offset2=\"13\"/>"},
     {u"<r/><", false, "r", "<text_ends_in_tag type=\"tag\" offset=\"4\"/>"},
     {u"<r/></r", false, "r", "<text_ends_in_tag type=\"end_tag\" offset=\"4\"/>"},
     {u"<r/><?pi", false, "r", "<text_ends_in_tag type=\"processing_instruction\" offset=\"4\"/>"},
-    {u"<!DOCTYPE r [<!ENTITY e \"", false, "", "<text_ends_in_tag type=\"document_type\" offset=\"0\"/><doc_without_element/>"},
+    {u"<!DOCTYPE r [<!ENTITY e \"", false, "",
+     "<text_ends_in_tag type=\"document_type\" offset=\"0\"/><doc_without_element/>"},
     {u"<r><!-->x</r>", true, "r", ""},
     {u"<p><br>text<i>x</i></p>", false, "p(br i)", "<unclosed_open_tag tagname=\"br\" offset=\"3\" offset2=\"20\"/>"},
     {u"<a><b><c></a>", false, "a(b c)",
-     "<unclosed_open_tag tagname=\"c\" offset=\"6\" offset2=\"10\"/><unclosed_open_tag tagname=\"b\" offset=\"3\" offset2=\"10\"/>"},
+     "<unclosed_open_tag tagname=\"c\" offset=\"6\" offset2=\"10\"/><unclosed_open_tag tagname=\"b\" offset=\"3\" "
+     "offset2=\"10\"/>"},
     {u"<\u4e2d\u6587>x</\u4e2d\u6587>", true, "\xe4\xb8\xad\xe6\x96\x87", ""},
 };
 
-class ParseTable : public ::testing::TestWithParam<ParseCase> {};
+class ParseTable : public ::testing::TestWithParam<ParseCase> { };
 
-TEST_P(ParseTable, BuildsTableAndLog) {
+TEST_P(ParseTable, BuildsTableAndLog)
+{
     const ParseCase& c = GetParam();
     CXmlDocument doc;
     EXPECT_EQ(doc.SetDocument(c.text), c.wellFormed);
@@ -66,13 +70,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseTable, ::testing::ValuesIn(kParseCases),
                              return "row" + std::to_string(info.index);
                          });
 
-XmlElementRecord RecordOf(const CXmlDocument& doc, int pos) {
+XmlElementRecord RecordOf(const CXmlDocument& doc, int pos)
+{
     XmlElementRecord r{};
     EXPECT_TRUE(doc.GetElementRecord(pos, r));
     return r;
 }
 
-TEST(XmlParse, UnendedChildKeepsOnlyItsStartTag) {
+TEST(XmlParse, UnendedChildKeepsOnlyItsStartTag)
+{
     CXmlDocument doc;
     doc.SetDocument(u"<a><b>x</a>");
     ASSERT_TRUE(doc.FindElement(u"a"));
@@ -93,11 +99,15 @@ TEST(XmlParse, UnendedChildKeepsOnlyItsStartTag) {
     EXPECT_TRUE(RecordOf(doc, 0).flags & kXmlNotWellFormed);
 }
 
-TEST(XmlParse, EmptyElementNeedsSlashAfterNameQuoteOrBlank) {
+TEST(XmlParse, EmptyElementNeedsSlashAfterNameQuoteOrBlank)
+{
     struct {
         const char16_t* text;
         bool empty;
-    } cases[] = {{u"<a/>", true}, {u"<a href=\"x\"/>", true}, {u"<a href='x'/>", true}, {u"<a />", true},
+    } cases[] = {{u"<a/>", true},
+                 {u"<a href=\"x\"/>", true},
+                 {u"<a href='x'/>", true},
+                 {u"<a />", true},
                  {u"<a href=x/>", false}};
     for (const auto& c : cases) {
         CXmlDocument doc;
@@ -109,7 +119,8 @@ TEST(XmlParse, EmptyElementNeedsSlashAfterNameQuoteOrBlank) {
     }
 }
 
-TEST(XmlParse, StrayEndTagMarksItsElement) {
+TEST(XmlParse, StrayEndTagMarksItsElement)
+{
     CXmlDocument doc;
     doc.SetDocument(u"<a>1</b>2</a>");
     ASSERT_TRUE(doc.FindElement(u"a"));
@@ -119,7 +130,8 @@ TEST(XmlParse, StrayEndTagMarksItsElement) {
     EXPECT_FALSE(doc.IsWellFormed());
 }
 
-TEST(XmlParse, ResultLogStopsGrowingAtItsCap) {
+TEST(XmlParse, ResultLogStopsGrowingAtItsCap)
+{
     std::u16string text = u"<r>";
     for (int i = 0; i < 500; ++i) text += u"</x>";
     text += u"</r>";
@@ -132,7 +144,8 @@ TEST(XmlParse, ResultLogStopsGrowingAtItsCap) {
     EXPECT_TRUE(TreeIsConsistent(log));
 }
 
-TEST(XmlParse, LongNamesAndTagsKeepTheirLengths) {
+TEST(XmlParse, LongNamesAndTagsKeepTheirLengths)
+{
     // Names beyond what a 10-bit end-tag field holds must not spill into the start-tag length.
     const std::u16string name(3000, u'n');
     const std::u16string attr = u" v=\"" + std::u16string(5000000, u'x') + u"\"";
@@ -146,7 +159,8 @@ TEST(XmlParse, LongNamesAndTagsKeepTheirLengths) {
     EXPECT_EQ(doc.GetDataAt(doc.GetElementPos()), u"t");
 }
 
-TEST(XmlParse, ManyElementsSpanSeveralSegments) {
+TEST(XmlParse, ManyElementsSpanSeveralSegments)
+{
     std::u16string text = u"<r>";
     for (int i = 0; i < 200000; ++i) text += u"<e/>";
     text += u"</r>";
@@ -161,7 +175,8 @@ TEST(XmlParse, ManyElementsSpanSeveralSegments) {
     EXPECT_EQ(Structure(doc), "small");
 }
 
-TEST(XmlParse, DeepNestingDoesNotExhaustTheStack) {
+TEST(XmlParse, DeepNestingDoesNotExhaustTheStack)
+{
     std::u16string text;
     for (int i = 0; i < 100000; ++i) text += u"<d>";
     CXmlDocument doc;
@@ -187,7 +202,8 @@ TEST(XmlParse, DeepNestingDoesNotExhaustTheStack) {
 // An HTML page as web servers write it: unended p, br, li, td, img and input, unquoted and
 // minimised attributes, a script with '<' in it, entities, a stray end tag. The parse reports
 // all of it, throws nothing, and what it built can still be read.
-TEST(XmlParse, HtmlPageParsesLenientlyAndStaysNavigable) {
+TEST(XmlParse, HtmlPageParsesLenientlyAndStaysNavigable)
+{
     const std::u16string page =
         u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n"
         u"<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
@@ -248,11 +264,12 @@ TEST(XmlParse, HtmlPageParsesLenientlyAndStaysNavigable) {
 }
 
 // Random markup-ish text: whatever comes in, the records must describe the text consistently.
-TEST(XmlParse, RandomMarkupAlwaysGivesConsistentRecords) {
-    static const char16_t* const kPieces[] = {u"<", u">", u"/", u"a", u"b", u" ", u"=", u"\"", u"'", u"!", u"-",
-                                              u"[", u"]", u"?", u"&", u";", u"#", u"x", u"C", u"D", u"E",
-                                              u"<a>", u"</a>", u"<b/>", u"<!--", u"-->", u"<![CDATA[", u"]]>",
-                                              u"<!DOCTYPE", u"<?", u"?>", u"\u00e9", u"\r\n"};
+TEST(XmlParse, RandomMarkupAlwaysGivesConsistentRecords)
+{
+    static const char16_t* const kPieces[] = {
+        u"<",    u">",    u"/",    u"a",   u"b",         u" ",   u"=",         u"\"", u"'",  u"!",      u"-",
+        u"[",    u"]",    u"?",    u"&",   u";",         u"#",   u"x",         u"C",  u"D",  u"E",      u"<a>",
+        u"</a>", u"<b/>", u"<!--", u"-->", u"<![CDATA[", u"]]>", u"<!DOCTYPE", u"<?", u"?>", u"\u00e9", u"\r\n"};
     std::mt19937 rng(1234);
     for (int round = 0; round < 3000; ++round) {
         std::u16string text;

@@ -14,7 +14,8 @@ namespace xmltest {
 inline std::string U8(const std::u16string& s) { return plat::Utf16ToUtf8(s); }
 
 // "a(b c(d))": names of the elements, children in parentheses, in sibling order.
-inline std::string Structure(const CXmlDocument& doc, int parent = 0) {
+inline std::string Structure(const CXmlDocument& doc, int parent = 0)
+{
     XmlElementRecord r{};
     if (!doc.GetElementRecord(parent, r)) return "?";
     std::string out;
@@ -32,7 +33,8 @@ inline std::string Structure(const CXmlDocument& doc, int parent = 0) {
 // Every element reachable from the document record lies inside its parent's content, after its
 // previous sibling, starts with '<', ends its start tag with '>', and an end tag starts with "</";
 // links (parent, first-child flag, circular previous link) agree.
-inline ::testing::AssertionResult TreeIsConsistent(const CXmlDocument& doc) {
+inline ::testing::AssertionResult TreeIsConsistent(const CXmlDocument& doc)
+{
     const std::u16string& text = doc.GetDoc();
     const long len = static_cast<long>(text.size());
     int visited = 0;
@@ -41,7 +43,8 @@ inline ::testing::AssertionResult TreeIsConsistent(const CXmlDocument& doc) {
         const std::u16string& text;
         long len;
         int& visited;
-        std::string Check(int parent, long from, long to, int depth) {
+        std::string Check(int parent, long from, long to, int depth)
+        {
             if (depth > 100000) return "too deep";
             XmlElementRecord pr{};
             doc.GetElementRecord(parent, pr);
@@ -59,8 +62,8 @@ inline ::testing::AssertionResult TreeIsConsistent(const CXmlDocument& doc) {
                     r.startTagLen + r.endTagLen > r.length)
                     return "tag lengths" + at;
                 if (text[r.start] != u'<' || text[r.start + r.startTagLen - 1] != u'>') return "start tag" + at;
-                if (r.endTagLen > 0 &&
-                    (text.compare(r.start + r.length - r.endTagLen, 2, u"</") != 0 || text[r.start + r.length - 1] != u'>'))
+                if (r.endTagLen > 0 && (text.compare(r.start + r.length - r.endTagLen, 2, u"</") != 0 ||
+                                        text[r.start + r.length - 1] != u'>'))
                     return "end tag" + at;
                 if (c != pr.firstChild && r.prevSibling != last) return "previous link" + at;
                 std::string inner = Check(c, r.start + r.startTagLen, r.start + r.length - r.endTagLen, depth + 1);

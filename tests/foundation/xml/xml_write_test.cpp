@@ -7,7 +7,8 @@ using xmltest::U8;
 
 namespace {
 
-TEST(XmlWrite, MessageWithChildLogin) {
+TEST(XmlWrite, MessageWithChildLogin)
+{
     CXmlDocument doc;
     ASSERT_TRUE(doc.AddElement(u"msg"));
     ASSERT_TRUE(doc.AddChildElement(u"login"));
@@ -24,7 +25,8 @@ TEST(XmlWrite, MessageWithChildLogin) {
     EXPECT_EQ(Structure(back), "msg(login next) tail");
 }
 
-TEST(XmlWrite, ElementTextByFlags) {
+TEST(XmlWrite, ElementTextByFlags)
+{
     struct {
         const char16_t* value;
         std::uint32_t flags;
@@ -52,7 +54,8 @@ TEST(XmlWrite, ElementTextByFlags) {
     }
 }
 
-TEST(XmlWrite, Refusals) {
+TEST(XmlWrite, Refusals)
+{
     CXmlDocument doc;
     EXPECT_FALSE(doc.AddChildElement(u"x"));  // no current element
     EXPECT_FALSE(doc.AddElement(u"x", u"v", kXmlElemStartOnly));
@@ -62,7 +65,8 @@ TEST(XmlWrite, Refusals) {
     EXPECT_EQ(doc.GetDoc(), u"");
 }
 
-TEST(XmlWrite, ChildOfStartTagOnlyElementClosesIt) {
+TEST(XmlWrite, ChildOfStartTagOnlyElementClosesIt)
+{
     CXmlDocument doc;
     ASSERT_TRUE(doc.AddElement(u"p", nullptr, kXmlElemStartOnly));
     ASSERT_TRUE(doc.AddChildElement(u"c", u"1"));
@@ -70,7 +74,8 @@ TEST(XmlWrite, ChildOfStartTagOnlyElementClosesIt) {
     EXPECT_TRUE(TreeIsConsistent(doc));
 }
 
-TEST(XmlWrite, ChildIntoEmptyStartAndEndTags) {
+TEST(XmlWrite, ChildIntoEmptyStartAndEndTags)
+{
     CXmlDocument doc;
     doc.SetDocument(u"<a></a>");
     ASSERT_TRUE(doc.FindElement(u"a"));
@@ -79,7 +84,8 @@ TEST(XmlWrite, ChildIntoEmptyStartAndEndTags) {
     EXPECT_TRUE(TreeIsConsistent(doc));
 }
 
-TEST(XmlWrite, SiblingAfterCurrentMovesWhatFollows) {
+TEST(XmlWrite, SiblingAfterCurrentMovesWhatFollows)
+{
     CXmlDocument doc;
     doc.SetDocument(u"<r>\r\n<a/>\r\n<c x=\"1\"/>\r\n</r>");
     ASSERT_TRUE(doc.FindElement(u"r"));
@@ -92,7 +98,8 @@ TEST(XmlWrite, SiblingAfterCurrentMovesWhatFollows) {
     EXPECT_EQ(doc.GetAttribute(u"x"), u"1");
 }
 
-TEST(XmlWrite, Attributes) {
+TEST(XmlWrite, Attributes)
+{
     CXmlDocument doc;
     ASSERT_TRUE(doc.AddElement(u"login"));
     ASSERT_TRUE(doc.SetAttribute(u"localip", u"7"));
@@ -108,7 +115,8 @@ TEST(XmlWrite, Attributes) {
     EXPECT_TRUE(TreeIsConsistent(doc));
 }
 
-TEST(XmlWrite, AttributeEditsKeepOtherRecordsInPlace) {
+TEST(XmlWrite, AttributeEditsKeepOtherRecordsInPlace)
+{
     struct {
         const char16_t* text;
         const char16_t* name;
@@ -137,7 +145,8 @@ TEST(XmlWrite, AttributeEditsKeepOtherRecordsInPlace) {
     }
 }
 
-TEST(XmlWrite, SetDataOpensEmptyElementAndTakesMarkup) {
+TEST(XmlWrite, SetDataOpensEmptyElementAndTakesMarkup)
+{
     CXmlDocument doc;
     ASSERT_TRUE(doc.AddElement(u"userid"));
     EXPECT_TRUE(doc.SetData(u"1234"));
@@ -157,7 +166,8 @@ TEST(XmlWrite, SetDataOpensEmptyElementAndTakesMarkup) {
     EXPECT_EQ(Structure(doc), "userid");
 }
 
-TEST(XmlWrite, SetDataInTheMiddleShiftsFollowingElements) {
+TEST(XmlWrite, SetDataInTheMiddleShiftsFollowingElements)
+{
     CXmlDocument built;
     built.AddElement(u"loginroom");
     const char16_t* names[] = {u"userid", u"nickname", u"age"};
@@ -183,7 +193,8 @@ TEST(XmlWrite, SetDataInTheMiddleShiftsFollowingElements) {
 }
 
 // User text must never become markup: SetDataText escapes what SetData would take as markup.
-TEST(XmlWrite, UserTextThroughSetDataTextStaysText) {
+TEST(XmlWrite, UserTextThroughSetDataTextStaysText)
+{
     const char16_t* nick = u"<b>Zoe</b> & \"co\" </loginroom><room id=\"1\"/>";
     CXmlDocument doc;
     ASSERT_TRUE(doc.AddElement(u"loginroom"));
@@ -199,7 +210,8 @@ TEST(XmlWrite, UserTextThroughSetDataTextStaysText) {
     EXPECT_EQ(back.GetChildData(), nick);
 }
 
-TEST(XmlWrite, Escape) {
+TEST(XmlWrite, Escape)
+{
     EXPECT_EQ(CXmlDocument::EscapeText(u"<a & b>'\"", 0), u"&lt;a &amp; b&gt;'\"");
     EXPECT_EQ(CXmlDocument::EscapeText(u"<a & b>'\"", 0, true), u"&lt;a &amp; b&gt;&apos;&quot;");
     EXPECT_EQ(CXmlDocument::EscapeText(u"&x.y-z:_1; &#12; &9; & ;&", kXmlElemKeepRefs),
@@ -209,7 +221,8 @@ TEST(XmlWrite, Escape) {
     EXPECT_EQ(CXmlDocument::EncodeCDATASection(nullptr), u"<![CDATA[]]>");
 }
 
-TEST(XmlWrite, ReleasedTableIsRebuiltBeforeAnEdit) {
+TEST(XmlWrite, ReleasedTableIsRebuiltBeforeAnEdit)
+{
     CXmlDocument doc;
     doc.SetDocument(u"<a/>");
     doc.ReleaseElementArray();

@@ -4,7 +4,8 @@
 
 namespace audiotest {
 
-int PeakBin(const std::vector<double>& samples512) {
+int PeakBin(const std::vector<double>& samples512)
+{
     double re[512], im[512];
     ComputeFFT512(samples512.data(), re, im);
     int best = 1;

@@ -18,10 +18,12 @@ namespace audiotest {
 
 // Interleaved 16-bit sine on every channel.
 inline std::vector<std::uint8_t> Sine(double freq, unsigned rate, unsigned channels, std::size_t frames,
-                                      double amplitude = 12000.0) {
+                                      double amplitude = 12000.0)
+{
     std::vector<std::uint8_t> out(frames * channels * 2);
     for (std::size_t i = 0; i < frames; ++i) {
-        const auto s = static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * std::numbers::pi * freq * i / rate)));
+        const auto s =
+            static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * std::numbers::pi * freq * i / rate)));
         for (unsigned c = 0; c < channels; ++c) {
             out[(i * channels + c) * 2] = static_cast<std::uint8_t>(s & 0xFF);
             out[(i * channels + c) * 2 + 1] = static_cast<std::uint8_t>((s >> 8) & 0xFF);
@@ -30,7 +32,8 @@ inline std::vector<std::uint8_t> Sine(double freq, unsigned rate, unsigned chann
     return out;
 }
 
-inline std::int16_t SampleAt(const std::uint8_t* pcm, std::size_t index) {
+inline std::int16_t SampleAt(const std::uint8_t* pcm, std::size_t index)
+{
     return static_cast<std::int16_t>(pcm[2 * index] | (pcm[2 * index + 1] << 8));
 }
 
@@ -38,7 +41,8 @@ inline std::int16_t SampleAt(const std::uint8_t* pcm, std::size_t index) {
 int PeakBin(const std::vector<double>& samples512);
 
 // Naive DFT, the independent reference of the FFT.
-inline void NaiveDft(const double* x, double* re, double* im, int n = 512) {
+inline void NaiveDft(const double* x, double* re, double* im, int n = 512)
+{
     for (int k = 0; k < n; ++k) {
         long double sr = 0, si = 0;
         for (int t = 0; t < n; ++t) {
@@ -56,20 +60,23 @@ class Collector : public CMediaNode {
 public:
     bool full = false;
     bool IsFull() override { return full; }
-    void Input(DWORD kind, const BYTE* data, DWORD length, DWORD timestamp) override {
+    void Input(DWORD kind, const BYTE* data, DWORD length, DWORD timestamp) override
+    {
         std::lock_guard<std::mutex> lk(m);
         frames.emplace_back(data, data + length);
         kinds.push_back(kind);
         stamps.push_back(timestamp);
         cv.notify_all();
     }
-    void Output(DWORD, const BYTE*, DWORD, DWORD) override {}
-    std::size_t Count() {
+    void Output(DWORD, const BYTE*, DWORD, DWORD) override { }
+    std::size_t Count()
+    {
         std::lock_guard<std::mutex> lk(m);
         return frames.size();
     }
     // Bounded wait on a real event.
-    bool WaitFor(std::size_t n, int ms = 10000) {
+    bool WaitFor(std::size_t n, int ms = 10000)
+    {
         std::unique_lock<std::mutex> lk(m);
         return cv.wait_for(lk, std::chrono::milliseconds(ms), [&] { return frames.size() >= n; });
     }
@@ -83,11 +90,13 @@ public:
 // A unique folder under the temp directory, removed at the end.
 class TempDir {
 public:
-    TempDir() {
+    TempDir()
+    {
         std::string tmpl = (std::filesystem::temp_directory_path() / "orma-audio-XXXXXX").string();
         if (mkdtemp(tmpl.data())) path = tmpl;
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ec;
         if (!path.empty()) std::filesystem::remove_all(path, ec);
     }
@@ -95,7 +104,8 @@ public:
 };
 
 // Runs a command and returns its standard output; `ok` is its success.
-inline std::string Run(const std::string& cmd, bool* ok = nullptr) {
+inline std::string Run(const std::string& cmd, bool* ok = nullptr)
+{
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) {
@@ -112,14 +122,18 @@ inline std::string Run(const std::string& cmd, bool* ok = nullptr) {
 
 // ADTS framing of raw AAC-LC frames (for ffprobe and other readers).
 inline std::vector<std::uint8_t> WrapAdts(const std::vector<std::vector<std::uint8_t>>& frames, int rateIndex,
-                                          int channels) {
+                                          int channels)
+{
     std::vector<std::uint8_t> out;
     for (const auto& f : frames) {
         const std::size_t len = f.size() + 7;
-        const std::uint8_t h[7] = {0xFF, 0xF1, static_cast<std::uint8_t>((1 << 6) | (rateIndex << 2) | (channels >> 2)),
+        const std::uint8_t h[7] = {0xFF,
+                                   0xF1,
+                                   static_cast<std::uint8_t>((1 << 6) | (rateIndex << 2) | (channels >> 2)),
                                    static_cast<std::uint8_t>(((channels & 3) << 6) | ((len >> 11) & 3)),
                                    static_cast<std::uint8_t>((len >> 3) & 0xFF),
-                                   static_cast<std::uint8_t>(((len & 7) << 5) | 0x1F), 0xFC};
+                                   static_cast<std::uint8_t>(((len & 7) << 5) | 0x1F),
+                                   0xFC};
         out.insert(out.end(), h, h + 7);
         out.insert(out.end(), f.begin(), f.end());
     }

@@ -19,13 +19,15 @@ namespace {
 
 using audiotest::Collector;
 
-TEST(Faac, DecoderSpecificInfoIsTheAudioSpecificConfig) {
+TEST(Faac, DecoderSpecificInfoIsTheAudioSpecificConfig)
+{
     struct Case {
         unsigned long rate;
         unsigned ch;
         std::uint8_t b0, b1;
     };
-    const Case cases[] = {{22050, 2, 0x13, 0x90}, {44100, 2, 0x12, 0x10}, {16000, 1, 0x14, 0x08}, {48000, 6, 0x11, 0xB0}};
+    const Case cases[] = {
+        {22050, 2, 0x13, 0x90}, {44100, 2, 0x12, 0x10}, {16000, 1, 0x14, 0x08}, {48000, 6, 0x11, 0xB0}};
     for (const Case& c : cases) {
         unsigned long in = 0, maxOut = 0;
         faacEncHandle h = faacEncOpen(c.rate, c.ch, &in, &maxOut);
@@ -47,7 +49,8 @@ TEST(Faac, DecoderSpecificInfoIsTheAudioSpecificConfig) {
     }
 }
 
-TEST(Faac, RefusesWhatItCannotDo) {
+TEST(Faac, RefusesWhatItCannotDo)
+{
     unsigned long in, out;
     EXPECT_EQ(faacEncOpen(22051, 2, &in, &out), nullptr);
     EXPECT_EQ(faacEncOpen(22050, 0, &in, &out), nullptr);
@@ -79,10 +82,12 @@ TEST(Faac, RefusesWhatItCannotDo) {
     ASSERT_EQ(faacEncSetConfiguration(h, &cfg), 1);
     std::vector<unsigned char> buf(2048);
     EXPECT_EQ(faacEncEncode(h, reinterpret_cast<const std::int32_t*>(pcm.data()), in + 2, buf.data(), 2048), -1);
-    EXPECT_EQ(faacEncEncode(h, reinterpret_cast<const std::int32_t*>(pcm.data()), 3, buf.data(), 2048), -1);  // half a frame of samples
+    EXPECT_EQ(faacEncEncode(h, reinterpret_cast<const std::int32_t*>(pcm.data()), 3, buf.data(), 2048),
+              -1);  // half a frame of samples
     int frames = 0;
     for (int i = 0; i < 8; ++i)
-        if (faacEncEncode(h, reinterpret_cast<const std::int32_t*>(pcm.data() + i * 4096), in, buf.data(), 2048) > 0) ++frames;
+        if (faacEncEncode(h, reinterpret_cast<const std::int32_t*>(pcm.data() + i * 4096), in, buf.data(), 2048) > 0)
+            ++frames;
     // Flushing hands out the delayed frames one per call: one per frame of input and one more
     // for the encoder's priming delay; the refused samples would have made a tenth.
     while (faacEncEncode(h, nullptr, 0, buf.data(), 2048) > 0) ++frames;
@@ -91,7 +96,8 @@ TEST(Faac, RefusesWhatItCannotDo) {
 }
 
 // Raw frames from the chain's encoder for `buffers` wave-in buffers of a 1 kHz tone.
-std::vector<std::vector<std::uint8_t>> EncodeTone(int buffers, std::size_t* silentStart = nullptr) {
+std::vector<std::vector<std::uint8_t>> EncodeTone(int buffers, std::size_t* silentStart = nullptr)
+{
     CAudioEncoder enc;
     EXPECT_TRUE(enc.Open());
     Collector out;
@@ -106,10 +112,11 @@ std::vector<std::vector<std::uint8_t>> EncodeTone(int buffers, std::size_t* sile
     return out.frames;
 }
 
-TEST(AudioEncoder, OpensLcStereo22050AndDelaysOnlyItsFirstFrames) {
+TEST(AudioEncoder, OpensLcStereo22050AndDelaysOnlyItsFirstFrames)
+{
     std::vector<std::u16string> lines;
-    plat::SetDebugOutputHook([](std::u16string_view t, void* u) { static_cast<std::vector<std::u16string>*>(u)->emplace_back(t); },
-                             &lines);
+    plat::SetDebugOutputHook(
+        [](std::u16string_view t, void* u) { static_cast<std::vector<std::u16string>*>(u)->emplace_back(t); }, &lines);
     CAudioEncoder enc;
     ASSERT_TRUE(enc.Open());
     plat::SetDebugOutputHook(nullptr, nullptr);
@@ -144,7 +151,8 @@ TEST(AudioEncoder, OpensLcStereo22050AndDelaysOnlyItsFirstFrames) {
     EXPECT_EQ(out.stamps.front(), 500u + delay * 46);
 }
 
-TEST(AudioDecoder, DecodesToTwoChannels1024SamplesAt22050WithoutUpsampling) {
+TEST(AudioDecoder, DecodesToTwoChannels1024SamplesAt22050WithoutUpsampling)
+{
     const auto frames = EncodeTone(24);
     ASSERT_GE(frames.size(), 20u);
     CAudioDecoder dec;
@@ -165,7 +173,8 @@ TEST(AudioDecoder, DecodesToTwoChannels1024SamplesAt22050WithoutUpsampling) {
     EXPECT_EQ(audiotest::PeakBin(left), 23);
 }
 
-TEST(AudioDecoder, ByDefaultFaadWouldUpsampleThisStream) {
+TEST(AudioDecoder, ByDefaultFaadWouldUpsampleThisStream)
+{
     // Why the chain turns implicit-SBR upsampling off: the library default doubles the rate.
     NeAACDecHandle h = NeAACDecOpen();
     unsigned char asc[2] = {0x13, 0x90};
@@ -176,7 +185,8 @@ TEST(AudioDecoder, ByDefaultFaadWouldUpsampleThisStream) {
     NeAACDecClose(h);
 }
 
-TEST(AudioDecoder, DropsFramesWhileTheWaveOutIsFull) {
+TEST(AudioDecoder, DropsFramesWhileTheWaveOutIsFull)
+{
     const auto frames = EncodeTone(8);
     CAudioDecoder dec;
     ASSERT_TRUE(dec.Open(22050, 2));
@@ -188,8 +198,8 @@ TEST(AudioDecoder, DropsFramesWhileTheWaveOutIsFull) {
     dec.AddSink(&out);
     EXPECT_TRUE(dec.IsFull());
     std::vector<std::u16string> lines;
-    plat::SetDebugOutputHook([](std::u16string_view t, void* u) { static_cast<std::vector<std::u16string>*>(u)->emplace_back(t); },
-                             &lines);
+    plat::SetDebugOutputHook(
+        [](std::u16string_view t, void* u) { static_cast<std::vector<std::u16string>*>(u)->emplace_back(t); }, &lines);
     dec.Input(0, frames[0].data(), static_cast<DWORD>(frames[0].size()), 0);
     plat::SetDebugOutputHook(nullptr, nullptr);
     EXPECT_EQ(out.Count(), 0u);
@@ -197,7 +207,8 @@ TEST(AudioDecoder, DropsFramesWhileTheWaveOutIsFull) {
     EXPECT_EQ(lines[0], u"WaveOut play buffer is up to limited,then drop the receive buffer. \n");
 }
 
-TEST(AudioDecoder, MoreThanTwoChannelsGiveNoPcm) {
+TEST(AudioDecoder, MoreThanTwoChannelsGiveNoPcm)
+{
     // A 5.1 frame arriving on a stereo stream.
     unsigned long in = 0, maxOut = 0;
     faacEncHandle h = faacEncOpen(22050, 6, &in, &maxOut);
@@ -226,7 +237,8 @@ TEST(AudioDecoder, MoreThanTwoChannelsGiveNoPcm) {
     EXPECT_EQ(dec.PcmLength(), 0u);
 }
 
-TEST(AudioDecoder, GarbageGivesNoPcm) {
+TEST(AudioDecoder, GarbageGivesNoPcm)
+{
     CAudioDecoder dec;
     ASSERT_TRUE(dec.Open(22050, 2));
     Collector out;
@@ -241,7 +253,8 @@ TEST(AudioDecoder, GarbageGivesNoPcm) {
 
 // The whole sending side into the receiving decoder: wave-in over a file, encoder, raw frames,
 // decoder, FFT; and the raw frames, wrapped in ADTS, read by ffprobe as AAC LC.
-TEST(AudioChain, SineThroughWaveInEncoderDecoderPeaksAtBin23) {
+TEST(AudioChain, SineThroughWaveInEncoderDecoderPeaksAtBin23)
+{
     audiotest::TempDir dir;
     const WAVEFORMATEX fmt = plat::MakePcmFormat(2, 22050, 16);
     constexpr int kBuffers = 30;
@@ -287,8 +300,11 @@ TEST(AudioChain, SineThroughWaveInEncoderDecoderPeaksAtBin23) {
         o.write(reinterpret_cast<const char*>(adts.data()), static_cast<std::streamsize>(adts.size()));
     }
     bool ok = false;
-    const std::string probe = audiotest::Run("ffprobe -v error -show_entries stream=codec_name,profile,sample_rate,channels "
-                                             "-of default=noprint_wrappers=1 '" + file + "' 2>&1", &ok);
+    const std::string probe =
+        audiotest::Run("ffprobe -v error -show_entries stream=codec_name,profile,sample_rate,channels "
+                       "-of default=noprint_wrappers=1 '" +
+                           file + "' 2>&1",
+                       &ok);
     if (!ok && probe.find("not found") != std::string::npos) GTEST_SKIP() << "ffprobe is not installed";
     ASSERT_TRUE(ok) << probe;
     EXPECT_NE(probe.find("codec_name=aac"), std::string::npos) << probe;
@@ -297,7 +313,8 @@ TEST(AudioChain, SineThroughWaveInEncoderDecoderPeaksAtBin23) {
     EXPECT_NE(probe.find("channels=2"), std::string::npos) << probe;
 }
 
-TEST(WaveInCapture, ShortBufferIsPaddedWithSilence) {
+TEST(WaveInCapture, ShortBufferIsPaddedWithSilence)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     struct Case {
@@ -324,7 +341,8 @@ TEST(WaveInCapture, ShortBufferIsPaddedWithSilence) {
     }
 }
 
-TEST(WaveInCapture, LargeBuffersDoNotOverrunTheirBlocks) {
+TEST(WaveInCapture, LargeBuffersDoNotOverrunTheirBlocks)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     backend.SetCaptureData(std::vector<std::uint8_t>(3 * 16384, 0x11));
@@ -339,7 +357,8 @@ TEST(WaveInCapture, LargeBuffersDoNotOverrunTheirBlocks) {
     for (const auto& f : out.frames) EXPECT_EQ(f.size(), 16384u);
 }
 
-TEST(WaveInCapture, RefusedFormatMeansNoStart) {
+TEST(WaveInCapture, RefusedFormatMeansNoStart)
+{
     plat::WaveFileBackend backend;
     backend.RefuseFormats(true);
     plat::ScopedAudioBackend use(backend);
@@ -348,7 +367,8 @@ TEST(WaveInCapture, RefusedFormatMeansNoStart) {
     EXPECT_FALSE(capture.IsRunning());
 }
 
-TEST(WaveInCapture, ClearingTheLevelCallbackWaitsForACallInFlight) {
+TEST(WaveInCapture, ClearingTheLevelCallbackWaitsForACallInFlight)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     backend.SetCaptureData(std::vector<std::uint8_t>(4096 * 4, 1));

@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(ComputeFFT512, ConstantGivesOnlyDc) {
+TEST(ComputeFFT512, ConstantGivesOnlyDc)
+{
     for (double c : {1.0, -3.5, 1234.0}) {
         std::vector<double> x(512, c), re(512), im(512);
         ComputeFFT512(x.data(), re.data(), im.data());
@@ -21,7 +22,8 @@ TEST(ComputeFFT512, ConstantGivesOnlyDc) {
     }
 }
 
-TEST(ComputeFFT512, CosineAtBinEightGivesHalfAmplitudeAtEightAndMirror) {
+TEST(ComputeFFT512, CosineAtBinEightGivesHalfAmplitudeAtEightAndMirror)
+{
     std::vector<double> x(512), re(512), im(512);
     for (int n = 0; n < 512; ++n) x[n] = std::cos(2 * std::numbers::pi * 8 * n / 512);
     ComputeFFT512(x.data(), re.data(), im.data());
@@ -33,7 +35,8 @@ TEST(ComputeFFT512, CosineAtBinEightGivesHalfAmplitudeAtEightAndMirror) {
     }
 }
 
-TEST(ComputeFFT512, RandomInputMatchesNaiveDft) {
+TEST(ComputeFFT512, RandomInputMatchesNaiveDft)
+{
     std::mt19937 gen(20240611);
     std::uniform_real_distribution<double> dist(-1.0, 1.0);
     for (int round = 0; round < 3; ++round) {
@@ -48,7 +51,8 @@ TEST(ComputeFFT512, RandomInputMatchesNaiveDft) {
     }
 }
 
-TEST(ComputeFFT512, NullPointerLeavesOutputsUntouched) {
+TEST(ComputeFFT512, NullPointerLeavesOutputsUntouched)
+{
     std::vector<double> x(512, 1.0), re(512, 7.0), im(512, 7.0);
     ComputeFFT512(nullptr, re.data(), im.data());
     ComputeFFT512(x.data(), nullptr, im.data());

@@ -15,7 +15,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::vector<std::uint8_t>> ToneFrames(int buffers) {
+std::vector<std::vector<std::uint8_t>> ToneFrames(int buffers)
+{
     CAudioEncoder enc;
     EXPECT_TRUE(enc.Open());
     audiotest::Collector out;
@@ -27,7 +28,8 @@ std::vector<std::vector<std::uint8_t>> ToneFrames(int buffers) {
 
 // Waits (bounded, on real events) until `pred` holds.
 template <class Pred>
-bool Eventually(Pred pred, int ms = 10000) {
+bool Eventually(Pred pred, int ms = 10000)
+{
     for (int waited = 0; waited < ms; waited += 2) {
         if (pred()) return true;
         std::this_thread::sleep_for(2ms);
@@ -35,7 +37,8 @@ bool Eventually(Pred pred, int ms = 10000) {
     return pred();
 }
 
-TEST(WaveOutPlay, FullAbove50QueuedAndWritesWaitAt120) {
+TEST(WaveOutPlay, FullAbove50QueuedAndWritesWaitAt120)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     backend.HoldPlayback(true);
@@ -65,7 +68,8 @@ TEST(WaveOutPlay, FullAbove50QueuedAndWritesWaitAt120) {
     EXPECT_EQ(backend.Played(0).size(), 121u * 4096);
 }
 
-TEST(WaveOutPlay, RefusesWhenClosedOrWhenTheDeviceRefuses) {
+TEST(WaveOutPlay, RefusesWhenClosedOrWhenTheDeviceRefuses)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     CWaveOutPlay out;
@@ -82,7 +86,8 @@ TEST(WaveOutPlay, RefusesWhenClosedOrWhenTheDeviceRefuses) {
     EXPECT_EQ(out.QueuedCount(), 0u);
 }
 
-TEST(AudioManager, AddUserTwiceKeepsOneChainAndUnknownFramesAreDiscarded) {
+TEST(AudioManager, AddUserTwiceKeepsOneChainAndUnknownFramesAreDiscarded)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     CAudioManager mgr;
@@ -105,7 +110,8 @@ TEST(AudioManager, AddUserTwiceKeepsOneChainAndUnknownFramesAreDiscarded) {
     EXPECT_FALSE(mgr.QueueFrame(43, f, 3, 1, 100)) << "nothing is queued once stopping";
 }
 
-TEST(AudioManager, RoundsDispatchAtMost101AndPlayOneFramePerChain) {
+TEST(AudioManager, RoundsDispatchAtMost101AndPlayOneFramePerChain)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     const auto frames = ToneFrames(12);
@@ -136,7 +142,8 @@ TEST(AudioManager, RoundsDispatchAtMost101AndPlayOneFramePerChain) {
     ASSERT_TRUE(Eventually([&] { return backend.Played(0).size() == 4096u && backend.Played(1).size() == 4096u; }));
 }
 
-TEST(AudioManager, ChainQueueIsCappedAt200) {
+TEST(AudioManager, ChainQueueIsCappedAt200)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     backend.HoldPlayback(true);
@@ -153,7 +160,8 @@ TEST(AudioManager, ChainQueueIsCappedAt200) {
     mgr.StopAll();
 }
 
-TEST(AudioManager, AFullWaveOutLeavesFramesWaitingUntilTheDeviceReturnsBuffers) {
+TEST(AudioManager, AFullWaveOutLeavesFramesWaitingUntilTheDeviceReturnsBuffers)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     backend.HoldPlayback(true);
@@ -178,7 +186,8 @@ TEST(AudioManager, AFullWaveOutLeavesFramesWaitingUntilTheDeviceReturnsBuffers) 
     EXPECT_EQ(backend.Played(0).size(), 59u * 4096);
 }
 
-TEST(AudioManager, MutedChainDiscardsAndResumedChainPlaysAgain) {
+TEST(AudioManager, MutedChainDiscardsAndResumedChainPlaysAgain)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     const auto frames = ToneFrames(10);
@@ -200,7 +209,8 @@ TEST(AudioManager, MutedChainDiscardsAndResumedChainPlaysAgain) {
     ASSERT_TRUE(Eventually([&] { return backend.Played(1).size() == 4096u; }));
 }
 
-TEST(AudioManager, ChainWhoseDeviceFailsStillDiscardsItsFrames) {
+TEST(AudioManager, ChainWhoseDeviceFailsStillDiscardsItsFrames)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     backend.RefuseFormats(true);
@@ -213,7 +223,8 @@ TEST(AudioManager, ChainWhoseDeviceFailsStillDiscardsItsFrames) {
     EXPECT_EQ(mgr.IncomingCount(), 0u);
 }
 
-TEST(AudioManager, PlaybackThreadPlaysQueuedFramesAndFeedsTheLevelMeter) {
+TEST(AudioManager, PlaybackThreadPlaysQueuedFramesAndFeedsTheLevelMeter)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     const auto frames = ToneFrames(16);
@@ -246,7 +257,8 @@ TEST(AudioManager, PlaybackThreadPlaysQueuedFramesAndFeedsTheLevelMeter) {
 
 // The playback thread's rounds are 10 ms of the process clock apart, and a round plays at most
 // one frame per chain, however many wait.
-TEST(AudioManager, PlaybackThreadPlaysOneFramePerChainEveryTenMilliseconds) {
+TEST(AudioManager, PlaybackThreadPlaysOneFramePerChainEveryTenMilliseconds)
+{
     plat::ManualClock clock;
     plat::ScopedClock scoped(clock);
     plat::WaveFileBackend backend;
@@ -284,7 +296,8 @@ TEST(AudioManager, PlaybackThreadPlaysOneFramePerChainEveryTenMilliseconds) {
     mgr.StopThreads();
 }
 
-TEST(AudioLevelMeter, AppendsOnlyWhatFitsAndAnalysesFullBuffers) {
+TEST(AudioLevelMeter, AppendsOnlyWhatFitsAndAnalysesFullBuffers)
+{
     CAudioLevelMeter meter;
     // A mono full-scale-ish tone on bin 23 of 512 samples.
     std::vector<BYTE> pcm(3000);

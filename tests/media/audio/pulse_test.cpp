@@ -19,8 +19,10 @@ using namespace std::chrono_literals;
 class SplitBackend : public plat::IAudioBackend {
 public:
     SplitBackend(const std::string& playDevice, const std::string& captureDevice)
-        : play_(plat::MakeAlsaBackend(playDevice)), capture_(plat::MakeAlsaBackend(captureDevice)) {}
-    bool Supports(const WAVEFORMATEX& f, bool capture) override {
+        : play_(plat::MakeAlsaBackend(playDevice)), capture_(plat::MakeAlsaBackend(captureDevice))
+    { }
+    bool Supports(const WAVEFORMATEX& f, bool capture) override
+    {
         return capture ? capture_->Supports(f, true) : play_->Supports(f, false);
     }
     std::unique_ptr<plat::IPcmCapture> OpenCapture(const WAVEFORMATEX& f) override { return capture_->OpenCapture(f); }
@@ -34,16 +36,19 @@ private:
 // A null sink of this test's own, so that other tests playing at the same time do not mix in.
 class PrivateSink {
 public:
-    PrivateSink() {
+    PrivateSink()
+    {
         name = "orma_test_" + std::to_string(getpid());
         bool ok = false;
-        const std::string out = audiotest::Run("pactl load-module module-null-sink sink_name=" + name +
-                                                   " rate=22050 channels=2 2>/dev/null",
-                                               &ok);
-        if (ok && !out.empty()) module = std::stoi(out);
-        else name.clear();
+        const std::string out = audiotest::Run(
+            "pactl load-module module-null-sink sink_name=" + name + " rate=22050 channels=2 2>/dev/null", &ok);
+        if (ok && !out.empty())
+            module = std::stoi(out);
+        else
+            name.clear();
     }
-    ~PrivateSink() {
+    ~PrivateSink()
+    {
         if (module >= 0) audiotest::Run("pactl unload-module " + std::to_string(module) + " >/dev/null 2>&1");
     }
     std::string name;
@@ -53,14 +58,16 @@ public:
 struct Recorder : CMediaNode {
     std::mutex m;
     std::vector<std::uint8_t> pcm;
-    void Input(DWORD, const BYTE* data, DWORD length, DWORD) override {
+    void Input(DWORD, const BYTE* data, DWORD length, DWORD) override
+    {
         std::lock_guard<std::mutex> lk(m);
         pcm.insert(pcm.end(), data, data + length);
     }
-    void Output(DWORD, const BYTE*, DWORD, DWORD) override {}
+    void Output(DWORD, const BYTE*, DWORD, DWORD) override { }
 };
 
-TEST(PulseAudio, ChainPlaybackRecordedFromTheSinkMonitorIsTheTone) {
+TEST(PulseAudio, ChainPlaybackRecordedFromTheSinkMonitorIsTheTone)
+{
     bool reachable = false;
     audiotest::Run("pactl info >/dev/null 2>&1", &reachable);
     if (!reachable) GTEST_SKIP() << "no PulseAudio server is reachable (start one with tools/start-pulse.sh)";

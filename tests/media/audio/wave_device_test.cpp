@@ -25,7 +25,8 @@ struct InLog {
     std::atomic<int> inCallback{0};
     HWAVEIN h = nullptr;
 
-    static void Proc(HWAVEIN h, UINT msg, DWORD_PTR inst, DWORD_PTR p1, DWORD_PTR) {
+    static void Proc(HWAVEIN h, UINT msg, DWORD_PTR inst, DWORD_PTR p1, DWORD_PTR)
+    {
         auto* self = reinterpret_cast<InLog*>(inst);
         if (msg != MM_WIM_DATA) return;
         ++self->inCallback;
@@ -43,14 +44,16 @@ struct InLog {
         --self->inCallback;
         self->cv.notify_all();
     }
-    bool WaitFor(std::size_t n) {
+    bool WaitFor(std::size_t n)
+    {
         std::unique_lock<std::mutex> lk(m);
         return cv.wait_for(lk, 10s, [&] { return done.size() >= n; });
     }
 };
 
 struct Buffers {
-    explicit Buffers(int count, DWORD bytes) : data(count, std::vector<char>(bytes)), hdr(count) {
+    explicit Buffers(int count, DWORD bytes) : data(count, std::vector<char>(bytes)), hdr(count)
+    {
         for (int i = 0; i < count; ++i) {
             hdr[i] = WAVEHDR{};
             hdr[i].lpData = data[i].data();
@@ -63,7 +66,8 @@ struct Buffers {
 
 const WAVEFORMATEX kFormat = plat::MakePcmFormat(2, 22050, 16);
 
-TEST(WaveIn, QueryChecksTheFormatWithoutOpening) {
+TEST(WaveIn, QueryChecksTheFormatWithoutOpening)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     EXPECT_EQ(waveInOpen(nullptr, WAVE_MAPPER, &kFormat, 0, 0, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
@@ -80,7 +84,8 @@ TEST(WaveIn, QueryChecksTheFormatWithoutOpening) {
     EXPECT_EQ(backend.CaptureCount(), 0u);
 }
 
-TEST(WaveIn, DeliversBuffersInOrderWithRecordedBytesAndAShortLastOne) {
+TEST(WaveIn, DeliversBuffersInOrderWithRecordedBytesAndAShortLastOne)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     // 3 full buffers of 4096 bytes and 1000 bytes more: the source then ends.
@@ -124,7 +129,8 @@ TEST(WaveIn, DeliversBuffersInOrderWithRecordedBytesAndAShortLastOne) {
     EXPECT_EQ(waveInStart(h), MMSYSERR_INVALHANDLE);  // stale handle
 }
 
-TEST(WaveIn, ResetReturnsEveryBufferEvenThoseRequeuedByTheCallback) {
+TEST(WaveIn, ResetReturnsEveryBufferEvenThoseRequeuedByTheCallback)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     backend.SetCaptureData(std::vector<std::uint8_t>(200 * 4096, 1));
@@ -157,24 +163,28 @@ struct OutLog {
     std::mutex m;
     std::condition_variable cv;
     std::vector<WAVEHDR*> done;
-    static void Proc(HWAVEOUT, UINT msg, DWORD_PTR inst, DWORD_PTR p1, DWORD_PTR) {
+    static void Proc(HWAVEOUT, UINT msg, DWORD_PTR inst, DWORD_PTR p1, DWORD_PTR)
+    {
         if (msg != MM_WOM_DONE) return;
         auto* self = reinterpret_cast<OutLog*>(inst);
         std::lock_guard<std::mutex> lk(self->m);
         self->done.push_back(reinterpret_cast<WAVEHDR*>(p1));
         self->cv.notify_all();
     }
-    bool WaitFor(std::size_t n) {
+    bool WaitFor(std::size_t n)
+    {
         std::unique_lock<std::mutex> lk(m);
         return cv.wait_for(lk, 10s, [&] { return done.size() >= n; });
     }
-    std::size_t Count() {
+    std::size_t Count()
+    {
         std::lock_guard<std::mutex> lk(m);
         return done.size();
     }
 };
 
-TEST(WaveOut, PlaysBuffersInOrderAndReportsEachDone) {
+TEST(WaveOut, PlaysBuffersInOrderAndReportsEachDone)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     OutLog log;
@@ -197,7 +207,8 @@ TEST(WaveOut, PlaysBuffersInOrderAndReportsEachDone) {
     EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
-TEST(WaveOut, HeldBuffersStayQueuedUntilResetReturnsThemAll) {
+TEST(WaveOut, HeldBuffersStayQueuedUntilResetReturnsThemAll)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     backend.HoldPlayback(true);
@@ -221,7 +232,8 @@ TEST(WaveOut, HeldBuffersStayQueuedUntilResetReturnsThemAll) {
     EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
-TEST(WaveOut, PauseHoldsPlaybackAndRestartResumesIt) {
+TEST(WaveOut, PauseHoldsPlaybackAndRestartResumesIt)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     OutLog log;
@@ -242,7 +254,8 @@ TEST(WaveOut, PauseHoldsPlaybackAndRestartResumesIt) {
     EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
-TEST(WaveOut, ManyDevicesAtOnceKeepTheirOwnData) {
+TEST(WaveOut, ManyDevicesAtOnceKeepTheirOwnData)
+{
     plat::WaveFileBackend backend;
     plat::ScopedAudioBackend use(backend);
     constexpr int kDevices = 12;
@@ -267,7 +280,8 @@ TEST(WaveOut, ManyDevicesAtOnceKeepTheirOwnData) {
     }
 }
 
-TEST(WavFile, WritesAndReadsBackAndRefusesDamagedFiles) {
+TEST(WavFile, WritesAndReadsBackAndRefusesDamagedFiles)
+{
     audiotest::TempDir dir;
     const std::string path = dir.path + "/t.wav";
     const auto pcm = audiotest::Sine(440, 22050, 2, 300);
@@ -309,7 +323,8 @@ TEST(WavFile, WritesAndReadsBackAndRefusesDamagedFiles) {
     }
 }
 
-TEST(WaveFileBackend, CaptureFileMustMatchTheOpenedFormat) {
+TEST(WaveFileBackend, CaptureFileMustMatchTheOpenedFormat)
+{
     audiotest::TempDir dir;
     const std::string path = dir.path + "/mono.wav";
     const auto mono = plat::MakePcmFormat(1, 16000, 16);

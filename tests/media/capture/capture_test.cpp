@@ -27,7 +27,8 @@ using plat::SyntheticCameraConfig;
 
 constexpr std::uint32_t kMjpg = plat::kFourccMjpeg;
 
-bool MachineHasVideoNodes() {
+bool MachineHasVideoNodes()
+{
     bool found = false;
     if (DIR* d = ::opendir("/dev")) {
         while (dirent* e = ::readdir(d)) found |= std::strncmp(e->d_name, "video", 5) == 0;
@@ -36,7 +37,8 @@ bool MachineHasVideoNodes() {
     return found;
 }
 
-std::string MakeTempFolder() {
+std::string MakeTempFolder()
+{
     char tmpl[] = "/tmp/orma_capture_XXXXXX";
     const char* dir = ::mkdtemp(tmpl);
     return dir ? dir : "";
@@ -46,20 +48,23 @@ struct Received {
     std::mutex lock;
     std::vector<CaptureFrame> frames;
     std::vector<std::vector<BYTE>> pictures;
-    std::size_t Count() {
+    std::size_t Count()
+    {
         std::lock_guard<std::mutex> g(lock);
         return frames.size();
     }
 };
 
-void Keep(CSampleGrabberCB*, const CaptureFrame* f, void* user) {
+void Keep(CSampleGrabberCB*, const CaptureFrame* f, void* user)
+{
     auto* r = static_cast<Received*>(user);
     std::lock_guard<std::mutex> g(r->lock);
     r->frames.push_back(*f);
     r->pictures.emplace_back(f->data, f->data + f->length);
 }
 
-SyntheticCameraConfig Manual(std::vector<CameraCapability> caps, std::u16string name = u"Cam") {
+SyntheticCameraConfig Manual(std::vector<CameraCapability> caps, std::u16string name = u"Cam")
+{
     SyntheticCameraConfig c;
     c.name = std::move(name);
     c.capabilities = std::move(caps);
@@ -67,7 +72,8 @@ SyntheticCameraConfig Manual(std::vector<CameraCapability> caps, std::u16string 
     return c;
 }
 
-TEST(V4l2Cameras, NoDevicesEnumerateNothingAndOpenNothing) {
+TEST(V4l2Cameras, NoDevicesEnumerateNothingAndOpenNothing)
+{
     const std::string empty = MakeTempFolder();
     const std::string notADevice = MakeTempFolder();
     std::ofstream(notADevice + "/video0") << "plain file";
@@ -87,7 +93,8 @@ TEST(V4l2Cameras, NoDevicesEnumerateNothingAndOpenNothing) {
 
 // With no backend installed, ORMA_CAMERA picks the process's cameras (read once, at first use;
 // no test before this one uses the default backend).
-TEST(CameraBackendChoice, EnvironmentSelectsTheSyntheticCamera) {
+TEST(CameraBackendChoice, EnvironmentSelectsTheSyntheticCamera)
+{
     ::setenv("ORMA_CAMERA", "synthetic", 1);
     EXPECT_EQ(plat::CameraBackend().Enumerate(), std::vector<std::u16string>{u"Orma Synthetic Camera"});
     g_videoDeviceNames.clear();
@@ -100,7 +107,8 @@ TEST(CameraBackendChoice, EnvironmentSelectsTheSyntheticCamera) {
     g_videoDeviceNames.clear();
 }
 
-TEST(CaptureGraph, WithoutCameraReportsTheNoDeviceText) {
+TEST(CaptureGraph, WithoutCameraReportsTheNoDeviceText)
+{
     const std::string empty = MakeTempFolder();
     auto backend = plat::MakeV4l2Backend(empty);
     plat::ScopedCameraBackend use(*backend);
@@ -114,7 +122,8 @@ TEST(CaptureGraph, WithoutCameraReportsTheNoDeviceText) {
     std::filesystem::remove_all(empty);
 }
 
-TEST(CaptureGraph, EmptyNameTakesTheFirstCameraAndAnUnknownNameFailsSilently) {
+TEST(CaptureGraph, EmptyNameTakesTheFirstCameraAndAnUnknownNameFailsSilently)
+{
     SyntheticCameraBackend backend({Manual({{plat::kFourccYuyv}}, u"First"), Manual({{plat::kFourccYuyv}}, u"Second")});
     plat::ScopedCameraBackend use(backend);
     g_videoDeviceNames.clear();
@@ -139,9 +148,10 @@ struct FormatCase {
     DWORD formatId;
 };
 
-class CaptureFormatChoice : public ::testing::TestWithParam<FormatCase> {};
+class CaptureFormatChoice : public ::testing::TestWithParam<FormatCase> { };
 
-TEST_P(CaptureFormatChoice, FirstPassByFormatThenFirstAcceptingMode) {
+TEST_P(CaptureFormatChoice, FirstPassByFormatThenFirstAcceptingMode)
+{
     const FormatCase& c = GetParam();
     plat::SyntheticCamera camera(Manual(c.caps));
     CSampleGrabberCB grabber;
@@ -163,11 +173,15 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"NoModes", {}, kCaptureFormatYuy2, false, 0},
         // A fixed other size in a format we cannot scale: the camera is refused.
         FormatCase{"UnscalableOtherSize", {{kMjpg, 640, 480, 0}}, kCaptureFormatYuy2, false, 0},
-        FormatCase{"SkipsUnscalableMode", {{kMjpg, 640, 480, 0}, {plat::kFourccI420, 320, 240, 0}},
-                   kCaptureFormatYuy2, true, 1}),
+        FormatCase{"SkipsUnscalableMode",
+                   {{kMjpg, 640, 480, 0}, {plat::kFourccI420, 320, 240, 0}},
+                   kCaptureFormatYuy2,
+                   true,
+                   1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PixelFormatTable, CodesOfTheCameraFormats) {
+TEST(PixelFormatTable, CodesOfTheCameraFormats)
+{
     EXPECT_EQ(LookupPixelFormat(plat::kFourccYuyv), 8u);
     EXPECT_EQ(LookupPixelFormat(plat::kFourccI420), 1u);
     EXPECT_EQ(LookupPixelFormat(plat::kFourccBgr24), 21u);
@@ -183,9 +197,10 @@ struct RateCase {
     std::vector<std::pair<std::uint32_t, bool>> steps;  // advance, then deliver; expected kept
 };
 
-class CaptureRateLimit : public ::testing::TestWithParam<RateCase> {};
+class CaptureRateLimit : public ::testing::TestWithParam<RateCase> { };
 
-TEST_P(CaptureRateLimit, DropsPicturesInsideTheInterval) {
+TEST_P(CaptureRateLimit, DropsPicturesInsideTheInterval)
+{
     plat::ManualClock clock;
     plat::ScopedClock useClock(clock);
     SyntheticCameraBackend backend({Manual({{plat::kFourccYuyv}})});
@@ -206,21 +221,22 @@ TEST_P(CaptureRateLimit, DropsPicturesInsideTheInterval) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CaptureRateLimit,
-                         ::testing::Values(RateCase{"At15Fps60Dropped67Kept", 15,
-                                                    {{0, true}, {60, false}, {7, true}, {65, false}, {1, true}}},
-                                           RateCase{"At15FpsSteady67", 15, {{0, true}, {67, true}, {67, true}}},
-                                           // Millisecond gaps of a camera at exactly 15 fps: none lost.
-                                           RateCase{"At15FpsCameraGaps66And67", 15,
-                                                    {{0, true}, {66, true}, {67, true}, {67, true}, {66, true}}},
-                                           // A 30 fps camera limited to 15: every other picture.
-                                           RateCase{"ThirtyFpsCameraGivesFifteen", 15,
-                                                    {{0, true}, {33, false}, {33, true}, {34, false}, {33, true},
-                                                     {33, false}, {34, true}}},
-                                           RateCase{"ZeroFpsAllKept", 0, {{0, true}, {0, true}, {1, true}, {0, true}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureRateLimit,
+    ::testing::Values(
+        RateCase{"At15Fps60Dropped67Kept", 15, {{0, true}, {60, false}, {7, true}, {65, false}, {1, true}}},
+        RateCase{"At15FpsSteady67", 15, {{0, true}, {67, true}, {67, true}}},
+        // Millisecond gaps of a camera at exactly 15 fps: none lost.
+        RateCase{"At15FpsCameraGaps66And67", 15, {{0, true}, {66, true}, {67, true}, {67, true}, {66, true}}},
+        // A 30 fps camera limited to 15: every other picture.
+        RateCase{"ThirtyFpsCameraGivesFifteen",
+                 15,
+                 {{0, true}, {33, false}, {33, true}, {34, false}, {33, true}, {33, false}, {34, true}}},
+        RateCase{"ZeroFpsAllKept", 0, {{0, true}, {0, true}, {1, true}, {0, true}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CaptureDelivery, LengthIsThePictureAndShortPicturesAreDropped) {
+TEST(CaptureDelivery, LengthIsThePictureAndShortPicturesAreDropped)
+{
     plat::SyntheticCamera camera(Manual({{plat::kFourccYuyv}}));
     CSampleGrabberCB grabber;
     ASSERT_TRUE(grabber.SetCaptureFormat(camera, kCaptureFormatYuy2, 176, 144, 0));
@@ -237,7 +253,8 @@ TEST(CaptureDelivery, LengthIsThePictureAndShortPicturesAreDropped) {
     EXPECT_EQ(got.Count(), 1u);
 }
 
-TEST(CaptureDelivery, TopDownBgrIsTurnedBottomUp) {
+TEST(CaptureDelivery, TopDownBgrIsTurnedBottomUp)
+{
     plat::SyntheticCamera camera(Manual({{plat::kFourccBgr24}}));
     CSampleGrabberCB grabber;
     ASSERT_TRUE(grabber.SetCaptureFormat(camera, kCaptureFormatRgb24, 176, 144, 0));
@@ -247,16 +264,17 @@ TEST(CaptureDelivery, TopDownBgrIsTurnedBottomUp) {
     plat::DrawSyntheticPicture(5, plat::kFourccBgr24, 176, 144, false, topDown);
     plat::DrawSyntheticPicture(5, plat::kFourccBgr24, 176, 144, true, bottomUp);
     ASSERT_NE(topDown, bottomUp);
-    grabber.OnPicture({topDown.data(), static_cast<std::uint32_t>(topDown.size()), plat::kFourccBgr24, 176, 144,
-                       176 * 3, false});
-    grabber.OnPicture({bottomUp.data(), static_cast<std::uint32_t>(bottomUp.size()), plat::kFourccBgr24, 176, 144,
-                       176 * 3, true});
+    grabber.OnPicture(
+        {topDown.data(), static_cast<std::uint32_t>(topDown.size()), plat::kFourccBgr24, 176, 144, 176 * 3, false});
+    grabber.OnPicture(
+        {bottomUp.data(), static_cast<std::uint32_t>(bottomUp.size()), plat::kFourccBgr24, 176, 144, 176 * 3, true});
     ASSERT_EQ(got.Count(), 2u);
     EXPECT_EQ(got.pictures[0], bottomUp);
     EXPECT_EQ(got.pictures[1], bottomUp);
 }
 
-TEST(CaptureDelivery, AnotherGrantedSizeIsScaledToTheAskedOne) {
+TEST(CaptureDelivery, AnotherGrantedSizeIsScaledToTheAskedOne)
+{
     SyntheticCameraBackend backend({Manual({{plat::kFourccYuyv, 320, 240, 0}})});
     plat::ScopedCameraBackend use(backend);
     CSampleGrabberCB grabber;
@@ -291,7 +309,8 @@ TEST(CaptureDelivery, AnotherGrantedSizeIsScaledToTheAskedOne) {
     EXPECT_GT(compared, 200);
 }
 
-TEST(CaptureDelivery, CallbackChangesOnlyWhileStoppedAndStopJoins) {
+TEST(CaptureDelivery, CallbackChangesOnlyWhileStoppedAndStopJoins)
+{
     SyntheticCameraConfig cfg;  // threaded, real time
     SyntheticCameraBackend backend({cfg});
     plat::ScopedCameraBackend use(backend);
@@ -302,7 +321,8 @@ TEST(CaptureDelivery, CallbackChangesOnlyWhileStoppedAndStopJoins) {
     ASSERT_EQ(grabber.RunCaptureGraph(), kCaptureOk);
     EXPECT_FALSE(grabber.SetFrameCallback(nullptr, nullptr));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (got.Count() < 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (got.Count() < 3 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(got.Count(), 3u);
     EXPECT_EQ(grabber.StopCaptureGraph(), kCaptureOk);
     const std::size_t after = got.Count();

@@ -22,7 +22,8 @@
 
 namespace {
 
-QApplication& App() {
+QApplication& App()
+{
     static int argc = 1;
     static char name[] = "media_display_test";
     static char* argv[] = {name, nullptr};
@@ -32,7 +33,8 @@ QApplication& App() {
 }
 
 // Runs the UI loop until `done` holds or `ms` of real time pass.
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -43,14 +45,15 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
 }
 
 // A horizontal and vertical gradient, bottom-up BGR.
-std::vector<BYTE> GradientBgr() {
+std::vector<BYTE> GradientBgr()
+{
     std::vector<BYTE> p(76032);
     for (int y = 0; y < 144; ++y) {
         for (int x = 0; x < 176; ++x) {
             BYTE* px = &p[static_cast<std::size_t>((143 - y) * 176 + x) * 3];
-            px[0] = static_cast<BYTE>(x);          // blue grows to the right
-            px[1] = static_cast<BYTE>(y);          // green grows downward
-            px[2] = static_cast<BYTE>(255 - x);    // red shrinks to the right
+            px[0] = static_cast<BYTE>(x);        // blue grows to the right
+            px[1] = static_cast<BYTE>(y);        // green grows downward
+            px[2] = static_cast<BYTE>(255 - x);  // red shrinks to the right
         }
     }
     return p;
@@ -58,7 +61,8 @@ std::vector<BYTE> GradientBgr() {
 
 class Display : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         App();
         hostWidget_ = std::make_unique<QWidget>();
         hostWidget_->resize(176, 144);
@@ -70,7 +74,8 @@ protected:
     QWidget* host_ = nullptr;
 };
 
-TEST_F(Display, GraphStates) {
+TEST_F(Display, GraphStates)
+{
     CDSVideoShowWnd d(host_, 0, 0, 0, 176, 144);
     EXPECT_EQ(d.Run(), kDisplayFail);
     EXPECT_EQ(d.Stop(), kDisplayFail);
@@ -86,13 +91,15 @@ TEST_F(Display, GraphStates) {
     EXPECT_EQ(unknown.BuildGraph(), kDisplayFail);
 }
 
-TEST_F(Display, PacketSizesByColourCode) {
+TEST_F(Display, PacketSizesByColourCode)
+{
     EXPECT_EQ(DisplayFormatForColourCode(0).sizeImage, 76032u);
     EXPECT_EQ(DisplayFormatForColourCode(1).sizeImage, 38016u);
     EXPECT_EQ(DisplayFormatForColourCode(6).sizeImage, 50688u);
 }
 
-TEST_F(Display, PacketsAreCutToThePictureAndTheSixthPushIsDroppedWhileStalled) {
+TEST_F(Display, PacketsAreCutToThePictureAndTheSixthPushIsDroppedWhileStalled)
+{
     CDSVideoShowWnd d(host_, 0, 0, 0, 176, 144);
     std::vector<BYTE> picture(230400, 0x40);
     d.PushPicture(picture.data(), 76032);
@@ -110,7 +117,8 @@ TEST_F(Display, PacketsAreCutToThePictureAndTheSixthPushIsDroppedWhileStalled) {
 
 // Overlay pixels are (c0, c1, c2, a); each picture channel becomes (channel * a >> 8) + c,
 // c0 into R, c1 into G, c2 into B, bytes wrapping. Expected values worked out by hand.
-TEST(DisplayOverlay, BlendFormulaRowsAndBounds) {
+TEST(DisplayOverlay, BlendFormulaRowsAndBounds)
+{
     // A 4 x 3 picture, bottom-up, every pixel B 100, G 150, R 200.
     auto picture = [] {
         std::vector<BYTE> p(4 * 3 * 3);
@@ -155,7 +163,8 @@ TEST(DisplayOverlay, BlendFormulaRowsAndBounds) {
     }
 }
 
-TEST_F(Display, PushedPicturesCarryTheOverlaysOnlyWhenWholeAndBgr) {
+TEST_F(Display, PushedPicturesCarryTheOverlaysOnlyWhenWholeAndBgr)
+{
     // A 2 x 2 upper overlay and a 1 x 1 lower one, each turning the pixels it covers to
     // (c2, c1, c0) with a = 0.
     const BYTE upperTop[8] = {1, 2, 3, 0, 1, 2, 3, 0}, upperBottom[8] = {4, 5, 6, 0, 4, 5, 6, 0};
@@ -211,7 +220,8 @@ TEST_F(Display, PushedPicturesCarryTheOverlaysOnlyWhenWholeAndBgr) {
     EXPECT_EQ(out, yuv);
 }
 
-TEST_F(Display, AShortPictureLeavesTheRestOfTheLastOne) {
+TEST_F(Display, AShortPictureLeavesTheRestOfTheLastOne)
+{
     CDSVideoShowWnd d(host_, 0, 0, 0, 176, 144);
     ASSERT_EQ(d.BuildGraph(), kDisplayOk);
     ASSERT_EQ(d.Run(), kDisplayOk);
@@ -226,7 +236,8 @@ TEST_F(Display, AShortPictureLeavesTheRestOfTheLastOne) {
     EXPECT_EQ(shot.pixelColor(88, 30), QColor(0x20, 0x20, 0x20));
 }
 
-TEST_F(Display, PushesFromAnotherThreadNeverWaitForTheUiThread) {
+TEST_F(Display, PushesFromAnotherThreadNeverWaitForTheUiThread)
+{
     CDSVideoShowWnd d(host_, 0, 0, 0, 176, 144);
     ASSERT_EQ(d.BuildGraph(), kDisplayOk);
     ASSERT_EQ(d.Run(), kDisplayOk);
@@ -246,9 +257,10 @@ struct ColourCase {
     DWORD code;
 };
 
-class DisplayColours : public Display, public ::testing::WithParamInterface<ColourCase> {};
+class DisplayColours : public Display, public ::testing::WithParamInterface<ColourCase> { };
 
-TEST_P(DisplayColours, PushedPictureAppearsInAScreenshot) {
+TEST_P(DisplayColours, PushedPictureAppearsInAScreenshot)
+{
     const DWORD code = GetParam().code;
     const std::vector<BYTE> bgr = GradientBgr();
     std::vector<BYTE> pushed = bgr;
@@ -295,13 +307,15 @@ INSTANTIATE_TEST_SUITE_P(Table, DisplayColours,
                          ::testing::Values(ColourCase{"Bgr", 0}, ColourCase{"I420", 1}, ColourCase{"Yuy2", 6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-void ToDisplay(DWORD, DecodedPicture* p, void*, void* window) {
+void ToDisplay(DWORD, DecodedPicture* p, void*, void* window)
+{
     static_cast<CDSVideoShowWnd*>(window)->PushPicture(p->data, p->length);
 }
 
 // Two members and the relay: A's camera and microphone reach B; B's decoded pictures feed the
 // display and a screenshot shows A's moving pattern; B's speaker plays A's tone.
-TEST_F(Display, AnotherMembersCameraAppearsOnScreenAndTheirToneIsPlayed) {
+TEST_F(Display, AnotherMembersCameraAppearsOnScreenAndTheirToneIsPlayed)
+{
     using namespace mediatest;
     plat::SyntheticCameraBackend cameras;
     plat::ScopedCameraBackend useCameras(cameras);
@@ -355,9 +369,11 @@ TEST_F(Display, AnotherMembersCameraAppearsOnScreenAndTheirToneIsPlayed) {
                 int count = 0;
                 for (int y = 8; y < 144; y += 16) {
                     for (int x = 3; x < 176; x += 8) {
-                        plat::PatternRgb c = plat::SyntheticPatternPixel(n, 176, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-                        if (y >= 108) c = {static_cast<std::uint8_t>(255 - c.r), static_cast<std::uint8_t>(255 - c.g),
-                                           static_cast<std::uint8_t>(255 - c.b)};
+                        plat::PatternRgb c = plat::SyntheticPatternPixel(n, 176, static_cast<std::uint32_t>(x),
+                                                                         static_cast<std::uint32_t>(y));
+                        if (y >= 108)
+                            c = {static_cast<std::uint8_t>(255 - c.r), static_cast<std::uint8_t>(255 - c.g),
+                                 static_cast<std::uint8_t>(255 - c.b)};
                         const QColor got = img.pixelColor(x, y);
                         sum += std::abs(got.red() - c.r) + std::abs(got.green() - c.g) + std::abs(got.blue() - c.b);
                         ++count;

@@ -19,10 +19,12 @@
 namespace mediatest {
 
 // `frames` frames of a `freq` Hz sine, 16-bit stereo at 22050 Hz, both channels alike.
-inline std::vector<std::uint8_t> Tone(double freq, std::size_t frames) {
+inline std::vector<std::uint8_t> Tone(double freq, std::size_t frames)
+{
     std::vector<std::uint8_t> out(frames * 4);
     for (std::size_t i = 0; i < frames; ++i) {
-        const auto s = static_cast<std::int16_t>(std::lround(10000.0 * std::sin(2 * std::numbers::pi * freq * i / 22050)));
+        const auto s =
+            static_cast<std::int16_t>(std::lround(10000.0 * std::sin(2 * std::numbers::pi * freq * i / 22050)));
         for (int c = 0; c < 2; ++c) {
             out[i * 4 + c * 2] = static_cast<std::uint8_t>(s & 0xFF);
             out[i * 4 + c * 2 + 1] = static_cast<std::uint8_t>((s >> 8) & 0xFF);
@@ -37,7 +39,8 @@ struct PlayedTone {
     double loudShare = 0;
     double hz = 0;
 };
-inline PlayedTone MeasurePlayed(const std::vector<std::uint8_t>& played) {
+inline PlayedTone MeasurePlayed(const std::vector<std::uint8_t>& played)
+{
     PlayedTone t;
     const std::size_t frameCount = played.size() / 4;
     if (frameCount == 0) return t;
@@ -59,10 +62,15 @@ inline PlayedTone MeasurePlayed(const std::vector<std::uint8_t>& played) {
 class PacedCaptureBackend : public plat::IAudioBackend {
 public:
     PacedCaptureBackend(plat::WaveFileBackend& playback, std::vector<std::uint8_t> pcm)
-        : playback_(playback), pcm_(std::move(pcm)) {}
+        : playback_(playback), pcm_(std::move(pcm))
+    { }
     bool Supports(const WAVEFORMATEX& f, bool capture) override { return playback_.Supports(f, capture); }
-    std::unique_ptr<plat::IPcmPlayback> OpenPlayback(const WAVEFORMATEX& f) override { return playback_.OpenPlayback(f); }
-    std::unique_ptr<plat::IPcmCapture> OpenCapture(const WAVEFORMATEX& f) override {
+    std::unique_ptr<plat::IPcmPlayback> OpenPlayback(const WAVEFORMATEX& f) override
+    {
+        return playback_.OpenPlayback(f);
+    }
+    std::unique_ptr<plat::IPcmCapture> OpenCapture(const WAVEFORMATEX& f) override
+    {
         if (!plat::IsPlainPcmFormat(f)) return nullptr;
         return std::make_unique<Stream>(pcm_, f.nAvgBytesPerSec);
     }
@@ -70,10 +78,11 @@ public:
 private:
     class Stream : public plat::IPcmCapture {
     public:
-        Stream(const std::vector<std::uint8_t>& pcm, DWORD bytesPerSecond) : pcm_(pcm), rate_(bytesPerSecond) {}
+        Stream(const std::vector<std::uint8_t>& pcm, DWORD bytesPerSecond) : pcm_(pcm), rate_(bytesPerSecond) { }
         bool Start() override { return true; }
-        void Stop() override {}
-        int Read(void* data, std::uint32_t bytes, const std::atomic<bool>& abort) override {
+        void Stop() override { }
+        int Read(void* data, std::uint32_t bytes, const std::atomic<bool>& abort) override
+        {
             const std::size_t n = std::min<std::size_t>(bytes, pcm_.size() - pos_);
             if (n == 0) return 0;
             const auto due = std::chrono::steady_clock::now() + std::chrono::microseconds(n * 1000000 / rate_);

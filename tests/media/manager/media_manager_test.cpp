@@ -35,14 +35,16 @@ struct Shown {
     std::vector<std::vector<std::uint8_t>> pictures;
     std::vector<DWORD> users;
     std::vector<void*> managers;
-    std::size_t Count() {
+    std::size_t Count()
+    {
         std::lock_guard<std::mutex> g(lock);
         return pictures.size();
     }
 };
 
 // Stands in for the main frame's receiver; the window is the test's collection.
-void OnDecoded(DWORD userId, DecodedPicture* p, void* user, void* window) {
+void OnDecoded(DWORD userId, DecodedPicture* p, void* user, void* window)
+{
     auto* s = static_cast<Shown*>(window);
     if (s == nullptr) return;
     std::lock_guard<std::mutex> g(s->lock);
@@ -52,7 +54,8 @@ void OnDecoded(DWORD userId, DecodedPicture* p, void* user, void* window) {
 }
 
 // The frame of the synthetic pattern nearest to a decoded picture, and its mean error.
-std::pair<std::uint32_t, double> NearestPatternFrame(const std::vector<std::uint8_t>& bgr) {
+std::pair<std::uint32_t, double> NearestPatternFrame(const std::vector<std::uint8_t>& bgr)
+{
     std::pair<std::uint32_t, double> best{0, 1e9};
     std::vector<std::uint8_t> ref;
     for (std::uint32_t n = 0; n < plat::kSyntheticPatternPeriod; ++n) {
@@ -67,7 +70,8 @@ std::pair<std::uint32_t, double> NearestPatternFrame(const std::vector<std::uint
 }
 
 // The command codes the relay logged from one user, in order.
-std::vector<int> LoggedCodes(const std::string& log, DWORD user, const std::set<int>& codes) {
+std::vector<int> LoggedCodes(const std::string& log, DWORD user, const std::set<int>& codes)
+{
     std::vector<int> out;
     std::istringstream in(log);
     std::string line;
@@ -83,12 +87,14 @@ std::vector<int> LoggedCodes(const std::string& log, DWORD user, const std::set<
 
 class MediaManagerBase : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         camera_.emplace(std::vector<plat::SyntheticCameraConfig>{plat::SyntheticCameraConfig{}});
         useCamera_ = std::make_unique<plat::ScopedCameraBackend>(*camera_);
         useAudio_ = std::make_unique<plat::ScopedAudioBackend>(paced_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         useAudio_.reset();
         useCamera_.reset();
     }
@@ -103,7 +109,8 @@ protected:
 // A manager whose two transports talk to raw peers standing in for the media servers.
 class MediaManagerCommands : public MediaManagerBase {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         MediaManagerBase::SetUp();
         m_ = std::make_unique<CClientMediaManager>();
         m_->SetOwnUserId(kA);
@@ -111,12 +118,14 @@ protected:
         ASSERT_TRUE(m_->SetAudioServer("127.0.0.1", audio_.Port()));
         m_->Start();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         m_.reset();
         MediaManagerBase::TearDown();
     }
     // Commands that reached a peer within `ms`, as (code, a, b).
-    static std::vector<std::tuple<int, DWORD, DWORD>> Commands(const RawUdpPeer& peer, int ms = 200) {
+    static std::vector<std::tuple<int, DWORD, DWORD>> Commands(const RawUdpPeer& peer, int ms = 200)
+    {
         std::vector<std::tuple<int, DWORD, DWORD>> out;
         while (auto d = peer.Receive(ms)) {
             if (d->bytes.size() == 12) out.emplace_back(Be16(&d->bytes[2]), Be32(&d->bytes[4]), Be32(&d->bytes[8]));
@@ -128,7 +137,8 @@ protected:
     std::unique_ptr<CClientMediaManager> m_;
 };
 
-TEST_F(MediaManagerCommands, StartSendsNothingAndBuildsTheCameraOnce) {
+TEST_F(MediaManagerCommands, StartSendsNothingAndBuildsTheCameraOnce)
+{
     EXPECT_TRUE(Commands(video_).empty());
     EXPECT_TRUE(Commands(audio_).empty());
     EXPECT_TRUE(m_->CaptureBuilt());
@@ -142,7 +152,8 @@ TEST_F(MediaManagerCommands, StartSendsNothingAndBuildsTheCameraOnce) {
     EXPECT_EQ(names, std::vector<std::u16string>{u"Orma Synthetic Camera"});
 }
 
-TEST_F(MediaManagerCommands, RequestAndCancelSendSubscribeAndUnsubscribeButNotForTheOwnId) {
+TEST_F(MediaManagerCommands, RequestAndCancelSendSubscribeAndUnsubscribeButNotForTheOwnId)
+{
     m_->RequestUserMedia(kA);
     m_->CancelUserMedia(kA);
     EXPECT_TRUE(Commands(video_).empty());
@@ -154,7 +165,8 @@ TEST_F(MediaManagerCommands, RequestAndCancelSendSubscribeAndUnsubscribeButNotFo
     EXPECT_EQ(Commands(audio_), expected);
 }
 
-TEST_F(MediaManagerCommands, SendingLastsUntilTheLastPeerStops) {
+TEST_F(MediaManagerCommands, SendingLastsUntilTheLastPeerStops)
+{
     m_->SetMicrophoneSending(true);
     m_->StartSending(kB);
     m_->StartSending(kB + 1);
@@ -186,7 +198,8 @@ TEST_F(MediaManagerCommands, SendingLastsUntilTheLastPeerStops) {
     EXPECT_EQ(m_->SendSetSize(), 0u);
 }
 
-TEST_F(MediaManagerCommands, ClearedMicrophoneFlagEncodesWithoutSendingAndStopSendingStopsWaveIn) {
+TEST_F(MediaManagerCommands, ClearedMicrophoneFlagEncodesWithoutSendingAndStopSendingStopsWaveIn)
+{
     m_->StartThreads();
     m_->SetMicrophoneSending(false);
     m_->StartSending(kB);
@@ -199,7 +212,8 @@ TEST_F(MediaManagerCommands, ClearedMicrophoneFlagEncodesWithoutSendingAndStopSe
     EXPECT_FALSE(m_->WaveIn()->IsRunning());
 }
 
-TEST_F(MediaManagerCommands, MicrophoneFlagSetSendsAudio) {
+TEST_F(MediaManagerCommands, MicrophoneFlagSetSendsAudio)
+{
     m_->StartThreads();
     m_->SetMicrophoneSending(true);
     m_->StartSending(kB);
@@ -212,7 +226,8 @@ TEST_F(MediaManagerCommands, MicrophoneFlagSetSendsAudio) {
     EXPECT_TRUE(m_->WaveIn()->IsRunning());  // the microphone flag keeps it running
 }
 
-TEST_F(MediaManagerCommands, IncomingMediaOffIsDroppedBeforeTheManagers) {
+TEST_F(MediaManagerCommands, IncomingMediaOffIsDroppedBeforeTheManagers)
+{
     m_->OpenVideoStream(kB, kVideoCodecH264, nullptr);
     m_->OpenAudioStream(kB, nullptr);
     m_->RequestUserMedia(kB);
@@ -236,17 +251,20 @@ TEST_F(MediaManagerCommands, IncomingMediaOffIsDroppedBeforeTheManagers) {
     m_->SetIncomingAudioMuted(false);
     feed(video_, m_->VideoTransport()->LocalPort(), 2);
     feed(audio_, m_->AudioTransport()->LocalPort(), 0);
-    ASSERT_TRUE(WaitUntil([&] { return m_->Stats().videoFramesReceived == 1 && m_->Stats().audioFramesReceived == 1; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_->Stats().videoFramesReceived == 1 && m_->Stats().audioFramesReceived == 1; }));
 }
 
-TEST_F(MediaManagerCommands, DestructionWithdrawsAndLeavesOnEachTransport) {
+TEST_F(MediaManagerCommands, DestructionWithdrawsAndLeavesOnEachTransport)
+{
     m_.reset();
     const std::vector<std::tuple<int, DWORD, DWORD>> expected{{3, kA, 0}, {7, kA, 0}, {7, kA, 0}};
     EXPECT_EQ(Commands(video_), expected);
     EXPECT_EQ(Commands(audio_), expected);
 }
 
-TEST(MediaServerAddressText, LongTextsAreRefused) {
+TEST(MediaServerAddressText, LongTextsAreRefused)
+{
     CClientMediaManager m;
     EXPECT_FALSE(m.SetVideoServer(nullptr, 1));
     EXPECT_FALSE(m.VideoServer().set);
@@ -262,7 +280,8 @@ TEST(MediaServerAddressText, LongTextsAreRefused) {
     EXPECT_EQ(m.VideoServer().kind, DWORD{kMediaServerVideo});
 }
 
-TEST(MediaManagerCamera, WithoutCameraTheCaptureIsNotBuilt) {
+TEST(MediaManagerCamera, WithoutCameraTheCaptureIsNotBuilt)
+{
     char tmpl[] = "/tmp/orma_mm_nocam_XXXXXX";
     const std::string empty = ::mkdtemp(tmpl);
     auto v4l2 = plat::MakeV4l2Backend(empty);
@@ -279,7 +298,8 @@ TEST(MediaManagerCamera, WithoutCameraTheCaptureIsNotBuilt) {
     std::filesystem::remove_all(empty);
 }
 
-TEST_F(MediaManagerCommands, SelectVideoDeviceRebuildsAndRuns) {
+TEST_F(MediaManagerCommands, SelectVideoDeviceRebuildsAndRuns)
+{
     EXPECT_FALSE(m_->SelectVideoDevice(1));
     EXPECT_FALSE(m_->CaptureBuilt());
     EXPECT_TRUE(m_->SelectVideoDevice(0));
@@ -290,7 +310,8 @@ TEST_F(MediaManagerCommands, SelectVideoDeviceRebuildsAndRuns) {
     EXPECT_EQ(m_->Stats().videoFramesSent, 0u);  // not sending
 }
 
-TEST_F(MediaManagerCommands, AppliedServersGetTheAnnounceAndTheSubscriptions) {
+TEST_F(MediaManagerCommands, AppliedServersGetTheAnnounceAndTheSubscriptions)
+{
     m_->RequestUserMedia(kB);
     m_->StartSending(kB);
     Commands(video_);
@@ -309,7 +330,8 @@ TEST_F(MediaManagerCommands, AppliedServersGetTheAnnounceAndTheSubscriptions) {
 
 // The own camera's pictures reach the own (raw) stream as they were captured: 66 ms apart in
 // preview time, numbered on from 2, without being sent while nobody is sent to.
-TEST_F(MediaManagerCommands, OwnCameraPicturesFeedTheOwnPreviewStream) {
+TEST_F(MediaManagerCommands, OwnCameraPicturesFeedTheOwnPreviewStream)
+{
     struct Preview {
         std::mutex lock;
         std::vector<DWORD> timestamps;
@@ -343,7 +365,8 @@ TEST_F(MediaManagerCommands, OwnCameraPicturesFeedTheOwnPreviewStream) {
 
 // Received video of payload type 1 (the second codec) is tagged for nobody: an H.264 stream does
 // not decode it, while the same bytes as payload type 2 make a picture.
-TEST_F(MediaManagerCommands, SecondCodecVideoIsNotDecodedAsH264) {
+TEST_F(MediaManagerCommands, SecondCodecVideoIsNotDecodedAsH264)
+{
     struct Pictures {
         std::mutex lock;
         std::vector<DWORD> timestamps;
@@ -387,9 +410,10 @@ TEST_F(MediaManagerCommands, SecondCodecVideoIsNotDecodedAsH264) {
 
 // Two members and the relay: A's camera and microphone reach B's decoded-picture callback and
 // B's playback.
-class MediaManagerPair : public MediaManagerBase {};
+class MediaManagerPair : public MediaManagerBase { };
 
-TEST_F(MediaManagerPair, CameraAndMicrophoneReachTheOtherMember) {
+TEST_F(MediaManagerPair, CameraAndMicrophoneReachTheOtherMember)
+{
     const std::string videoLog = TempPath("video-relay.log");
     const std::string audioLog = TempPath("audio-relay.log");
     RelayProcess videoRelay({"--log", videoLog});
@@ -432,8 +456,8 @@ TEST_F(MediaManagerPair, CameraAndMicrophoneReachTheOtherMember) {
 
     ASSERT_TRUE(WaitUntil([&] { return shown.Count() >= 8; }, 30000))
         << "sent " << a->Stats().videoFramesSent << " received " << b->Stats().videoFramesReceived;
-    ASSERT_TRUE(WaitUntil([&] { return audioBackend_.PlaybackCount() >= 1 && audioBackend_.Played(0).size() >= 22050; },
-                          30000))
+    ASSERT_TRUE(
+        WaitUntil([&] { return audioBackend_.PlaybackCount() >= 1 && audioBackend_.Played(0).size() >= 22050; }, 30000))
         << "audio sent " << a->Stats().audioFramesSent << " received " << b->Stats().audioFramesReceived;
 
     // The pictures are A's moving pattern.

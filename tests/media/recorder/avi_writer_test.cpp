@@ -19,11 +19,13 @@ using plat::AviWriter;
 
 struct TempDir {
     fs::path path;
-    TempDir() {
+    TempDir()
+    {
         std::string t = (fs::temp_directory_path() / "orma_avi_XXXXXX").string();
         path = ::mkdtemp(t.data());
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         if (std::getenv("ORMA_KEEP_AVI")) return;  // leave the files for a look with ffprobe
         std::error_code ec;
         fs::remove_all(path, ec);
@@ -31,7 +33,8 @@ struct TempDir {
 };
 
 // A 32-bit bottom-up DIB whose upper half (as shown) is red and lower half blue.
-std::vector<std::uint8_t> RedOverBlue(int w, int h) {
+std::vector<std::uint8_t> RedOverBlue(int w, int h)
+{
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(w) * h * 4);
     for (int row = 0; row < h; ++row) {
         const bool shownTop = (h - 1 - row) < h / 2;  // memory row 0 is the bottom line
@@ -46,7 +49,8 @@ std::vector<std::uint8_t> RedOverBlue(int w, int h) {
     return bits;
 }
 
-std::vector<std::uint8_t> Tone(int samples) {
+std::vector<std::uint8_t> Tone(int samples)
+{
     std::vector<std::uint8_t> pcm(static_cast<std::size_t>(samples) * 2);
     for (int i = 0; i < samples; ++i) {
         const auto v = static_cast<std::int16_t>(8000 * std::sin(i * 0.05));
@@ -58,7 +62,8 @@ std::vector<std::uint8_t> Tone(int samples) {
 
 const WAVEFORMATEX kMono22k = plat::MakePcmFormat(1, 22050, 16);
 
-TEST(AviWriter, VideoAndAudioReadBackWithDeclaredRateAndLengths) {
+TEST(AviWriter, VideoAndAudioReadBackWithDeclaredRateAndLengths)
+{
     struct Case {
         int w, h;
         std::uint32_t scale, rate;
@@ -83,7 +88,8 @@ TEST(AviWriter, VideoAndAudioReadBackWithDeclaredRateAndLengths) {
         std::size_t audioAt = 0;
         for (int i = 0; i < c.frames; ++i) {
             ASSERT_EQ(avi.WriteVideoFrame(frame.data(), frame.size()), AviWriter::kOk);
-            const std::size_t due = std::min(pcm.size(), static_cast<std::size_t>((i + 1) * 44100.0 * c.scale / c.rate));
+            const std::size_t due =
+                std::min(pcm.size(), static_cast<std::size_t>((i + 1) * 44100.0 * c.scale / c.rate));
             if (due - audioAt >= 44100 || (i + 1 == c.frames && due > audioAt)) {
                 ASSERT_EQ(avi.WriteAudio(pcm.data() + audioAt, due - audioAt), AviWriter::kOk);
                 audioAt = due;
@@ -112,7 +118,8 @@ TEST(AviWriter, VideoAndAudioReadBackWithDeclaredRateAndLengths) {
     }
 }
 
-TEST(AviWriter, BottomUpRowsComeOutTopDown) {
+TEST(AviWriter, BottomUpRowsComeOutTopDown)
+{
     TempDir dir;
     const std::string file = (dir.path / "pic.avi").string();
     const int w = 32, h = 32;
@@ -132,10 +139,13 @@ TEST(AviWriter, BottomUpRowsComeOutTopDown) {
     EXPECT_LT(px(5, h - 3)[0], 40);
 }
 
-TEST(AviWriter, NeverReplacesAnExistingFile) {
+TEST(AviWriter, NeverReplacesAnExistingFile)
+{
     TempDir dir;
     const std::string file = (dir.path / "old.avi").string();
-    { std::ofstream(file) << "earlier recording"; }
+    {
+        std::ofstream(file) << "earlier recording";
+    }
     AviWriter avi;
     EXPECT_EQ(avi.Create(file), AviWriter::kExists);
     EXPECT_FALSE(avi.IsOpen());
@@ -146,7 +156,8 @@ TEST(AviWriter, NeverReplacesAnExistingFile) {
     EXPECT_EQ(avi.Create((dir.path / "missing" / "x.avi").string()), AviWriter::kFailed);
 }
 
-TEST(AviWriter, RefusesWhatWouldCorruptTheStreams) {
+TEST(AviWriter, RefusesWhatWouldCorruptTheStreams)
+{
     TempDir dir;
     AviWriter avi;
     EXPECT_EQ(avi.AddVideoStream(64, 48, 1, 25, "v"), AviWriter::kBadState);  // not open

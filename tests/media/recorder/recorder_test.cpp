@@ -30,7 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& App() {
+QApplication& App()
+{
     static int argc = 1;
     static char name[] = "orma-recorder-test";
     static char* argv[] = {name, nullptr};
@@ -47,7 +48,8 @@ public:
     std::atomic<bool> refuse{false};
 
     bool Supports(const WAVEFORMATEX& f, bool) override { return !refuse && plat::IsPlainPcmFormat(f); }
-    std::unique_ptr<plat::IPcmCapture> OpenCapture(const WAVEFORMATEX& f) override {
+    std::unique_ptr<plat::IPcmCapture> OpenCapture(const WAVEFORMATEX& f) override
+    {
         if (refuse) return nullptr;
         return std::make_unique<Capture>(f);
     }
@@ -57,10 +59,11 @@ private:
     class Capture : public plat::IPcmCapture {
     public:
         // Sound is there from the device's opening, as with a microphone that is on.
-        explicit Capture(const WAVEFORMATEX& f) : f_(f), origin_(plat::Clock().MonotonicMs()) {}
+        explicit Capture(const WAVEFORMATEX& f) : f_(f), origin_(plat::Clock().MonotonicMs()) { }
         bool Start() override { return true; }
-        void Stop() override {}
-        int Read(void* data, std::uint32_t bytes, const std::atomic<bool>& abort) override {
+        void Stop() override { }
+        int Read(void* data, std::uint32_t bytes, const std::atomic<bool>& abort) override
+        {
             for (;;) {
                 if (abort) return 0;
                 const std::uint64_t gen = plat::ClockGeneration();
@@ -84,7 +87,8 @@ private:
     };
 };
 
-LRESULT CALLBACK_PaintBlue(HWND h, UINT m, WPARAM w, LPARAM l) {
+LRESULT CALLBACK_PaintBlue(HWND h, UINT m, WPARAM w, LPARAM l)
+{
     if (m == WM_PAINT) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(h, &ps);
@@ -99,7 +103,8 @@ LRESULT CALLBACK_PaintBlue(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 class RecorderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         App();
         static bool registered = false;
         if (!registered) {
@@ -111,8 +116,8 @@ protected:
         }
         std::string t = (fs::temp_directory_path() / "orma_rec_XXXXXX").string();
         dir_ = ::mkdtemp(t.data());
-        video_ = CreateWindowExW(0, u"OrmaRecorderTestVideo", u"video", WS_POPUP | WS_VISIBLE, 100, 80, 160, 120, nullptr,
-                                 nullptr, nullptr, nullptr);
+        video_ = CreateWindowExW(0, u"OrmaRecorderTestVideo", u"video", WS_POPUP | WS_VISIBLE, 100, 80, 160, 120,
+                                 nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(video_);
         plat::ui::SetMessageBoxHook([this](const plat::ui::MessageBoxCall& c) {
             boxes_.push_back(c.text);
@@ -140,7 +145,8 @@ protected:
         OffsetArea(area, tl);
         rec_->SetCaptureRect(area);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         rec_.reset();
         plat::SetDebugOutputHook(nullptr, nullptr);
         plat::ui::SetSaveFileDialogHook(nullptr);
@@ -150,7 +156,8 @@ protected:
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    static void OffsetArea(RECT& r, POINT p) {
+    static void OffsetArea(RECT& r, POINT p)
+    {
         r.left += p.x;
         r.right += p.x;
         r.top += p.y;
@@ -159,22 +166,26 @@ protected:
 
     // Frames the writer has gone through `ms` after capture started: frame n is due at
     // n x 1000 x scale / rate ms.
-    static std::int64_t FramesDueBy(std::uint64_t ms) {
+    static std::int64_t FramesDueBy(std::uint64_t ms)
+    {
         std::int64_t n = 0;
         while (DueOf(n + 1) <= ms) ++n;
         return n;
     }
-    static std::uint64_t DueOf(std::int64_t frame) {
+    static std::uint64_t DueOf(std::int64_t frame)
+    {
         return static_cast<std::uint64_t>(frame) * 1000ull * CVideoCapture::kVideoScale / CVideoCapture::kVideoRate;
     }
     // Starts recording; a recording that starts anew begins its timeline at the present reading.
-    BOOL Start() {
+    BOOL Start()
+    {
         elapsed_ = 0;
         return rec_->StartRecording();
     }
     // Moves the clock from one frame time or grab tick (40 ms) to the next, letting the UI thread
     // and the writer keep up at each.
-    void Run(int ms) {
+    void Run(int ms)
+    {
         const std::uint64_t end = elapsed_ + static_cast<std::uint64_t>(ms);
         while (elapsed_ < end) {
             const std::uint64_t next = std::min({DueOf(FramesDueBy(elapsed_) + 1), (elapsed_ / 40 + 1) * 40, end});
@@ -187,13 +198,16 @@ protected:
         EXPECT_EQ(rec_->WriterTicks(), FramesDueBy(elapsed_));
     }
     // Waits until the sound buffer due at this point has been handled on the UI thread.
-    void AwaitSamples(std::int64_t n) {
+    void AwaitSamples(std::int64_t n)
+    {
         ASSERT_TRUE(plat::ui::PumpUntil([&] { return rec_->SamplesWritten() >= n; }, 10000)) << rec_->SamplesWritten();
     }
-    void AwaitDropped(int n) {
+    void AwaitDropped(int n)
+    {
         ASSERT_TRUE(plat::ui::PumpUntil([&] { return droppedBuffers_ >= n; }, 10000));
     }
-    void ExpectRecording(const std::string& file, int frames, long long samples) {
+    void ExpectRecording(const std::string& file, int frames, long long samples)
+    {
         auto v = avitest::ProbeStream(file, "v:0");
         EXPECT_EQ(v["codec_name"], "msvideo1");
         EXPECT_EQ(v["r_frame_rate"], "29/1");
@@ -228,7 +242,8 @@ protected:
     std::uint64_t elapsed_ = 0;  // clock since the current recording's capture started
 };
 
-TEST_F(RecorderTest, TwoSecondsOfPictureAndSoundWithMatchingLengths) {
+TEST_F(RecorderTest, TwoSecondsOfPictureAndSoundWithMatchingLengths)
+{
     ASSERT_TRUE(rec_->Initialize());
     EXPECT_EQ(rec_->GetState(), CVideoCapture::kPrepared);
     ASSERT_TRUE(Start());
@@ -254,7 +269,8 @@ TEST_F(RecorderTest, TwoSecondsOfPictureAndSoundWithMatchingLengths) {
     EXPECT_GT(px[2], 180);
 }
 
-TEST_F(RecorderTest, PauseStopsFramesAndSoundAndStopWhilePausedRecordsAgain) {
+TEST_F(RecorderTest, PauseStopsFramesAndSoundAndStopWhilePausedRecordsAgain)
+{
     ASSERT_TRUE(rec_->Initialize());
     ASSERT_TRUE(Start());
     Run(1000);
@@ -295,7 +311,8 @@ TEST_F(RecorderTest, PauseStopsFramesAndSoundAndStopWhilePausedRecordsAgain) {
     EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(RecorderTest, CancelledDialogKeepsTheStateAndSaysWhy) {
+TEST_F(RecorderTest, CancelledDialogKeepsTheStateAndSaysWhy)
+{
     cancelDialog_ = true;
     ASSERT_TRUE(rec_->Initialize());
     EXPECT_FALSE(Start());
@@ -307,7 +324,8 @@ TEST_F(RecorderTest, CancelledDialogKeepsTheStateAndSaysWhy) {
     EXPECT_TRUE(fs::is_empty(dir_));
 }
 
-TEST_F(RecorderTest, NextRecordingNeverReplacesAnExistingFile) {
+TEST_F(RecorderTest, NextRecordingNeverReplacesAnExistingFile)
+{
     ASSERT_TRUE(rec_->Initialize());
     ASSERT_TRUE(Start());
     Run(1000);
@@ -316,7 +334,9 @@ TEST_F(RecorderTest, NextRecordingNeverReplacesAnExistingFile) {
     // The name the next start draws (seeded with the time, as it is) is taken already.
     plat::MsvcRand r(static_cast<std::uint32_t>(plat_time(nullptr)));
     const fs::path taken = dir_ / ("temp_" + std::to_string(r.Next() % 100000) + ".avi");
-    { std::ofstream(taken) << "earlier recording"; }
+    {
+        std::ofstream(taken) << "earlier recording";
+    }
     ASSERT_TRUE(Start());
     EXPECT_NE(rec_->GetFilePath(), taken.string());
     EXPECT_EQ(fs::path(rec_->GetFilePath()).parent_path(), dir_);
@@ -327,7 +347,8 @@ TEST_F(RecorderTest, NextRecordingNeverReplacesAnExistingFile) {
     ExpectRecording(rec_->GetFilePath(), 29, 22050);
 }
 
-TEST_F(RecorderTest, MicrophoneThatDoesNotOpenIsReportedAndTheRecorderIsPreparedAnyway) {
+TEST_F(RecorderTest, MicrophoneThatDoesNotOpenIsReportedAndTheRecorderIsPreparedAnyway)
+{
     backend_.refuse = true;
     ASSERT_TRUE(rec_->Initialize());
     ASSERT_EQ(boxes_.size(), 1u);
@@ -335,7 +356,8 @@ TEST_F(RecorderTest, MicrophoneThatDoesNotOpenIsReportedAndTheRecorderIsPrepared
     EXPECT_EQ(rec_->GetState(), CVideoCapture::kPrepared);
 }
 
-TEST_F(RecorderTest, NumberedSetInTheChosenFolderOffersToGoOnFromItsLastNumber) {
+TEST_F(RecorderTest, NumberedSetInTheChosenFolderOffersToGoOnFromItsLastNumber)
+{
     for (const char* name : {"first_001.avi", "first_007.avi", "first_003.avi", "other_009.avi"})
         std::ofstream(dir_ / name) << "earlier";
     ASSERT_TRUE(rec_->Initialize());
@@ -352,7 +374,8 @@ TEST_F(RecorderTest, NumberedSetInTheChosenFolderOffersToGoOnFromItsLastNumber) 
 }
 
 // An all-zero area is the whole screen, not the source window; only X11 has a screen to grab.
-TEST_F(RecorderTest, AllZeroAreaIsTheWholeScreen) {
+TEST_F(RecorderTest, AllZeroAreaIsTheWholeScreen)
+{
     int w = 0, h = 0;
     ASSERT_TRUE(plat::ui::GrabAreaSize(video_, RECT{10, 20, 50, 50}, w, h));
     EXPECT_EQ(w, 40);

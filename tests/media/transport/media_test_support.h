@@ -29,7 +29,8 @@ namespace mediatest {
 constexpr std::uint32_t kLoopback = 0x7F000001;
 
 // Polls `done` until it holds or `ms` of real time pass.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000)
+{
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -45,7 +46,8 @@ struct Datagram {
 
 class RawUdpPeer {
 public:
-    RawUdpPeer() {
+    RawUdpPeer()
+    {
         fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -60,7 +62,8 @@ public:
     ~RawUdpPeer() { ::close(fd_); }
     std::uint16_t Port() const { return port_; }
 
-    void SendTo(std::uint16_t port, const std::vector<std::uint8_t>& bytes) const {
+    void SendTo(std::uint16_t port, const std::vector<std::uint8_t>& bytes) const
+    {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(kLoopback);
@@ -68,7 +71,8 @@ public:
         ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof(a));
     }
 
-    std::optional<Datagram> Receive(int timeoutMs = 3000) const {
+    std::optional<Datagram> Receive(int timeoutMs = 3000) const
+    {
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) <= 0) return std::nullopt;
         Datagram d;
@@ -88,21 +92,25 @@ private:
 };
 
 inline std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
-inline std::uint32_t Be32(const std::uint8_t* p) {
+inline std::uint32_t Be32(const std::uint8_t* p)
+{
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
-inline void Put16(std::vector<std::uint8_t>& v, std::size_t at, std::uint16_t x) {
+inline void Put16(std::vector<std::uint8_t>& v, std::size_t at, std::uint16_t x)
+{
     v[at] = std::uint8_t(x >> 8);
     v[at + 1] = std::uint8_t(x);
 }
-inline void Put32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
+inline void Put32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x)
+{
     v[at] = std::uint8_t(x >> 24);
     v[at + 1] = std::uint8_t(x >> 16);
     v[at + 2] = std::uint8_t(x >> 8);
     v[at + 3] = std::uint8_t(x);
 }
 
-inline std::vector<std::uint8_t> Command(std::uint16_t code, std::uint32_t a, std::uint32_t b, std::uint16_t type = 2) {
+inline std::vector<std::uint8_t> Command(std::uint16_t code, std::uint32_t a, std::uint32_t b, std::uint16_t type = 2)
+{
     std::vector<std::uint8_t> v(12, 0);
     Put16(v, 0, type);
     Put16(v, 2, code);
@@ -124,7 +132,8 @@ struct MediaFields {
 
 // A media datagram with the given header fields and `payloadBytes` bytes of payload, byte i of
 // the frame being (i * 7 + ts) & 0xFF so that reassembled frames can be checked.
-inline std::vector<std::uint8_t> Media(const MediaFields& f, std::size_t payloadBytes) {
+inline std::vector<std::uint8_t> Media(const MediaFields& f, std::size_t payloadBytes)
+{
     std::vector<std::uint8_t> v(36 + payloadBytes, 0);
     v[16] = 0x90;
     v[17] = std::uint8_t((f.payloadType & 0x7F) | (f.marker ? 0x80 : 0));
@@ -144,7 +153,8 @@ inline std::uint8_t PatternByte(std::size_t i, std::uint32_t ts) { return std::u
 // The relay, started as a child process on an ephemeral port.
 class RelayProcess {
 public:
-    explicit RelayProcess(std::vector<std::string> args) {
+    explicit RelayProcess(std::vector<std::string> args)
+    {
         int out[2];
         if (::pipe(out) != 0) return;
         posix_spawn_file_actions_t fa;
@@ -167,7 +177,8 @@ public:
         if (line.rfind("PORT ", 0) == 0) port_ = static_cast<std::uint16_t>(std::atoi(line.c_str() + 5));
     }
     ~RelayProcess() { Stop(); }
-    void Stop() {
+    void Stop()
+    {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             int status = 0;
@@ -182,13 +193,15 @@ private:
     std::uint16_t port_ = 0;
 };
 
-inline std::string TempPath(const std::string& stem) {
+inline std::string TempPath(const std::string& stem)
+{
     char tmpl[] = "/tmp/orma_media_XXXXXX";
     char* dir = ::mkdtemp(tmpl);
     return std::string(dir ? dir : "/tmp") + "/" + stem;
 }
 
-inline std::string ReadFile(const std::string& path) {
+inline std::string ReadFile(const std::string& path)
+{
     std::string s;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return s;

@@ -29,19 +29,22 @@ struct Delivered {
 struct Recorder {
     std::mutex lock;
     std::vector<Delivered> frames;
-    static void Callback(DWORD session, const MediaFrame* f, int disc, void* user) {
+    static void Callback(DWORD session, const MediaFrame* f, int disc, void* user)
+    {
         auto* r = static_cast<Recorder*>(user);
         std::lock_guard<std::mutex> g(r->lock);
         r->frames.push_back({session, f->Ssrc(), f->Timestamp(), f->FirstSequence(), disc, f->PayloadType(),
                              std::vector<std::uint8_t>(f->Data(), f->Data() + f->ReceivedBytes())});
     }
-    std::vector<DWORD> Timestamps() {
+    std::vector<DWORD> Timestamps()
+    {
         std::lock_guard<std::mutex> g(lock);
         std::vector<DWORD> out;
         for (auto& f : frames) out.push_back(f.ts);
         return out;
     }
-    std::size_t Count() {
+    std::size_t Count()
+    {
         std::lock_guard<std::mutex> g(lock);
         return frames.size();
     }
@@ -52,7 +55,8 @@ struct Fixture {
     RawUdpPeer server;
     MediaTransport t;
     Recorder rec;
-    Fixture() {
+    Fixture()
+    {
         EXPECT_TRUE(t.OpenSocket(kOwnId));
         t.SetServer(kLoopback, server.Port());
         t.OpenSession(kPeerId);
@@ -62,11 +66,13 @@ struct Fixture {
     }
     void Feed(const std::vector<std::uint8_t>& d) { t.HandleDatagram(d.data(), d.size(), kLoopback, server.Port()); }
     // A whole one-fragment frame.
-    void FeedFrame(WORD seq, DWORD ts, std::uint16_t length = 100) {
+    void FeedFrame(WORD seq, DWORD ts, std::uint16_t length = 100)
+    {
         Feed(Media({kPeerId, seq, ts, length, 0, 1200, 2, true}, length));
     }
     // The next resend request the server receives (its b), or nothing.
-    std::optional<DWORD> NextResend(int ms = 2000) {
+    std::optional<DWORD> NextResend(int ms = 2000)
+    {
         auto d = server.Receive(ms);
         if (!d) return std::nullopt;
         EXPECT_EQ(d->bytes.size(), 12u);
@@ -78,13 +84,14 @@ struct Fixture {
 
 constexpr DWORD Range(DWORD first, DWORD last) { return first * 65536 + last; }
 
-TEST(MediaTransportReceive, LossReportTable) {
+TEST(MediaTransportReceive, LossReportTable)
+{
     struct Case {
         const char* name;
-        WORD before;                 // last received sequence set up first (0: fresh session)
-        WORD next;                   // the datagram under test
+        WORD before;                  // last received sequence set up first (0: fresh session)
+        WORD next;                    // the datagram under test
         std::optional<DWORD> report;  // its resend request
-        WORD probe;                  // a later datagram whose report shows where `last` stands
+        WORD probe;                   // a later datagram whose report shows where `last` stands
         DWORD probeReport;
     };
     const Case cases[] = {
@@ -117,7 +124,8 @@ TEST(MediaTransportReceive, LossReportTable) {
     }
 }
 
-TEST(MediaTransportReceive, ResendsComeFromTheHistoryAndOnlyForTheServer) {
+TEST(MediaTransportReceive, ResendsComeFromTheHistoryAndOnlyForTheServer)
+{
     RawUdpPeer server, stranger;
     MediaTransport t;
     ASSERT_TRUE(t.OpenSocket(kOwnId));
@@ -161,7 +169,8 @@ TEST(MediaTransportReceive, ResendsComeFromTheHistoryAndOnlyForTheServer) {
     t.StopThreads();
 }
 
-TEST(MediaTransportReceive, OnlyTheServerOpensAndRemovesSessions) {
+TEST(MediaTransportReceive, OnlyTheServerOpensAndRemovesSessions)
+{
     RawUdpPeer server, stranger;
     MediaTransport t;
     ASSERT_TRUE(t.OpenSocket(kOwnId));
@@ -190,7 +199,8 @@ TEST(MediaTransportReceive, OnlyTheServerOpensAndRemovesSessions) {
     EXPECT_FALSE(unset.HasSession(56));
 }
 
-TEST(MediaTransportReceive, TwoFragmentFrameIsDeliveredWhole) {
+TEST(MediaTransportReceive, TwoFragmentFrameIsDeliveredWhole)
+{
     Fixture f;
     f.Feed(Media({kPeerId, 1, 4000, 2400, 1200, 1200, 2, true}, 1200));
     EXPECT_EQ(f.rec.Count(), 0u);
@@ -207,7 +217,8 @@ TEST(MediaTransportReceive, TwoFragmentFrameIsDeliveredWhole) {
     for (std::size_t i = 0; i < 2400; ++i) ASSERT_EQ(d.data[i], PatternByte(i, 4000)) << i;
 }
 
-TEST(MediaTransportReceive, InterleavedFramesComeOutInTimestampOrderAndLateOnesAreDropped) {
+TEST(MediaTransportReceive, InterleavedFramesComeOutInTimestampOrderAndLateOnesAreDropped)
+{
     Fixture f;
     // Frame A (ts 100: seq 1, 2) and frame B (ts 200: seq 3, 4), arriving interleaved.
     f.Feed(Media({kPeerId, 3, 200, 1300, 0, 1200, 2, false}, 1200));
@@ -224,7 +235,8 @@ TEST(MediaTransportReceive, InterleavedFramesComeOutInTimestampOrderAndLateOnesA
     EXPECT_EQ(f.rec.Timestamps(), (std::vector<DWORD>{100, 200, 300}));
 }
 
-TEST(MediaTransportReceive, LostFragmentHoldsLaterFramesUntilItsDeadline) {
+TEST(MediaTransportReceive, LostFragmentHoldsLaterFramesUntilItsDeadline)
+{
     plat::ManualClock clock;
     plat::ScopedClock scoped(clock);
     Fixture f;
@@ -251,7 +263,8 @@ TEST(MediaTransportReceive, LostFragmentHoldsLaterFramesUntilItsDeadline) {
     EXPECT_EQ(f.rec.frames[3].discontinuity, 0);
 }
 
-TEST(MediaTransportReceive, MalformedDatagramsAreDropped) {
+TEST(MediaTransportReceive, MalformedDatagramsAreDropped)
+{
     struct Case {
         const char* name;
         MediaFields fields;
@@ -296,7 +309,8 @@ TEST(MediaTransportReceive, MalformedDatagramsAreDropped) {
     EXPECT_FALSE(f.t.HasSession(4242));
 }
 
-TEST(MediaTransportReceive, PendingFramesPerSessionAreCapped) {
+TEST(MediaTransportReceive, PendingFramesPerSessionAreCapped)
+{
     Fixture f;
     f.FeedFrame(1, 100);
     // Incomplete frames with new timestamps (each the first half of a two-fragment frame).
@@ -306,7 +320,8 @@ TEST(MediaTransportReceive, PendingFramesPerSessionAreCapped) {
     EXPECT_EQ(f.t.GetStats().malformedDropped, 10u);
 }
 
-TEST(MediaTransportReceive, RealSocketPathWithThreads) {
+TEST(MediaTransportReceive, RealSocketPathWithThreads)
+{
     RawUdpPeer server;
     MediaTransport t;
     Recorder rec;
@@ -315,7 +330,8 @@ TEST(MediaTransportReceive, RealSocketPathWithThreads) {
     t.OpenSession(kPeerId);
     t.SetFrameCallback(&Recorder::Callback, &rec);
     t.StartThreads();
-    for (WORD i = 1; i <= 20; ++i) server.SendTo(t.LocalPort(), Media({kPeerId, i, 1000u + i, 900, 0, 1200, 2, true}, 900));
+    for (WORD i = 1; i <= 20; ++i)
+        server.SendTo(t.LocalPort(), Media({kPeerId, i, 1000u + i, 900, 0, 1200, 2, true}, 900));
     ASSERT_TRUE(WaitUntil([&] { return rec.Count() == 20; }));
     for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(rec.frames[i].ts, 1001 + i);
     // A datagram over 1600 bytes is still processed, and said to be long.

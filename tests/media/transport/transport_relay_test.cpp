@@ -19,13 +19,15 @@ struct Got {
     std::mutex lock;
     std::vector<std::pair<DWORD, int>> frames;  // timestamp, discontinuity
     std::vector<std::vector<std::uint8_t>> data;
-    static void Callback(DWORD, const MediaFrame* f, int disc, void* user) {
+    static void Callback(DWORD, const MediaFrame* f, int disc, void* user)
+    {
         auto* g = static_cast<Got*>(user);
         std::lock_guard<std::mutex> l(g->lock);
         g->frames.emplace_back(f->Timestamp(), disc);
         g->data.emplace_back(f->Data(), f->Data() + f->ReceivedBytes());
     }
-    std::size_t Count() {
+    std::size_t Count()
+    {
         std::lock_guard<std::mutex> l(lock);
         return frames.size();
     }
@@ -39,9 +41,10 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class MediaRelayPath : public ::testing::TestWithParam<Case> {};
+class MediaRelayPath : public ::testing::TestWithParam<Case> { };
 
-TEST_P(MediaRelayPath, EveryFrameArrivesInOrder) {
+TEST_P(MediaRelayPath, EveryFrameArrivesInOrder)
+{
     const Case& k = GetParam();
     const std::string logPath = TempPath("relay.log");
     auto args = k.relayArgs;
@@ -96,19 +99,22 @@ INSTANTIATE_TEST_SUITE_P(
     Relay, MediaRelayPath,
     ::testing::Values(Case{"plain", {}, "forward ssrc=100 seq=1 "},
                       Case{"drop served from relay history", {"--drop", "3,7"}, "resend ssrc=100 seq=7 "},
-                      Case{"drop resent by the sender", {"--drop", "2,9", "--resend", "forward"},
+                      Case{"drop resent by the sender",
+                           {"--drop", "2,9", "--resend", "forward"},
                            "resend-forward ssrc=100 first=9 last=9"},
                       Case{"duplicate", {"--dup", "4,5"}, "dup ssrc=100 seq=5"},
                       Case{"reorder", {"--reorder", "2,6"}, "release ssrc=100 seq=6"}),
     [](const auto& info) {
         std::string n = info.param.name;
-        for (char& c : n) if (c == ' ') c = '_';
+        for (char& c : n)
+            if (c == ' ') c = '_';
         return n;
     });
 
 // A datagram the relay loses for good: the frame behind it waits for the deadline on the
 // process clock, then the frames after it arrive flagged as a discontinuity.
-TEST(MediaRelayLoss, FrameGivenUpAtItsDeadline) {
+TEST(MediaRelayLoss, FrameGivenUpAtItsDeadline)
+{
     plat::ManualClock clock;
     plat::ScopedClock scoped(clock);
     const std::string logPath = TempPath("relay.log");

@@ -15,12 +15,14 @@ constexpr DWORD kOwnId = 0x01020304;
 struct Connected {
     RawUdpPeer server;
     MediaTransport transport;
-    Connected() {
+    Connected()
+    {
         EXPECT_TRUE(transport.OpenSocket(kOwnId));
         transport.SetServer(kLoopback, server.Port());
     }
     // Sends a command the peer can recognise, then reads up to and including it.
-    std::vector<Datagram> DrainUntilProbe() {
+    std::vector<Datagram> DrainUntilProbe()
+    {
         transport.SendCommand(5, 0xFEEDBEEF, 0);
         std::vector<Datagram> got;
         while (auto d = server.Receive()) {
@@ -32,7 +34,8 @@ struct Connected {
     }
 };
 
-TEST(MediaTransportSend, CommandPacketBytesAreBigEndian) {
+TEST(MediaTransportSend, CommandPacketBytesAreBigEndian)
+{
     Connected c;
     EXPECT_EQ(c.transport.SendCommand(2, 0x01020304, 0x0A0B0C0D), 0);
     auto d = c.server.Receive();
@@ -48,7 +51,8 @@ TEST(MediaTransportSend, CommandPacketBytesAreBigEndian) {
     EXPECT_EQ(d->bytes, Command(1, kOwnId, 0));
 }
 
-TEST(MediaTransportSend, FragmentationTableAndHeaderBytes) {
+TEST(MediaTransportSend, FragmentationTableAndHeaderBytes)
+{
     struct Case {
         DWORD length;
         int result;
@@ -57,12 +61,7 @@ TEST(MediaTransportSend, FragmentationTableAndHeaderBytes) {
     std::vector<std::size_t> p55(54, 1200);
     p55.push_back(65535 - 54 * 1200);
     const Case cases[] = {
-        {0, 0, {}},
-        {1200, 0, {1200}},
-        {1201, 0, {1200, 1}},
-        {2400, 0, {1200, 1200}},
-        {65535, 0, p55},
-        {65536, -1, {}},
+        {0, 0, {}}, {1200, 0, {1200}}, {1201, 0, {1200, 1}}, {2400, 0, {1200, 1200}}, {65535, 0, p55}, {65536, -1, {}},
     };
     Connected c;
     c.transport.OpenSession(kOwnId);
@@ -96,14 +95,16 @@ TEST(MediaTransportSend, FragmentationTableAndHeaderBytes) {
     }
 }
 
-TEST(MediaTransportSend, NoOwnSessionSendsNothing) {
+TEST(MediaTransportSend, NoOwnSessionSendsNothing)
+{
     Connected c;
     std::uint8_t byte = 1;
     EXPECT_EQ(c.transport.SendMedia(&byte, 1, 5, 2), -1);
     EXPECT_TRUE(c.DrainUntilProbe().empty());
 }
 
-TEST(MediaTransportSend, SequenceWrapsAfter65535) {
+TEST(MediaTransportSend, SequenceWrapsAfter65535)
+{
     Connected c;
     c.transport.OpenSession(kOwnId);
     std::vector<std::uint8_t> frame(1200 * 50, 0x55);
@@ -127,7 +128,8 @@ TEST(MediaTransportSend, SequenceWrapsAfter65535) {
     EXPECT_EQ(last, (std::vector<std::uint16_t>{0, 1}));
 }
 
-TEST(MediaTransportSend, SetServerReannouncesAndResubscribes) {
+TEST(MediaTransportSend, SetServerReannouncesAndResubscribes)
+{
     RawUdpPeer server;
     MediaTransport t;
     ASSERT_TRUE(t.OpenSocket(kOwnId));
@@ -149,7 +151,8 @@ TEST(MediaTransportSend, SetServerReannouncesAndResubscribes) {
     EXPECT_FALSE(server.Receive(200));
 }
 
-TEST(MediaTransportSend, KeepAliveTicksFollowTheProcessClock) {
+TEST(MediaTransportSend, KeepAliveTicksFollowTheProcessClock)
+{
     plat::ManualClock clock;
     plat::ScopedClock scoped(clock);
     RawUdpPeer server;
@@ -185,7 +188,8 @@ TEST(MediaTransportSend, KeepAliveTicksFollowTheProcessClock) {
     t.StopThreads();
 }
 
-TEST(MediaTransportSend, IdleReceiverWakesAtMostTwentyTimesASecond) {
+TEST(MediaTransportSend, IdleReceiverWakesAtMostTwentyTimesASecond)
+{
     MediaTransport t;
     ASSERT_TRUE(t.OpenSocket(kOwnId));
     const auto start = std::chrono::steady_clock::now();
@@ -199,7 +203,8 @@ TEST(MediaTransportSend, IdleReceiverWakesAtMostTwentyTimesASecond) {
     EXPECT_LE(wakeups, static_cast<std::uint64_t>(elapsedMs / MediaTransport::kPollTimeoutMs + 2));
 }
 
-TEST(MediaTransportSend, WithoutASocketCommandsFailWithTheSendErrorText) {
+TEST(MediaTransportSend, WithoutASocketCommandsFailWithTheSendErrorText)
+{
     ::testing::internal::CaptureStdout();
     {
         MediaTransport t;  // never opened, as after a failed bind
@@ -208,13 +213,14 @@ TEST(MediaTransportSend, WithoutASocketCommandsFailWithTheSendErrorText) {
         t.OpenSession(t.OwnUserId());
         std::uint8_t byte = 1;
         EXPECT_EQ(t.SendMedia(&byte, 1, 5, 2), 0);  // media sends fail silently
-        t.Close();  // its leave fails too
+        t.Close();                                  // its leave fails too
     }
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "socket ERROR:send Command Data failed!\nsocket ERROR:send Command Data failed!\n");
 }
 
-TEST(MediaTransportSend, CloseSendsLeaveAndStopsThreads) {
+TEST(MediaTransportSend, CloseSendsLeaveAndStopsThreads)
+{
     RawUdpPeer server;
     {
         MediaTransport t;

@@ -14,7 +14,8 @@ namespace {
 
 // Converts with libswscale (top-down packed or planar pictures).
 std::vector<std::uint8_t> SwsConvert(const std::vector<std::uint8_t>& src, AVPixelFormat from, AVPixelFormat to, int w,
-                                     int h) {
+                                     int h)
+{
     SwsContext* ctx = sws_getContext(w, h, from, w, h, to, SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
                                      nullptr, nullptr);
     EXPECT_NE(ctx, nullptr);
@@ -44,29 +45,30 @@ std::vector<std::uint8_t> SwsConvert(const std::vector<std::uint8_t>& src, AVPix
     return out;
 }
 
-std::vector<std::uint8_t> FlipRows(const std::vector<std::uint8_t>& p, int rowBytes, int h) {
+std::vector<std::uint8_t> FlipRows(const std::vector<std::uint8_t>& p, int rowBytes, int h)
+{
     std::vector<std::uint8_t> out(p.size());
     for (int r = 0; r < h; ++r) std::copy_n(p.data() + r * rowBytes, rowBytes, out.data() + (h - 1 - r) * rowBytes);
     return out;
 }
 
-int MaxDiff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+int MaxDiff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
     int m = 0;
     for (std::size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(int(a[i]) - int(b[i])));
     return m;
 }
 
-TEST(PictureConvert, I420ToBgrVectors) {
+TEST(PictureConvert, I420ToBgrVectors)
+{
     struct Case {
         std::uint8_t y, u, v;
         std::uint8_t b, g, r;
     } cases[] = {
-        {16, 128, 128, 0, 0, 0},
-        {235, 128, 128, 255, 255, 255},
-        {81, 90, 240, 0, 0, 255},     // red
-        {145, 54, 34, 0, 255, 0},     // green
-        {41, 240, 110, 255, 0, 0},    // blue
-        {0, 0, 0, 0, 135, 0},         // clipping both ways
+        {16, 128, 128, 0, 0, 0},        {235, 128, 128, 255, 255, 255}, {81, 90, 240, 0, 0, 255},  // red
+        {145, 54, 34, 0, 255, 0},                                                                  // green
+        {41, 240, 110, 255, 0, 0},                                                                 // blue
+        {0, 0, 0, 0, 135, 0},                                                                      // clipping both ways
         {255, 255, 255, 255, 125, 255},
     };
     for (const Case& k : cases) {
@@ -84,7 +86,8 @@ TEST(PictureConvert, I420ToBgrVectors) {
     }
 }
 
-TEST(PictureConvert, WholePictureMatchesLibswscale) {
+TEST(PictureConvert, WholePictureMatchesLibswscale)
+{
     const int w = 176, h = 144;
     auto i420 = videotest::MovingI420(w, h, 7);
     std::vector<std::uint8_t> bgr(Bgr24Size(w, h));
@@ -95,7 +98,8 @@ TEST(PictureConvert, WholePictureMatchesLibswscale) {
     EXPECT_GT(MaxDiff(bgr, SwsConvert(i420, AV_PIX_FMT_YUV420P, AV_PIX_FMT_BGR24, w, h)), 20);
 }
 
-TEST(PictureConvert, CameraLayoutsToI420MatchLibswscale) {
+TEST(PictureConvert, CameraLayoutsToI420MatchLibswscale)
+{
     const int w = 176, h = 144;
     auto i420 = videotest::MovingI420(w, h, 3);
     // A camera YUYV picture (made by libswscale from the pattern) back to I420.

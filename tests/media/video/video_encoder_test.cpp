@@ -26,7 +26,8 @@ constexpr DWORD kOutCap = 512 * 1024;
 VideoEncoderSettings Settings(DWORD sizeIndex = 0) { return {sizeIndex, 30, 128000, 0, 15}; }
 
 // Each start code 00 00 01 in the stream is the tail of a 4-byte 00 00 00 01.
-void ExpectAnnexB(const std::vector<std::uint8_t>& s) {
+void ExpectAnnexB(const std::vector<std::uint8_t>& s)
+{
     ASSERT_GE(s.size(), 5u);
     EXPECT_EQ(s[0], 0);
     EXPECT_EQ(s[1], 0);
@@ -44,7 +45,8 @@ void ExpectAnnexB(const std::vector<std::uint8_t>& s) {
 }
 
 // Camera layouts made from the I420 pattern by libswscale.
-std::vector<std::uint8_t> ToCamera(const std::vector<std::uint8_t>& i420, DWORD code) {
+std::vector<std::uint8_t> ToCamera(const std::vector<std::uint8_t>& i420, DWORD code)
+{
     if (code == kVideoColourI420) return i420;
     const bool yuyv = code == kVideoColourYuyv;
     const AVPixelFormat to = yuyv ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_BGR24;
@@ -67,7 +69,8 @@ std::vector<std::uint8_t> ToCamera(const std::vector<std::uint8_t>& i420, DWORD 
     return out;
 }
 
-TEST(VideoEncoderX264, ColourCodesMapToTheInstalledHeadersSymbols) {
+TEST(VideoEncoderX264, ColourCodesMapToTheInstalledHeadersSymbols)
+{
     EXPECT_EQ(X264ColourSpaceForCode(1), X264_CSP_I420);
     EXPECT_EQ(X264ColourSpaceForCode(6), X264_CSP_YUYV);
     EXPECT_EQ(X264ColourSpaceForCode(0), X264_CSP_BGR | X264_CSP_VFLIP);
@@ -92,7 +95,8 @@ TEST(VideoEncoderX264, ColourCodesMapToTheInstalledHeadersSymbols) {
     EXPECT_EQ(e.width, 0u);
 }
 
-TEST(VideoEncoderX264, PicturesDecodeBackCloseToTheSourceForEveryCameraLayout) {
+TEST(VideoEncoderX264, PicturesDecodeBackCloseToTheSourceForEveryCameraLayout)
+{
     for (DWORD code : {DWORD(kVideoColourI420), DWORD(kVideoColourYuyv), DWORD(kVideoColourBgrBottomUp)}) {
         SCOPED_TRACE(code);
         CVideoEncoderX264 enc;
@@ -125,7 +129,8 @@ TEST(VideoEncoderX264, PicturesDecodeBackCloseToTheSourceForEveryCameraLayout) {
     }
 }
 
-TEST(VideoEncoderX264, PictureCounterIsSharedByAllEncoders) {
+TEST(VideoEncoderX264, PictureCounterIsSharedByAllEncoders)
+{
     CVideoEncoderX264 a, b;
     auto s = Settings();
     ASSERT_TRUE(a.Open(&s, kVideoColourI420));
@@ -143,7 +148,8 @@ TEST(VideoEncoderX264, PictureCounterIsSharedByAllEncoders) {
     EXPECT_EQ(pts, (std::vector<std::int64_t>{base, base + 1, base + 2}));
 }
 
-TEST(VideoEncoderX264, RefusesShortInputSmallOutputAndWorkAfterClose) {
+TEST(VideoEncoderX264, RefusesShortInputSmallOutputAndWorkAfterClose)
+{
     CVideoEncoderX264 e;
     auto s = Settings();
     ASSERT_TRUE(e.Open(&s, kVideoColourYuyv));
@@ -171,7 +177,8 @@ TEST(VideoEncoderX264, RefusesShortInputSmallOutputAndWorkAfterClose) {
 }
 
 // NAL unit types in one Annex B picture.
-std::vector<int> NalTypes(const std::uint8_t* s, std::size_t n) {
+std::vector<int> NalTypes(const std::uint8_t* s, std::size_t n)
+{
     std::vector<int> types;
     for (std::size_t i = 3; i + 1 < n; ++i) {
         if (s[i] == 1 && s[i - 1] == 0 && s[i - 2] == 0 && s[i - 3] == 0) types.push_back(s[i + 1] & 0x1F);
@@ -179,7 +186,8 @@ std::vector<int> NalTypes(const std::uint8_t* s, std::size_t n) {
     return types;
 }
 
-TEST(VideoEncoderX264, KeyFramesComeEveryFortyFivePictures) {
+TEST(VideoEncoderX264, KeyFramesComeEveryFortyFivePictures)
+{
     CVideoEncoderX264 e;
     auto s = Settings();
     ASSERT_TRUE(e.Open(&s, kVideoColourI420));
@@ -196,7 +204,8 @@ TEST(VideoEncoderX264, KeyFramesComeEveryFortyFivePictures) {
     EXPECT_EQ(idr, (std::vector<int>{0, 45, 90}));
 }
 
-std::string RunShell(const std::string& cmd) {
+std::string RunShell(const std::string& cmd)
+{
     std::string out;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return out;
@@ -206,7 +215,8 @@ std::string RunShell(const std::string& cmd) {
     return out;
 }
 
-TEST(VideoEncoderX264, AnnexBFileReadsWithTheFfmpegTools) {
+TEST(VideoEncoderX264, AnnexBFileReadsWithTheFfmpegTools)
+{
     if (RunShell("command -v ffprobe").empty()) GTEST_SKIP() << "ffprobe not installed";
     char dir[] = "/tmp/orma_h264_XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
@@ -223,11 +233,14 @@ TEST(VideoEncoderX264, AnnexBFileReadsWithTheFfmpegTools) {
         f.write(reinterpret_cast<const char*>(out.data()), len);
     }
     f.close();
-    EXPECT_EQ(RunShell("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 " + path),
-              "h264,176,144\n");
+    EXPECT_EQ(
+        RunShell("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 " +
+                 path),
+        "h264,176,144\n");
     EXPECT_EQ(RunShell("ffmpeg -v error -i " + path + " -f null - 2>&1; echo rc=$?"), "rc=0\n");
     const std::string frames = RunShell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                   "stream=nb_read_frames -of csv=p=0 " + path);
+                                        "stream=nb_read_frames -of csv=p=0 " +
+                                        path);
     EXPECT_EQ(frames, "20\n");
     std::remove(path.c_str());
     ::rmdir(dir);

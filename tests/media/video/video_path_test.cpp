@@ -25,13 +25,15 @@ struct Shown {
     std::vector<std::vector<std::uint8_t>> pictures;
     std::vector<DWORD> timestamps;
     std::vector<void*> windows;
-    std::size_t Count() {
+    std::size_t Count()
+    {
         std::lock_guard<std::mutex> g(lock);
         return pictures.size();
     }
 };
 
-void OnPicture(DWORD userId, DecodedPicture* p, void* user, void* window) {
+void OnPicture(DWORD userId, DecodedPicture* p, void* user, void* window)
+{
     auto* s = static_cast<Shown*>(user);
     std::lock_guard<std::mutex> g(s->lock);
     EXPECT_EQ(userId, kSender);
@@ -41,15 +43,17 @@ void OnPicture(DWORD userId, DecodedPicture* p, void* user, void* window) {
 }
 
 // What the media manager does with a reassembled video frame.
-void OnVideoFrame(DWORD, const MediaFrame* f, int, void* user) {
+void OnVideoFrame(DWORD, const MediaFrame* f, int, void* user)
+{
     auto* m = static_cast<CVideoStreamManager*>(user);
     const BYTE tag = f->PayloadType() == kMediaPayloadSecondVideo ? kVideoTagSecond : kVideoTagH264;
     m->InputFrame(f->Ssrc(), f->ReceivedBytes(), f->Data(), nullptr, f->FirstSequence(), f->Timestamp(), tag);
 }
 
-class VideoPath : public ::testing::TestWithParam<std::vector<std::string>> {};
+class VideoPath : public ::testing::TestWithParam<std::vector<std::string>> { };
 
-TEST_P(VideoPath, PicturesArriveDecodedAndCloseToTheSource) {
+TEST_P(VideoPath, PicturesArriveDecodedAndCloseToTheSource)
+{
     RelayProcess relay(GetParam());
     ASSERT_NE(relay.Port(), 0);
 
@@ -109,11 +113,12 @@ TEST_P(VideoPath, PicturesArriveDecodedAndCloseToTheSource) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Relay, VideoPath,
-                         ::testing::Values(std::vector<std::string>{},
-                                           std::vector<std::string>{"--drop", "2,9,20,33,47"},
-                                           std::vector<std::string>{"--drop", "4,15", "--resend", "forward",
-                                                                    "--reorder", "25"}),
-                         [](const auto& info) { return std::string(info.index == 0 ? "clean" : info.index == 1 ? "dropped" : "resent_by_sender"); });
+INSTANTIATE_TEST_SUITE_P(
+    Relay, VideoPath,
+    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--drop", "2,9,20,33,47"},
+                      std::vector<std::string>{"--drop", "4,15", "--resend", "forward", "--reorder", "25"}),
+    [](const auto& info) {
+        return std::string(info.index == 0 ? "clean" : info.index == 1 ? "dropped" : "resent_by_sender");
+    });
 
 }  // namespace

@@ -24,7 +24,8 @@ struct Calls {
     std::vector<DWORD> timestamps;
     std::vector<std::vector<std::uint8_t>> pictures;
     std::vector<void*> windows;
-    static void Callback(DWORD, DecodedPicture* p, void* user, void* window) {
+    static void Callback(DWORD, DecodedPicture* p, void* user, void* window)
+    {
         auto* c = static_cast<Calls*>(user);
         c->timestamps.push_back(p->timestamp);
         c->pictures.emplace_back(p->data, p->data + p->length);
@@ -32,7 +33,8 @@ struct Calls {
     }
 };
 
-std::unique_ptr<CVideoStreamFrame> Frame(DWORD seq, DWORD ts, DWORD tag = kVideoTagRaw) {
+std::unique_ptr<CVideoStreamFrame> Frame(DWORD seq, DWORD ts, DWORD tag = kVideoTagRaw)
+{
     auto f = std::make_unique<CVideoStreamFrame>();
     f->sequence = seq;
     f->timestamp = ts;
@@ -42,14 +44,16 @@ std::unique_ptr<CVideoStreamFrame> Frame(DWORD seq, DWORD ts, DWORD tag = kVideo
     return f;
 }
 
-TEST(VideoStreamManager, PacingIntervalByQueueDepth) {
+TEST(VideoStreamManager, PacingIntervalByQueueDepth)
+{
     struct Case {
         DWORD queued, interval;
     } cases[] = {{0, 200}, {3, 200}, {5, 200}, {6, 100}, {10, 100}, {11, 66}, {12, 66}, {60, 66}};
     for (const Case& k : cases) EXPECT_EQ(CVideoStreamManager::PacingIntervalMs(k.queued), k.interval) << k.queued;
 }
 
-TEST(VideoStreamManager, PacedStreamDecodesOnTheProcessClock) {
+TEST(VideoStreamManager, PacedStreamDecodesOnTheProcessClock)
+{
     plat::ManualClock clock;
     plat::ScopedClock scoped(clock);
     CVideoStreamManager m;
@@ -88,7 +92,8 @@ TEST(VideoStreamManager, PacedStreamDecodesOnTheProcessClock) {
 
 // Passes come every 10 ms and a little more; the decodes of a backlogged stream still come every
 // 66 ms on average, or a member sending 15 pictures a second would fall behind without end.
-TEST(VideoStreamManager, PacedStreamKeepsItsScheduleBetweenPasses) {
+TEST(VideoStreamManager, PacedStreamKeepsItsScheduleBetweenPasses)
+{
     plat::ManualClock clock;
     plat::ScopedClock scoped(clock);
     CVideoStreamManager m;
@@ -141,13 +146,16 @@ TEST(VideoStreamManager, PacedStreamKeepsItsScheduleBetweenPasses) {
     EXPECT_EQ(calls.timestamps.size(), before + 2);
 }
 
-TEST(VideoStream, QueueHoldsAtMostItsCap) {
+TEST(VideoStream, QueueHoldsAtMostItsCap)
+{
     CVideoStreamBase s(1);
     s.open = 1;
-    for (DWORD i = 1; i <= CVideoStreamBase::kMaxQueuedFrames; ++i) ASSERT_EQ(s.AppendFrame(Frame(i, 10 * i)), kVideoOk);
+    for (DWORD i = 1; i <= CVideoStreamBase::kMaxQueuedFrames; ++i)
+        ASSERT_EQ(s.AppendFrame(Frame(i, 10 * i)), kVideoOk);
     EXPECT_EQ(s.AppendFrame(Frame(100, 1000)), kVideoFail);
     EXPECT_EQ(s.InsertFrame(Frame(100, 1000)), kVideoFail);
-    EXPECT_EQ(s.CopyAndInsertFrame(3, reinterpret_cast<const BYTE*>("abc"), nullptr, 100, 1000, kVideoTagRaw), kVideoFail);
+    EXPECT_EQ(s.CopyAndInsertFrame(3, reinterpret_cast<const BYTE*>("abc"), nullptr, 100, 1000, kVideoTagRaw),
+              kVideoFail);
     EXPECT_EQ(s.QueueLength(), CVideoStreamBase::kMaxQueuedFrames);
     DecodedPicture pic;
     DWORD len = 0;
@@ -157,7 +165,8 @@ TEST(VideoStream, QueueHoldsAtMostItsCap) {
     EXPECT_EQ(s.QueueLength(), CVideoStreamBase::kMaxQueuedFrames);
 }
 
-TEST(VideoStream, OrderedReleaseTable) {
+TEST(VideoStream, OrderedReleaseTable)
+{
     plat::ManualClock clock;
     plat::ScopedClock scoped(clock);
     DecodedPicture pic;
@@ -214,7 +223,8 @@ TEST(VideoStream, OrderedReleaseTable) {
         EXPECT_EQ(s.InsertFrame(Frame(2, 100000)), kVideoFail);  // equal
         EXPECT_EQ(s.InsertFrame(Frame(2, 99000)), kVideoFail);   // a little older
         EXPECT_EQ(s.InsertFrame(Frame(2, 30000)), kVideoOk);     // 70000 below: the sender's clock wrapped
-        EXPECT_EQ(s.CopyAndInsertFrame(3, reinterpret_cast<const BYTE*>("abc"), &len, 3, 100001, kVideoTagRaw), kVideoOk);
+        EXPECT_EQ(s.CopyAndInsertFrame(3, reinterpret_cast<const BYTE*>("abc"), &len, 3, 100001, kVideoTagRaw),
+                  kVideoOk);
         EXPECT_EQ(len, 3u);
         s.Close();
         EXPECT_EQ(s.QueueLength(), 0u);
@@ -233,7 +243,8 @@ TEST(VideoStream, OrderedReleaseTable) {
     }
 }
 
-TEST(VideoStream, TagMismatchIsConsumedWithFailure) {
+TEST(VideoStream, TagMismatchIsConsumedWithFailure)
+{
     DecodedPicture pic;
     DWORD len = 0;
     CVideoStreamBase raw(1);
@@ -262,7 +273,8 @@ TEST(VideoStream, TagMismatchIsConsumedWithFailure) {
     EXPECT_EQ(raw.TakeFrame(&pic, &len), kVideoFail);
 }
 
-TEST(VideoStreamManager, StreamMapAndInputRules) {
+TEST(VideoStreamManager, StreamMapAndInputRules)
+{
     CVideoStreamManager m;
     m.queueInput = 1;
     // Queued input without a running thread: everything refused.
@@ -300,7 +312,8 @@ TEST(VideoStreamManager, StreamMapAndInputRules) {
     EXPECT_EQ(m.PendingCount(), 0u);
 }
 
-TEST(VideoStreamManager, RemoveStreamWaitsForARunningCallback) {
+TEST(VideoStreamManager, RemoveStreamWaitsForARunningCallback)
+{
     CVideoStreamManager m;
     m.queueInput = 1;
     std::atomic<int> phase{0};
@@ -326,7 +339,8 @@ TEST(VideoStreamManager, RemoveStreamWaitsForARunningCallback) {
     m.StopThread();
 }
 
-TEST(VideoStreamManager, AStoppedManagerStartedAgainEndsAtOnceAndRefusesInput) {
+TEST(VideoStreamManager, AStoppedManagerStartedAgainEndsAtOnceAndRefusesInput)
+{
     CVideoStreamManager m;
     m.queueInput = 1;
     m.StartThread();
@@ -345,7 +359,8 @@ TEST(VideoStreamManager, AStoppedManagerStartedAgainEndsAtOnceAndRefusesInput) {
     EXPECT_EQ(m.InputFrame(6, 4, b, nullptr, 1, 10, kVideoTagRaw), kVideoFail);
 }
 
-TEST(VideoStreamManager, WithoutQueuedInputFramesAreDecodedOnTheCallersThread) {
+TEST(VideoStreamManager, WithoutQueuedInputFramesAreDecodedOnTheCallersThread)
+{
     CVideoStreamManager m;  // queueInput 0: no thread needed
     struct Seen {
         std::vector<DWORD> timestamps;
@@ -376,13 +391,14 @@ TEST(VideoStreamManager, WithoutQueuedInputFramesAreDecodedOnTheCallersThread) {
 // H.264 pictures of another size than the stream's come out at the stream's size, and a stream
 // without a size shows them as decoded, halved until they fit the picture buffer (a 640x480
 // picture is larger than the 307200-byte buffer as BGR).
-TEST(VideoStreamH264, PicturesOfAnotherSizeAreScaledToTheStream) {
+TEST(VideoStreamH264, PicturesOfAnotherSizeAreScaledToTheStream)
+{
     struct Case {
-        DWORD w, h;          // sent
+        DWORD w, h;  // sent
         DWORD streamW, streamH;
-        DWORD outW, outH;    // handed to the callback
+        DWORD outW, outH;  // handed to the callback
     } cases[] = {
-        {320, 240, 176, 144, 176, 144}, {128, 96, 176, 144, 176, 144}, {176, 144, 176, 144, 176, 144},
+        {320, 240, 176, 144, 176, 144}, {128, 96, 176, 144, 176, 144},  {176, 144, 176, 144, 176, 144},
         {640, 480, 176, 144, 176, 144}, {640, 480, 320, 240, 320, 240}, {640, 480, 0, 0, 320, 240},
         {352, 288, 0, 0, 352, 288},
     };
@@ -414,10 +430,11 @@ TEST(VideoStreamH264, PicturesOfAnotherSizeAreScaledToTheStream) {
             SwsContext* ctx = sws_getContext(int(w), int(h), AV_PIX_FMT_YUV420P, int(ow), int(oh), AV_PIX_FMT_YUV420P,
                                              SWS_BILINEAR, nullptr, nullptr, nullptr);
             std::vector<std::uint8_t> scaled(I420Size(ow, oh)), ref(ow * oh * 3);
-            const std::uint8_t* sp[4] = {src.data(), src.data() + w * h, src.data() + w * h + (w / 2) * (h / 2), nullptr};
+            const std::uint8_t* sp[4] = {src.data(), src.data() + w * h, src.data() + w * h + (w / 2) * (h / 2),
+                                         nullptr};
             int ss[4] = {int(w), int(w / 2), int(w / 2), 0};
-            std::uint8_t* dp[4] = {scaled.data(), scaled.data() + ow * oh, scaled.data() + ow * oh + (ow / 2) * (oh / 2),
-                                   nullptr};
+            std::uint8_t* dp[4] = {scaled.data(), scaled.data() + ow * oh,
+                                   scaled.data() + ow * oh + (ow / 2) * (oh / 2), nullptr};
             int ds[4] = {int(ow), int(ow / 2), int(ow / 2), 0};
             sws_scale(ctx, sp, ss, 0, int(h), dp, ds);
             sws_freeContext(ctx);

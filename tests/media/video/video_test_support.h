@@ -9,7 +9,8 @@ namespace videotest {
 
 // A moving pattern: diagonal bands and a bright square that travel with `frame`, smooth enough
 // for an encoder to keep, busy enough that a wrong or stale picture shows.
-inline std::vector<std::uint8_t> MovingI420(int w, int h, int frame) {
+inline std::vector<std::uint8_t> MovingI420(int w, int h, int frame)
+{
     std::vector<std::uint8_t> p(static_cast<std::size_t>(w * h + 2 * (w / 2) * (h / 2)));
     std::uint8_t* y = p.data();
     std::uint8_t* u = y + w * h;
@@ -29,7 +30,8 @@ inline std::vector<std::uint8_t> MovingI420(int w, int h, int frame) {
     return p;
 }
 
-inline double Psnr(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+inline double Psnr(const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
+{
     double se = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double d = double(a[i]) - double(b[i]);

@@ -10,7 +10,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(TickCount, WrapsAtThirtyTwoBits) {
+TEST(TickCount, WrapsAtThirtyTwoBits)
+{
     plat::ManualClock clock(0xFFFFFFFFull - 10);
     plat::ScopedClock scoped(clock);
     const DWORD before = GetTickCount();
@@ -23,7 +24,8 @@ TEST(TickCount, WrapsAtThirtyTwoBits) {
     EXPECT_EQ(static_cast<DWORD>(GetTickCount() - before), 20u);  // differences survive the wrap
 }
 
-TEST(WallTime, TimeAndFtimeReadTheProcessClock) {
+TEST(WallTime, TimeAndFtimeReadTheProcessClock)
+{
     plat::ManualClock clock(5000, 1700000000123LL);
     plat::ScopedClock scoped(clock);
     std::int64_t t = 0;
@@ -40,7 +42,8 @@ TEST(WallTime, TimeAndFtimeReadTheProcessClock) {
     EXPECT_EQ(plat_time(nullptr), 1700000002);
 }
 
-TEST(SleepOnManualClock, ReturnsOnlyWhenTheClockPassesTheDeadline) {
+TEST(SleepOnManualClock, ReturnsOnlyWhenTheClockPassesTheDeadline)
+{
     plat::ManualClock clock;
     plat::ScopedClock scoped(clock);
     std::atomic<bool> done{false};
@@ -61,7 +64,8 @@ TEST(SleepOnManualClock, ReturnsOnlyWhenTheClockPassesTheDeadline) {
     EXPECT_GE(after - before, 500u);  // never early
 }
 
-TEST(SleepOnManualClock, AutoAdvanceMovesTheClockItself) {
+TEST(SleepOnManualClock, AutoAdvanceMovesTheClockItself)
+{
     plat::ManualClock clock(100);
     plat::ScopedClock scoped(clock);
     clock.SetAutoAdvance(true);
@@ -69,7 +73,8 @@ TEST(SleepOnManualClock, AutoAdvanceMovesTheClockItself) {
     EXPECT_EQ(GetTickCount64(), 1100u);
 }
 
-TEST(ClockGeneration, ChangesWithEveryAdvanceAndWakesWaiters) {
+TEST(ClockGeneration, ChangesWithEveryAdvanceAndWakesWaiters)
+{
     plat::ManualClock clock;
     plat::ScopedClock scoped(clock);
     const std::uint64_t seen = plat::ClockGeneration();
@@ -79,20 +84,20 @@ TEST(ClockGeneration, ChangesWithEveryAdvanceAndWakesWaiters) {
     EXPECT_NE(plat::ClockGeneration(), seen);
 }
 
-TEST(RealClock, IsRestoredAfterTheScope) {
+TEST(RealClock, IsRestoredAfterTheScope)
+{
     {
         plat::ManualClock clock(42);
         plat::ScopedClock scoped(clock);
         EXPECT_EQ(GetTickCount64(), 42u);
     }
-    const auto steady = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
+    const auto steady =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     const auto tick = static_cast<long long>(GetTickCount64());
     EXPECT_LE(std::llabs(tick - steady), 1000);
-    const auto wall = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
+    const auto wall =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_LE(std::llabs(plat_time(nullptr) - wall), 2);
 }
 

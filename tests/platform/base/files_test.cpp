@@ -14,11 +14,13 @@ namespace {
 
 using platform_test::TempDir;
 
-void Touch(const std::string& path, const std::string& content = "x") {
+void Touch(const std::string& path, const std::string& content = "x")
+{
     std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string Slurp(const std::string& path) {
+std::string Slurp(const std::string& path)
+{
     std::string s;
     EXPECT_TRUE(plat::ReadFile(path, s)) << path;
     return s;
@@ -26,7 +28,8 @@ std::string Slurp(const std::string& path) {
 
 class ModuleFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(dir.path().empty());
         plat::SetModuleFolder(dir.path());
     }
@@ -34,7 +37,8 @@ protected:
     TempDir dir;
 };
 
-TEST(ModuleFolder, IsTheFolderOfTheRunningExecutable) {
+TEST(ModuleFolder, IsTheFolderOfTheRunningExecutable)
+{
     const std::string folder = plat::ModuleFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_NE(folder.back(), '/');
@@ -42,7 +46,8 @@ TEST(ModuleFolder, IsTheFolderOfTheRunningExecutable) {
     EXPECT_EQ(plat::ModuleFolderW().size(), folder.size());
 }
 
-TEST_F(ModuleFolderTest, ResolvesWindowsPathsCaseInsensitively) {
+TEST_F(ModuleFolderTest, ResolvesWindowsPathsCaseInsensitively)
+{
     ASSERT_TRUE(plat::CreateDirectories(dir / "skins/orma"));
     Touch(dir / "skins/orma/x");
     ASSERT_TRUE(plat::CreateDirectories(dir / "Exact"));
@@ -69,7 +74,8 @@ TEST_F(ModuleFolderTest, ResolvesWindowsPathsCaseInsensitively) {
     EXPECT_EQ(plat::ResolvePath(std::string("/no-such-root-folder/a")), "/no-such-root-folder/a");
 }
 
-TEST_F(ModuleFolderTest, WriteFileAtomicReplacesWholeAndLeavesNoTemporaryFile) {
+TEST_F(ModuleFolderTest, WriteFileAtomicReplacesWholeAndLeavesNoTemporaryFile)
+{
     const std::string f = dir / "a.ini";
     ASSERT_TRUE(plat::WriteFileAtomic(f, "first"));
     ASSERT_EQ(chmod(f.c_str(), 0600), 0);
@@ -85,7 +91,8 @@ TEST_F(ModuleFolderTest, WriteFileAtomicReplacesWholeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(plat::ListDirectory(dir.path()), std::vector<std::string>{"a.ini"});
 }
 
-TEST_F(ModuleFolderTest, ExistenceSizeDeleteAndCopy) {
+TEST_F(ModuleFolderTest, ExistenceSizeDeleteAndCopy)
+{
     const std::string f = dir / "f";
     Touch(f, "hello");
     EXPECT_TRUE(plat::FileExists(f));
@@ -112,7 +119,8 @@ TEST_F(ModuleFolderTest, ExistenceSizeDeleteAndCopy) {
     EXPECT_FALSE(plat::CreateDirectories(dir / "h/sub"));  // a file is in the way
 }
 
-TEST(MovePath, WithinOneFileSystem) {
+TEST(MovePath, WithinOneFileSystem)
+{
     TempDir dir;
     Touch(dir / "a", "data");
     EXPECT_TRUE(plat::MovePath(dir / "a", dir / "b"));
@@ -121,7 +129,8 @@ TEST(MovePath, WithinOneFileSystem) {
     EXPECT_FALSE(plat::MovePath(dir / "missing", dir / "c"));
 }
 
-TEST(MovePath, AcrossFileSystemsCopiesThenDeletes) {
+TEST(MovePath, AcrossFileSystemsCopiesThenDeletes)
+{
     TempDir a("/tmp");
     TempDir b("/dev/shm");
     struct stat sa, sb;
@@ -149,17 +158,20 @@ TEST(MovePath, AcrossFileSystemsCopiesThenDeletes) {
     EXPECT_EQ(plat::ListDirectory(b.path()), (std::vector<std::string>{"file", "tree"}));
 }
 
-TEST(RemoveTree, RefusesBasesThatCouldWipeATree) {
+TEST(RemoveTree, RefusesBasesThatCouldWipeATree)
+{
     TempDir dir;
     Touch(dir / "keep");
-    const std::vector<std::string> refused = {"", "/", "//", "/tmp", "tmp", "/./tmp/", dir.path() + "/..", dir.path() + "/x/../.."};
+    const std::vector<std::string> refused = {
+        "", "/", "//", "/tmp", "tmp", "/./tmp/", dir.path() + "/..", dir.path() + "/x/../.."};
     for (const auto& bad : refused) {
         EXPECT_FALSE(plat::RemoveTree(bad)) << bad;
     }
     EXPECT_TRUE(plat::FileExists(dir / "keep"));
 }
 
-TEST(RemoveTree, DeletesEverythingButFollowsNoLink) {
+TEST(RemoveTree, DeletesEverythingButFollowsNoLink)
+{
     TempDir dir;
     TempDir outside;
     Touch(outside / "precious", "p");

@@ -20,7 +20,8 @@ using platform_test::TempDir;
 
 enum class Enc { Gbk, Utf16Le };
 
-std::string Encode(const std::u16string& text, Enc enc) {
+std::string Encode(const std::u16string& text, Enc enc)
+{
     if (enc == Enc::Gbk) {
         std::string out;
         EXPECT_TRUE(plat::EncodeCodePage(text, "gbk", out));
@@ -34,39 +35,41 @@ std::string Encode(const std::u16string& text, Enc enc) {
     return out;
 }
 
-const std::u16string kSample =
-    u"; settings\r\n"
-    u"[General]\r\n"
-    u"  Name =  张三  \r\n"
-    u"Quoted=\"  spaced  \"\r\n"
-    u"Single='x'\r\n"
-    u"Half=\"open\r\n"
-    u"Empty=\r\n"
-    u"Num=-42\r\n"
-    u"Hex=0x1F\r\n"
-    u"Word=abc\r\n"
-    u"Long=abcdefgh\r\n"
-    u"\r\n"
-    u"[其他]\r\n"
-    u"键=值\r\n";
+const std::u16string kSample = u"; settings\r\n"
+                               u"[General]\r\n"
+                               u"  Name =  张三  \r\n"
+                               u"Quoted=\"  spaced  \"\r\n"
+                               u"Single='x'\r\n"
+                               u"Half=\"open\r\n"
+                               u"Empty=\r\n"
+                               u"Num=-42\r\n"
+                               u"Hex=0x1F\r\n"
+                               u"Word=abc\r\n"
+                               u"Long=abcdefgh\r\n"
+                               u"\r\n"
+                               u"[其他]\r\n"
+                               u"键=值\r\n";
 
 class IniTest : public ::testing::TestWithParam<Enc> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(dir.path().empty());
         path = dir / "test.ini";
         file = plat::Utf8ToUtf16(path);
         ASSERT_TRUE(plat::WriteFileAtomic(path, Encode(kSample, GetParam())));
     }
-    std::u16string Get(const char16_t* section, const char16_t* key, const char16_t* def = u"<def>",
-                       DWORD size = 256, DWORD* ret = nullptr, const std::u16string* f = nullptr) {
+    std::u16string Get(const char16_t* section, const char16_t* key, const char16_t* def = u"<def>", DWORD size = 256,
+                       DWORD* ret = nullptr, const std::u16string* f = nullptr)
+    {
         std::vector<char16_t> buf(size + 1, u'#');
         DWORD n = GetPrivateProfileStringW(section, key, def, buf.data(), size, (f ? *f : file).c_str());
         if (ret) *ret = n;
         EXPECT_EQ(buf[size], u'#');  // nothing written past the buffer
         return std::u16string(buf.data(), n);
     }
-    std::string Bytes() {
+    std::string Bytes()
+    {
         std::string s;
         EXPECT_TRUE(plat::ReadFile(path, s));
         return s;
@@ -76,7 +79,8 @@ protected:
     std::u16string file;
 };
 
-TEST_P(IniTest, ReadsWithTheWindowsRules) {
+TEST_P(IniTest, ReadsWithTheWindowsRules)
+{
     struct Case {
         const char* what;
         const char16_t* section;
@@ -105,7 +109,8 @@ TEST_P(IniTest, ReadsWithTheWindowsRules) {
     EXPECT_FALSE(plat::FileExists(dir / "missing.ini"));
 }
 
-TEST_P(IniTest, CutsToTheBuffer) {
+TEST_P(IniTest, CutsToTheBuffer)
+{
     DWORD n = 0;
     EXPECT_EQ(Get(u"General", u"Long", u"", 4, &n), u"abc");
     EXPECT_EQ(n, 3u);
@@ -117,7 +122,8 @@ TEST_P(IniTest, CutsToTheBuffer) {
     EXPECT_EQ(untouched, u'#');
 }
 
-TEST_P(IniTest, ListsSectionsKeysAndLines) {
+TEST_P(IniTest, ListsSectionsKeysAndLines)
+{
     DWORD n = 0;
     EXPECT_EQ(Get(nullptr, nullptr, u"", 256, &n), std::u16string(u"General\0其他\0", 11));
     EXPECT_EQ(Get(u"general", nullptr, u"", 256, &n),
@@ -138,7 +144,8 @@ TEST_P(IniTest, ListsSectionsKeysAndLines) {
     EXPECT_EQ(sec[n], 0);
 }
 
-TEST_P(IniTest, ReadsNumbers) {
+TEST_P(IniTest, ReadsNumbers)
+{
     const char16_t* f = file.c_str();
     EXPECT_EQ(static_cast<INT>(GetPrivateProfileIntW(u"General", u"Num", 5, f)), -42);
     EXPECT_EQ(GetPrivateProfileIntW(u"General", u"Hex", 5, f), 31u);
@@ -148,11 +155,12 @@ TEST_P(IniTest, ReadsNumbers) {
     EXPECT_EQ(static_cast<INT>(GetPrivateProfileIntW(u"General", u"Nope", -3, f)), -3);
 }
 
-TEST_P(IniTest, WritesReplaceAddAndDeleteAndKeepTheEncoding) {
+TEST_P(IniTest, WritesReplaceAddAndDeleteAndKeepTheEncoding)
+{
     const char16_t* f = file.c_str();
-    ASSERT_TRUE(WritePrivateProfileStringW(u"general", u"NUM", u"7", f));   // replace
+    ASSERT_TRUE(WritePrivateProfileStringW(u"general", u"NUM", u"7", f));     // replace
     ASSERT_TRUE(WritePrivateProfileStringW(u"General", u"New", u"登录", f));  // add to a section
-    ASSERT_TRUE(WritePrivateProfileStringW(u"Added", u"k", u"v", f));      // new section
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Added", u"k", u"v", f));         // new section
     EXPECT_EQ(Get(u"General", u"Num"), u"7");
     EXPECT_EQ(Get(u"General", u"New"), u"登录");
     EXPECT_EQ(Get(u"Added", u"K"), u"v");
@@ -178,7 +186,8 @@ TEST_P(IniTest, WritesReplaceAddAndDeleteAndKeepTheEncoding) {
     }
 }
 
-TEST_P(IniTest, StructsCarryAChecksum) {
+TEST_P(IniTest, StructsCarryAChecksum)
+{
     const char16_t* f = file.c_str();
     const unsigned char data[] = {0x01, 0x02, 0xAB, 0xFF};
     ASSERT_TRUE(WritePrivateProfileStructW(u"Font", u"Face", data, sizeof data, f));
@@ -199,7 +208,8 @@ TEST_P(IniTest, StructsCarryAChecksum) {
     EXPECT_FALSE(GetPrivateProfileStructW(u"Font", u"Nope", back, sizeof back, f));
 }
 
-TEST_P(IniTest, ALineBreakInAValueCannotWriteAnotherKey) {
+TEST_P(IniTest, ALineBreakInAValueCannotWriteAnotherKey)
+{
     const char16_t* f = file.c_str();
     ASSERT_TRUE(WritePrivateProfileStringW(u"General", u"Nick", u"bob\r\n[Evil]\r\nx=1", f));
     EXPECT_EQ(Get(u"General", u"Nick"), u"bob  [Evil]  x=1");
@@ -211,7 +221,8 @@ TEST_P(IniTest, ALineBreakInAValueCannotWriteAnotherKey) {
 INSTANTIATE_TEST_SUITE_P(BothEncodings, IniTest, ::testing::Values(Enc::Gbk, Enc::Utf16Le),
                          [](const auto& info) { return info.param == Enc::Gbk ? "Gbk" : "Utf16Le"; });
 
-TEST(Ini, WriteCreatesAnAnsiFileWithCrLf) {
+TEST(Ini, WriteCreatesAnAnsiFileWithCrLf)
+{
     TempDir dir;
     const std::string path = dir / "new.ini";
     const std::u16string file = plat::Utf8ToUtf16(path);
@@ -228,7 +239,8 @@ TEST(Ini, WriteCreatesAnAnsiFileWithCrLf) {
     EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", plat::Utf8ToUtf16(dir / "no/dir.ini").c_str()));
 }
 
-TEST(Ini, AFileHoldingOnlyTheMarkIsWrittenAsUtf16Le) {
+TEST(Ini, AFileHoldingOnlyTheMarkIsWrittenAsUtf16Le)
+{
     // A settings file converted to Unicode before anything was in it is just the mark; what is
     // written to it afterwards stays UTF-16LE.
     TempDir dir;
@@ -245,7 +257,8 @@ TEST(Ini, AFileHoldingOnlyTheMarkIsWrittenAsUtf16Le) {
     EXPECT_EQ(std::u16string(buf, n), u"宋体");
 }
 
-TEST(Ini, FileNamesResolveUnderTheModuleFolder) {
+TEST(Ini, FileNamesResolveUnderTheModuleFolder)
+{
     TempDir dir;
     plat::SetModuleFolder(dir.path());
     ASSERT_TRUE(plat::WriteFileAtomic(dir / "usersetting.ini", "[Login]\r\nNoRemind=1\r\n"));
@@ -253,7 +266,8 @@ TEST(Ini, FileNamesResolveUnderTheModuleFolder) {
     plat::SetModuleFolder("");
 }
 
-TEST(Ini, UndecodableBytesOfUntouchedLinesSurviveAWrite) {
+TEST(Ini, UndecodableBytesOfUntouchedLinesSurviveAWrite)
+{
     TempDir dir;
     const std::string path = dir / "raw.ini";
     const std::u16string file = plat::Utf8ToUtf16(path);
@@ -264,7 +278,8 @@ TEST(Ini, UndecodableBytesOfUntouchedLinesSurviveAWrite) {
     EXPECT_EQ(bytes, "[A]\r\nbad=\xFF\x81\r\n[B]\r\nk=2\r\n");
 }
 
-TEST(Ini, BrokenFilesNeverCrash) {
+TEST(Ini, BrokenFilesNeverCrash)
+{
     TempDir dir;
     struct Case {
         const char* what;
@@ -300,7 +315,8 @@ TEST(Ini, BrokenFilesNeverCrash) {
     }
 }
 
-TEST(Ini, ConcurrentWritersLoseNothing) {
+TEST(Ini, ConcurrentWritersLoseNothing)
+{
     TempDir dir;
     const std::u16string file = plat::Utf8ToUtf16(dir / "shared.ini");
     std::vector<std::thread> threads;
@@ -319,7 +335,8 @@ TEST(Ini, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(keys, 100);
 }
 
-TEST(Ini, AFailedWriteLeavesTheFileAsItWas) {
+TEST(Ini, AFailedWriteLeavesTheFileAsItWas)
+{
     TempDir dir;
     const std::string path = dir / "keep.ini";
     const std::u16string file = plat::Utf8ToUtf16(path);
@@ -327,9 +344,10 @@ TEST(Ini, AFailedWriteLeavesTheFileAsItWas) {
     ASSERT_TRUE(plat::WriteFileAtomic(path, before));
     // A file size limit makes the new contents fail part way through (EFBIG rather than the
     // signal, which is ignored for the moment).
-    struct rlimit saved {};
+    struct rlimit saved { };
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
@@ -353,7 +371,8 @@ TEST(Ini, AFailedWriteLeavesTheFileAsItWas) {
     EXPECT_EQ(std::u16string(buf, n), u"old");
 }
 
-TEST(Ini, AReaderNeverSeesAHalfWrittenFile) {
+TEST(Ini, AReaderNeverSeesAHalfWrittenFile)
+{
     // Another process (or a plain file read) may look at the file at any moment: it must find
     // the old contents or the new ones, never a cut or empty file.
     TempDir dir;

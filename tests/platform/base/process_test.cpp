@@ -17,7 +17,8 @@ using platform_test::TempDir;
 using namespace std::chrono_literals;
 
 template <typename Pred>
-bool Eventually(Pred pred) {
+bool Eventually(Pred pred)
+{
     auto end = std::chrono::steady_clock::now() + 5s;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -26,7 +27,8 @@ bool Eventually(Pred pred) {
     return true;
 }
 
-TEST(Process, StartFindAndKillByName) {
+TEST(Process, StartFindAndKillByName)
+{
     // A copy of sleep under a name no other process on the machine has, so ending processes by
     // that name touches nothing else (tests run in parallel).
     TempDir dir;
@@ -52,7 +54,8 @@ TEST(Process, StartFindAndKillByName) {
     EXPECT_EQ(plat::KillProcessesByName(name), 0);
 }
 
-TEST(Process, ANameMatchesOnlyWholeNamesNotTheKernelsCutShortName) {
+TEST(Process, ANameMatchesOnlyWholeNamesNotTheKernelsCutShortName)
+{
     // The kernel cuts the short name of this child to its first 15 bytes: asking for those 15
     // bytes must neither find nor end it.
     TempDir dir;
@@ -73,7 +76,8 @@ TEST(Process, ANameMatchesOnlyWholeNamesNotTheKernelsCutShortName) {
     EXPECT_EQ(plat::WaitProcess(pid), 128 + SIGKILL);
 }
 
-TEST(Process, ArgumentsAreNeverInterpretedByAShell) {
+TEST(Process, ArgumentsAreNeverInterpretedByAShell)
+{
     // test(1) sees exactly three arguments, spaces and shell characters included.
     EXPECT_EQ(plat::WaitProcess(plat::StartProcess("/usr/bin/test", {"a b;$HOME", "=", "a b;$HOME"})), 0);
     EXPECT_EQ(plat::WaitProcess(plat::StartProcess("test", {"a", "=", "b"})), 1);  // found on PATH
@@ -82,7 +86,8 @@ TEST(Process, ArgumentsAreNeverInterpretedByAShell) {
     EXPECT_EQ(plat::WaitProcess(-1), -1);
 }
 
-TEST(Process, StartsInTheGivenWorkingFolder) {
+TEST(Process, StartsInTheGivenWorkingFolder)
+{
     TempDir dir;
     std::ofstream(dir / "marker") << "m";
     EXPECT_EQ(plat::WaitProcess(plat::StartProcess("/usr/bin/test", {"-f", "marker"}, dir.path())), 0);

@@ -7,7 +7,8 @@
 
 namespace {
 
-TEST(MsvcRand, SeedOneGivesTheRuntimeSequence) {
+TEST(MsvcRand, SeedOneGivesTheRuntimeSequence)
+{
     const int expected[] = {41, 18467, 6334, 26500, 19169};
     plat::MsvcRand own;
     for (int v : expected) EXPECT_EQ(own.Next(), v);
@@ -17,14 +18,16 @@ TEST(MsvcRand, SeedOneGivesTheRuntimeSequence) {
     EXPECT_EQ(plat::Rand(), 41);  // reseeding restarts the sequence
 }
 
-TEST(MsvcRand, PrivateGeneratorLeavesTheSharedOneAlone) {
+TEST(MsvcRand, PrivateGeneratorLeavesTheSharedOneAlone)
+{
     plat::SRand(1);
     plat::MsvcRand own(12345);
     for (int i = 0; i < 10; ++i) own.Next();
     EXPECT_EQ(plat::Rand(), 41);
 }
 
-TEST(MsvcRand, SharedGeneratorLosesNoStepAcrossThreads) {
+TEST(MsvcRand, SharedGeneratorLosesNoStepAcrossThreads)
+{
     plat::SRand(7);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)

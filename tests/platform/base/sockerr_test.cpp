@@ -10,24 +10,26 @@
 
 namespace {
 
-TEST(SocketErrors, ErrnoMapsToTheWinsockNumbers) {
+TEST(SocketErrors, ErrnoMapsToTheWinsockNumbers)
+{
     struct Case {
         int err;
         int wsa;
     };
     const Case cases[] = {
-        {EAGAIN, 10035},       {EWOULDBLOCK, 10035},  {ENOBUFS, 10055},      {ECONNRESET, 10054},
-        {ECONNREFUSED, 10061}, {EINPROGRESS, 10036},  {ETIMEDOUT, 10060},    {ENOTCONN, 10057},
-        {EISCONN, 10056},      {EADDRINUSE, 10048},   {EMSGSIZE, 10040},     {EINTR, 10004},
-        {EBADF, 10009},        {EINVAL, 10022},       {ENOTSOCK, 10038},     {EHOSTUNREACH, 10065},
-        {ENETUNREACH, 10051},  {ECONNABORTED, 10053}, {EPIPE, 10058},        {EALREADY, 10037},
-        {EADDRNOTAVAIL, 10049}, {EACCES, 10013},      {EMFILE, 10024},       {0, 0},
+        {EAGAIN, 10035},        {EWOULDBLOCK, 10035},  {ENOBUFS, 10055},   {ECONNRESET, 10054},
+        {ECONNREFUSED, 10061},  {EINPROGRESS, 10036},  {ETIMEDOUT, 10060}, {ENOTCONN, 10057},
+        {EISCONN, 10056},       {EADDRINUSE, 10048},   {EMSGSIZE, 10040},  {EINTR, 10004},
+        {EBADF, 10009},         {EINVAL, 10022},       {ENOTSOCK, 10038},  {EHOSTUNREACH, 10065},
+        {ENETUNREACH, 10051},   {ECONNABORTED, 10053}, {EPIPE, 10058},     {EALREADY, 10037},
+        {EADDRNOTAVAIL, 10049}, {EACCES, 10013},       {EMFILE, 10024},    {0, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(plat::WsaFromErrno(c.err), c.wsa) << c.err;
     EXPECT_EQ(plat::WsaFromErrno(EROFS), 10000 + EROFS);
 }
 
-TEST(SocketErrors, LastErrorIsPerThread) {
+TEST(SocketErrors, LastErrorIsPerThread)
+{
     WSASetLastError(WSAECONNRESET);
     int seen = -1;
     std::thread([&] {
@@ -39,7 +41,8 @@ TEST(SocketErrors, LastErrorIsPerThread) {
     EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
 }
 
-TEST(SocketErrors, NonBlockingReadSaysWouldBlock) {
+TEST(SocketErrors, NonBlockingReadSaysWouldBlock)
+{
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     ASSERT_TRUE(plat::SetNonBlocking(sv[0], true));
@@ -55,9 +58,10 @@ TEST(SocketErrors, NonBlockingReadSaysWouldBlock) {
     EXPECT_FALSE(plat::SetNonBlocking(-1, true));
 }
 
-TEST(SocketErrors, StartupIgnoresSigpipe) {
+TEST(SocketErrors, StartupIgnoresSigpipe)
+{
     EXPECT_EQ(WSAStartup(0x0202, nullptr), 0);
-    struct sigaction sa {};
+    struct sigaction sa { };
     ASSERT_EQ(sigaction(SIGPIPE, nullptr, &sa), 0);
     EXPECT_EQ(sa.sa_handler, SIG_IGN);
     int sv[2];

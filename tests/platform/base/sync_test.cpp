@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 
 // Bounded real-time wait for a condition another thread makes true.
 template <typename Pred>
-bool Eventually(Pred pred, std::chrono::milliseconds limit = 5000ms) {
+bool Eventually(Pred pred, std::chrono::milliseconds limit = 5000ms)
+{
     auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -30,7 +31,8 @@ std::atomic<int> g_waitServes{0};
 
 class WaitProbe {
 public:
-    WaitProbe() {
+    WaitProbe()
+    {
         g_waitServes = 0;
         plat::SetWaitServeHooks([] { return t_markedWaiter; },
                                 [] {
@@ -40,10 +42,14 @@ public:
     }
     ~WaitProbe() { plat::SetWaitServeHooks(nullptr, nullptr); }
     static void MarkThisThread() { t_markedWaiter = true; }
-    bool Entered() { return Eventually([] { return g_waitServes.load() > 0; }); }
+    bool Entered()
+    {
+        return Eventually([] { return g_waitServes.load() > 0; });
+    }
 };
 
-TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
+TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads)
+{
     CRITICAL_SECTION cs;
     InitializeCriticalSection(&cs);
     EnterCriticalSection(&cs);
@@ -63,7 +69,8 @@ TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
     DeleteCriticalSection(&cs);
 }
 
-TEST(Event, ManualResetStaysSignalledUntilReset) {
+TEST(Event, ManualResetStaysSignalledUntilReset)
+{
     HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ASSERT_NE(ev, nullptr);
     EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_TIMEOUT);
@@ -75,7 +82,8 @@ TEST(Event, ManualResetStaysSignalledUntilReset) {
     EXPECT_TRUE(CloseHandle(ev));
 }
 
-TEST(Event, ManualResetReleasesEveryWaiter) {
+TEST(Event, ManualResetReleasesEveryWaiter)
+{
     HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::atomic<int> woken{0};
     std::thread a([&] { woken += WaitForSingleObject(ev, INFINITE) == WAIT_OBJECT_0; });
@@ -87,7 +95,8 @@ TEST(Event, ManualResetReleasesEveryWaiter) {
     CloseHandle(ev);
 }
 
-TEST(Event, AutoResetReleasesOneWaiterPerSet) {
+TEST(Event, AutoResetReleasesOneWaiterPerSet)
+{
     HANDLE ev = CreateEventW(nullptr, FALSE, TRUE, nullptr);
     EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_OBJECT_0);  // created signalled
     EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_TIMEOUT);   // and reset by that wait
@@ -105,7 +114,8 @@ TEST(Event, AutoResetReleasesOneWaiterPerSet) {
     CloseHandle(ev);
 }
 
-TEST(Semaphore, ReleaseBeyondMaximumFailsAndLeavesTheCount) {
+TEST(Semaphore, ReleaseBeyondMaximumFailsAndLeavesTheCount)
+{
     HANDLE sem = CreateSemaphoreW(nullptr, 1, 2, nullptr);
     ASSERT_NE(sem, nullptr);
     LONG previous = -1;
@@ -131,7 +141,8 @@ TEST(Semaphore, ReleaseBeyondMaximumFailsAndLeavesTheCount) {
     EXPECT_EQ(CreateSemaphoreW(nullptr, 0, 0, nullptr), nullptr);
 }
 
-TEST(Semaphore, WakesAWaitingThread) {
+TEST(Semaphore, WakesAWaitingThread)
+{
     HANDLE sem = CreateSemaphoreW(nullptr, 0, 10, nullptr);
     std::atomic<DWORD> result{WAIT_FAILED};
     std::thread t([&] { result = WaitForSingleObject(sem, INFINITE); });
@@ -142,7 +153,8 @@ TEST(Semaphore, WakesAWaitingThread) {
     CloseHandle(sem);
 }
 
-TEST(Semaphore, ManyContendingThreadsKeepTheCountExact) {
+TEST(Semaphore, ManyContendingThreadsKeepTheCountExact)
+{
     HANDLE sem = CreateSemaphoreW(nullptr, 2, 1000, nullptr);
     HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     std::vector<std::thread> threads;
@@ -164,7 +176,8 @@ TEST(Semaphore, ManyContendingThreadsKeepTheCountExact) {
     CloseHandle(ev);
 }
 
-TEST(TimedWait, TimesOutOnTheManualClockOnly) {
+TEST(TimedWait, TimesOutOnTheManualClockOnly)
+{
     plat::ManualClock clock;
     plat::ScopedClock scoped(clock);
     WaitProbe probe;
@@ -188,7 +201,8 @@ TEST(TimedWait, TimesOutOnTheManualClockOnly) {
     CloseHandle(ev);
 }
 
-TEST(TimedWait, MultipleObjectsTimeOutOnTheManualClock) {
+TEST(TimedWait, MultipleObjectsTimeOutOnTheManualClock)
+{
     plat::ManualClock clock;
     plat::ScopedClock scoped(clock);
     WaitProbe probe;
@@ -210,7 +224,8 @@ TEST(TimedWait, MultipleObjectsTimeOutOnTheManualClock) {
     CloseHandle(b);
 }
 
-TEST(TimedWait, SignalBeforeTheDeadlineWins) {
+TEST(TimedWait, SignalBeforeTheDeadlineWins)
+{
     plat::ManualClock clock;
     plat::ScopedClock scoped(clock);
     HANDLE sem = CreateSemaphoreW(nullptr, 0, 1, nullptr);
@@ -223,7 +238,8 @@ TEST(TimedWait, SignalBeforeTheDeadlineWins) {
     CloseHandle(sem);
 }
 
-TEST(TimedWait, ZeroTimeoutNeverBlocks) {
+TEST(TimedWait, ZeroTimeoutNeverBlocks)
+{
     plat::ManualClock clock;
     plat::ScopedClock scoped(clock);
     HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -233,7 +249,8 @@ TEST(TimedWait, ZeroTimeoutNeverBlocks) {
     CloseHandle(ev);
 }
 
-TEST(WaitMultiple, AnyReturnsTheSignalledIndexAndAllNeedsEveryOne) {
+TEST(WaitMultiple, AnyReturnsTheSignalledIndexAndAllNeedsEveryOne)
+{
     HANDLE a = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     HANDLE b = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     HANDLE hs[] = {a, b};
@@ -259,13 +276,15 @@ TEST(WaitMultiple, AnyReturnsTheSignalledIndexAndAllNeedsEveryOne) {
     CloseHandle(b);
 }
 
-DWORD ThreadBody(void* param) {
+DWORD ThreadBody(void* param)
+{
     auto* id = static_cast<std::atomic<DWORD>*>(param);
     *id = GetCurrentThreadId();
     return 7;
 }
 
-TEST(Thread, HandleIsWaitableAndKeepsTheExitCode) {
+TEST(Thread, HandleIsWaitableAndKeepsTheExitCode)
+{
     std::atomic<DWORD> seenId{0};
     DWORD id = 0;
     HANDLE t = CreateThread(nullptr, 0, ThreadBody, &seenId, 0, &id);
@@ -291,7 +310,8 @@ TEST(Thread, HandleIsWaitableAndKeepsTheExitCode) {
     CloseHandle(gate);
 }
 
-TEST(Handles, ClosedWhileAnotherThreadWaitsStaysValidUntilTheWaitEnds) {
+TEST(Handles, ClosedWhileAnotherThreadWaitsStaysValidUntilTheWaitEnds)
+{
     plat::ManualClock clock;
     plat::ScopedClock scoped(clock);
     WaitProbe probe;
@@ -321,7 +341,8 @@ thread_local bool t_ownsQueue = false;
 std::atomic<int> g_served{0};
 HANDLE g_servedEvent = nullptr;
 
-TEST(WaitServeHooks, AThreadWithAQueueServesWhileItWaits) {
+TEST(WaitServeHooks, AThreadWithAQueueServesWhileItWaits)
+{
     g_served = 0;
     g_servedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     plat::SetWaitServeHooks([] { return t_ownsQueue; },
@@ -348,7 +369,8 @@ TEST(WaitServeHooks, AThreadWithAQueueServesWhileItWaits) {
     CloseHandle(g_servedEvent);
 }
 
-TEST(LastError, IsPerThread) {
+TEST(LastError, IsPerThread)
+{
     SetLastError(5);
     DWORD seen = 1;
     std::thread([&] {

@@ -11,11 +11,13 @@ namespace platform_test {
 
 class TempDir {
 public:
-    explicit TempDir(const std::string& parent = "/tmp") {
+    explicit TempDir(const std::string& parent = "/tmp")
+    {
         std::string tmpl = parent + "/orma-base-XXXXXX";
         if (char* p = mkdtemp(tmpl.data())) path_ = p;
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ec;
         if (!path_.empty()) std::filesystem::remove_all(path_, ec);
     }

@@ -10,7 +10,8 @@
 namespace {
 
 // Reference conversion straight through glibc's iconv, to check our code page layer against.
-std::string IconvFromUtf8(const std::string& utf8, const char* to) {
+std::string IconvFromUtf8(const std::string& utf8, const char* to)
+{
     iconv_t cd = iconv_open(to, "UTF-8");
     EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
     std::string out(utf8.size() * 4 + 16, '\0');
@@ -30,7 +31,8 @@ struct Utf8Case {
     std::u16string expected;
 };
 
-TEST(Utf8ToUtf16, EveryIllFormedSequenceBecomesOneReplacement) {
+TEST(Utf8ToUtf16, EveryIllFormedSequenceBecomesOneReplacement)
+{
     const std::vector<Utf8Case> cases = {
         {"ascii", "abc", u"abc"},
         {"two byte", "\xC3\xA9", u"\u00E9"},
@@ -53,15 +55,18 @@ TEST(Utf8ToUtf16, EveryIllFormedSequenceBecomesOneReplacement) {
     for (const auto& c : cases) EXPECT_EQ(plat::Utf8ToUtf16(c.input), c.expected) << c.name;
 }
 
-TEST(Utf16ToUtf8, LoneSurrogatesBecomeReplacementAndPairsCombine) {
+TEST(Utf16ToUtf8, LoneSurrogatesBecomeReplacementAndPairsCombine)
+{
     EXPECT_EQ(plat::Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
     const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0xD83D};
-    EXPECT_EQ(plat::Utf16ToUtf8(std::u16string_view(lone, 5)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(plat::Utf16ToUtf8(std::u16string_view(lone, 5)), "a\xEF\xBF\xBD"
+                                                               "b\xEF\xBF\xBD\xEF\xBF\xBD");
     const std::u16string text = u"登录服务器成功！ abc \u00E9\U0001F600";
     EXPECT_EQ(plat::Utf8ToUtf16(plat::Utf16ToUtf8(text)), text);
 }
 
-TEST(CodePage, GbkRoundTripMatchesIconv) {
+TEST(CodePage, GbkRoundTripMatchesIconv)
+{
     const std::u16string text = u"登录服务器成功！";
     const std::string reference = IconvFromUtf8(plat::Utf16ToUtf8(text), "GBK");
     ASSERT_EQ(reference.size(), 16u);
@@ -79,7 +84,8 @@ TEST(CodePage, GbkRoundTripMatchesIconv) {
     }
 }
 
-TEST(CodePage, NamedCodePagesAgreeWithIconv) {
+TEST(CodePage, NamedCodePagesAgreeWithIconv)
+{
     struct Case {
         const char* name;
         const char* iconvName;
@@ -108,15 +114,22 @@ TEST(CodePage, NamedCodePagesAgreeWithIconv) {
     EXPECT_FALSE(plat::EncodeCodePage(u"x", "no-such-page", bytes));
 }
 
-TEST(CodePage, InvalidBytesBecomeReplacementAndDecodingGoesOn) {
+TEST(CodePage, InvalidBytesBecomeReplacementAndDecodingGoesOn)
+{
     struct Case {
         const char* name;
         std::string bytes;
         std::u16string expected;
     };
     const std::vector<Case> cases = {
-        {"lead with bad trail", "\x81\x20" "abc", u"\uFFFD abc"},
-        {"lone 0xFF", "a\xFF" "b", u"a\uFFFDb"},
+        {"lead with bad trail",
+         "\x81\x20"
+         "abc",
+         u"\uFFFD abc"},
+        {"lone 0xFF",
+         "a\xFF"
+         "b",
+         u"a\uFFFDb"},
         {"cut at end", "ab\xB5", u"ab\uFFFD"},
         {"valid after invalid", "\xFF\xB5\xC7", u"\uFFFD\u767B"},
     };
@@ -130,7 +143,8 @@ TEST(CodePage, InvalidBytesBecomeReplacementAndDecodingGoesOn) {
     EXPECT_EQ(ascii, u"a\uFFFDz");
 }
 
-TEST(CodePage, UnencodableCharactersBecomeQuestionMarks) {
+TEST(CodePage, UnencodableCharactersBecomeQuestionMarks)
+{
     std::string out;
     ASSERT_TRUE(plat::EncodeCodePage(u"a\U0001F600b", "gbk", out));
     EXPECT_EQ(out, "a?b");
@@ -141,7 +155,8 @@ TEST(CodePage, UnencodableCharactersBecomeQuestionMarks) {
     EXPECT_EQ(out, "?");
 }
 
-TEST(CodePage, AnsiCodePageIsASetting) {
+TEST(CodePage, AnsiCodePageIsASetting)
+{
     plat::SetAnsiCodePage("windows-1252");
     EXPECT_EQ(plat::AnsiToWide("\x80"), u"\u20AC");
     plat::SetAnsiCodePage("no-such-page");  // ignored
@@ -150,7 +165,8 @@ TEST(CodePage, AnsiCodePageIsASetting) {
     EXPECT_EQ(plat::AnsiToWide("\xB5\xC7"), u"\u767B");
 }
 
-TEST(WideToInt, SaturatesLikeTheMsvcRuntime) {
+TEST(WideToInt, SaturatesLikeTheMsvcRuntime)
+{
     struct Case {
         std::u16string text;
         int expected;
@@ -186,7 +202,8 @@ TEST(WideToInt, SaturatesLikeTheMsvcRuntime) {
     EXPECT_EQ(_wtoi64(u"4294967296"), 4294967296LL);
 }
 
-TEST(AsciiClasses, AreSafeForEveryByteAndIgnoreTheLocale) {
+TEST(AsciiClasses, AreSafeForEveryByteAndIgnoreTheLocale)
+{
     for (unsigned c = 0; c < 0x10000; ++c) {
         bool ascii = c < 0x80;
         if (!ascii) {
@@ -203,7 +220,8 @@ TEST(AsciiClasses, AreSafeForEveryByteAndIgnoreTheLocale) {
     EXPECT_EQ(plat::AsciiToLower('Q'), static_cast<unsigned>('q'));
 }
 
-TEST(TextHelpers, CaseFoldingTrimmingAndLength) {
+TEST(TextHelpers, CaseFoldingTrimmingAndLength)
+{
     EXPECT_TRUE(plat::EqualsNoCase(u"Skins\\ORMA", u"skins\\orma"));
     EXPECT_FALSE(plat::EqualsNoCase(u"\u00C9", u"\u00E9"));  // only ASCII letters fold
     EXPECT_FALSE(plat::EqualsNoCase(u"ab", u"abc"));

@@ -13,7 +13,8 @@ constexpr QRgb kBg = 0xFF101010u;
 struct Target {
     QImage image{16, 12, QImage::Format_RGB32};
     HDC dc;
-    Target() {
+    Target()
+    {
         image.fill(kBg);
         dc = plat::CreateImageDC(&image);
     }
@@ -27,7 +28,8 @@ struct Dib8 {
     std::vector<unsigned char> info;
     std::vector<unsigned char> bits;
     int w, h, stride;
-    Dib8(int w_, int h_, bool bottomUp = true) : w(w_), h(h_), stride((w_ + 3) & ~3) {
+    Dib8(int w_, int h_, bool bottomUp = true) : w(w_), h(h_), stride((w_ + 3) & ~3)
+    {
         info.resize(sizeof(BITMAPINFOHEADER) + 256 * 4);
         auto* hdr = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
         *hdr = BITMAPINFOHEADER{40, w, bottomUp ? h : -h, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
@@ -36,7 +38,9 @@ struct Dib8 {
             pal[i] = RGBQUAD{static_cast<BYTE>(255 - i), static_cast<BYTE>(2 * i), static_cast<BYTE>(i), 0};
         bits.resize(static_cast<std::size_t>(stride) * h);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) bits[static_cast<std::size_t>((bottomUp ? h - 1 - y : y) * stride + x)] = static_cast<unsigned char>(x + 10 * y);
+            for (int x = 0; x < w; ++x)
+                bits[static_cast<std::size_t>((bottomUp ? h - 1 - y : y) * stride + x)] =
+                    static_cast<unsigned char>(x + 10 * y);
     }
     const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
     static QRgb Colour(int v) { return qRgb(v, (2 * v) & 255, 255 - v); }
@@ -44,7 +48,8 @@ struct Dib8 {
 
 }  // namespace
 
-TEST(GdiDc, SaveRestoreClipAndOrigin) {
+TEST(GdiDc, SaveRestoreClipAndOrigin)
+{
     Target t;
     RECT box;
     EXPECT_EQ(GetClipBox(t.dc, &box), SIMPLEREGION);
@@ -78,7 +83,8 @@ TEST(GdiDc, SaveRestoreClipAndOrigin) {
     EXPECT_FALSE(RestoreDC(t.dc, 3));
 }
 
-TEST(GdiDc, SetDIBitsToDeviceBottomUpTopDownAndBands) {
+TEST(GdiDc, SetDIBitsToDeviceBottomUpTopDownAndBands)
+{
     for (bool bottomUp : {true, false}) {
         Target t;
         Dib8 dib(5, 4, bottomUp);
@@ -86,7 +92,8 @@ TEST(GdiDc, SetDIBitsToDeviceBottomUpTopDownAndBands) {
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 16; ++x) {
                 const bool in = x >= 2 && x < 7 && y >= 3 && y < 7;
-                ASSERT_EQ(t.At(x, y), in ? Dib8::Colour((x - 2) + 10 * (y - 3)) : kBg) << bottomUp << " " << x << "," << y;
+                ASSERT_EQ(t.At(x, y), in ? Dib8::Colour((x - 2) + 10 * (y - 3)) : kBg)
+                    << bottomUp << " " << x << "," << y;
             }
     }
     // A source rectangle (xSrc 1, ySrc 1 from the bottom) and a band of two scan lines (rows 1 and
@@ -101,7 +108,8 @@ TEST(GdiDc, SetDIBitsToDeviceBottomUpTopDownAndBands) {
     EXPECT_EQ(t.At(3, 1), kBg);
 }
 
-TEST(GdiDc, LowDepthDibsReadThroughTheirPalette) {
+TEST(GdiDc, LowDepthDibsReadThroughTheirPalette)
+{
     // 1-bit: 0x80 at the start of the bottom row; 4-bit: 0xAB.
     struct {
         int bits;
@@ -116,7 +124,8 @@ TEST(GdiDc, LowDepthDibsReadThroughTheirPalette) {
         for (int i = 0; i < 16; ++i) pal[i] = RGBQUAD{static_cast<BYTE>(i * 10), 0, 0, 0};
         unsigned char bits[4] = {r.first, 0, 0, 0};
         Target t;
-        SetDIBitsToDevice(t.dc, 0, 0, 2, 1, 0, 0, 0, 1, bits, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+        SetDIBitsToDevice(t.dc, 0, 0, 2, 1, 0, 0, 0, 1, bits, reinterpret_cast<BITMAPINFO*>(info.data()),
+                          DIB_RGB_COLORS);
         EXPECT_EQ(t.At(0, 0), qRgb(0, 0, r.x0 * 10));
         EXPECT_EQ(t.At(1, 0), qRgb(0, 0, r.x1 * 10));
     }
@@ -129,7 +138,8 @@ TEST(GdiDc, LowDepthDibsReadThroughTheirPalette) {
     EXPECT_EQ(t.At(1, 0), qRgb(0, 0, 0));
 }
 
-TEST(GdiDc, StretchDIBitsNearestMirrorAndHalftone) {
+TEST(GdiDc, StretchDIBitsNearestMirrorAndHalftone)
+{
     Dib8 dib(4, 2);
     Target t;
     SetStretchBltMode(t.dc, COLORONCOLOR);
@@ -155,7 +165,8 @@ TEST(GdiDc, StretchDIBitsNearestMirrorAndHalftone) {
     EXPECT_EQ(StretchDIBits(h.dc, 0, 0, 2, 1, 0, 0, 4, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, 0x00EE0086), 0);
 }
 
-TEST(GdiDc, DibSectionStaysInStepWithBlits) {
+TEST(GdiDc, DibSectionStaysInStepWithBlits)
+{
     const long bitmaps = plat::GdiLiveObjects(plat::GdiObjectType::Bitmap);
     const long dcs = plat::GdiLiveObjects(plat::GdiObjectType::DeviceContext);
     Target t;
@@ -196,7 +207,8 @@ TEST(GdiDc, DibSectionStaysInStepWithBlits) {
     EXPECT_EQ(plat::GdiLiveObjects(plat::GdiObjectType::DeviceContext), dcs + 1);  // t's own
 }
 
-TEST(GdiDc, BitBltWithinOneSurfaceOverlaps) {
+TEST(GdiDc, BitBltWithinOneSurfaceOverlaps)
+{
     Target t;
     for (int x = 0; x < 16; ++x) SetPixel(t.dc, x, 0, RGB(x, 0, 0));
     ASSERT_TRUE(BitBlt(t.dc, 2, 0, 10, 1, t.dc, 0, 0, SRCCOPY));

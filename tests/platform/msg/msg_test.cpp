@@ -117,7 +117,8 @@ TEST(Msg, DeadAndStaleHandles)
 
 TEST(Msg, CreateRefusedByHandler)
 {
-    HWND h = plat::CreateMessageWindow([](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT { return msg == WM_CREATE ? -1 : 0; });
+    HWND h =
+        plat::CreateMessageWindow([](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT { return msg == WM_CREATE ? -1 : 0; });
     EXPECT_EQ(h, nullptr);
 }
 
@@ -240,9 +241,8 @@ TEST(Msg, SendServedWhileOwnerRunsNestedModalLoop)
 TEST(Msg, SendServedWhileOwnerWaitsOnEvent)
 {
     HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HWND hwnd = plat::CreateMessageWindow([](HWND, UINT msg, WPARAM wp, LPARAM) -> LRESULT {
-        return msg == WM_TEST ? static_cast<LRESULT>(wp + 1) : 0;
-    });
+    HWND hwnd = plat::CreateMessageWindow(
+        [](HWND, UINT msg, WPARAM wp, LPARAM) -> LRESULT { return msg == WM_TEST ? static_cast<LRESULT>(wp + 1) : 0; });
     std::atomic<LRESULT> result{0};
     std::thread worker([&] {
         // The worker sends to the UI thread and only then lets the UI thread's wait end.
@@ -413,11 +413,11 @@ TEST_F(MsgTimers, AReSetTimerTicksOncePerNewPeriodCountedFromTheReSet)
 {
     struct Case {
         const char* what;
-        UINT first;      // period before the re-set
-        UINT before;     // clock steps (each pumped) before the re-set
-        bool oldDue;     // the old period has run out, unpumped, when the re-set comes
-        UINT period;     // period after the re-set
-        bool fromWorker; // the re-set comes from another thread
+        UINT first;       // period before the re-set
+        UINT before;      // clock steps (each pumped) before the re-set
+        bool oldDue;      // the old period has run out, unpumped, when the re-set comes
+        UINT period;      // period after the re-set
+        bool fromWorker;  // the re-set comes from another thread
     };
     const Case cases[] = {
         {"longer, mid-period", 100, 50, false, 300, false},
@@ -649,15 +649,22 @@ TEST(Msg, RecordsInBothParametersAreFreedWhenTheWindowIsGone)
     auto* l = new Record(2);
     ASSERT_TRUE(plat::PostMessageWithDeleters(
         hwnd, WM_RECORD, reinterpret_cast<WPARAM>(w), reinterpret_cast<LPARAM>(l),
-        [](WPARAM p) { delete reinterpret_cast<Record*>(p); ++freedW; },
-        [](LPARAM p) { delete reinterpret_cast<Record*>(p); ++freedL; }));
+        [](WPARAM p) {
+            delete reinterpret_cast<Record*>(p);
+            ++freedW;
+        },
+        [](LPARAM p) {
+            delete reinterpret_cast<Record*>(p);
+            ++freedL;
+        }));
     DestroyWindow(hwnd);
     EXPECT_EQ(freedW.load(), 1);
     EXPECT_EQ(freedL.load(), 1);
     EXPECT_EQ(Record::alive.load(), 0);
     // A stale handle frees at once, the wParam record included.
-    EXPECT_FALSE(plat::PostMessageWithDeleters(hwnd, WM_RECORD, reinterpret_cast<WPARAM>(new Record(3)), 0,
-                                               [](WPARAM p) { delete reinterpret_cast<Record*>(p); }, nullptr));
+    EXPECT_FALSE(plat::PostMessageWithDeleters(
+        hwnd, WM_RECORD, reinterpret_cast<WPARAM>(new Record(3)), 0,
+        [](WPARAM p) { delete reinterpret_cast<Record*>(p); }, nullptr));
     EXPECT_EQ(Record::alive.load(), 0);
 }
 
@@ -692,8 +699,8 @@ TEST(Msg, AThreadThatEndsTakesItsWindowsAndReleasesTheirProcedures)
     HWND survivor = plat::CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 4; });
     std::thread([&] {
         HWND parent = plat::CreateMessageWindow([state](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-        windows = {parent, plat::CreateMessageWindow([state](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; },
-                                                     parent)};
+        windows = {parent,
+                   plat::CreateMessageWindow([state](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; }, parent)};
         EXPECT_EQ(state.use_count(), 3);
     }).join();
     for (HWND h : windows) {

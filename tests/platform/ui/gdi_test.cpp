@@ -35,7 +35,8 @@ protected:
         // Stock objects live for the process: make them before counting.
         for (int i = 0; i <= DEFAULT_GUI_FONT; ++i) GetStockObject(i);
         for (int i = 0; i < 32; ++i) GetSysColorBrush(i);
-        for (int t = 0; t < static_cast<int>(GdiObjectType::Count); ++t) before_[t] = GdiLiveObjects(static_cast<GdiObjectType>(t));
+        for (int t = 0; t < static_cast<int>(GdiObjectType::Count); ++t)
+            before_[t] = GdiLiveObjects(static_cast<GdiObjectType>(t));
     }
     void TearDown() override
     {
@@ -126,7 +127,8 @@ TEST_F(GdiTest, StretchBltTakesTheNearestSourcePixel)
     SetPixel(src.dc, 2, 0, RGB(0, 0, 255));
     Mem dst = MakeMem(6, 1, RGB(9, 9, 9));
     ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 6, 1, src.dc, 0, 0, 3, 1, SRCCOPY));
-    const COLORREF row[6] = {RGB(255, 0, 0), RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(0, 0, 255)};
+    const COLORREF row[6] = {RGB(255, 0, 0), RGB(255, 0, 0), RGB(0, 255, 0),
+                             RGB(0, 255, 0), RGB(0, 0, 255), RGB(0, 0, 255)};
     for (int x = 0; x < 6; ++x) EXPECT_EQ(GetPixel(dst.dc, x, 0), row[x]);
     // Shrinking: columns 0 and 1 of the six.
     Mem small = MakeMem(2, 1, 0);
@@ -432,8 +434,8 @@ TEST_F(GdiTest, ShapedFramelessWindowWithChildrenPaintingThroughMemoryContexts)
         wc.lpszClassName = u"OrmaPaintTest";
         RegisterClassW(&wc);
     }
-    HWND top = CreateWindowExW(WS_EX_LAYERED, u"OrmaPaintTest", u"shaped", WS_POPUP | WS_VISIBLE, 50, 50, 120, 80, nullptr,
-                               nullptr, nullptr, nullptr);
+    HWND top = CreateWindowExW(WS_EX_LAYERED, u"OrmaPaintTest", u"shaped", WS_POPUP | WS_VISIBLE, 50, 50, 120, 80,
+                               nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtrW(top, GWL_USERDATA, RGB(0, 0, 200));
     HWND child = CreateWindowExW(0, u"OrmaPaintTest", u"c", WS_CHILD | WS_VISIBLE, 10, 10, 30, 20, top,
                                  reinterpret_cast<HMENU>(5), nullptr, nullptr);
@@ -474,7 +476,8 @@ TEST_F(GdiTest, DrawStateEmbossesDisabledIconsAndText)
     const COLORREF hi = GetSysColor(COLOR_BTNHIGHLIGHT);
     const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
     Mem m = MakeMem(12, 12, face);
-    ASSERT_TRUE(DrawStateW(m.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 1, 1, 0, 0, DST_ICON | DSS_DISABLED));
+    ASSERT_TRUE(
+        DrawStateW(m.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 1, 1, 0, 0, DST_ICON | DSS_DISABLED));
     // Icon pixel (ix, iy) lands at (1 + ix, 1 + iy): shadow where the icon is opaque, highlight
     // where the pixel up-left of it is, the face elsewhere.
     auto opaque = [&](int ix, int iy) { return ix >= 2 && ix < 5 && iy >= 3 && iy < 5; };
@@ -488,7 +491,8 @@ TEST_F(GdiTest, DrawStateEmbossesDisabledIconsAndText)
     // Normal: the icon itself by its mask.
     RECT all{0, 0, 12, 12};
     FillSolidRect(m.dc, &all, face);
-    ASSERT_TRUE(DrawStateW(m.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 1, 1, 0, 0, DST_ICON | DSS_NORMAL));
+    ASSERT_TRUE(
+        DrawStateW(m.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 1, 1, 0, 0, DST_ICON | DSS_NORMAL));
     EXPECT_EQ(Px(m.dc, 3, 4), RGB(200, 10, 10));
     EXPECT_EQ(Px(m.dc, 2, 2), face);
     EXPECT_TRUE(DestroyIcon(icon));
@@ -521,7 +525,8 @@ TEST_F(GdiTest, DrawStateEmbossesDisabledIconsAndText)
     DrawStateW(plain.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(u"&Save"), 0, 2, 2, 0, 0, DST_TEXT | DSS_DISABLED);
     EXPECT_NE(t.bmp->Image(), plain.bmp->Image());
     Mem bare = MakeMem(80, 24, face);
-    DrawStateW(bare.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(u"Save"), 0, 2, 2, 0, 0, DST_PREFIXTEXT | DSS_DISABLED);
+    DrawStateW(bare.dc, nullptr, nullptr, reinterpret_cast<LPARAM>(u"Save"), 0, 2, 2, 0, 0,
+               DST_PREFIXTEXT | DSS_DISABLED);
     EXPECT_NE(t.bmp->Image(), bare.bmp->Image());  // the underline
     Free(t);
     Free(plain);
@@ -611,8 +616,8 @@ TEST_F(GdiTest, ProgramIconDrawsByItsMaskScaledAndOverAFlickerBrush)
         int size;
         UINT flags;
         HBRUSH flicker;
-        int drawn;       // pixels the icon covers
-        COLORREF corner; // its transparent corner
+        int drawn;        // pixels the icon covers
+        COLORREF corner;  // its transparent corner
     };
     HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
     const Case cases[] = {
@@ -656,8 +661,16 @@ TEST_F(GdiTest, VersionIsModernAndShortRecordsAreRefused)
 
 // ---- .bmp files written here byte by byte --------------------------------------------------------
 
-void Put16(std::string& b, unsigned v) { b += char(v & 0xFF); b += char((v >> 8) & 0xFF); }
-void Put32(std::string& b, unsigned v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
+void Put16(std::string& b, unsigned v)
+{
+    b += char(v & 0xFF);
+    b += char((v >> 8) & 0xFF);
+}
+void Put32(std::string& b, unsigned v)
+{
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
 
 // A bottom-up BI_RGB file; `pixel(x, y)` gives the stored value (BGR bytes or a palette index).
 template <typename Pixel>
@@ -710,7 +723,9 @@ std::string WriteTemp(const std::string& name, const std::string& bytes)
 TEST_F(GdiTest, LoadImageReadsTwentyFourAndEightBitBmpFiles)
 {
     // 3 x 2 pixels: rows padded to four bytes, stored bottom-up, so a layout slip shows.
-    auto rgb24 = [](int x, int y) { return static_cast<unsigned>(((x * 80 + 10) << 16) | ((y * 100 + 20) << 8) | (x + y * 3 + 1)); };
+    auto rgb24 = [](int x, int y) {
+        return static_cast<unsigned>(((x * 80 + 10) << 16) | ((y * 100 + 20) << 8) | (x + y * 3 + 1));
+    };
     const std::vector<unsigned> palette{0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456};
     auto idx8 = [](int x, int y) { return static_cast<unsigned>((x + 2 * y) % 5); };
     struct Case {
@@ -765,7 +780,6 @@ TEST_F(GdiTest, LoadImageReadsTwentyFourAndEightBitBmpFiles)
     EXPECT_EQ(LoadImageW(nullptr, u"/nonexistent/x.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
     EXPECT_EQ(LoadImageW(nullptr, wcut.c_str(), IMAGE_BITMAP, 0, 0, 0), nullptr);
 }
-
 
 // The bounding box of the pixels of one colour (empty when there are none).
 QRect BoxOf(HDC dc, int w, int h, COLORREF colour)
@@ -870,8 +884,9 @@ TEST_F(GdiTest, RectanglesFramesAndFocusRectanglesArePixelExact)
         int x, y;
         COLORREF c;
     };
-    for (const Px& p : {Px{2, 3, RGB(255, 0, 0)}, Px{11, 3, RGB(255, 0, 0)}, Px{2, 9, RGB(255, 0, 0)}, Px{11, 9, RGB(255, 0, 0)},
-                        Px{3, 4, RGB(0, 0, 255)}, Px{10, 8, RGB(0, 0, 255)}, Px{12, 3, bg}, Px{2, 10, bg}, Px{1, 3, bg}}) {
+    for (const Px& p :
+         {Px{2, 3, RGB(255, 0, 0)}, Px{11, 3, RGB(255, 0, 0)}, Px{2, 9, RGB(255, 0, 0)}, Px{11, 9, RGB(255, 0, 0)},
+          Px{3, 4, RGB(0, 0, 255)}, Px{10, 8, RGB(0, 0, 255)}, Px{12, 3, bg}, Px{2, 10, bg}, Px{1, 3, bg}}) {
         EXPECT_EQ(GetPixel(m.dc, p.x, p.y), p.c) << p.x << "," << p.y;
     }
     // Without a pen the brush fills one pixel less to the right and bottom.
@@ -890,8 +905,8 @@ TEST_F(GdiTest, RectanglesFramesAndFocusRectanglesArePixelExact)
     FillSolidRect(m.dc, &all, bg);
     const COLORREF tl = RGB(10, 20, 30), br = RGB(200, 100, 50);
     Draw3dRect(m.dc, 1, 1, 8, 6, tl, br);
-    for (const Px& p : {Px{1, 1, tl}, Px{7, 1, tl}, Px{1, 5, tl}, Px{8, 1, br}, Px{1, 6, br}, Px{8, 6, br}, Px{4, 6, br}, Px{8, 3, br},
-                        Px{2, 2, bg}, Px{9, 1, bg}, Px{1, 7, bg}}) {
+    for (const Px& p : {Px{1, 1, tl}, Px{7, 1, tl}, Px{1, 5, tl}, Px{8, 1, br}, Px{1, 6, br}, Px{8, 6, br},
+                        Px{4, 6, br}, Px{8, 3, br}, Px{2, 2, bg}, Px{9, 1, bg}, Px{1, 7, bg}}) {
         EXPECT_EQ(GetPixel(m.dc, p.x, p.y), p.c) << p.x << "," << p.y;
     }
 
@@ -1025,7 +1040,6 @@ TEST_F(GdiTest, DeviceCapsMetricsSystemColoursAndFontEffects)
     }
 }
 
-
 // Paints its left half blue and the rest in the key colour, whatever its size.
 LRESULT HalfKeyPaint(HWND h, UINT m, WPARAM w, LPARAM l)
 {
@@ -1054,7 +1068,8 @@ TEST_F(GdiTest, ColourKeyShapeFollowsThePaintAfterResizeAndGivesWayToARegion)
         wc.lpszClassName = u"OrmaHalfKey";
         RegisterClassW(&wc);
     }
-    HWND top = CreateWindowExW(0, u"OrmaHalfKey", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND top = CreateWindowExW(0, u"OrmaHalfKey", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr, nullptr,
+                               nullptr);
     ASSERT_TRUE(top);
     // Not layered: no colour key.
     EXPECT_FALSE(SetLayeredWindowAttributes(top, RGB(255, 0, 255), 128, LWA_COLORKEY));

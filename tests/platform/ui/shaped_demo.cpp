@@ -118,12 +118,8 @@ LRESULT PillProc(HWND h, UINT m, WPARAM w, LPARAM l)
             DrawCaption(mem, c, u"进入房间", 16, FW_BOLD);
         });
         return 0;
-    case WM_SETCURSOR:
-        SetCursor(LoadCursorW(nullptr, IDC_HAND));
-        return TRUE;
-    case WM_LBUTTONUP:
-        DestroyWindow(GetParent(h));
-        return 0;
+    case WM_SETCURSOR: SetCursor(LoadCursorW(nullptr, IDC_HAND)); return TRUE;
+    case WM_LBUTTONUP: DestroyWindow(GetParent(h)); return 0;
     default: return DefWindowProcW(h, m, w, l);
     }
 }
@@ -142,11 +138,11 @@ int main(int argc, char** argv)
     wc.lpfnWndProc = &PillProc;
     wc.lpszClassName = u"OrmaShapedDemoPill";
     RegisterClassW(&wc);
-    HWND top = CreateWindowExW(WS_EX_LAYERED, u"OrmaShapedDemo", u"Orma", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100, 360,
-                               180, nullptr, nullptr, nullptr, nullptr);
+    HWND top = CreateWindowExW(WS_EX_LAYERED, u"OrmaShapedDemo", u"Orma", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100,
+                               100, 360, 180, nullptr, nullptr, nullptr, nullptr);
     SetLayeredWindowAttributes(top, kKey, 255, LWA_COLORKEY);
-    CreateWindowExW(0, u"OrmaShapedDemoPill", u"", WS_CHILD | WS_VISIBLE, 120, 110, 120, 32, top, reinterpret_cast<HMENU>(1), nullptr,
-                    nullptr);
+    CreateWindowExW(0, u"OrmaShapedDemoPill", u"", WS_CHILD | WS_VISIBLE, 120, 110, 120, 32, top,
+                    reinterpret_cast<HMENU>(1), nullptr, nullptr);
     UpdateWindow(top);
     bool saved = true;
     if (argc > 1) {

@@ -83,7 +83,8 @@ TEST_F(WindowTest, CreationSequenceAndHandlesOfTheMessageTable)
     // The parent learns of its child.
     bool notified = false;
     for (const auto& m : Log()) {
-        if (m.hwnd == top && m.msg == WM_PARENTNOTIFY && LOWORD(m.wp) == WM_CREATE && m.lp == reinterpret_cast<LPARAM>(child)) {
+        if (m.hwnd == top && m.msg == WM_PARENTNOTIFY && LOWORD(m.wp) == WM_CREATE &&
+            m.lp == reinterpret_cast<LPARAM>(child)) {
             notified = true;
         }
     }
@@ -106,7 +107,8 @@ TEST_F(WindowTest, CreationSequenceAndHandlesOfTheMessageTable)
     for (const auto& m : Log()) {
         if (m.msg == WM_DESTROY || m.msg == WM_NCDESTROY) order.push_back({m.hwnd, m.msg});
     }
-    EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{{top, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {top, WM_NCDESTROY}}));
+    EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{
+                         {top, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {top, WM_NCDESTROY}}));
     EXPECT_FALSE(IsWindow(child));
     EXPECT_FALSE(PostMessageW(child, WM_USER, 0, 0));
 }
@@ -138,7 +140,8 @@ TEST_F(WindowTest, ClickDoubleClickDragWithCaptureWheelAndKeysArriveInOrder)
     QWidget* wd = plat::ui::WidgetForWindow(dbl);
     QWidget* wp = plat::ui::WidgetForWindow(plain);
     ASSERT_TRUE(wd && wp);
-    const std::vector<UINT> mouse{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEMOVE, WM_CAPTURECHANGED, WM_MOUSEWHEEL};
+    const std::vector<UINT> mouse{WM_LBUTTONDOWN, WM_LBUTTONUP,      WM_LBUTTONDBLCLK,
+                                  WM_MOUSEMOVE,   WM_CAPTURECHANGED, WM_MOUSEWHEEL};
 
     QTest::mouseClick(wd, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseDClick(wd, Qt::LeftButton, {}, QPoint(10, 10));
@@ -146,8 +149,8 @@ TEST_F(WindowTest, ClickDoubleClickDragWithCaptureWheelAndKeysArriveInOrder)
     QTest::mouseDClick(wp, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseRelease(wp, Qt::LeftButton, {}, QPoint(10, 10));
     // The handler releases the capture while handling the button-up.
-    EXPECT_EQ(MessagesOf(dbl, mouse), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CAPTURECHANGED, WM_LBUTTONDBLCLK,
-                                                          WM_LBUTTONUP}));
+    EXPECT_EQ(MessagesOf(dbl, mouse),
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CAPTURECHANGED, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
     // Without CS_DBLCLKS the second click is a plain press.
     EXPECT_EQ(MessagesOf(plain, mouse), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
 
@@ -158,7 +161,8 @@ TEST_F(WindowTest, ClickDoubleClickDragWithCaptureWheelAndKeysArriveInOrder)
     QTest::mouseMove(wd, QPoint(180, 30));
     QTest::mouseRelease(wd, Qt::LeftButton, {}, QPoint(180, 30));
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(MessagesOf(dbl, mouse), (std::vector<UINT>{WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_CAPTURECHANGED}));
+    EXPECT_EQ(MessagesOf(dbl, mouse),
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_CAPTURECHANGED}));
     for (const auto& m : Log()) {
         if (m.hwnd == dbl && m.msg == WM_MOUSEMOVE) {
             EXPECT_EQ(GET_X_LPARAM(m.lp), 180);
@@ -170,8 +174,8 @@ TEST_F(WindowTest, ClickDoubleClickDragWithCaptureWheelAndKeysArriveInOrder)
 
     // Wheel: one notch, screen coordinates.
     Log().clear();
-    QWheelEvent wheel(QPointF(5, 6), wd->mapToGlobal(QPointF(5, 6)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(5, 6), wd->mapToGlobal(QPointF(5, 6)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(wd, &wheel);
     auto wheels = MessagesOf(dbl, {WM_MOUSEWHEEL});
     ASSERT_EQ(wheels.size(), 1u);
@@ -191,7 +195,8 @@ TEST_F(WindowTest, ClickDoubleClickDragWithCaptureWheelAndKeysArriveInOrder)
     QTest::keyClick(wd, Qt::Key_A);
     std::vector<std::pair<UINT, WPARAM>> keys;
     for (const auto& m : Log()) {
-        if (m.hwnd == dbl && (m.msg == WM_KEYDOWN || m.msg == WM_CHAR || m.msg == WM_KEYUP)) keys.push_back({m.msg, m.wp});
+        if (m.hwnd == dbl && (m.msg == WM_KEYDOWN || m.msg == WM_CHAR || m.msg == WM_KEYUP))
+            keys.push_back({m.msg, m.wp});
     }
     EXPECT_EQ(keys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_KEYUP, 'A'}}));
     // Focus moves with its two messages.
@@ -347,7 +352,8 @@ TEST_F(WindowTest, WindowlessTimersAndAWakingThreadMessageServeAQtPumpedModalLoo
 TEST_F(WindowTest, WindowModalRunDisablesAndReenablesTheOwner)
 {
     HWND owner = Top();
-    HWND dialog = CreateWindowExW(0, LogClass(true), u"dlg", WS_POPUP, 120, 120, 80, 60, owner, nullptr, nullptr, nullptr);
+    HWND dialog =
+        CreateWindowExW(0, LogClass(true), u"dlg", WS_POPUP, 120, 120, 80, 60, owner, nullptr, nullptr, nullptr);
     bool ownerDisabledInside = false;
     CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
         if (h == dialog && m == WM_SHOWWINDOW) {
@@ -371,7 +377,8 @@ TEST_F(WindowTest, WindowModalRunsNestFiveDeepAndUnwindInOrder)
     constexpr int kDepth = 5;
     std::vector<HWND> w{Top()};
     for (int i = 1; i <= kDepth; ++i) {
-        w.push_back(CreateWindowExW(0, LogClass(true), u"dlg", WS_POPUP, 100 + 10 * i, 100, 80, 60, w[i - 1], nullptr, nullptr, nullptr));
+        w.push_back(CreateWindowExW(0, LogClass(true), u"dlg", WS_POPUP, 100 + 10 * i, 100, 80, 60, w[i - 1], nullptr,
+                                    nullptr, nullptr));
         ASSERT_TRUE(w.back());
     }
     std::vector<std::pair<int, LRESULT>> returned;
@@ -630,7 +637,8 @@ TEST_F(WindowTest, MessageMapsDispatchByMessageCommandAndReflection)
     frame.SetTimer(101113, 10);
     ASSERT_TRUE(plat::ui::PumpUntil([&] { return frame.calls.back() == "timer 101113"; }));
     frame.DestroyWindow();
-    EXPECT_EQ(frame.calls, (std::vector<std::string>{"create", "custom", "ok", "down 12,13", "timer 101113", "destroy"}));
+    EXPECT_EQ(frame.calls,
+              (std::vector<std::string>{"create", "custom", "ok", "down 12,13", "timer 101113", "destroy"}));
     EXPECT_EQ(frame.m_hWnd, nullptr);
     EXPECT_EQ(child.m_hWnd, nullptr);
 }
@@ -762,11 +770,11 @@ TEST_F(WindowTest, TrackerThroughACacheContextShowsOverTheChildrenAndTakesItself
 {
     // A pane window with a child pane in its lower half; the split bar's tracker is drawn with
     // the parent's window context (DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE) across both.
-    HWND parent = CreateWindowExW(0, PaintingControlClass(), u"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100, 120, 80, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND parent = CreateWindowExW(0, PaintingControlClass(), u"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100,
+                                  120, 80, nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtrW(parent, GWL_USERDATA, RGB(0, 0, 200));
-    HWND pane = CreateWindowExW(0, PaintingControlClass(), u"", WS_CHILD | WS_VISIBLE, 0, 40, 120, 40, parent, reinterpret_cast<HMENU>(1),
-                                nullptr, nullptr);
+    HWND pane = CreateWindowExW(0, PaintingControlClass(), u"", WS_CHILD | WS_VISIBLE, 0, 40, 120, 40, parent,
+                                reinterpret_cast<HMENU>(1), nullptr, nullptr);
     SetWindowLongPtrW(pane, GWL_USERDATA, RGB(0, 150, 0));
     InvalidateRect(parent, nullptr, TRUE);
     InvalidateRect(pane, nullptr, TRUE);
@@ -856,7 +864,9 @@ TEST_F(WindowTest, BorderedControlsPaintTheirFrameOnNcPaint)
     EXPECT_EQ(shot.pixel(49, 39) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(shot.pixel(11, 11) & 0xFFFFFF, 0xFFFFFFu);  // the client is not the frame's to draw
     // The default frame: a sunken double edge.
-    const auto rgb = [](COLORREF c) { return static_cast<unsigned>(qRgb(GetRValue(c), GetGValue(c), GetBValue(c)) & 0xFFFFFF); };
+    const auto rgb = [](COLORREF c) {
+        return static_cast<unsigned>(qRgb(GetRValue(c), GetGValue(c), GetBValue(c)) & 0xFFFFFF);
+    };
     EXPECT_EQ(shot.pixel(60, 10) & 0xFFFFFF, rgb(GetSysColor(COLOR_BTNSHADOW)));
     EXPECT_EQ(shot.pixel(61, 11) & 0xFFFFFF, rgb(GetSysColor(COLOR_3DDKSHADOW)));
     EXPECT_EQ(shot.pixel(99, 39) & 0xFFFFFF, rgb(GetSysColor(COLOR_BTNHIGHLIGHT)));
@@ -969,8 +979,8 @@ TEST_F(WindowTest, HoverComesAfterTheHoverTimeInsideTheHoverRectangle)
         return v;
     };
     struct Case {
-        QPoint second;    // where the pointer goes 300 ms after tracking began at (10, 10)
-        DWORD firesAt;    // ms after tracking began
+        QPoint second;  // where the pointer goes 300 ms after tracking began at (10, 10)
+        DWORD firesAt;  // ms after tracking began
     };
     const Case cases[] = {{QPoint(12, 8), 400}, {QPoint(13, 10), 700}, {QPoint(10, 7), 700}};
     for (const Case& c : cases) {
@@ -1031,7 +1041,6 @@ TEST_F(WindowTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop)
     DestroyWindow(top);
 }
 
-
 TEST_F(WindowTest, ShowHideMinimiseMaximiseAndCloseCarryTheirFlagsAndSizeKinds)
 {
     HWND top = Top(200, 150, true, WS_POPUP | WS_MAXIMIZEBOX);  // made hidden
@@ -1057,19 +1066,39 @@ TEST_F(WindowTest, ShowHideMinimiseMaximiseAndCloseCarryTheirFlagsAndSizeKinds)
         BOOL zoomed;
     };
     const Step steps[] = {
-        {"show", [&] { ShowWindow(top, SW_SHOW); }, {{WM_SHOWWINDOW, TRUE}, {WM_WINDOWPOSCHANGED, SWP_SHOWWINDOW}}, TRUE, FALSE,
+        {"show",
+         [&] { ShowWindow(top, SW_SHOW); },
+         {{WM_SHOWWINDOW, TRUE}, {WM_WINDOWPOSCHANGED, SWP_SHOWWINDOW}},
+         TRUE,
+         FALSE,
          FALSE},
         // The hide that ends every modal run: no move, no size, no z-order, no activation.
-        {"hide 0x97", [&] { SetWindowPos(top, nullptr, 0, 0, 0, 0, 0x97); }, {{WM_WINDOWPOSCHANGED, SWP_HIDEWINDOW}}, FALSE, FALSE,
+        {"hide 0x97",
+         [&] { SetWindowPos(top, nullptr, 0, 0, 0, 0, 0x97); },
+         {{WM_WINDOWPOSCHANGED, SWP_HIDEWINDOW}},
+         FALSE,
+         FALSE,
          FALSE},
-        {"show without activating", [&] { ShowWindow(top, SW_SHOWNA); },
-         {{WM_SHOWWINDOW, TRUE}, {WM_WINDOWPOSCHANGED, SWP_SHOWWINDOW}}, TRUE, FALSE, FALSE},
+        {"show without activating",
+         [&] { ShowWindow(top, SW_SHOWNA); },
+         {{WM_SHOWWINDOW, TRUE}, {WM_WINDOWPOSCHANGED, SWP_SHOWWINDOW}},
+         TRUE,
+         FALSE,
+         FALSE},
         {"minimise", [&] { ShowWindow(top, SW_MINIMIZE); }, {{WM_SIZE, SIZE_MINIMIZED}}, TRUE, TRUE, FALSE},
         {"restore", [&] { ShowWindow(top, SW_RESTORE); }, {{WM_SIZE, SIZE_RESTORED}}, TRUE, FALSE, FALSE},
-        {"maximise", [&] { SendMessageW(top, WM_SYSCOMMAND, SC_MAXIMIZE, 0); },
-         {{WM_WINDOWPOSCHANGED, 0}, {WM_SIZE, SIZE_MAXIMIZED}}, TRUE, FALSE, TRUE},
-        {"restore size", [&] { SendMessageW(top, WM_SYSCOMMAND, SC_RESTORE, 0); },
-         {{WM_WINDOWPOSCHANGED, 0}, {WM_SIZE, SIZE_RESTORED}}, TRUE, FALSE, FALSE},
+        {"maximise",
+         [&] { SendMessageW(top, WM_SYSCOMMAND, SC_MAXIMIZE, 0); },
+         {{WM_WINDOWPOSCHANGED, 0}, {WM_SIZE, SIZE_MAXIMIZED}},
+         TRUE,
+         FALSE,
+         TRUE},
+        {"restore size",
+         [&] { SendMessageW(top, WM_SYSCOMMAND, SC_RESTORE, 0); },
+         {{WM_WINDOWPOSCHANGED, 0}, {WM_SIZE, SIZE_RESTORED}},
+         TRUE,
+         FALSE,
+         FALSE},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -1114,9 +1143,9 @@ TEST_F(WindowTest, WindowDataTextFontsIdsStylesSiblingsAndSubclassing)
         UINT cmd;
         HWND to;
     };
-    for (const Nav& n : {Nav{top, GW_CHILD, a}, Nav{a, GW_HWNDNEXT, b}, Nav{b, GW_HWNDNEXT, c}, Nav{c, GW_HWNDNEXT, nullptr},
-                         Nav{c, GW_HWNDPREV, b}, Nav{a, GW_HWNDPREV, nullptr}, Nav{b, GW_HWNDFIRST, a}, Nav{a, GW_HWNDLAST, c},
-                         Nav{a, GW_OWNER, nullptr}}) {
+    for (const Nav& n : {Nav{top, GW_CHILD, a}, Nav{a, GW_HWNDNEXT, b}, Nav{b, GW_HWNDNEXT, c},
+                         Nav{c, GW_HWNDNEXT, nullptr}, Nav{c, GW_HWNDPREV, b}, Nav{a, GW_HWNDPREV, nullptr},
+                         Nav{b, GW_HWNDFIRST, a}, Nav{a, GW_HWNDLAST, c}, Nav{a, GW_OWNER, nullptr}}) {
         EXPECT_EQ(GetWindow(n.from, n.cmd), n.to) << "command " << n.cmd;
     }
 
@@ -1212,9 +1241,10 @@ TEST_F(WindowTest, CursorsComeFromSetCursorAndKeyStateFollowsTheKeys)
         const char16_t* id;
         Qt::CursorShape shape;
     };
-    for (const Shape& s : {Shape{IDC_ARROW, Qt::ArrowCursor}, Shape{IDC_NO, Qt::ForbiddenCursor}, Shape{IDC_SIZEWE, Qt::SizeHorCursor},
-                           Shape{IDC_SIZENS, Qt::SizeVerCursor}, Shape{IDC_SIZENWSE, Qt::SizeFDiagCursor},
-                           Shape{IDC_SIZENESW, Qt::SizeBDiagCursor}, Shape{IDC_HAND, Qt::PointingHandCursor}}) {
+    for (const Shape& s :
+         {Shape{IDC_ARROW, Qt::ArrowCursor}, Shape{IDC_NO, Qt::ForbiddenCursor}, Shape{IDC_SIZEWE, Qt::SizeHorCursor},
+          Shape{IDC_SIZENS, Qt::SizeVerCursor}, Shape{IDC_SIZENWSE, Qt::SizeFDiagCursor},
+          Shape{IDC_SIZENESW, Qt::SizeBDiagCursor}, Shape{IDC_HAND, Qt::PointingHandCursor}}) {
         HCURSOR h = LoadCursorW(nullptr, s.id);
         ASSERT_TRUE(h);
         EXPECT_EQ(h->shape, s.shape);

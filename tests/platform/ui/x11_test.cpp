@@ -36,7 +36,8 @@ protected:
     void SetUp() override
     {
         TestApp();
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+            << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
         dpy_ = XOpenDisplay(nullptr);
         ASSERT_NE(dpy_, nullptr);
         Log().clear();
@@ -54,10 +55,12 @@ protected:
     // Lets Qt send its requests, then waits (bounded) until the server agrees.
     bool Until(const std::function<bool()>& done)
     {
-        return plat::ui::PumpUntil([&] {
-            XSync(dpy_, False);
-            return done();
-        }, 5000);
+        return plat::ui::PumpUntil(
+            [&] {
+                XSync(dpy_, False);
+                return done();
+            },
+            5000);
     }
     QRect ServerGeometry(::Window w)
     {
@@ -91,7 +94,8 @@ protected:
     }
     HWND Top(int x, int y, int w, int h, HWND owner = nullptr, DWORD exStyle = 0)
     {
-        return CreateWindowExW(exStyle, LogClass(true), u"x", WS_POPUP | WS_VISIBLE, x, y, w, h, owner, nullptr, nullptr, nullptr);
+        return CreateWindowExW(exStyle, LogClass(true), u"x", WS_POPUP | WS_VISIBLE, x, y, w, h, owner, nullptr,
+                               nullptr, nullptr);
     }
     // The server's picture of a window at a point (0xRRGGBB on the 24-bit screen).
     unsigned long ServerPixel(::Window w, int x, int y)
@@ -114,8 +118,8 @@ TEST_F(X11Test, WindowRegionAndColourKeyBecomeTheXShape)
     DeleteObject(hole);
     SetWindowRgn(top, shape, TRUE);
     const QRegion want = QRegion(0, 0, 100, 80) - QRegion(60, 30, 10, 10);
-    EXPECT_TRUE(Until([&] { return ServerShape(XId(top)) == want; })) << "server shape bounding "
-                                                                     << ServerShape(XId(top)).boundingRect().width();
+    EXPECT_TRUE(Until([&] { return ServerShape(XId(top)) == want; }))
+        << "server shape bounding " << ServerShape(XId(top)).boundingRect().width();
     // The colour key: the window paints the key colour on its right half.
     CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
         if (h == top && m == WM_PAINT) {
@@ -172,17 +176,23 @@ TEST_F(X11Test, OwnedPopupsStayAboveTheirOwner)
     HWND owner = Top(10, 10, 300, 200);
     HWND popup = Top(40, 40, 100, 60, owner);
     HWND other = Top(200, 100, 200, 200);
-    ASSERT_TRUE(Until([&] { return StackIndex(XId(owner)) >= 0 && StackIndex(XId(popup)) >= 0 && StackIndex(XId(other)) >= 0; }));
+    ASSERT_TRUE(Until(
+        [&] { return StackIndex(XId(owner)) >= 0 && StackIndex(XId(popup)) >= 0 && StackIndex(XId(other)) >= 0; }));
     // The unrelated window came last, so it is on top; bringing the owner up, or activating it,
     // brings its popup up too; raising or activating another window puts that one over both.
     for (int round = 0; round < 2; ++round) {
-        if (round == 0) BringWindowToTop(owner);
-        else SetActiveWindow(owner);
+        if (round == 0)
+            BringWindowToTop(owner);
+        else
+            SetActiveWindow(owner);
         EXPECT_TRUE(Until([&] {
             return StackIndex(XId(other)) < StackIndex(XId(owner)) && StackIndex(XId(owner)) < StackIndex(XId(popup));
-        })) << round << ": " << StackIndex(XId(other)) << " " << StackIndex(XId(owner)) << " " << StackIndex(XId(popup));
-        if (round == 0) SetActiveWindow(other);
-        else SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        })) << round
+            << ": " << StackIndex(XId(other)) << " " << StackIndex(XId(owner)) << " " << StackIndex(XId(popup));
+        if (round == 0)
+            SetActiveWindow(other);
+        else
+            SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         EXPECT_TRUE(Until([&] { return StackIndex(XId(popup)) < StackIndex(XId(other)); })) << round;
     }
     DestroyWindow(owner);
@@ -190,12 +200,11 @@ TEST_F(X11Test, OwnedPopupsStayAboveTheirOwner)
     DestroyWindow(other);
 }
 
-
 TEST_F(X11Test, TrackerOverTheChildrenReachesTheServersPicture)
 {
     HWND parent = Top(50, 60, 120, 80);
-    HWND pane = CreateWindowExW(0, LogClass(true), u"pane", WS_CHILD | WS_VISIBLE, 0, 40, 120, 40, parent, reinterpret_cast<HMENU>(1),
-                                nullptr, nullptr);
+    HWND pane = CreateWindowExW(0, LogClass(true), u"pane", WS_CHILD | WS_VISIBLE, 0, 40, 120, 40, parent,
+                                reinterpret_cast<HMENU>(1), nullptr, nullptr);
     CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
         if (m == WM_PAINT && (h == parent || h == pane)) {
             PAINTSTRUCT ps;

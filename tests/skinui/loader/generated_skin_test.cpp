@@ -104,8 +104,8 @@ TEST(GeneratedSkin, FitsThePlacesTheWindowCodeGives)
     struct Row {
         const char* what;
         int window;
-        int control;    // 0: the window itself; -1: an area kept free of controls
-        RECT expect;    // size as {0, 0, w, h}, or a rectangle in client coordinates
+        int control;  // 0: the window itself; -1: an area kept free of controls
+        RECT expect;  // size as {0, 0, w, h}, or a rectangle in client coordinates
     };
     const Row rows[] = {
         {"video window at its unenlarged size", 1067, 0, {0, 0, 190, 198}},

@@ -52,7 +52,8 @@ TEST(SetSkinPath, LoadsTheSkinBesideTheExecutable)
     TempFolder dir;
     ModuleFolderScope module(dir.Path());
     ASSERT_TRUE(skintest::WriteFile(dir.Path() + "/Skins/Orma/main.skin", skintest::Utf16File(kSkin)));
-    ASSERT_TRUE(skintest::WriteFile(dir.Path() + "/Skins/Orma/Resource.h", "#define IDW_A 1000\r\n#define IDC_OK 1001\r\n"));
+    ASSERT_TRUE(
+        skintest::WriteFile(dir.Path() + "/Skins/Orma/Resource.h", "#define IDW_A 1000\r\n#define IDC_OK 1001\r\n"));
 
     ASSERT_EQ(SetSkinPath(), kSkinOk);
     EXPECT_EQ(IsLoadFromFile(), 1);
@@ -230,9 +231,12 @@ TEST(ReadStructValue, AcceptsOnlyTheRightLengthAndChecksum)
         bool fills;
     };
     const Row rows[] = {
-        {"good", good, true},           {"lower case digits", lower, true},
-        {"wrong checksum", badSum, false}, {"non-hex digit", badDigit, false},
-        {"one digit short", good.substr(1), false}, {"one digit long", good + "0", false},
+        {"good", good, true},
+        {"lower case digits", lower, true},
+        {"wrong checksum", badSum, false},
+        {"non-hex digit", badDigit, false},
+        {"one digit short", good.substr(1), false},
+        {"one digit long", good + "0", false},
         {"empty", "", false},
     };
     for (const Row& r : rows) {
