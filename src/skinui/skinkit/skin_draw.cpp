@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -287,7 +286,6 @@ public:
         bits_ = static_cast<std::uint32_t*>(bits);
         dc_ = std::make_unique<MemoryDc>(bitmap_);
         width_ = width;
-        count_ = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     }
     ~PixelSection()
     {
@@ -303,15 +301,16 @@ public:
     {
         return bits_[static_cast<std::size_t>(y * width_ + x)] & 0xFFFFFFu;
     }
-    void Set(long long x, long long y, std::uint32_t value) { bits_[static_cast<std::size_t>(y * width_ + x)] = value; }
-    std::size_t Count() const { return count_; }
+    void Set(long long x, long long y, std::uint32_t value)
+    {
+        bits_[static_cast<std::size_t>(y * width_ + x)] = 0xFF000000u | value;
+    }
 
 private:
     HBITMAP bitmap_ = nullptr;
     std::uint32_t* bits_ = nullptr;
     std::unique_ptr<MemoryDc> dc_;
     long long width_ = 0;
-    std::size_t count_ = 0;
 };
 
 std::uint32_t Word(COLORREF c)
@@ -398,7 +397,10 @@ int SetWindowRgnFromBitmap(HBITMAP bitmap, CWnd* window, COLORREF mask)
     HRGN region = CreateRgnFromBitmap(bitmap, r.right - r.left, r.bottom - r.top, mask);
     if (!region) return -1;
     const HWND hwnd = window->GetSafeHwnd();
-    SetWindowRgn(hwnd, region, TRUE);
+    if (!SetWindowRgn(hwnd, region, TRUE)) {
+        DeleteObject(region);
+        return -1;
+    }
     if (HWND parent = ::GetParent(hwnd)) UpdateWindow(parent);
     return 0;
 }
@@ -431,7 +433,9 @@ HRGN CreateRgnFromBitmap(HBITMAP bitmap, int width, int height, COLORREF mask)
     auto closeBand = [&](int bottom) {
         for (const auto& s : band) rects.push_back(RECT{s.first, bandTop, s.second, bottom});
     };
-    for (int y = 0; y < height; ++y) {
+    // The window's rows below the bitmap are all alike: they are one step, at the first of them.
+    const int steps = readHeight + (height > readHeight ? 1 : 0);
+    for (int y = 0; y < steps; ++y) {
         spans.clear();
         if (y < readHeight) {
             int x = 0;

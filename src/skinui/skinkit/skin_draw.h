@@ -23,11 +23,12 @@ struct OSVERSIONINFOW;
 
 namespace SkinKit {
 
-// The largest picture (width x height) the routines make, 64 MB at 32 bits per pixel; above
-// any screen, far below what would exhaust the machine.
+// The largest picture (width x height) the routines make: 64 MB at 32 bits per pixel, room for a
+// 4K screen, far below what would exhaust the machine.
 constexpr long long kMaxSkinBitmapPixels = 1LL << 24;
 
-// What CopyBitmapPart puts where the asked rectangle lies outside the source bitmap.
+// What a part cut from a source holds where the asked rectangle lies outside the source (a
+// control placed past its window's bitmap): CopyBitmapPart, TileBlt's piece, DrawTransparentBitmap.
 constexpr COLORREF kOutsideSourceFill = RGB(0, 0, 0);
 
 // Loads the bitmap file at its own size, shapes the window by it (SetWindowRgnFromBitmap) and
@@ -52,8 +53,8 @@ int IsWinXPSP2OrLater(const OSVERSIONINFOW& version);
 
 // Copies the source rectangle to the destination rectangle (stretched by nearest pixel when the
 // sizes differ), leaving the destination as it was where the source has the transparent colour.
-// Nothing is drawn unless width and height are above 0 and the source width and height at least 1.
-// Leaves the destination's background colour white and its text colour black.
+// Nothing is drawn unless width and height are above 0 and the source width and height at least 1;
+// then the destination's background colour is left white and its text colour black.
 void DrawTransparentBitmap(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
                            int srcHeight, COLORREF transparent);
 

@@ -528,9 +528,18 @@ TEST_F(SkinDrawTest, RegionFromALargeRandomBitmapEqualsQts)
     }
 }
 
-TEST_F(SkinDrawTest, RegionOfAnEmptyWindowOrWithoutABitmap)
+TEST_F(SkinDrawTest, RegionOfAnEmptyOrHugeWindowOrWithoutABitmap)
 {
-    HBITMAP bitmap = PictureBitmap({"..", ".."});
+    HBITMAP bitmap = PictureBitmap({"M.", ".."});
+    // The window beyond the bitmap is one band, however far it reaches.
+    HRGN huge = SkinKit::CreateRgnFromBitmap(bitmap, INT_MAX, INT_MAX, kMagenta);
+    ASSERT_NE(huge, nullptr);
+    EXPECT_FALSE(PtInRegion(huge, 0, 0));
+    EXPECT_TRUE(PtInRegion(huge, 1, 0));
+    EXPECT_TRUE(PtInRegion(huge, 0, 1));
+    EXPECT_TRUE(PtInRegion(huge, 1000000000, 3));
+    EXPECT_TRUE(PtInRegion(huge, 5, 2000000000));
+    DeleteObject(huge);
     HRGN empty = SkinKit::CreateRgnFromBitmap(bitmap, 0, 5, kMagenta);
     ASSERT_NE(empty, nullptr);
     RECT box{1, 1, 1, 1};
