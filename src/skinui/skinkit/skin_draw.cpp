@@ -99,6 +99,27 @@ private:
     HGDIOBJ old_ = nullptr;
 };
 
+// A source bitmap selected into a memory context of our own, with its bounds.
+class SourceBitmap {
+public:
+    explicit SourceBitmap(HBITMAP bitmap)
+    {
+        int width = 0;
+        int height = 0;
+        if (BitmapWidthHeight(bitmap, &width, &height) != 0 || width < 1 || height < 1) return;
+        bounds_ = BoxAt(0, 0, width, height);
+        dc_ = std::make_unique<MemoryDc>(bitmap);
+    }
+    // False without a bitmap, or when it is selected into another context.
+    bool Ok() const { return dc_ && dc_->Ok(); }
+    HDC Dc() const { return dc_->Dc(); }
+    const Box& Bounds() const { return bounds_; }
+
+private:
+    Box bounds_;
+    std::unique_ptr<MemoryDc> dc_;
+};
+
 // A new screen-compatible bitmap, or null for an empty size or one too large to be a picture.
 HBITMAP NewScreenBitmap(long long width, long long height)
 {
@@ -241,12 +262,11 @@ int DrawResized(HDC dest, long long x, long long y, int width, int height, HBITM
                 bool nineParts)
 {
     if (!src || !dest) return -1;
-    int imageWidth = 0;
-    int imageHeight = 0;
-    if (BitmapWidthHeight(src, &imageWidth, &imageHeight) != 0 || imageWidth < 1 || imageHeight < 1) return -1;
-    MemoryDc source(src);
+    SourceBitmap source(src);
     if (!source.Ok()) return -1;
-    const Box srcBounds = BoxAt(0, 0, imageWidth, imageHeight);
+    const Box& srcBounds = source.Bounds();
+    const int imageWidth = static_cast<int>(srcBounds.Width());
+    const int imageHeight = static_cast<int>(srcBounds.Height());
     // Where the image's end parts overlap (a destination narrower than the image but higher, say),
     // the far part would reach past the asked width: nothing is drawn outside the asked area.
     const Box destBounds = Intersect(BoxAt(x, y, width, height), DrawableBounds(dest));
@@ -407,21 +427,15 @@ int SetWindowRgnFromBitmap(HBITMAP bitmap, CWnd* window, COLORREF mask)
 
 HRGN CreateRgnFromBitmap(HBITMAP bitmap, int width, int height, COLORREF mask)
 {
-    int bitmapWidth = 0;
-    int bitmapHeight = 0;
-    if (!bitmap || BitmapWidthHeight(bitmap, &bitmapWidth, &bitmapHeight) != 0) return nullptr;
+    SourceBitmap source(bitmap);
+    if (!source.Ok()) return nullptr;
     if (width < 1 || height < 1) return CreateRectRgn(0, 0, 0, 0);
     // Only the bitmap's part inside the window is read; the window beyond the bitmap has no
     // pixel of the mask colour.
-    const int readWidth = std::min(width, bitmapWidth);
-    const int readHeight = std::min(height, bitmapHeight);
-    std::unique_ptr<PixelSection> pixels;
-    if (readWidth > 0 && readHeight > 0) {
-        MemoryDc source(bitmap);
-        if (!source.Ok()) return nullptr;
-        pixels = ReadBlock(source.Dc(), BoxAt(0, 0, readWidth, readHeight));
-        if (!pixels) return nullptr;
-    }
+    const int readWidth = static_cast<int>(std::min<long long>(width, source.Bounds().Width()));
+    const int readHeight = static_cast<int>(std::min<long long>(height, source.Bounds().Height()));
+    const std::unique_ptr<PixelSection> pixels = ReadBlock(source.Dc(), BoxAt(0, 0, readWidth, readHeight));
+    if (!pixels) return nullptr;
     const std::uint32_t key = Word(mask);
 
     // Cutting every vertical run of the mask colour out of the rectangle leaves the pixels of any
@@ -523,12 +537,9 @@ int CopyBitmapPart(HBITMAP src, HBITMAP* part, int x, int y, int width, int heig
 {
     if (part) *part = nullptr;
     if (!src || !part) return -1;
-    int imageWidth = 0;
-    int imageHeight = 0;
-    if (BitmapWidthHeight(src, &imageWidth, &imageHeight) != 0) return -1;
-    MemoryDc source(src);
+    SourceBitmap source(src);
     if (!source.Ok()) return -1;
-    *part = CutBlock(source.Dc(), BoxAt(0, 0, imageWidth, imageHeight), x, y, width, height);
+    *part = CutBlock(source.Dc(), source.Bounds(), x, y, width, height);
     return *part ? 0 : -1;
 }
 
@@ -570,13 +581,9 @@ int DrawResizedBitmapAt(HDC dest, int x, int y, int width, int height, HBITMAP s
 int BitBltBitmap(HDC dest, int destY, int width, int height, HBITMAP src, int srcX, int srcY)
 {
     if (!src || !dest) return -1;
-    int imageWidth = 0;
-    int imageHeight = 0;
-    if (BitmapWidthHeight(src, &imageWidth, &imageHeight) != 0) return -1;
-    MemoryDc source(src);
+    SourceBitmap source(src);
     if (!source.Ok()) return -1;
-    CopyBlock(dest, DrawableBounds(dest), 0, destY, width, height, source.Dc(), BoxAt(0, 0, imageWidth, imageHeight),
-              srcX, srcY);
+    CopyBlock(dest, DrawableBounds(dest), 0, destY, width, height, source.Dc(), source.Bounds(), srcX, srcY);
     return 0;
 }
 

@@ -41,7 +41,7 @@ int SetWindowRgnFromBitmapFile(CWnd* window, const std::u16string& path, COLORRE
 int SetWindowRgnFromBitmap(HBITMAP bitmap, CWnd* window, COLORREF mask);
 // The region SetWindowRgnFromBitmap gives a window of width x height: the rectangle less the
 // vertical runs of the mask colour in the bitmap's top-left width x height corner. The caller owns
-// the region; null without a bitmap. An empty size gives an empty region.
+// the region; null without a bitmap or when it cannot be read. An empty size gives an empty region.
 HRGN CreateRgnFromBitmap(HBITMAP bitmap, int width, int height, COLORREF mask);
 
 // 1 when the system reports Windows XP with service pack 2 or a later version, else 0. This
