@@ -37,7 +37,7 @@ int SetWindowRgnFromBitmapFile(CWnd* window, const std::u16string& path, COLORRE
 // The window's region becomes its rectangle (0, 0, window width, window height) less every pixel
 // of the bitmap that has exactly the mask colour; the bitmap is read in window coordinates, and
 // the window's area beyond the bitmap stays in the region. The window owns the region; its parent
-// is updated at once. 0; -1 without a bitmap or a window.
+// is updated at once. 0; -1 without a bitmap or a window, or when the bitmap cannot be read.
 int SetWindowRgnFromBitmap(HBITMAP bitmap, CWnd* window, COLORREF mask);
 // The region SetWindowRgnFromBitmap gives a window of width x height: the rectangle less the
 // vertical runs of the mask colour in the bitmap's top-left width x height corner. The caller owns
