@@ -2,7 +2,7 @@
 
 #include "foundation/crypt/md5_context.h"
 #include "platform/base/files.h"
-#include "platform/base/process.h"
+#include "platform/sys/process.h"
 #include "platform/base/text.h"
 
 #include <fcntl.h>
