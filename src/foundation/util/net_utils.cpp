@@ -1,6 +1,7 @@
 #include "foundation/util/net_utils.h"
 
 #include "platform/base/files.h"
+#include "platform/base/random.h"
 #include "platform/base/text.h"
 #include "platform/net/http.h"
 #include "platform/sys/mac_address.h"
@@ -8,7 +9,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -80,7 +80,7 @@ private:
         if (base.empty()) return false;
         for (int attempt = 0; attempt < 8; ++attempt) {
             unsigned char r[6];
-            if (getrandom(r, sizeof(r), 0) != static_cast<ssize_t>(sizeof(r))) return false;
+            if (!plat::SystemRandomBytes(r, sizeof(r))) return false;
             char suffix[16];
             std::snprintf(suffix, sizeof(suffix), "%02x%02x%02x%02x%02x%02x", r[0], r[1], r[2], r[3], r[4], r[5]);
             std::string candidate =

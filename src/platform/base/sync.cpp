@@ -3,6 +3,8 @@
 #include "platform/base/clock.h"
 #include "platform/base/wait_internal.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -409,6 +411,8 @@ HANDLE StartThread(std::function<void()> body, DWORD* threadId)
 }
 
 int TimedWaitCount() { return g_timedWaits.load(); }
+
+int CurrentCpu() { return sched_getcpu(); }
 
 void SetWaitServeHooks(bool (*hasQueue)(), int (*serve)())
 {

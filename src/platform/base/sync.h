@@ -78,6 +78,10 @@ HANDLE StartThread(std::function<void()> body, DWORD* threadId = nullptr);
 // wait (see the top of this file).
 void SetWaitServeHooks(bool (*hasQueue)(), int (*serve)());
 
+// The processor the calling thread runs on at this moment; -1 when the system cannot tell.
+// Which thread calls: any.
+int CurrentCpu();
+
 // Threads blocked right now in a wait with a time-out. A test that drives a manual clock waits
 // for a worker to be asleep before it moves the clock, or the move could come before the
 // worker reads the time and be lost on it.
