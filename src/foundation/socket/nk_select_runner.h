@@ -67,7 +67,7 @@ private:
     int m_maxHandlers = 1024;
     int m_timeoutMs = 50;
     Mutex m_lock;  // pending map, registered flags, request sequence
-    NK_Thread m_thread;
+    NK_Thread m_thread{"nk-runner"};
     std::vector<NK_Socket_Handler*> m_active;  // runner thread (under m_cycleMutex)
     std::atomic<int> m_activeCount{0};
     std::map<NK_Socket_Handler*, int> m_pending;

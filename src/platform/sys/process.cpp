@@ -1,6 +1,7 @@
 #include "platform/sys/process.h"
 
 #include "platform/base/files.h"
+#include "platform/base/sync.h"
 #include "platform/base/text.h"
 
 #include <dirent.h>
@@ -204,7 +205,10 @@ int StartDetachedProcess(std::vector<std::string> args)
     args.erase(args.begin());
     const int pid = StartProcess(program, args);
     if (pid < 0) return ENOENT;
-    std::thread([pid] { WaitProcess(pid); }).detach();
+    std::thread([pid] {
+        SetCurrentThreadName("proc-reap");
+        WaitProcess(pid);
+    }).detach();
     return 0;
 }
 
