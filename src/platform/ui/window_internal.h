@@ -2,7 +2,8 @@
 // platform/ui library only).
 #pragma once
 
-#include "platform/ui/cursor.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/ui/cursor_internal.h"
 #include "platform/ui/winuser.h"
 
 #include <QImage>

@@ -10,7 +10,7 @@
 #include "platform/base/wintypes.h"
 #include "platform/msg/msg.h"
 #include "platform/ui/cursor.h"
-#include "platform/ui/gdi_objects.h"
+#include "platform/gdi/gdi_objects.h"
 
 #include <functional>
 
