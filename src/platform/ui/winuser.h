@@ -507,3 +507,6 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg);
 // Owner-disabling modal runs used by dialogs and message boxes; they pump the Qt event loop and
 // the message queue together (see ui_loop.h).
 BOOL EndDialog(HWND hwnd, LONG_PTR result);
+
+// The standard controls of the layer.
+#include "platform/ui/controls/edit.h"
