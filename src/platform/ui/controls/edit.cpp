@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -171,12 +172,7 @@ protected:
             detail::TranslateKey(hwnd, static_cast<QKeyEvent*>(e), e->type() == QEvent::KeyPress);
             return true;
         case QEvent::Leave: detail::TranslateLeave(hwnd); return Editor::event(e);
-        case QEvent::Paint: {
-            QPalette p = this->palette();
-            AskColours(p);
-            if (p != this->palette()) this->setPalette(p);
-            return Editor::event(e);
-        }
+        case QEvent::Paint: RefreshColours(); return Editor::event(e);
         default: return TranslateMouse(e, QPoint()) || Editor::event(e);
         }
     }
@@ -193,6 +189,14 @@ protected:
             QInputMethodEvent preedit(e->preeditString(), e->attributes());
             Editor::inputMethodEvent(&preedit);
         }
+    }
+
+    // The parent's colours for this paint (a palette that changes repaints once more).
+    void RefreshColours()
+    {
+        QPalette p = this->palette();
+        AskColours(p);
+        if (p != this->palette()) this->setPalette(p);
     }
 
     // Mouse events become messages; the procedure gives the event back to the editor. `offset`:
@@ -266,6 +270,7 @@ public:
         setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         viewport()->setMouseTracking(true);
+        viewport()->setAutoFillBackground(false);
     }
     QString Text() const override { return toPlainText().replace(u'\n', QStringLiteral("\r\n")); }
     void SetText(const QString& t) override
@@ -314,7 +319,14 @@ protected:
     void SetEditorReadOnly(bool on) override { setReadOnly(on); }
     bool viewportEvent(QEvent* e) override
     {
-        // Mouse events arrive at the viewport, which sits inside the editor's frame.
+        // Mouse events and paints arrive at the viewport, which sits inside the editor's frame.
+        if (e->type() == QEvent::Paint) {
+            // The viewport's own background fill comes before its paint event: fill it here, in
+            // the colours just asked.
+            RefreshColours();
+            QPainter p(viewport());
+            p.fillRect(static_cast<QPaintEvent*>(e)->rect(), palette().brush(QPalette::Base));
+        }
         return TranslateMouse(e, viewport()->pos()) || QPlainTextEdit::viewportEvent(e);
     }
 };
