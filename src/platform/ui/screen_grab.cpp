@@ -1,4 +1,4 @@
-#include "media/recorder/screen_grab.h"
+#include "platform/ui/screen_grab.h"
 
 #include "platform/ui/window_internal.h"
 
