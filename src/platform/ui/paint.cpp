@@ -92,6 +92,19 @@ void RefreshColourKeyShape(Window* w)
     w->widget->setMask(keep);
 }
 
+void PaintWidgetInto(HDC dc, QWidget* widget)
+{
+    if (!dc || !widget) return;
+    const QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    HBITMAP bmp = CreateBitmapFromImage(picture);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(dc, 0, 0, picture.width(), picture.height(), mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bmp);
+}
+
 void WindowWidget::paintEvent(QPaintEvent* e)
 {
     Window* w = Find(hwnd);

@@ -217,6 +217,9 @@ void SetAppActive(bool active);
 void ForgetInputOf(HWND hwnd);
 // Paints the frame of a bordered window when it is new (WM_NCPAINT).
 void NcPaintNow(Window* w);
+// A widget that paints itself (a class's own) drawn into a caller's context at (0, 0): what its
+// WM_PAINT does with a context in wParam (WM_PRINTCLIENT).
+void PaintWidgetInto(HDC dc, QWidget* widget);
 
 // Paints what is invalid (WM_ERASEBKGND/WM_PAINT), synchronously.
 void PaintNow(Window* w);

@@ -514,17 +514,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        if (wp && dc) {
-            // Painting into a caller's context: the editor's own picture, drawn there.
-            const QImage picture = ed->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            HBITMAP bmp = CreateBitmapFromImage(picture);
-            HDC mem = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(mem, bmp);
-            BitBlt(dc, 0, 0, picture.width(), picture.height(), mem, 0, 0, SRCCOPY);
-            SelectObject(mem, old);
-            DeleteDC(mem);
-            DeleteObject(bmp);
-        }
+        if (wp && dc) detail::PaintWidgetInto(dc, ed->Widget());  // a caller's context
         EndPaint(hwnd, &ps);
         return 0;
     }

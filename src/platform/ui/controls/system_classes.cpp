@@ -9,6 +9,7 @@ namespace {
 using RegisterFn = void (*)();
 constexpr RegisterFn kControls[] = {
     &RegisterEditClass,
+    &RegisterVideoViewClass,
 };
 }  // namespace
 

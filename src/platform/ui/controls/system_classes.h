@@ -14,5 +14,6 @@ void EnsureSystemClasses();
 
 // The controls' own registrations (one per control file).
 void RegisterEditClass();
+void RegisterVideoViewClass();
 
 }  // namespace plat::ui::controls
