@@ -266,7 +266,6 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
         delete w;
         return nullptr;
     }
-    w->ownWidget = dynamic_cast<WindowWidget*>(w->widget.data()) != nullptr;
     if (!(style & WS_CHILD)) {
         w->widget->setAttribute(Qt::WA_ShowWithoutActivating, (exStyle & WS_EX_TOOLWINDOW) != 0);
     }

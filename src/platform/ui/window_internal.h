@@ -95,7 +95,6 @@ struct Window {
     bool maximized = false;
     bool minimized = false;
     QPointer<QWidget> widget;  // a WindowWidget, or what the class's factory made
-    bool ownWidget = true;     // the layer's WindowWidget: painted from `backing`
     // What contexts drawing over the children left on the client area (see GetDCEx); transparent
     // elsewhere. Shown by a child widget above the window's children; the window's next paint
     // removes what it repaints.
