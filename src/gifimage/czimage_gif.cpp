@@ -517,7 +517,10 @@ void CzImageGIF::SkipSubBlocks(CzFile* fp)
 }
 
 // Puts the stream behind the image data: on the next unread byte of the read buffer, then past
-// what is left of the data blocks up to and including their terminator.
+// the data blocks still to come, up to and including their terminator. The sub-block that held
+// the end code was taken whole from the buffer (NextSubBlock), so the bytes an encoder left after
+// the end code are behind that unread byte already: skipping them again would land inside
+// whatever follows and lose every later frame.
 void CzImageGIF::PositionAfterImage(CzFile* fp, long dataStart)
 {
     if (bad_code_count > 0) {
@@ -526,7 +529,6 @@ void CzImageGIF::PositionAfterImage(CzFile* fp, long dataStart)
     }
     if (ibf < ibfmax) fp->Seek(ibf - ibfmax, SEEK_CUR);
     if (m_terminatorRead || !m_ended) return;
-    if (navail_bytes > 0) fp->Seek(navail_bytes, SEEK_CUR);
     SkipSubBlocks(fp);
 }
 
