@@ -426,7 +426,6 @@ LRESULT CVideoCapture::OnWimClose(WPARAM, LPARAM)
 void CVideoCapture::StopCapture()
 {
     if (!capturing_) return;
-    const bool paused = !writing_;
     KillTimer(kGrabTimerId);
     writerStop_ = true;
     if (writerThread_) {
@@ -439,11 +438,12 @@ void CVideoCapture::StopCapture()
         waveInStop(waveIn_);
         waveInReset(waveIn_);
         // The sound recorded up to now is in the buffers just handed back: write it before the
-        // file is closed (unless paused, when it is not wanted).
-        if (!paused) {
-            MSG msg{};
-            while (::PeekMessageW(&msg, m_hWnd, MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) ::DispatchMessageW(&msg);
-        }
+        // file is closed (paused, it is handled as not wanted). Their notifications must not
+        // outlive the device either: the next recording's device may be given the same handle
+        // value, and a notification left over would hand these buffers to it, where they would
+        // take its first sound and be wiped when it opens its own.
+        MSG msg{};
+        while (::PeekMessageW(&msg, m_hWnd, MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) ::DispatchMessageW(&msg);
         waveInClose(waveIn_);
         waveIn_ = nullptr;
     }
