@@ -6,6 +6,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/random.h"
 #include "platform/base/text.h"
+#include "platform/base/thread_name.h"
 #include "platform/media/debug_output.h"
 
 #include <dirent.h>
@@ -255,7 +256,10 @@ void CVideoCapture::StartCapture()
     writerTicks_ = 0;
     // The timeline starts now, not when the thread gets going.
     const std::uint64_t start = plat::Clock().MonotonicMs();
-    writerThread_ = plat::StartThread([this, start] { WriterLoop(start); });
+    writerThread_ = plat::StartThread([this, start] {
+        plat::SetCurrentThreadName("avi-writer");
+        WriterLoop(start);
+    });
     // Capture counts as running from here on, so that stopping always ends the writer thread.
     capturing_ = true;
     if (!timer) {
