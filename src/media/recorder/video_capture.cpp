@@ -442,10 +442,10 @@ void CVideoCapture::StopCapture()
         waveInStop(waveIn_);
         waveInReset(waveIn_);
         // The sound recorded up to now is in the buffers just handed back: write it before the
-        // file is closed (paused, it is handled as not wanted). Their notifications must not
-        // outlive the device either: the next recording's device may be given the same handle
-        // value, and a notification left over would hand these buffers to it, where they would
-        // take its first sound and be wiped when it opens its own.
+        // file is closed (while paused it is dropped, as not wanted). Their notifications must
+        // not outlive the device either, paused or not: the next recording's device may get the
+        // same handle value, and a notification left over would hand these buffers to it, where
+        // they would take its first sound and then be wiped when it opens its own.
         MSG msg{};
         while (::PeekMessageW(&msg, m_hWnd, MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) ::DispatchMessageW(&msg);
         waveInClose(waveIn_);
