@@ -2,8 +2,9 @@
 //   media_manager_cpu_per_stream <percent>  CPU time of the whole process - one member sending
 //                                           its camera (176x144, 15 fps) and microphone, one
 //                                           member receiving and decoding both - over the wall
-//                                           time of the measured window, in percent of one core.
-//   media_manager_pictures_per_second <n>   pictures decoded by the receiver in that window
+//                                           time of a measured window, in percent of one core:
+//                                           the median of five windows one after the other
+//   media_manager_pictures_per_second <n>   pictures decoded by the receiver over the windows
 //   media_manager_audio_ratio <r>           seconds of audio the receiver played per second
 //   media_relay_cpu_percent <percent>       the two relays (child processes, not counted above),
 //                                           over their whole life
@@ -12,8 +13,9 @@
 //                                           fills its buffers without this)
 //
 // Usage: media_manager_bench [seconds] [--threads]
-//   seconds    the measured window (10 by default)
-//   --threads  also lists each thread's share of the window on stderr (where the time goes)
+//   seconds    the length of each of the five measured windows (10 by default)
+//   --threads  also lists on stderr each thread's share of one core over the five windows and
+//              how often it woke up (where the time goes)
 #include "media/manager/client_media_manager.h"
 #include "media_manager_support.h"
 #include "media_test_support.h"
@@ -25,6 +27,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -64,7 +67,18 @@ double ChildrenCpuSeconds()
 struct ThreadTimes {
     std::string name;
     double seconds = 0;
+    long switches = 0;  // context switches, voluntary (the thread waited) and not
 };
+
+long SwitchCount(const std::string& status)
+{
+    long total = 0;
+    for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+        const std::size_t at = status.find(key);
+        if (at != std::string::npos) total += std::atol(status.c_str() + at + std::strlen(key));
+    }
+    return total;
+}
 
 // Each thread's CPU time so far, from /proc (the scheduler's run time, in nanoseconds).
 std::map<int, ThreadTimes> ThreadCpu()
@@ -78,7 +92,8 @@ std::map<int, ThreadTimes> ThreadCpu()
         const std::string task = "/proc/self/task/" + std::string(e->d_name);
         std::string name = ReadFile(task + "/comm");
         while (!name.empty() && name.back() == '\n') name.pop_back();
-        out[tid] = {name, std::atof(ReadFile(task + "/schedstat").c_str()) / 1e9};
+        out[tid] = {name, std::atof(ReadFile(task + "/schedstat").c_str()) / 1e9,
+                    SwitchCount(ReadFile(task + "/status"))};
     }
     ::closedir(dir);
     return out;
@@ -133,8 +148,8 @@ int main(int argc, char** argv)
     plat::SyntheticCameraBackend camera;
     plat::ScopedCameraBackend useCamera(camera);
     plat::WaveFileBackend playback;
-    // Enough tone for the warm-up and the window; the microphone delivers it in real time.
-    PacedCaptureBackend microphone(playback, Tone(1000.0, static_cast<std::size_t>((window + 20) * 22050)));
+    // Enough tone for the warm-up and the windows; the microphone delivers it in real time.
+    PacedCaptureBackend microphone(playback, Tone(1000.0, static_cast<std::size_t>((5 * window + 20) * 22050)));
     plat::ScopedAudioBackend useAudio(microphone);
 
     const double relayStart = WallSeconds();
@@ -173,23 +188,39 @@ int main(int argc, char** argv)
         return Fail("no pictures or sound reached the receiver");
     }
 
+    // Five windows one after the other: a single window on a shared machine says as much about
+    // the neighbours as about us, the median of five much less.
+    constexpr int kWindows = 5;
     const std::uint64_t shownBefore = display.shown;
     const std::size_t playedBefore = playback.Played(0).size();
     const auto threads0 = perThread ? ThreadCpu() : std::map<int, ThreadTimes>{};
     const double wall0 = WallSeconds();
-    const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    std::this_thread::sleep_for(std::chrono::duration<double>(window));
-    const double cpu1 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    std::vector<double> percent;
+    for (int w = 0; w < kWindows; ++w) {
+        const double start = WallSeconds();
+        const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        std::this_thread::sleep_for(std::chrono::duration<double>(window));
+        const double cpu1 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        percent.push_back((cpu1 - cpu0) / (WallSeconds() - start) * 100.0);
+    }
     const double wall1 = WallSeconds();
     if (perThread) {
+        std::fprintf(stderr, "thread  name              %% of a core  wake-ups/s\n");
         for (const auto& [tid, t] : ThreadCpu()) {
             const auto before = threads0.find(tid);
-            const double used = t.seconds - (before == threads0.end() ? 0.0 : before->second.seconds);
-            std::fprintf(stderr, "thread %d %-16s %6.2f %%\n", tid, t.name.c_str(), used / (wall1 - wall0) * 100.0);
+            const bool old = before != threads0.end();
+            const double used = t.seconds - (old ? before->second.seconds : 0.0);
+            const long woke = t.switches - (old ? before->second.switches : 0);
+            std::fprintf(stderr, "%-7d %-16s %8.2f %11.1f\n", tid, t.name.c_str(), used / (wall1 - wall0) * 100.0,
+                         woke / (wall1 - wall0));
         }
     }
     const std::uint64_t shown = display.shown - shownBefore;
     const std::size_t played = playback.Played(0).size() - playedBefore;
+    std::fprintf(stderr, "windows:");
+    for (double p : percent) std::fprintf(stderr, " %.2f", p);
+    std::fprintf(stderr, "\n");
+    std::sort(percent.begin(), percent.end());
 
     b.reset();
     a.reset();
@@ -199,7 +230,7 @@ int main(int argc, char** argv)
     const double relayCpu = ChildrenCpuSeconds() - childrenBefore;
 
     const double wall = wall1 - wall0;
-    std::printf("media_manager_cpu_per_stream %.2f\n", (cpu1 - cpu0) / wall * 100.0);
+    std::printf("media_manager_cpu_per_stream %.2f\n", percent[kWindows / 2]);
     std::printf("media_manager_pictures_per_second %.1f\n", shown / wall);
     std::printf("media_manager_audio_ratio %.2f\n", played / (22050.0 * 4) / wall);
     std::printf("media_relay_cpu_percent %.2f\n", relayCpu / relayWall * 100.0);

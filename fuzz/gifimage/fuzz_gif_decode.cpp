@@ -1,5 +1,10 @@
 // Decodes every frame of the input and draws each into a small context, plain, stretched,
 // smoothed and clipped. Decoding is capped at 8 MB per load.
+//
+// Inputs whose screen is larger than 64 x 64 pixels are passed over: every decode fills, copies
+// and composes whole screens and every smoothed draw averages every pixel of one, so a few
+// megapixel screens held the target to a couple of dozen inputs a second. The decoding and
+// drawing logic is the same at any size; the decoder's memory cap has tests of its own.
 #include "gifimage/czimage.h"
 #include "platform/gdi/gdi_internal.h"
 
@@ -9,6 +14,34 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+constexpr std::uint32_t kMaxScreenPixels = 64 * 64;
+
+std::uint32_t Le16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]) | (p[1] << 8); }
+
+// The screen the decoder will compose on: the logical screen's size or, when that is 0 x 0, the
+// first image's (found by walking past the colour table and any extensions before it). 0 when
+// the input ends before it says.
+std::uint32_t ScreenPixels(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 13) return 0;
+    const std::uint32_t w = Le16(data + 6), h = Le16(data + 8);
+    if (w != 0 || h != 0) return w * h;
+    std::size_t pos = 13;
+    if (data[10] & 0x80) pos += 3u * (2u << (data[10] & 7));
+    while (pos < size) {
+        if (data[pos] == ',') return pos + 9 <= size ? Le16(data + pos + 5) * Le16(data + pos + 7) : 0;
+        if (data[pos] != '!') return 0;
+        pos += 2;  // introducer and label, then sub-blocks up to the terminator
+        while (pos < size && data[pos] != 0) pos += 1u + data[pos];
+        ++pos;
+    }
+    return 0;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool once = [] {
@@ -16,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)once;
+    if (ScreenPixels(data, size) > kMaxScreenPixels) return 0;
     std::vector<unsigned char> bytes(data, data + size);
     CzImage probe;
     {

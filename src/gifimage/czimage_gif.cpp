@@ -406,31 +406,33 @@ void CzImageGIF::AdvanceRow()
 
 int CzImageGIF::OutLine(std::uint8_t* pixels, long linelen)
 {
-    const std::uint32_t bpp = GetBpp();
-    long bytes = linelen;
-    // Pack in place; values wider than the depth (code size 9 reaches 511, tables may be
-    // smaller than the code size) are masked to it.
-    if (bpp == 1) {
-        for (long x = 0; x < linelen; ++x) {
-            const std::uint8_t v = pixels[x] & 1;
-            if ((x & 7) == 0) pixels[x >> 3] = 0;
-            pixels[x >> 3] = static_cast<std::uint8_t>(pixels[x >> 3] | (v << (7 - (x & 7))));
-        }
-        bytes = (linelen + 7) / 8;
-    } else if (bpp == 4) {
-        for (long x = 0; x < linelen; ++x) {
-            const std::uint8_t v = pixels[x] & 0x0F;
-            if ((x & 1) == 0)
-                pixels[x >> 1] = static_cast<std::uint8_t>(v << 4);
-            else
-                pixels[x >> 1] = static_cast<std::uint8_t>(pixels[x >> 1] | v);
-        }
-        bytes = (linelen + 1) / 2;
-    }
-
     if (!interlaced && (!m_iter || !m_iter->ItOK())) return -1;
-    if (std::uint8_t* dst = RowTarget())
+    // A row with no place in the image (data running on past the last row) is dropped unpacked:
+    // hostile data can expand to millions of such rows.
+    if (std::uint8_t* dst = RowTarget()) {
+        const std::uint32_t bpp = GetBpp();
+        long bytes = linelen;
+        // Pack in place; values wider than the depth (code size 9 reaches 511, tables may be
+        // smaller than the code size) are masked to it.
+        if (bpp == 1) {
+            for (long x = 0; x < linelen; ++x) {
+                const std::uint8_t v = pixels[x] & 1;
+                if ((x & 7) == 0) pixels[x >> 3] = 0;
+                pixels[x >> 3] = static_cast<std::uint8_t>(pixels[x >> 3] | (v << (7 - (x & 7))));
+            }
+            bytes = (linelen + 7) / 8;
+        } else if (bpp == 4) {
+            for (long x = 0; x < linelen; ++x) {
+                const std::uint8_t v = pixels[x] & 0x0F;
+                if ((x & 1) == 0)
+                    pixels[x >> 1] = static_cast<std::uint8_t>(v << 4);
+                else
+                    pixels[x >> 1] = static_cast<std::uint8_t>(pixels[x >> 1] | v);
+            }
+            bytes = (linelen + 1) / 2;
+        }
         std::memcpy(dst, pixels, std::min<std::size_t>(static_cast<std::size_t>(bytes), GetEffWidth()));
+    }
     AdvanceRow();
     return 0;
 }
@@ -517,7 +519,10 @@ void CzImageGIF::SkipSubBlocks(CzFile* fp)
 }
 
 // Puts the stream behind the image data: on the next unread byte of the read buffer, then past
-// what is left of the data blocks up to and including their terminator.
+// the data blocks still to come, up to and including their terminator. The sub-block that held
+// the end code was taken whole from the buffer (NextSubBlock), so the bytes an encoder left after
+// the end code are behind that unread byte already: skipping them again would land inside
+// whatever follows and lose every later frame.
 void CzImageGIF::PositionAfterImage(CzFile* fp, long dataStart)
 {
     if (bad_code_count > 0) {
@@ -526,7 +531,6 @@ void CzImageGIF::PositionAfterImage(CzFile* fp, long dataStart)
     }
     if (ibf < ibfmax) fp->Seek(ibf - ibfmax, SEEK_CUR);
     if (m_terminatorRead || !m_ended) return;
-    if (navail_bytes > 0) fp->Seek(navail_bytes, SEEK_CUR);
     SkipSubBlocks(fp);
 }
 

@@ -284,6 +284,90 @@ const std::vector<CorpusCase>& Corpus()
     return cases;
 }
 
+// Where the image data of image `which` (counted from 0) of a GIF lie: the offset of the code
+// size byte, and of the byte after the data's terminator. Walks the file's blocks; the file is
+// one the test wrote, so it is well formed.
+struct ImageData {
+    std::size_t codeSize = 0, end = 0;
+};
+
+ImageData FindImageData(const std::string& gif, int which)
+{
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(gif.at(i)); };
+    auto skipBlocks = [&](std::size_t i) {
+        while (at(i) != 0) i += 1 + at(i);
+        return i + 1;
+    };
+    std::size_t pos = 13;
+    if (at(10) & 0x80) pos += 3 * (2u << (at(10) & 7));
+    for (int image = 0;;) {
+        const unsigned char introducer = at(pos);
+        if (introducer == '!') {
+            pos = skipBlocks(pos + 2);
+        } else if (introducer == ',') {
+            const unsigned char flags = at(pos + 9);
+            std::size_t data = pos + 10;
+            if (flags & 0x80) data += 3 * (2u << (flags & 7));
+            const std::size_t end = skipBlocks(data + 1);
+            if (image++ == which) return {data, end};
+            pos = end;
+        } else {
+            ADD_FAILURE() << "no image " << which;
+            return {};
+        }
+    }
+}
+
+// How an encoder may lay out the data sub-blocks after the end code.
+struct Padding {
+    const char* name;
+    int spare;                       // bytes after the end code in the sub-block that holds it
+    std::vector<int> furtherBlocks;  // sizes of sub-blocks of padding before the terminator
+};
+
+// Rewrites the data sub-blocks of image `which`: its LZW bytes, then the padding, cut so that the
+// spare bytes share the sub-block of the code stream's last byte. Padding is not zero: a reader
+// that lands inside it must not be saved by mistaking a zero for a terminator.
+std::string PadImageData(const std::string& gif, int which, const Padding& pad)
+{
+    const ImageData d = FindImageData(gif, which);
+    std::string codes;
+    for (std::size_t i = d.codeSize + 1; gif.at(i) != 0; i += 1 + static_cast<unsigned char>(gif[i]))
+        codes.append(gif, i + 1, static_cast<unsigned char>(gif[i]));
+    std::string data = codes + std::string(static_cast<std::size_t>(pad.spare), '\xA5');
+    // The largest sub-block size that leaves the last code byte and the spare bytes together.
+    std::size_t chunk = 255;
+    while ((codes.size() - 1) / chunk != (data.size() - 1) / chunk) --chunk;
+    std::string blocks(1, gif[d.codeSize]);
+    for (std::size_t i = 0; i < data.size(); i += chunk) {
+        const std::size_t n = std::min(chunk, data.size() - i);
+        blocks += static_cast<char>(n);
+        blocks.append(data, i, n);
+    }
+    for (int n : pad.furtherBlocks) {
+        blocks += static_cast<char>(n);
+        blocks.append(static_cast<std::size_t>(n), '\xA5');
+    }
+    blocks += '\0';
+    return gif.substr(0, d.codeSize) + blocks + gif.substr(d.end);
+}
+
+// Five frames of different sizes, places, delays and disposals, one with its own colour table.
+GifSpec PaddingAnimation(bool interlace)
+{
+    GifSpec s = Spec(40, 30, gifref::RandomMap(32, 900));
+    s.loops = 0;
+    const int disposal[5] = {1, 0, 2, 1, 3};
+    for (int i = 0; i < 5; ++i) {
+        FrameSpec f = i == 0 ? Frame(0, 0, 40, 30, 32, 901) : Frame(2 * i, i, 40 - 4 * i, 30 - 3 * i, 32, 901 + i);
+        f.interlace = interlace;
+        f.gce = Gce{disposal[i], 5 + 3 * i, i == 3 ? 7 : -1};
+        if (i == 2) f.localMap = gifref::RandomMap(32, 910);
+        s.frames.push_back(f);
+    }
+    return s;
+}
+
 }  // namespace
 
 TEST(GifDecode, CorpusMatchesGiflib)
@@ -337,6 +421,49 @@ TEST(GifDecode, InterlacedHeightFiveReceivesRowsInPassOrder)
     CzImage img;
     ASSERT_TRUE(DecodeMem(img, gifref::EncodeWithGiflib(s)));
     for (long y = 0; y < 5; ++y) EXPECT_EQ(img.GetPixelIndex(2, 4 - y), y + 1) << "row " << y;
+}
+
+// Encoders may end the code stream before the end of its last data sub-block, or add sub-blocks
+// of padding after it: every frame after such an image must still be read, and the reader must
+// stand behind the image data (on the trailer after the last frame).
+TEST(GifDecode, PaddingAfterTheEndCodeLosesNoFrame)
+{
+    const Padding paddings[] = {
+        {"one spare byte after the end code", 1, {}},
+        {"several spare bytes after the end code", 9, {}},
+        {"end code in the middle of a sub-block, then a full sub-block", 120, {255}},
+        {"spare byte, then a sub-block without codes before the terminator", 1, {1}},
+    };
+    for (bool interlace : {false, true}) {
+        const std::string plain = gifref::EncodeWithGiflib(PaddingAnimation(interlace));
+        ASSERT_FALSE(plain.empty());
+        for (const Padding& pad : paddings) {
+            for (int which : {0, 2, 4}) {
+                const std::string name = std::string(pad.name) + (interlace ? ", interlaced" : "") + ", image " +
+                                         std::to_string(which) + " of 5";
+                SCOPED_TRACE(name);
+                const std::string gif = PadImageData(plain, which, pad);
+                ASSERT_GT(gif.size(), plain.size());
+                CheckAgainstGiflib(gif, name);
+                gifref::Reference ref = gifref::DecodeReference(gif);
+                ASSERT_EQ(ref.frames.size(), 5u);
+
+                // The counting pass agrees: asking for the frame after the last reports the count.
+                CzImage beyond;
+                beyond.SetFrame(5);
+                EXPECT_FALSE(DecodeMem(beyond, gif));
+                EXPECT_EQ(beyond.GetNumFrames(), 5);
+
+                CzImageGIF last;
+                last.SetFrame(4);
+                std::vector<unsigned char> bytes(gif.begin(), gif.end());
+                CzMemFile file(bytes.data(), static_cast<long>(bytes.size()));
+                ASSERT_TRUE(last.Decode(&file));
+                EXPECT_EQ(file.Tell(), static_cast<long>(gif.size()) - 1);  // on the trailer
+                EXPECT_EQ(last.GetBadCodeCount(), 0);
+            }
+        }
+    }
 }
 
 TEST(GifDecode, TruncatedFilesKeepWhatWasComplete)

@@ -1,6 +1,7 @@
 #include "media/audio/audio_manager.h"
 
 #include "platform/base/clock.h"
+#include "platform/base/sync.h"
 
 CAudioManager::CAudioManager()
 {
@@ -39,11 +40,13 @@ void CAudioManager::StopThreads()
 DWORD CAudioManager::ThreadProc(void* param)
 {
     auto* self = static_cast<CAudioManager*>(param);
+    plat::SetCurrentThreadName("audio-playback");
     while (!self->m_stop) {
         self->RunRound();
-        // Seen before the lock: a member added after this look sets m_wake, which the wait sees.
+        // Seen before the lock: a frame queued after this look sets m_wake, which the wait sees.
         if (self->Idle()) {
-            // A member who hears nobody (one who only sends) costs no wake-ups.
+            // Rounds run while frames wait; between two frames of the members heard, and for a
+            // member who hears nobody, the thread costs no wake-ups.
             std::unique_lock<std::mutex> lock(self->m_wakeLock);
             self->m_wakeSignal.wait(lock, [self] { return self->m_wake || self->m_stop.load(); });
         } else {
@@ -59,7 +62,8 @@ bool CAudioManager::Idle()
 {
     {
         plat::CritLock lock(m_chainLock);
-        if (!m_chains.empty()) return false;
+        for (auto& [id, chain] : m_chains)
+            if (!chain->Queue().empty()) return false;
     }
     plat::CritLock lock(m_incomingLock);
     return m_incoming.empty();
@@ -144,8 +148,11 @@ bool CAudioManager::QueueFrame(DWORD userId, const BYTE* data, DWORD length, DWO
     rec->sequence = sequence;
     rec->timestamp = timestamp;
     if (length) rec->data.assign(data, data + length);
-    plat::CritLock lock(m_incomingLock);
-    m_incoming.push_back(std::move(rec));
+    {
+        plat::CritLock lock(m_incomingLock);
+        m_incoming.push_back(std::move(rec));
+    }
+    Wake();
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Playback of the remote members' audio: one chain per member, an incoming queue filled by the
 // audio transport, and a playback thread that dispatches the queue to the chains and feeds each
-// chain one frame per 10 ms round.
+// chain one frame per 10 ms round while frames wait, and sleeps until the next one arrives when
+// none does.
 #pragma once
 
 #include "media/audio/audio_faad_wave_out_play.h"
@@ -49,11 +50,11 @@ public:
     void StopAll();
 
     // Which thread calls: the audio transport's processor thread. Keeps a copy of the frame
-    // only when the member has a chain; true when kept.
+    // only when the member has a chain, and wakes the playback thread; true when kept.
     bool QueueFrame(DWORD userId, const BYTE* data, DWORD length, DWORD sequence, DWORD timestamp);
 
     // One round of the playback thread (dispatch, then play); the thread sleeps 10 ms between
-    // rounds. Tests call it directly.
+    // rounds while frames wait. Tests call it directly.
     void RunRound();
 
     CRITICAL_SECTION& ChainLock() { return m_chainLock; }
@@ -78,7 +79,8 @@ private:
     static DWORD ThreadProc(void* param);
     void Dispatch();
     void Play();
-    // No chain and nothing incoming: the thread sleeps until woken instead of running rounds.
+    // Nothing incoming and nothing queued in any chain: the thread sleeps until woken instead
+    // of running rounds.
     bool Idle();
     // Ends such a sleep; called after the change that gives the thread work or stops it.
     void Wake();

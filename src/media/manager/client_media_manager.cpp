@@ -115,6 +115,8 @@ void CClientMediaManager::Start()
 
 void CClientMediaManager::StartThreads()
 {
+    videoTransport_->SetThreadKind("video");
+    audioTransport_->SetThreadKind("audio");
     videoTransport_->StartThreads();
     streams_->StartThread();
     audioTransport_->StartThreads();

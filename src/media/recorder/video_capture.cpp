@@ -6,6 +6,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/random.h"
 #include "platform/base/text.h"
+#include "platform/base/sync.h"
 #include "platform/media/debug_output.h"
 
 #include <dirent.h>
@@ -255,7 +256,10 @@ void CVideoCapture::StartCapture()
     writerTicks_ = 0;
     // The timeline starts now, not when the thread gets going.
     const std::uint64_t start = plat::Clock().MonotonicMs();
-    writerThread_ = plat::StartThread([this, start] { WriterLoop(start); });
+    writerThread_ = plat::StartThread([this, start] {
+        plat::SetCurrentThreadName("avi-writer");
+        WriterLoop(start);
+    });
     // Capture counts as running from here on, so that stopping always ends the writer thread.
     capturing_ = true;
     if (!timer) {
@@ -426,7 +430,6 @@ LRESULT CVideoCapture::OnWimClose(WPARAM, LPARAM)
 void CVideoCapture::StopCapture()
 {
     if (!capturing_) return;
-    const bool paused = !writing_;
     KillTimer(kGrabTimerId);
     writerStop_ = true;
     if (writerThread_) {
@@ -439,11 +442,12 @@ void CVideoCapture::StopCapture()
         waveInStop(waveIn_);
         waveInReset(waveIn_);
         // The sound recorded up to now is in the buffers just handed back: write it before the
-        // file is closed (unless paused, when it is not wanted).
-        if (!paused) {
-            MSG msg{};
-            while (::PeekMessageW(&msg, m_hWnd, MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) ::DispatchMessageW(&msg);
-        }
+        // file is closed (while paused it is dropped, as not wanted). Their notifications must
+        // not outlive the device either, paused or not: the next recording's device may get the
+        // same handle value, and a notification left over would hand these buffers to it, where
+        // they would take its first sound and then be wiped when it opens its own.
+        MSG msg{};
+        while (::PeekMessageW(&msg, m_hWnd, MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) ::DispatchMessageW(&msg);
         waveInClose(waveIn_);
         waveIn_ = nullptr;
     }

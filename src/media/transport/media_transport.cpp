@@ -1,6 +1,7 @@
 #include "media/transport/media_transport.h"
 
 #include "platform/base/clock.h"
+#include "platform/base/sync.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -81,8 +82,14 @@ void MediaTransport::StartThreads()
 {
     if (started_) return;
     stop_ = false;
-    receiver_ = std::thread([this] { ReceiverLoop(); });
-    processor_ = std::thread([this] { ProcessorLoop(); });
+    receiver_ = std::thread([this] {
+        plat::SetCurrentThreadName((threadKind_ + "-recv").c_str());
+        ReceiverLoop();
+    });
+    processor_ = std::thread([this] {
+        plat::SetCurrentThreadName((threadKind_ + "-proc").c_str());
+        ProcessorLoop();
+    });
     started_ = true;
 }
 

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,9 @@ public:
     // UI thread. Host-order IPv4 address and port; when both are set, re-announces (if
     // announced) and subscribes again to every remote session.
     void SetServer(DWORD address, WORD port);
+    // UI thread, before StartThreads: what the threads are called ("<kind>-recv", "<kind>-proc";
+    // a kind of at most 10 characters keeps the names whole).
+    void SetThreadKind(std::string kind) { threadKind_ = std::move(kind); }
     void StartThreads();
     void StopThreads();
     void OpenSession(DWORD userId);
@@ -155,6 +159,7 @@ private:
     std::mutex sessionLock_;
     std::map<DWORD, std::shared_ptr<MediaSession>> sessions_;
 
+    std::string threadKind_ = "media";
     std::thread receiver_;
     std::thread processor_;
     bool started_ = false;

@@ -33,54 +33,69 @@ inline BYTE RgbToV(int r, int g, int b) { return Clip(((112 * r - 94 * g - 18 * 
 
 }  // namespace
 
-void ConvertYuyvToI420(const BYTE* yuyv, DWORD width, DWORD height, BYTE* i420)
+I420Planes ContiguousI420(BYTE* i420, DWORD width, DWORD height)
+{
+    BYTE* u = i420 + static_cast<std::size_t>(width) * height;
+    BYTE* v = u + static_cast<std::size_t>(width / 2) * (height / 2);
+    return I420Planes{{i420, u, v}, {width, width / 2, width / 2}};
+}
+
+void ConvertYuyvToI420(const BYTE* yuyv, DWORD width, DWORD height, const I420Planes& out)
 {
     const DWORD cw = width / 2, ch = height / 2;
-    BYTE* yPlane = i420;
-    BYTE* uPlane = i420 + static_cast<std::size_t>(width) * height;
-    BYTE* vPlane = uPlane + static_cast<std::size_t>(cw) * ch;
     const std::size_t stride = static_cast<std::size_t>(width) * 2;
     for (DWORD y = 0; y < height; ++y) {
         const BYTE* row = yuyv + y * stride;
-        BYTE* out = yPlane + static_cast<std::size_t>(y) * width;
-        for (DWORD x = 0; x < width; ++x) out[x] = row[x * 2];
+        BYTE* o = out.plane[0] + y * out.stride[0];
+        for (DWORD x = 0; x < width; ++x) o[x] = row[x * 2];
     }
     for (DWORD cy = 0; cy < ch; ++cy) {
         const BYTE* r0 = yuyv + (2 * cy) * stride;
         const BYTE* r1 = r0 + stride;
+        BYTE* u = out.plane[1] + cy * out.stride[1];
+        BYTE* v = out.plane[2] + cy * out.stride[2];
         for (DWORD cx = 0; cx < cw; ++cx) {
-            uPlane[cy * cw + cx] = static_cast<BYTE>((r0[cx * 4 + 1] + r1[cx * 4 + 1] + 1) >> 1);
-            vPlane[cy * cw + cx] = static_cast<BYTE>((r0[cx * 4 + 3] + r1[cx * 4 + 3] + 1) >> 1);
+            u[cx] = static_cast<BYTE>((r0[cx * 4 + 1] + r1[cx * 4 + 1] + 1) >> 1);
+            v[cx] = static_cast<BYTE>((r0[cx * 4 + 3] + r1[cx * 4 + 3] + 1) >> 1);
         }
     }
 }
 
-void ConvertBgr24BottomUpToI420(const BYTE* bgr, DWORD width, DWORD height, BYTE* i420)
+void ConvertYuyvToI420(const BYTE* yuyv, DWORD width, DWORD height, BYTE* i420)
+{
+    ConvertYuyvToI420(yuyv, width, height, ContiguousI420(i420, width, height));
+}
+
+void ConvertBgr24BottomUpToI420(const BYTE* bgr, DWORD width, DWORD height, const I420Planes& out)
 {
     const DWORD cw = width / 2, ch = height / 2;
-    BYTE* yPlane = i420;
-    BYTE* uPlane = i420 + static_cast<std::size_t>(width) * height;
-    BYTE* vPlane = uPlane + static_cast<std::size_t>(cw) * ch;
     const std::size_t stride = static_cast<std::size_t>(width) * 3;
     auto rowOf = [&](DWORD y) { return bgr + (height - 1 - y) * stride; };  // picture row y
     for (DWORD y = 0; y < height; ++y) {
         const BYTE* row = rowOf(y);
-        BYTE* out = yPlane + static_cast<std::size_t>(y) * width;
-        for (DWORD x = 0; x < width; ++x) out[x] = RgbToY(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+        BYTE* o = out.plane[0] + y * out.stride[0];
+        for (DWORD x = 0; x < width; ++x) o[x] = RgbToY(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
     }
     for (DWORD cy = 0; cy < ch; ++cy) {
         const BYTE* r0 = rowOf(2 * cy);
         const BYTE* r1 = rowOf(2 * cy + 1);
+        BYTE* u = out.plane[1] + cy * out.stride[1];
+        BYTE* v = out.plane[2] + cy * out.stride[2];
         for (DWORD cx = 0; cx < cw; ++cx) {
             const BYTE* a = r0 + cx * 6;
             const BYTE* b = r1 + cx * 6;
             const int bl = (a[0] + a[3] + b[0] + b[3] + 2) >> 2;
             const int gr = (a[1] + a[4] + b[1] + b[4] + 2) >> 2;
             const int rd = (a[2] + a[5] + b[2] + b[5] + 2) >> 2;
-            uPlane[cy * cw + cx] = RgbToU(rd, gr, bl);
-            vPlane[cy * cw + cx] = RgbToV(rd, gr, bl);
+            u[cx] = RgbToU(rd, gr, bl);
+            v[cx] = RgbToV(rd, gr, bl);
         }
     }
+}
+
+void ConvertBgr24BottomUpToI420(const BYTE* bgr, DWORD width, DWORD height, BYTE* i420)
+{
+    ConvertBgr24BottomUpToI420(bgr, width, height, ContiguousI420(i420, width, height));
 }
 
 void ConvertI420ToBgr24(const BYTE* i420, BYTE* bgr, DWORD width, DWORD height, DWORD* length)

@@ -1,21 +1,26 @@
 #include "media/video/video_stream_manager.h"
 
 #include "platform/base/clock.h"
+#include "platform/base/sync.h"
+#include "platform/base/sync.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-CVideoStreamManager::CVideoStreamManager() = default;
+CVideoStreamManager::CVideoStreamManager() : wakeEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) { }
 
 CVideoStreamManager::~CVideoStreamManager()
 {
     StopThread();
-    std::lock_guard<std::recursive_mutex> guard(mapLock_);
-    streams_.clear();
-    std::lock_guard<std::mutex> pendingGuard(pendingLock_);
-    pending_.clear();
+    {
+        std::lock_guard<std::recursive_mutex> guard(mapLock_);
+        streams_.clear();
+        std::lock_guard<std::mutex> pendingGuard(pendingLock_);
+        pending_.clear();
+    }
+    if (wakeEvent_) CloseHandle(wakeEvent_);
 }
 
 HRESULT CVideoStreamManager::AddStream(DWORD userId, DWORD delayMs, DWORD codec, DWORD sizeIndex)
@@ -95,8 +100,11 @@ HRESULT CVideoStreamManager::InputFrame(DWORD userId, DWORD length, const BYTE* 
     frame->length = length;
     if (lengthOut != nullptr) *lengthOut = length;
     if (queueInput) {
-        std::lock_guard<std::mutex> guard(pendingLock_);
-        pending_.push_back(std::move(frame));
+        {
+            std::lock_guard<std::mutex> guard(pendingLock_);
+            pending_.push_back(std::move(frame));
+        }
+        Wake();
         return kVideoOk;
     }
     // Decoded at once on the caller's thread.
@@ -174,42 +182,50 @@ void CVideoStreamManager::MovePending()
     }
 }
 
-bool CVideoStreamManager::Idle()
+DWORD CVideoStreamManager::NextWaitMs()
 {
     {
-        std::lock_guard<std::recursive_mutex> guard(mapLock_);
-        if (!streams_.empty()) return false;
+        std::lock_guard<std::mutex> guard(pendingLock_);
+        if (!pending_.empty()) return 0;
     }
-    std::lock_guard<std::mutex> guard(pendingLock_);
-    return pending_.empty();
+    std::lock_guard<std::recursive_mutex> guard(mapLock_);
+    const DWORD now = timeGetTime();
+    DWORD wait = INFINITE;
+    for (auto& [userId, stream] : streams_) {
+        const DWORD queued = stream->QueueLength();
+        if (queued == 0 || !stream->open) continue;  // its next frame wakes the thread
+        if (!noReorder) {
+            // Held back until its predecessor or its deadline comes: looked at again shortly.
+            wait = std::min(wait, kIdlePauseMs);
+        } else if (stream->unpaced) {
+            return 0;
+        } else {
+            const LONG left = static_cast<LONG>(stream->lastDecodeTime + PacingIntervalMs(queued) - now);
+            if (left <= 0) return 0;
+            wait = std::min(wait, static_cast<DWORD>(left));
+        }
+    }
+    return wait;
 }
 
 void CVideoStreamManager::Wake()
 {
-    {
-        std::lock_guard<std::mutex> lock(pauseLock_);
-        wake_ = true;
-    }
-    pauseSignal_.notify_all();
+    if (wakeEvent_) SetEvent(wakeEvent_);
 }
 
 void CVideoStreamManager::ThreadMain()
 {
+    plat::SetCurrentThreadName("video-stream");
     DecodedPicture picture;
     while (!stop_) {
         RunOnePass(picture);
-        // Seen before the lock: a stream added after this look sets wake_, which the wait sees.
-        const bool idle = Idle();
-        // The pause is real time so that a test's stopped clock cannot stall the thread; the
-        // pacing itself reads the process clock. A manager without streams (a member who only
-        // sends) sleeps until one is added rather than waking a hundred times a second.
-        std::unique_lock<std::mutex> lock(pauseLock_);
-        if (idle) {
-            pauseSignal_.wait(lock, [this] { return stop_.load() || wake_; });
-        } else {
-            pauseSignal_.wait_for(lock, std::chrono::milliseconds(kIdlePauseMs), [this] { return stop_.load(); });
-        }
-        wake_ = false;
+        // The thread sleeps until the next paced decode is due, or until input or a new stream
+        // arrives, instead of looking every few milliseconds: at 15 pictures a second that is
+        // about 15 wake-ups rather than a hundred. The wait reads the process clock, like the
+        // pacing, so a test's clock drives both; input and stop end it at once (the event stays
+        // set when they come between the look and the wait).
+        const DWORD wait = NextWaitMs();
+        if (wait != 0 && !stop_) WaitForSingleObject(wakeEvent_, wait);
     }
     // A manager stopped once stays stopped (a new start ends at once); input that nobody would
     // move on is refused rather than piled up.
@@ -226,12 +242,9 @@ void CVideoStreamManager::StartThread()
 
 void CVideoStreamManager::StopThread()
 {
-    {
-        std::lock_guard<std::mutex> lock(pauseLock_);
-        stop_ = true;
-    }
+    stop_ = true;
     running_ = false;
-    pauseSignal_.notify_all();
+    Wake();
     if (started_) {
         if (thread_.joinable()) thread_.join();
         started_ = false;

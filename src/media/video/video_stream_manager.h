@@ -11,7 +11,6 @@
 #include "platform/base/wintypes.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <list>
 #include <map>
 #include <memory>
@@ -71,8 +70,10 @@ private:
     bool InputBlocked() const { return queueInput && !running_; }
     void ThreadMain();
     void MovePending();
-    // No stream and nothing pending: the thread has nothing to pace and may sleep until woken.
-    bool Idle();
+    // How long the stream thread may sleep after a pass, on the process clock: 0 when something
+    // is due now, until the next paced decode is due when frames wait, INFINITE when nothing is
+    // queued (new input wakes it).
+    DWORD NextWaitMs();
     // Ends such a sleep; called after the change that gives the thread work.
     void Wake();
 
@@ -85,7 +86,5 @@ private:
     std::atomic<bool> stop_{false};
     bool started_ = false;
     std::thread thread_;
-    std::mutex pauseLock_;
-    std::condition_variable pauseSignal_;
-    bool wake_ = false;  // under pauseLock_
+    HANDLE wakeEvent_ = nullptr;  // auto-reset: new input, a new stream or the stop
 };

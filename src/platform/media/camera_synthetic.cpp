@@ -1,5 +1,7 @@
 #include "platform/media/camera_synthetic.h"
 
+#include "platform/base/sync.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -174,6 +176,7 @@ void SyntheticCamera::Deliver()
 
 void SyntheticCamera::Run()
 {
+    plat::SetCurrentThreadName("video-capture");
     const std::uint32_t fps = format_.fps ? format_.fps : 15;
     const auto interval = std::chrono::microseconds(1000000 / fps);
     auto next = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 #include "platform/media/camera.h"
 
 #include "platform/base/text.h"
+#include "platform/base/sync.h"
 
 #include <linux/videodev2.h>
 
@@ -213,6 +214,7 @@ private:
 
     void Run()
     {
+        plat::SetCurrentThreadName("video-capture");
         while (!stop_) {
             pollfd p{fd_, POLLIN, 0};
             const int r = ::poll(&p, 1, 50);

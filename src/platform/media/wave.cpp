@@ -1,5 +1,6 @@
 #include "platform/media/wave.h"
 
+#include "platform/base/sync.h"
 #include "platform/media/audio_backend.h"
 
 #include <atomic>
@@ -333,7 +334,10 @@ MMRESULT waveInOpen(HWAVEIN* phwi, UINT deviceId, const WAVEFORMATEX* format, DW
     h->instance = instance;
     {
         std::lock_guard<std::mutex> lk(h->m);
-        h->worker = std::thread([h] { h->Run(); });
+        h->worker = std::thread([h] {
+            plat::SetCurrentThreadName("wave-in");
+            h->Run();
+        });
         h->workerId = h->worker.get_id();
     }
     RegisterHandle(h);
@@ -412,7 +416,10 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT deviceId, const WAVEFORMATEX* format, 
     h->instance = instance;
     {
         std::lock_guard<std::mutex> lk(h->m);
-        h->worker = std::thread([h] { h->Run(); });
+        h->worker = std::thread([h] {
+            plat::SetCurrentThreadName("wave-out");
+            h->Run();
+        });
         h->workerId = h->worker.get_id();
     }
     RegisterHandle(h);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
 
 using namespace mediatest;
 
@@ -412,6 +415,22 @@ TEST_F(MediaManagerCommands, SecondCodecVideoIsNotDecodedAsH264)
 // B's playback.
 class MediaManagerPair : public MediaManagerBase { };
 
+// The names of this process's threads, as the kernel lists them.
+std::multiset<std::string> ThreadNames()
+{
+    std::multiset<std::string> names;
+    DIR* dir = ::opendir("/proc/self/task");
+    if (dir == nullptr) return names;
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        std::string name = ReadFile("/proc/self/task/" + std::string(e->d_name) + "/comm");
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        names.insert(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 TEST_F(MediaManagerPair, CameraAndMicrophoneReachTheOtherMember)
 {
     const std::string videoLog = TempPath("video-relay.log");
@@ -459,6 +478,13 @@ TEST_F(MediaManagerPair, CameraAndMicrophoneReachTheOtherMember)
     ASSERT_TRUE(
         WaitUntil([&] { return audioBackend_.PlaybackCount() >= 1 && audioBackend_.Played(0).size() >= 22050; }, 30000))
         << "audio sent " << a->Stats().audioFramesSent << " received " << b->Stats().audioFramesReceived;
+
+    // Every thread of the engine says what it is, for per-thread listings and debuggers.
+    const std::multiset<std::string> names = ThreadNames();
+    for (const char* name : {"video-capture", "video-recv", "video-proc", "audio-recv", "audio-proc", "video-stream",
+                             "audio-playback", "wave-in", "wave-out"})
+        EXPECT_GE(names.count(name), 1u) << name;
+    EXPECT_EQ(names.count("video-recv"), 2u);  // one per member
 
     // The pictures are A's moving pattern.
     std::set<std::uint32_t> frames;

@@ -298,6 +298,10 @@ TEST_F(RecorderTest, PauseStopsFramesAndSoundAndStopWhilePausedRecordsAgain)
     Run(1000);
     AwaitDropped(2);
     ASSERT_TRUE(rec_->StopRecording());
+    // Nothing of the closed device is left to be handled: the next device may get the same
+    // handle value, and a buffer notification left over would hand it the old buffers.
+    MSG left{};
+    EXPECT_FALSE(::PeekMessageW(&left, rec_->GetSafeHwnd(), MM_WIM_DATA, MM_WIM_DATA, PM_NOREMOVE));
     ASSERT_TRUE(Start());
     EXPECT_EQ(dialogs_, 1);
     const std::string third = rec_->GetFilePath();
