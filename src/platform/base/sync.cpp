@@ -24,7 +24,7 @@ struct Waiter {
 // All kernel objects share one lock: their state is tiny, and one lock makes waits on several
 // objects (WaitForMultipleObjects with waitAll) atomic without lock ordering.
 struct KernelObject {
-    enum class Kind { Event, Semaphore, Thread };
+    enum class Kind { Event, Semaphore, Thread, Foreign };
     explicit KernelObject(Kind k) : kind(k) { }
 
     Kind kind;
@@ -38,8 +38,12 @@ struct KernelObject {
     // Thread
     bool done = false;
     DWORD exitCode = STILL_ACTIVE;
+    // Foreign: owned here, deleted with the last reference.
+    plat::IForeignObject* foreign = nullptr;
 
     std::vector<Waiter*> waiters;
+
+    ~KernelObject() { delete foreign; }
 };
 
 namespace {
@@ -59,6 +63,8 @@ State& S()
 std::atomic<bool (*)()> g_hasQueue{nullptr};
 std::atomic<int> g_timedWaits{0};
 std::atomic<int (*)()> g_serve{nullptr};
+std::atomic<void (*)()> g_threadStart{nullptr};
+std::atomic<void (*)()> g_threadEnd{nullptr};
 
 thread_local DWORD t_lastError = 0;
 thread_local DWORD t_threadId = 0;
@@ -90,6 +96,7 @@ bool IsSignalled(const KernelObject* o)
     case KernelObject::Kind::Event: return o->signalled;
     case KernelObject::Kind::Semaphore: return o->count > 0;
     case KernelObject::Kind::Thread: return o->done;
+    case KernelObject::Kind::Foreign: return false;
     }
     return false;
 }
@@ -142,8 +149,20 @@ DWORD WaitImpl(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseco
             }
             objs.push_back(o);
         }
+        for (auto* o : objs) {
+            if (o->kind == KernelObject::Kind::Foreign && count != 1) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return WAIT_FAILED;
+            }
+        }
         // Held references keep the objects alive if another thread closes a handle meanwhile.
         for (auto* o : objs) ++o->refs;
+    }
+    if (objs[0]->kind == KernelObject::Kind::Foreign) {
+        const DWORD r = objs[0]->foreign->Wait(milliseconds);
+        std::lock_guard<std::mutex> lock(st.mutex);
+        Unref(objs[0]);
+        return r;
     }
 
     bool (*hasQueue)() = g_hasQueue.load();
@@ -226,7 +245,9 @@ HANDLE NewThread(std::function<DWORD()> body, DWORD* threadId)
     try {
         std::thread([obj, id, body = std::move(body)]() mutable {
             t_threadId = id;
+            if (void (*start)() = g_threadStart.load()) start();
             DWORD code = body();
+            if (void (*end)() = g_threadEnd.load()) end();
             State& s = S();
             std::lock_guard<std::mutex> lock(s.mutex);
             obj->done = true;
@@ -409,6 +430,45 @@ HANDLE StartThread(std::function<void()> body, DWORD* threadId)
 }
 
 int TimedWaitCount() { return g_timedWaits.load(); }
+
+HANDLE WrapForeignObject(IForeignObject* object)
+{
+    if (!object) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* obj = new KernelObject(KernelObject::Kind::Foreign);
+    obj->foreign = object;
+    State& st = S();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    st.live.insert(obj);
+    return obj;
+}
+
+IForeignObject* ForeignObjectOf(HANDLE handle)
+{
+    State& st = S();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    KernelObject* o = LookUp(handle);
+    return o && o->kind == KernelObject::Kind::Foreign ? o->foreign : nullptr;
+}
+
+bool ThreadServesSentMessages()
+{
+    bool (*hasQueue)() = g_hasQueue.load();
+    return hasQueue && g_serve.load() && hasQueue();
+}
+
+void ServeWhileWaiting()
+{
+    if (int (*serve)() = g_serve.load()) serve();
+}
+
+void SetThreadHooks(void (*onStart)(), void (*onEnd)())
+{
+    g_threadStart.store(onStart);
+    g_threadEnd.store(onEnd);
+}
 
 void SetWaitServeHooks(bool (*hasQueue)(), int (*serve)())
 {
