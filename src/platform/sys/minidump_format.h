@@ -17,6 +17,7 @@ enum StreamType : std::uint32_t {
     kMemoryListStream = 5,
     kExceptionStream = 6,
     kSystemInfoStream = 7,
+    kMiscInfoStream = 15,
     kLinuxCpuInfoStream = 0x47670003,
     kLinuxProcStatusStream = 0x47670004,
     kLinuxMapsStream = 0x47670009,
@@ -186,6 +187,18 @@ struct ExceptionStream {
 };
 static_assert(sizeof(ExceptionStream) == 168);
 static_assert(offsetof(ExceptionStream, threadContext) == 160);
+
+constexpr std::uint32_t kMiscProcessId = 0x1;
+
+struct MiscInfo {
+    std::uint32_t sizeOfInfo;
+    std::uint32_t flags1;
+    std::uint32_t processId;
+    std::uint32_t processCreateTime;
+    std::uint32_t processUserTime;
+    std::uint32_t processKernelTime;
+};
+static_assert(sizeof(MiscInfo) == 24);
 
 #pragma pack(pop)
 

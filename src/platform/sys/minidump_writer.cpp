@@ -424,7 +424,7 @@ bool WriteMinidump(int fd, const CrashContext& crash)
     ParseMaps();
     CollectModules();
 
-    constexpr std::uint32_t kStreams = 6;
+    constexpr std::uint32_t kStreams = 7;
     md::Header header{};
     header.signature = md::kSignature;
     header.version = md::kVersion;
@@ -525,6 +525,16 @@ bool WriteMinidump(int fd, const CrashContext& crash)
     dir[5].streamType = md::kLinuxMapsStream;
     dir[5].location = md::LocationDescriptor{static_cast<std::uint32_t>(g_mapsLength), out.Position()};
     out.Write(g_maps, g_mapsLength);
+
+    // The process id, which the thread list cannot carry.
+    md::MiscInfo misc{};
+    misc.sizeOfInfo = sizeof misc;
+    misc.flags1 = md::kMiscProcessId;
+    misc.processId = static_cast<std::uint32_t>(::getpid());
+    out.Align4();
+    dir[6].streamType = md::kMiscInfoStream;
+    dir[6].location = md::LocationDescriptor{sizeof misc, out.Position()};
+    out.Write(&misc, sizeof misc);
 
     if (!out.Ok()) return false;
     return out.WriteAt(sizeof header, dir, sizeof dir) && out.WriteAt(0, &header, sizeof header);
