@@ -12,32 +12,15 @@
 
 #include <sqlite3.h>
 
+#include "../platform/base/temp_dir.h"
+
 namespace app_test {
 
 inline const std::string kRunDir = ORMA_RUN_DIR;
 inline const std::string kSourceDir = ORMA_SOURCE_DIR;
 inline const std::string kGeneratedPack = kRunDir + "/resource/config.db";
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string tmpl = "/tmp/orma-app-XXXXXX";
-        if (char* p = mkdtemp(tmpl.data())) path_ = p;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using TempDir = platform_test::TempDir;
 
 // A program folder with "resource/config.db" copied from the generated pack.
 inline std::string MakeProgramFolder(const TempDir& dir)

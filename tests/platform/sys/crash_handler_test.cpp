@@ -4,7 +4,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/sync.h"
 #include "platform/sys/crash_handler.h"
-#include "sys_test_support.h"
+#include "../base/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ TEST(CrashHandler, SafeTextHelpersStayInTheirBuffer)
 
 TEST(CrashHandler, ADumpOfACapturedContextReadsBack)
 {
-    sys_test::TempDir dir;
+    platform_test::TempDir dir;
     const std::string path = dir / "captured.dmp";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);

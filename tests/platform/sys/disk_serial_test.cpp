@@ -1,7 +1,7 @@
 // The disk serial: the byte order of an identify answer's serial field, and the sysfs reader on a
 // fake sysfs tree.
 #include "platform/sys/disk_serial.h"
-#include "sys_test_support.h"
+#include "../base/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST(DiskSerial, IdentifyWordsComeOutInReadingOrder)
 
 TEST(DiskSerial, SysfsSerialOfTheFirstPhysicalDisk)
 {
-    sys_test::TempDir root;
+    platform_test::TempDir root;
     namespace fs = std::filesystem;
     auto put = [&](const std::string& rel, const std::string& text) {
         fs::create_directories(fs::path(root / rel).parent_path());

@@ -3,7 +3,7 @@
 // messages other threads send it.
 #include "platform/msg/msg.h"
 #include "platform/sys/named_mutex.h"
-#include "sys_test_support.h"
+#include "../base/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 class NamedMutex : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
-    sys_test::TempDir dir_;
+    platform_test::TempDir dir_;
 };
 
 // A forked process that creates the mutex of that name, takes it when `take`, reports on `out`

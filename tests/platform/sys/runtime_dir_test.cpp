@@ -2,7 +2,7 @@
 // ours under the temporary folder; links and other users' folders are refused.
 #include "platform/base/text.h"
 #include "platform/sys/runtime_dir.h"
-#include "sys_test_support.h"
+#include "../base/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ protected:
         ::lstat(path.c_str(), &st);
         return st.st_mode & 07777;
     }
-    sys_test::TempDir tmp_;
-    sys_test::TempDir runtime_;
+    platform_test::TempDir tmp_;
+    platform_test::TempDir runtime_;
 };
 
 TEST_F(RuntimeDir, TheUsersRuntimeFolderWhenItIsOurs)
