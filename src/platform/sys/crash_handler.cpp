@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
 constexpr std::size_t kAltStackSize = 128 * 1024;
+constexpr std::size_t kMinAltStackSize = 16 * 1024;  // what the filter and the dump writer need
 
 std::atomic<CrashFilterFn> g_filter{nullptr};
 std::atomic<pid_t> g_dumper{0};
@@ -89,6 +90,12 @@ void ThreadEnd() { ReleaseAltSignalStack(); }
 void EnsureAltSignalStack()
 {
     if (t_altStack) return;
+    // A thread that has a large enough alternate stack already (a sanitizer runtime gives every
+    // thread one) keeps it: it is its owner's to release.
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
+        current.ss_size >= kMinAltStackSize)
+        return;
     void* mem = ::mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (mem == MAP_FAILED) return;
     stack_t ss{};

@@ -31,10 +31,13 @@ TEST(CrashHandler, PlatformThreadsGetAnAlternateStack)
     CloseHandle(t);
     plat::SetThreadHooks(nullptr, nullptr);
     EXPECT_TRUE(inThread);
+    // A thread keeps the alternate stack it had (a sanitizer runtime's); one without gets ours
+    // and loses it again.
+    const bool before = HasAltStack();
     plat::sys::EnsureAltSignalStack();
     EXPECT_TRUE(HasAltStack());
     plat::sys::ReleaseAltSignalStack();
-    EXPECT_FALSE(HasAltStack());
+    EXPECT_EQ(HasAltStack(), before);
 }
 
 TEST(CrashHandler, ExceptionCodes)
