@@ -83,7 +83,9 @@ public:
         while (ok_ && size > 0) {
             const std::uint64_t pageEnd = (address | 4095) + 1;
             std::size_t chunk = static_cast<std::size_t>(pageEnd - address < size ? pageEnd - address : size);
-            const ssize_t n = ::write(fd_, reinterpret_cast<const void*>(address), chunk);
+            // The system call itself: memory of any kind is copied as it is (a sanitizer's
+            // write would check it against its own bookkeeping first).
+            const ssize_t n = ::syscall(SYS_write, fd_, reinterpret_cast<const void*>(address), chunk);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno == EFAULT) {
                 Write(g_zeros, chunk);
