@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t entries = std::min<std::size_t>(data[0] % 8, (parts.size() - 1) / 2);
     TokenMap map;
     for (std::size_t i = 0; i < entries; ++i) {
-        map["{<!" + std::u16string(plat::Utf8ToUtf16(std::to_string(i))) + u"!>}"] =
-            plat::Utf8ToUtf16(parts[2 * i + 1]);
+        map[u"{<!" + plat::Utf8ToUtf16(std::to_string(i)) + u"!>}"] = plat::Utf8ToUtf16(parts[2 * i + 1]);
         map[plat::Utf8ToUtf16(parts[2 * i])] = plat::Utf8ToUtf16(parts[2 * i + 1]);
     }
     const std::u16string text = plat::Utf8ToUtf16(parts.back());
