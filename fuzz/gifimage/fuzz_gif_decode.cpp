@@ -1,6 +1,7 @@
 // Decodes every frame of the input and draws each into a small context, plain, stretched,
 // smoothed and clipped. Decoding is capped at 8 MB per load.
 #include "gifimage/czimage.h"
+#include "platform/gdi/gdi_internal.h"
 
 #include <QImage>
 

@@ -9,7 +9,6 @@
 #include "foundation/xml/xml_document.h"
 #include "platform/base/text.h"
 #include "session/client_application.h"
-#include "session/login_replies.h"
 #include "session/machine_identity.h"
 #include "session/orma_tcp_client.h"
 #include "session/text_fields.h"
@@ -58,6 +57,22 @@ std::string NewCallId()
 }
 
 }  // namespace
+
+int Base64EncodeToBuffer(NK_ByteBuffer& buffer, const std::uint8_t* data, std::int32_t length)
+{
+    if (!data) return -1;
+    buffer.Clear();
+    const std::uint32_t n = length > 0 ? static_cast<std::uint32_t>(length) : 0;
+    const std::uint32_t capacity = (n + 2) / 3 * 4 + 1;
+    if (!buffer.Reserve(capacity + 1)) return -1;
+    basic_crypt::CBase64 codec;
+    unsigned int written = capacity;
+    if (codec.Encode(data, n, buffer.Data(), &written) != 0) written = 0;
+    if (written >= capacity) written = capacity - 1;
+    buffer.Data()[written] = 0;
+    buffer.SetPositions(0, written);
+    return 0;
+}
 
 CClientInputMsg::CClientInputMsg(CClientApplication* session) : m_session(session) { }
 

@@ -9,6 +9,7 @@
 
 #include "session/interfaces.h"
 #include "session/net_msg_header.h"
+#include "session/room_records.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,10 @@
 
 class CClientApplication;
 class COrmaTcpClient;
+class NK_ByteBuffer;
+
+// -1 for null data; else the Base64 text followed by one zero byte, 0.
+int Base64EncodeToBuffer(NK_ByteBuffer& buffer, const std::uint8_t* data, std::int32_t length);
 
 // Personal data, body of 0x101F.
 struct ModifyUserInfoRecord {
@@ -70,21 +75,6 @@ struct RoomEffectRecord {
 static_assert(sizeof(RoomEffectRecord) == 216);
 static_assert(offsetof(RoomEffectRecord, n40) == 40);
 static_assert(offsetof(RoomEffectRecord, text88) == 88);
-
-// A received video connection request or answer, as the receivers get it.
-struct VideoCallRecord {
-    char callId[40];
-    std::uint32_t caller;
-    std::uint32_t sender;
-    std::uint32_t target;
-    char action[516];
-    std::uint32_t kind;  // 1 request, 3 signal
-    std::uint8_t zero[8];
-};
-static_assert(sizeof(VideoCallRecord) == 580);
-static_assert(offsetof(VideoCallRecord, caller) == 40);
-static_assert(offsetof(VideoCallRecord, action) == 52);
-static_assert(offsetof(VideoCallRecord, kind) == 568);
 
 // Body offsets of the invite layout (0x104C, and 0x104D after its result word).
 constexpr std::size_t kVideoCallActionOffset = 16;

@@ -4,7 +4,6 @@
 #include "platform/msg/msg.h"
 #include "session/client_application.h"
 #include "session/client_input_msg.h"
-#include "session/dispatch.h"
 #include "session/net_msg_header.h"
 #include "session/room_object.h"
 #include "session/room_records.h"

@@ -94,22 +94,6 @@ int Base64DecodeToBuffer(NK_ByteBuffer& buffer, const std::uint8_t* text, std::i
     return 0;
 }
 
-int Base64EncodeToBuffer(NK_ByteBuffer& buffer, const std::uint8_t* data, std::int32_t length)
-{
-    if (!data) return -1;
-    buffer.Clear();
-    const std::uint32_t n = length > 0 ? static_cast<std::uint32_t>(length) : 0;
-    const std::uint32_t capacity = (n + 2) / 3 * 4 + 1;
-    if (!buffer.Reserve(capacity + 1)) return -1;
-    basic_crypt::CBase64 codec;
-    unsigned int written = capacity;
-    if (codec.Encode(data, n, buffer.Data(), &written) != 0) written = 0;
-    if (written >= capacity) written = capacity - 1;
-    buffer.Data()[written] = 0;
-    buffer.SetPositions(0, written);
-    return 0;
-}
-
 bool DecipherLoginElement(const std::u16string& base64Text, const std::string& password, const std::string& ivUtf8,
                           std::string& plainOut)
 {

@@ -1,7 +1,7 @@
 // The two server messages that carry the login's verdicts: the server's first message 0x0010
 // (login and room server alike) and the login server's reply 0x1003, with the reader of the
-// user-information document and the Base64 buffer helpers. Both handlers post to the window that
-// receives session events.
+// user-information document and the Base64 decoding helper. Both handlers post to the window
+// that receives session events.
 //
 // Which thread calls: the UI thread, from the dispatcher.
 #pragma once
@@ -31,8 +31,6 @@ bool ParseUserInfoXml(const std::u16string* text, CUserObject* record, CClientUs
 
 // -1 for a null text; else the decoded bytes followed by one zero byte, 0.
 int Base64DecodeToBuffer(NK_ByteBuffer& buffer, const std::uint8_t* text, std::int32_t length);
-// -1 for null data; else the Base64 text followed by one zero byte, 0.
-int Base64EncodeToBuffer(NK_ByteBuffer& buffer, const std::uint8_t* data, std::int32_t length);
 
 // Deciphers the Base64 text of an enciphered login element under MD5(password). False when the
 // text does not decode or does not decipher (a failed decipher never yields a document).

@@ -37,8 +37,21 @@ struct HornRecord {
     std::u16string name2;
 };
 
-// VideoCallRecord (WM_VIDEO_CALL_REQUEST) lives beside the requests that answer it.
-#include "session/client_input_msg.h"
+// A received video connection request or answer (WM_VIDEO_CALL_REQUEST); the request builder
+// answers one with SendVideoCallAccept or SendVideoCallRefuse.
+struct VideoCallRecord {
+    char callId[40];
+    std::uint32_t caller;
+    std::uint32_t sender;
+    std::uint32_t target;
+    char action[516];
+    std::uint32_t kind;  // 1 request, 3 signal
+    std::uint8_t zero[8];
+};
+static_assert(sizeof(VideoCallRecord) == 580);
+static_assert(offsetof(VideoCallRecord, caller) == 40);
+static_assert(offsetof(VideoCallRecord, action) == 52);
+static_assert(offsetof(VideoCallRecord, kind) == 568);
 
 namespace roomwire {
 

@@ -1,10 +1,13 @@
 // Window messages by which the session layer tells the window that receives session events (the
 // login window during login, the main frame afterwards) what happened. A message carries two
 // plain words or one heap record; the receiving handler frees a heap record (array delete for
-// texts and byte records) unless the message says otherwise.
+// texts and byte records) unless the message says otherwise. The functions at the end make,
+// post and free those records (session_messages.cpp).
 #pragma once
 
 #include "platform/base/wintypes.h"
+
+#include <cstdint>
 
 // Connection events.
 constexpr UINT WM_NET_CONNECT_RESULT = 0x07E9;  // wParam code; lParam 0 or heap char16_t[] (freed)
@@ -98,3 +101,12 @@ struct SessionRecordInfo {
 };
 SessionRecordInfo SessionRecordOf(UINT message);
 void FreeSessionRecord(UINT message, WPARAM wParam, LPARAM lParam);
+
+// Posts a heap byte record (array new) as lParam; it is freed if the window is gone before the
+// message is handled, and by the receiver otherwise.
+bool PostByteRecord(void* hwnd, std::uint32_t message, std::uintptr_t wParam, std::uint8_t* record);
+// Posts a heap byte record (array new) as wParam, with `lParam` beside it. The layer frees only
+// lParam records of a dead window, so this frees the record itself when the post fails.
+bool PostWParamRecord(void* hwnd, std::uint32_t message, std::intptr_t lParam, std::uint8_t* record);
+// A heap copy (array new) of the first n bytes; null when n is 0 or allocation fails.
+std::uint8_t* CopyBytes(const std::uint8_t* body, std::uint32_t n);

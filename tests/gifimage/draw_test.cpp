@@ -1,5 +1,6 @@
 // CzImage::Draw into a context over a QImage, against pixels computed here.
 #include "gifimage/czimage.h"
+#include "platform/gdi/gdi_internal.h"
 
 #include <gtest/gtest.h>
 

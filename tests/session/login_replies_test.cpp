@@ -5,6 +5,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
+#include "session/client_input_msg.h"
 #include "session/login_replies.h"
 #include "session/session_messages.h"
 #include "session/user_manager.h"

@@ -41,6 +41,7 @@ static_assert(offsetof(NetEventRecord, handler) == 16);
 
 class CNetMsgWndTask : public NK_Task<NK_ByteBuffer> {
 public:
+    CNetMsgWndTask() : NK_Task("wnd-task") { }
     // The worker must be gone before this class's part is destroyed.
     ~CNetMsgWndTask() override { Stop(); }
     // Worker thread: delivers a record whose serial is still a live connection's and whose

@@ -32,6 +32,6 @@ private:
 
     CRITICAL_SECTION m_lock;
     std::set<NK_Socket_TcpClient*> m_clients;
-    NK_Thread m_thread;
+    NK_Thread m_thread{"nk-reconnect"};
     HANDLE m_stopEvent = nullptr;
 };

@@ -3,21 +3,17 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 template <class Mutex>
 NK_Socket_Select_Runner<Mutex>::NK_Socket_Select_Runner()
 {
     m_recvBuffer.Reserve(32768);
-    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 template <class Mutex>
 NK_Socket_Select_Runner<Mutex>::~NK_Socket_Select_Runner()
 {
     Close();
-    if (m_wakeFd >= 0) ::close(m_wakeFd);
 }
 
 template <class Mutex>
@@ -117,10 +113,7 @@ int NK_Socket_Select_Runner<Mutex>::DetachHandler(NK_Socket_Handler* handler)
 template <class Mutex>
 void NK_Socket_Select_Runner<Mutex>::Wake()
 {
-    if (m_wakeFd < 0) return;
-    std::uint64_t one = 1;
-    ssize_t ignored = ::write(m_wakeFd, &one, sizeof one);
-    (void)ignored;
+    m_waker.Wake();
 }
 
 template <class Mutex>
@@ -186,7 +179,7 @@ int NK_Socket_Select_Runner<Mutex>::SelectCycle(int timeoutMs)
 
     std::vector<pollfd> fds;
     fds.reserve(m_active.size() + 1);
-    fds.push_back(pollfd{m_wakeFd, POLLIN, 0});
+    fds.push_back(pollfd{m_waker.Fd(), POLLIN, 0});
     for (NK_Socket_Handler* h : m_active) fds.push_back(pollfd{h->GetSocket(), POLLIN, 0});
 
     if (m_active.empty()) {
@@ -194,9 +187,7 @@ int NK_Socket_Select_Runner<Mutex>::SelectCycle(int timeoutMs)
         // a cycle without a time-out comes back) and reports that nothing was watched. A queued
         // request ends the rest early.
         ::poll(fds.data(), 1, timeoutMs > 0 ? timeoutMs : 10);
-        std::uint64_t v;
-        while (::read(m_wakeFd, &v, sizeof v) > 0) {
-        }
+        m_waker.Drain();
         return -1;
     }
     int n = ::poll(fds.data(), fds.size(), timeoutMs < 0 ? -1 : timeoutMs);
@@ -208,9 +199,7 @@ int NK_Socket_Select_Runner<Mutex>::SelectCycle(int timeoutMs)
     if (n == 0) return 0;
     const int ready = n;
     if (fds[0].revents) {
-        std::uint64_t v;
-        while (::read(m_wakeFd, &v, sizeof v) > 0) {
-        }
+        m_waker.Drain();
         if (--n == 0) return ready;
     }
     for (std::size_t i = 1; i < fds.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "foundation/socket/nk_socket.h"
 #include "foundation/socket/nk_sync.h"
 #include "foundation/socket/nk_thread.h"
+#include "platform/base/poll_waker.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -66,13 +67,13 @@ private:
     int m_maxHandlers = 1024;
     int m_timeoutMs = 50;
     Mutex m_lock;  // pending map, registered flags, request sequence
-    NK_Thread m_thread;
+    NK_Thread m_thread{"nk-runner"};
     std::vector<NK_Socket_Handler*> m_active;  // runner thread (under m_cycleMutex)
     std::atomic<int> m_activeCount{0};
     std::map<NK_Socket_Handler*, int> m_pending;
     std::map<NK_Socket_Handler*, int> m_processing;
     NK_ByteBuffer m_recvBuffer;
-    int m_wakeFd = -1;
+    plat::PollWaker m_waker;
     std::mutex m_cycleMutex;
     std::uint64_t m_requestSeq = 0;  // under m_lock
     std::mutex m_ackMutex;

@@ -19,7 +19,7 @@ struct NK_Socket_SendControl_HandlerManager::Worker {
     int handlerCount = 0;                                  // under lock
     int pendingCount = 0;                                  // under lock
     std::vector<NK_Socket_SendControl_Interface*> active;  // under passMutex
-    NK_Thread thread;
+    NK_Thread thread{"nk-sendctl"};
     CRITICAL_SECTION lock;
     std::vector<NK_Socket_SendControl_Interface*> pending;  // under lock
     // Held for a whole pass over the handlers (never while sleeping), so Remove can wait for a

@@ -5,7 +5,7 @@
 // seen on the spinner's own processor, the spinner stops at once so that it can run.
 #pragma once
 
-#include <sched.h>
+#include "platform/base/sync.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,7 +14,7 @@ namespace nk_spin {
 
 constexpr std::chrono::microseconds kAfterWork{50};
 
-inline int CurrentCpu() { return sched_getcpu(); }
+inline int CurrentCpu() { return plat::CurrentCpu(); }
 
 inline void CpuRelax()
 {

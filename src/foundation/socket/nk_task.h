@@ -15,7 +15,8 @@
 template <class Item>
 class NK_Task {
 public:
-    NK_Task() { InitializeCriticalSection(&m_lock); }
+    // The workers carry `threadName` ("wnd-task"), as NK_ThreadGroup's threads do.
+    explicit NK_Task(const char* threadName = nullptr) : m_group(threadName) { InitializeCriticalSection(&m_lock); }
     virtual ~NK_Task()
     {
         Stop();

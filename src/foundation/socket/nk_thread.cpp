@@ -1,6 +1,6 @@
 #include "foundation/socket/nk_thread.h"
 
-NK_Thread::NK_Thread() { InitializeCriticalSection(&m_lock); }
+NK_Thread::NK_Thread(const char* name) : m_name(name != nullptr ? name : "") { InitializeCriticalSection(&m_lock); }
 
 NK_Thread::~NK_Thread()
 {
@@ -28,7 +28,7 @@ int NK_Thread::Start(std::function<void()> body)
             m_running = false;
             m_started = false;
         },
-        &id);
+        &id, m_name.c_str());
     if (!h) {
         m_started = false;
         m_running = false;
@@ -81,7 +81,7 @@ int NK_ThreadGroup::Start(void* argument, Procedure procedure, int threads)
         rec->running = true;
         Procedure proc = m_procedure;
         void* arg = m_argument;
-        rec->handle = plat::StartThread([proc, arg]() { proc(arg); }, &rec->threadId);
+        rec->handle = plat::StartThread([proc, arg]() { proc(arg); }, &rec->threadId, m_name.c_str());
         if (!rec->handle) {
             rec->started = false;
             rec->running = false;

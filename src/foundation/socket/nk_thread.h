@@ -6,11 +6,14 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <vector>
 
 class NK_Thread {
 public:
-    NK_Thread();
+    // `name` names the thread each start runs on (at most 15 bytes are kept: "nk-runner");
+    // without one it keeps the name inherited from the starting thread.
+    explicit NK_Thread(const char* name = nullptr);
     // The owner stops the thread first; a record still running is joined here.
     ~NK_Thread();
     NK_Thread(const NK_Thread&) = delete;
@@ -29,6 +32,7 @@ public:
     DWORD ThreadId() const { return m_threadId.load(); }
 
 private:
+    const std::string m_name;
     std::atomic<DWORD> m_threadId{0};
     HANDLE m_handle = nullptr;
     std::atomic<bool> m_started{false};
@@ -40,7 +44,8 @@ class NK_ThreadGroup {
 public:
     using Procedure = void (*)(void* argument);
 
-    NK_ThreadGroup() = default;
+    // Every thread of the group carries `name` (as NK_Thread's).
+    explicit NK_ThreadGroup(const char* name = nullptr) : m_name(name != nullptr ? name : "") { }
     ~NK_ThreadGroup() { Stop(); }
     NK_ThreadGroup(const NK_ThreadGroup&) = delete;
     NK_ThreadGroup& operator=(const NK_ThreadGroup&) = delete;
@@ -61,6 +66,7 @@ private:
         std::atomic<bool> started{false};
         std::atomic<bool> running{false};
     };
+    const std::string m_name;
     std::atomic<bool> m_running{false};
     void* m_argument = nullptr;
     Procedure m_procedure = nullptr;

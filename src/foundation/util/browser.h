@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 // Launch results in the shell's manner: above 32 is success.
 constexpr DWORD kBrowserLaunched = 42;
@@ -14,10 +13,11 @@ constexpr DWORD kBrowserEmptyUrl = 36;
 constexpr DWORD kBrowserNotFound = 2;
 constexpr DWORD kBrowserRefusedUrl = 5;
 
-// Opens `url` with xdg-open; when that cannot be started, with the command of the default web
-// browser (its desktop entry's Exec line). An empty url returns 36 and starts nothing; an
-// address that would read as an option to the launched program (leading '-') is refused.
-// The launched program is reaped in the background. Which thread calls: any.
+// Opens `url` with the desktop's opener; when that cannot be started, with the command of the
+// default web browser (platform/sys/shell.h), cut by CutBrowserCommand and split into arguments
+// by plat::SplitCommandLine, with the url as one more argument. An empty url returns 36 and
+// starts nothing; an address that would read as an option to the launched program (leading
+// '-') is refused. The launched program is reaped in the background. Which thread calls: any.
 DWORD OpenUrlInBrowser(const std::u16string& url);
 
 // The browser command without its address placeholder: cut before the first quoted placeholder
@@ -27,8 +27,3 @@ std::string CutBrowserCommand(std::string_view command);
 
 // The line as the launcher reads it: the cut command, one space, the url.
 std::string BuildBrowserCommandLine(std::string_view command, std::string_view url);
-
-// Splits a command line into arguments: blanks separate, double quotes group (with '\' escaping
-// '"', '`', '$' and '\' inside them), '\' outside quotes escapes the next character. Field codes
-// left in the line ("%i", "%c", "%k", ...) are dropped and "%%" becomes "%".
-std::vector<std::string> SplitCommandLine(std::string_view line);

@@ -2,8 +2,8 @@
 
 #include "foundation/crypt/md5_context.h"
 #include "platform/base/files.h"
-#include "platform/base/process.h"
 #include "platform/base/text.h"
+#include "platform/sys/process.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

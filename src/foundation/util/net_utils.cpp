@@ -1,16 +1,14 @@
 #include "foundation/util/net_utils.h"
 
 #include "platform/base/files.h"
+#include "platform/base/random.h"
 #include "platform/base/text.h"
 #include "platform/net/http.h"
+#include "platform/sys/mac_address.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netdb.h>
-#include <netpacket/packet.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -82,7 +80,7 @@ private:
         if (base.empty()) return false;
         for (int attempt = 0; attempt < 8; ++attempt) {
             unsigned char r[6];
-            if (getrandom(r, sizeof(r), 0) != static_cast<ssize_t>(sizeof(r))) return false;
+            if (!plat::SystemRandomBytes(r, sizeof(r))) return false;
             char suffix[16];
             std::snprintf(suffix, sizeof(suffix), "%02x%02x%02x%02x%02x%02x", r[0], r[1], r[2], r[3], r[4], r[5]);
             std::string candidate =
@@ -184,25 +182,11 @@ int ResolveHostToAddress(const std::u16string& host, int port, std::set<std::u16
 
 std::u16string GetMacAddress(BYTE* firstFour, BYTE* lastTwo)
 {
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return {};
-    const sockaddr_ll* best = nullptr;
-    for (const ifaddrs* ifa = list; ifa != nullptr; ifa = ifa->ifa_next) {
-        if (ifa->ifa_addr == nullptr || ifa->ifa_addr->sa_family != AF_PACKET) continue;
-        if ((ifa->ifa_flags & IFF_LOOPBACK) != 0) continue;
-        const auto* ll = reinterpret_cast<const sockaddr_ll*>(ifa->ifa_addr);
-        if (ll->sll_halen != 6) continue;
-        if (best == nullptr || ll->sll_ifindex < best->sll_ifindex) best = ll;
-    }
-    std::u16string result;
-    if (best != nullptr) {
-        const unsigned char* a = best->sll_addr;
-        char text[18];
-        std::snprintf(text, sizeof(text), "%02X:%02X:%02X:%02X:%02X:%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
-        result = plat::Utf8ToUtf16(text);
-        if (firstFour != nullptr) std::memcpy(firstFour, a, 4);
-        if (lastTwo != nullptr) std::memcpy(lastTwo, a + 4, 2);
-    }
-    ::freeifaddrs(list);
-    return result;
+    std::uint8_t a[6];
+    if (!plat::FirstAdapterMac(a)) return {};
+    char text[18];
+    std::snprintf(text, sizeof(text), "%02X:%02X:%02X:%02X:%02X:%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
+    if (firstFour != nullptr) std::memcpy(firstFour, a, 4);
+    if (lastTwo != nullptr) std::memcpy(lastTwo, a + 4, 2);
+    return plat::Utf8ToUtf16(text);
 }

@@ -1,11 +1,9 @@
 #include "foundation/util/text_utils.h"
 
+#include "platform/base/random.h"
 #include "platform/base/text.h"
 
-#include <sys/random.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -130,15 +128,7 @@ unsigned char* GenerateRandomBytes()
 {
     // Call ids must not be guessable, so the bytes come from the kernel's generator.
     unsigned char bytes[16];
-    std::size_t have = 0;
-    while (have < sizeof(bytes)) {
-        const ssize_t got = getrandom(bytes + have, sizeof(bytes) - have, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return nullptr;
-        }
-        have += static_cast<std::size_t>(got);
-    }
+    if (!plat::SystemRandomBytes(bytes, sizeof(bytes))) return nullptr;
     auto* block = static_cast<unsigned char*>(std::malloc(sizeof(bytes)));
     if (block == nullptr) return nullptr;
     std::memcpy(block, bytes, sizeof(bytes));

@@ -2,10 +2,6 @@
 
 #include "media/video/picture_convert.h"
 
-#include <QImage>
-#include <QPainter>
-#include <QTimer>
-
 #include <algorithm>
 #include <cstring>
 
@@ -115,26 +111,72 @@ std::size_t PacketQueue::FreeCount()
     return free_.size();
 }
 
-VideoShowWidget::VideoShowWidget(QWidget* parent, PacketQueue& queue, const DisplayPictureFormat& format)
-    : QWidget(parent), queue_(queue), format_(format), timer_(new QTimer(this))
+CDSVideoShowWnd::CDSVideoShowWnd(HWND window, DWORD colourCode, int left, int top, int right, int bottom)
+    : window_(window), format_(DisplayFormatForColourCode(colourCode)), left_(left), top_(top), right_(right),
+      bottom_(bottom), queue_(format_.sizeImage)
+{ }
+
+CDSVideoShowWnd::~CDSVideoShowWnd() { DestroyGraph(); }
+
+HRESULT CDSVideoShowWnd::BuildGraph()
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    timer_->setInterval(kPullIntervalMs);
-    QObject::connect(timer_, &QTimer::timeout, this, [this] { PullOnce(); });
+    if (built_) return kDisplayOk;
+    if (!IsWindow(window_) || format_.sizeImage == 0) return kDisplayFail;
+    view_ = CreateWindowExW(0, u"OrmaVideoView", nullptr, WS_CHILD | WS_VISIBLE, left_, top_, right_ - left_,
+                            bottom_ - top_, window_, nullptr, nullptr, nullptr);
+    if (!view_) return kDisplayFail;
+    SetWindowLongPtrW(view_, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    queue_.SetStopping(false);
+    built_ = true;
+    return kDisplayOk;
 }
 
-void VideoShowWidget::StartPulling() { timer_->start(); }
-void VideoShowWidget::StopPulling() { timer_->stop(); }
-
-void VideoShowWidget::ClearPicture()
+HRESULT CDSVideoShowWnd::Run()
 {
-    image_ = QImage();
-    update();
+    if (!built_) return kDisplayFail;
+    SetTimer(view_, kPullTimerId, kPullIntervalMs, &CDSVideoShowWnd::PullTimer);
+    running_ = true;
+    return kDisplayOk;
 }
 
-bool VideoShowWidget::PullOnce()
+HRESULT CDSVideoShowWnd::Stop()
 {
-    if (!queue_.TakeLatest(packet_)) return false;
+    if (!built_) return kDisplayFail;
+    running_ = false;
+    KillTimer(view_, kPullTimerId);
+    VideoViewClear(view_);
+    return kDisplayOk;
+}
+
+HRESULT CDSVideoShowWnd::DestroyGraph()
+{
+    if (!built_) return kDisplayFail;
+    built_ = false;
+    running_ = false;
+    // Pushes that raced with the teardown find the queue stopping and drop their picture.
+    queue_.SetStopping(true);
+    if (IsWindow(view_)) DestroyWindow(view_);
+    view_ = nullptr;
+    return kDisplayOk;
+}
+
+void CDSVideoShowWnd::SetVideoPosition(int left, int top, int right, int bottom)
+{
+    left_ = left;
+    top_ = top;
+    right_ = right;
+    bottom_ = bottom;
+    if (view_ != nullptr) MoveWindow(view_, left, top, right - left, bottom - top, TRUE);
+}
+
+void CDSVideoShowWnd::PullTimer(HWND view, UINT, UINT_PTR, DWORD)
+{
+    if (auto* self = reinterpret_cast<CDSVideoShowWnd*>(GetWindowLongPtrW(view, GWL_USERDATA))) self->PullOnce();
+}
+
+bool CDSVideoShowWnd::PullOnce()
+{
+    if (!view_ || !queue_.TakeLatest(packet_)) return false;
     const DWORD w = format_.width, h = format_.height;
     // A short picture leaves the rest of the last one, as a packet would.
     if (frame_.size() != format_.sizeImage) frame_.assign(format_.sizeImage, 0);
@@ -156,87 +198,9 @@ bool VideoShowWidget::PullOnce()
         break;
     default: return false;
     }
-    QImage img(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB888);
-    for (DWORD y = 0; y < h; ++y) {
-        const BYTE* src = bgr + static_cast<std::size_t>(h - 1 - y) * w * 3;
-        uchar* dst = img.scanLine(static_cast<int>(y));
-        for (DWORD x = 0; x < w; ++x) {
-            dst[3 * x] = src[3 * x + 2];
-            dst[3 * x + 1] = src[3 * x + 1];
-            dst[3 * x + 2] = src[3 * x];
-        }
-    }
-    image_ = std::move(img);
+    VideoViewSetPicture(view_, bgr, static_cast<int>(w), static_cast<int>(h));
     ++shown_;
-    update();
     return true;
-}
-
-void VideoShowWidget::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    if (image_.isNull()) {
-        painter.fillRect(rect(), Qt::black);
-        return;
-    }
-    painter.drawImage(rect(), image_);
-}
-
-CDSVideoShowWnd::CDSVideoShowWnd(QWidget* window, DWORD colourCode, int left, int top, int right, int bottom)
-    : window_(window), format_(DisplayFormatForColourCode(colourCode)), left_(left), top_(top), right_(right),
-      bottom_(bottom), queue_(format_.sizeImage)
-{ }
-
-CDSVideoShowWnd::~CDSVideoShowWnd() { DestroyGraph(); }
-
-HRESULT CDSVideoShowWnd::BuildGraph()
-{
-    if (built_) return kDisplayOk;
-    if (window_ == nullptr || format_.sizeImage == 0) return kDisplayFail;
-    widget_ = new VideoShowWidget(window_, queue_, format_);
-    widget_->setGeometry(left_, top_, right_ - left_, bottom_ - top_);
-    widget_->show();
-    queue_.SetStopping(false);
-    built_ = true;
-    return kDisplayOk;
-}
-
-HRESULT CDSVideoShowWnd::Run()
-{
-    if (!built_) return kDisplayFail;
-    widget_->StartPulling();
-    running_ = true;
-    return kDisplayOk;
-}
-
-HRESULT CDSVideoShowWnd::Stop()
-{
-    if (!built_) return kDisplayFail;
-    running_ = false;
-    widget_->StopPulling();
-    widget_->ClearPicture();
-    return kDisplayOk;
-}
-
-HRESULT CDSVideoShowWnd::DestroyGraph()
-{
-    if (!built_) return kDisplayFail;
-    built_ = false;
-    running_ = false;
-    // Pushes that raced with the teardown find the queue stopping and drop their picture.
-    queue_.SetStopping(true);
-    delete widget_;
-    widget_ = nullptr;
-    return kDisplayOk;
-}
-
-void CDSVideoShowWnd::SetVideoPosition(int left, int top, int right, int bottom)
-{
-    left_ = left;
-    top_ = top;
-    right_ = right;
-    bottom_ = bottom;
-    if (widget_ != nullptr) widget_->setGeometry(left, top, right - left, bottom - top);
 }
 
 void CDSVideoShowWnd::PushPicture(const BYTE* data, DWORD length)
@@ -277,7 +241,3 @@ void CDSVideoShowWnd::EnableOverlays(bool lower, bool upper)
     lowerOverlayOn_ = lower;
     upperOverlayOn_ = upper;
 }
-
-QWidget* CDSVideoShowWnd::Widget() const { return widget_; }
-
-std::uint64_t CDSVideoShowWnd::ShownCount() const { return widget_ ? widget_->ShownCount() : 0; }

@@ -1,24 +1,22 @@
-// The display of a video window: a plain child widget that shows the latest picture pushed to
-// it (176 x 144; 24-bit BGR bottom-up, I420 or YUY2 by the colour code), converted to RGB and
-// painted on the UI thread.
+// The display of a video window: a video view (the platform's "OrmaVideoView" child window)
+// that shows the latest picture pushed to it (176 x 144; 24-bit BGR bottom-up, I420 or YUY2 by the
+// colour code), converted on the UI thread.
 //
 // Pictures travel through five preallocated packets. The pushing thread (the video stream
 // thread, which holds the stream manager's lock while it pushes) only takes a free packet,
 // copies and queues it under a short lock: it never waits for the UI thread, and drops the
-// picture when no packet is free. The UI thread pulls the newest ready packet on a short timer.
+// picture when no packet is free. The UI thread pulls the newest ready packet on a short timer of
+// the view window.
 #pragma once
 
 #include "platform/base/wintypes.h"
-
-#include <QWidget>
+#include "platform/ui/winuser.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
-
-class QTimer;
 
 constexpr HRESULT kDisplayOk = 0;
 constexpr HRESULT kDisplayFail = static_cast<HRESULT>(0x80004005u);
@@ -83,12 +81,10 @@ private:
     bool stopping_ = false;
 };
 
-class VideoShowWidget;
-
 class CDSVideoShowWnd {
 public:
-    // `window` is the picture control that hosts the display.
-    CDSVideoShowWnd(QWidget* window, DWORD colourCode, int left, int top, int right, int bottom);
+    // `window` is the picture control that hosts the display (the view is its child).
+    CDSVideoShowWnd(HWND window, DWORD colourCode, int left, int top, int right, int bottom);
     virtual ~CDSVideoShowWnd();
     CDSVideoShowWnd(const CDSVideoShowWnd&) = delete;
     CDSVideoShowWnd& operator=(const CDSVideoShowWnd&) = delete;
@@ -113,18 +109,29 @@ public:
 
     bool IsBuilt() const { return built_; }
     bool IsRunning() const { return running_; }
-    QWidget* Widget() const;
+    // The video view while built (null otherwise).
+    HWND View() const { return view_; }
+    // UI thread: takes the newest ready picture, if any, and shows it. True when one was taken.
+    bool PullOnce();
+    static constexpr int kPullIntervalMs = 20;
+    static constexpr UINT_PTR kPullTimerId = 1;
     const DisplayPictureFormat& Format() const { return format_; }
     PacketQueue& Queue() { return queue_; }
     std::uint64_t DroppedCount() const { return dropped_; }
-    std::uint64_t ShownCount() const;
+    std::uint64_t ShownCount() const { return shown_; }
 
 private:
-    QWidget* window_;
+    HWND window_;
     DisplayPictureFormat format_;
     int left_, top_, right_, bottom_;
     PacketQueue queue_;
-    VideoShowWidget* widget_ = nullptr;  // a child of window_ while built
+    HWND view_ = nullptr;  // a child of window_ while built
+    std::vector<BYTE> packet_;
+    std::vector<BYTE> frame_;  // the last picture; a short one only overwrites its start
+    std::vector<BYTE> bgr_;
+    std::vector<BYTE> i420_;
+    std::atomic<std::uint64_t> shown_{0};
+    static void PullTimer(HWND view, UINT, UINT_PTR, DWORD);
     std::atomic<bool> built_{false};
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> dropped_{0};
@@ -135,34 +142,4 @@ private:
     std::shared_ptr<const DisplayOverlay> lowerOverlay_;
     std::atomic<bool> lowerOverlayOn_{true};
     std::atomic<bool> upperOverlayOn_{true};
-};
-
-// The child widget: pulls the newest picture and paints it scaled into its rectangle.
-class VideoShowWidget : public QWidget {
-public:
-    static constexpr int kPullIntervalMs = 20;
-
-    VideoShowWidget(QWidget* parent, PacketQueue& queue, const DisplayPictureFormat& format);
-
-    void StartPulling();
-    void StopPulling();
-    void ClearPicture();
-    // UI thread: takes the newest ready picture, if any, and repaints. True when one was taken.
-    bool PullOnce();
-    const QImage& Picture() const { return image_; }
-    std::uint64_t ShownCount() const { return shown_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    PacketQueue& queue_;
-    DisplayPictureFormat format_;
-    QTimer* timer_;
-    std::vector<BYTE> packet_;
-    std::vector<BYTE> frame_;  // the last picture; a short one only overwrites its start
-    std::vector<BYTE> bgr_;
-    std::vector<BYTE> i420_;
-    QImage image_;
-    std::atomic<std::uint64_t> shown_{0};
 };

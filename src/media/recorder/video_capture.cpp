@@ -1,8 +1,8 @@
 #include "media/recorder/video_capture.h"
 
-#include "media/recorder/save_file_dialog.h"
-#include "media/recorder/screen_grab.h"
-#include "media/recorder/wave_in_window.h"
+#include "platform/ui/save_file_dialog.h"
+#include "platform/ui/screen_grab.h"
+#include "platform/media/wave_in_window.h"
 #include "platform/base/clock.h"
 #include "platform/base/random.h"
 #include "platform/base/text.h"

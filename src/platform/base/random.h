@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace plat {
@@ -28,5 +29,9 @@ private:
 // state is shared, as the runtime's is.
 int Rand();
 void SRand(std::uint32_t seed);
+
+// Fills `data` with bytes from the kernel's generator, for values that must not be guessable.
+// False when the generator fails (the bytes are then unspecified). Which thread calls: any.
+bool SystemRandomBytes(void* data, std::size_t length);
 
 }  // namespace plat

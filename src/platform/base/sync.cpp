@@ -3,11 +3,15 @@
 #include "platform/base/clock.h"
 #include "platform/base/wait_internal.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -232,7 +236,18 @@ DWORD WaitImpl(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseco
     return result;
 }
 
-HANDLE NewThread(std::function<DWORD()> body, DWORD* threadId)
+// The kernel keeps 15 bytes of a thread's name and refuses a longer one outright.
+void NameThread(pthread_t thread, std::string_view name)
+{
+    char cut[16] = {};
+    name.copy(cut, sizeof(cut) - 1);
+    pthread_setname_np(thread, cut);
+}
+
+// `name` (empty: none) is set twice: by the creator before it returns, so the thread is named
+// for anyone who looks once the start call is done, and by the thread itself before the body,
+// so the body never runs under its creator's name.
+HANDLE NewThread(std::function<DWORD()> body, DWORD* threadId, std::string name = {})
 {
     State& st = S();
     auto* obj = new KernelObject(KernelObject::Kind::Thread);
@@ -243,9 +258,10 @@ HANDLE NewThread(std::function<DWORD()> body, DWORD* threadId)
         st.live.insert(obj);
     }
     try {
-        std::thread([obj, id, body = std::move(body)]() mutable {
+        std::thread thread([obj, id, name, body = std::move(body)]() mutable {
             t_threadId = id;
             if (void (*start)() = g_threadStart.load()) start();
+            if (!name.empty()) NameThread(pthread_self(), name);
             DWORD code = body();
             if (void (*end)() = g_threadEnd.load()) end();
             State& s = S();
@@ -254,7 +270,9 @@ HANDLE NewThread(std::function<DWORD()> body, DWORD* threadId)
             obj->exitCode = code;
             NotifyWaiters(obj);
             Unref(obj);
-        }).detach();
+        });
+        if (!name.empty()) NameThread(thread.native_handle(), name);
+        thread.detach();
     } catch (const std::system_error&) {
         std::lock_guard<std::mutex> lock(st.mutex);
         st.live.erase(obj);
@@ -415,7 +433,7 @@ void SetLastError(DWORD code) { t_lastError = code; }
 
 namespace plat {
 
-HANDLE StartThread(std::function<void()> body, DWORD* threadId)
+HANDLE StartThread(std::function<void()> body, DWORD* threadId, const char* name)
 {
     if (!body) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -426,8 +444,10 @@ HANDLE StartThread(std::function<void()> body, DWORD* threadId)
             body();
             return DWORD{0};
         },
-        threadId);
+        threadId, name != nullptr ? name : "");
 }
+
+void SetCurrentThreadName(std::string_view name) { NameThread(pthread_self(), name); }
 
 int TimedWaitCount() { return g_timedWaits.load(); }
 
@@ -469,6 +489,7 @@ void SetThreadHooks(void (*onStart)(), void (*onEnd)())
     g_threadStart.store(onStart);
     g_threadEnd.store(onEnd);
 }
+int CurrentCpu() { return sched_getcpu(); }
 
 void SetWaitServeHooks(bool (*hasQueue)(), int (*serve)())
 {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <mutex>
+#include <string_view>
 
 struct CRITICAL_SECTION {
     std::recursive_mutex mutex;
@@ -71,7 +72,15 @@ private:
 };
 
 // Starts a thread running a callable; same handle semantics as CreateThread (exit code 0).
-HANDLE StartThread(std::function<void()> body, DWORD* threadId = nullptr);
+// A name (see SetCurrentThreadName) is the thread's before the body runs and before this call
+// returns; without one the thread keeps the name it inherits from its creator. Which thread
+// calls: any.
+HANDLE StartThread(std::function<void()> body, DWORD* threadId = nullptr, const char* name = nullptr);
+
+// Names the calling thread as `top -H`, gdb and /proc/<pid>/task/<tid>/comm show it. The
+// system keeps at most 15 bytes, so a longer name is cut to its first 15 (names are short
+// ASCII: "nk-runner", "wnd-task", ...). Which thread calls: the thread to be named.
+void SetCurrentThreadName(std::string_view name);
 
 // Installed by the message layer: `hasQueue` tells whether the calling thread owns a message
 // queue, `serve` serves the messages sent to it. Waits of such a thread call `serve` while they
@@ -102,6 +111,9 @@ void ServeWhileWaiting();
 // Called at the start and the end of every thread that StartThread and CreateThread run, on that
 // thread (the crash handling gives each one its alternate signal stack). Null removes a hook.
 void SetThreadHooks(void (*onStart)(), void (*onEnd)());
+// The processor the calling thread runs on at this moment; -1 when the system cannot tell.
+// Which thread calls: any.
+int CurrentCpu();
 
 // Threads blocked right now in a wait with a time-out. A test that drives a manual clock waits
 // for a worker to be asleep before it moves the clock, or the move could come before the

@@ -1,5 +1,7 @@
 #include "platform/gdi/gdi.h"
 
+#include "platform/gdi/gdi_internal.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -293,6 +295,7 @@ void SetGdiExtensions(const GdiExtensions& extensions)
 
 using plat::DeviceContext;
 using plat::GdiBitmap;
+using plat::GdiObject;
 using plat::GdiObjectType;
 
 namespace {
@@ -315,16 +318,18 @@ BOOL DeleteDC(HDC hdc)
     return TRUE;
 }
 
-HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj)
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle)
 {
+    GdiObject* obj = plat::ObjectOf(handle);
     if (!hdc || !obj) return nullptr;
     if (obj->Type() == GdiObjectType::Bitmap) return hdc->SelectBitmap(static_cast<GdiBitmap*>(obj));
     if (auto select = plat::g_selectExtension.load()) return select(hdc, obj);
     return nullptr;
 }
 
-BOOL DeleteObject(HGDIOBJ obj)
+BOOL DeleteObject(HGDIOBJ handle)
 {
+    GdiObject* obj = plat::ObjectOf(handle);
     if (!obj) return FALSE;
     if (obj->IsStock()) return TRUE;
     if (obj->Type() == GdiObjectType::Bitmap && static_cast<GdiBitmap*>(obj)->SelectedInto()) return FALSE;

@@ -1,5 +1,6 @@
 // GDI over QImage: device contexts, bitmaps (including DIB sections) and the device-independent
-// transfers. A device context draws onto a QImage, either one the caller owns (a window's backing
+// transfers. This header is Qt-free: the classes behind the handles, and the calls that take Qt
+// types, are in gdi_internal.h (for the platform layer, its tests and tools). A device context draws onto a QImage, either one the caller owns (a window's backing
 // image, a test's image) or the bitmap selected into a memory context. Every surface a context
 // draws on is 32 bits per pixel (QImage::Format_RGB32 or Format_ARGB32), so pixel operations are
 // exact and need no colour management.
@@ -14,12 +15,7 @@
 
 #include "platform/base/wintypes.h"
 
-#include <QImage>
-#include <QRegion>
-
-#include <any>
 #include <cstddef>
-#include <vector>
 
 // ---- Fixed layouts of the device-independent bitmap format ----
 
@@ -111,120 +107,18 @@ private:
     bool stock_ = false;
 };
 
+// Bitmaps and contexts are defined in gdi_internal.h (they hold Qt images); code above the
+// platform sees them only as handles.
+class GdiBitmap;
 class DeviceContext;
-
-// A bitmap: a 32-bit QImage. A DIB section also keeps the caller-visible bits in the DIB
-// layout it was made with; those bits and the image are kept in step around every context
-// operation (the bits are current after any GDI call returns, and the caller's writes to them
-// are seen by the next call).
-class GdiBitmap : public GdiObject {
-public:
-    explicit GdiBitmap(QImage image);
-    ~GdiBitmap() override;
-
-    QImage& Image() { return image_; }
-    const QImage& Image() const { return image_; }
-    int Width() const { return image_.width(); }
-    int Height() const { return image_.height(); }
-
-    bool IsSection() const { return sectionBits_ != nullptr; }
-    void* SectionBits() const { return sectionBits_; }
-
-    // Made by CreateDIBSection: 24 or 32 bits, bottom-up or top-down.
-    bool InitSection(int bitCount, bool bottomUp);
-    void PullFromSection();  // caller's bits -> image
-    void PushToSection();    // image -> caller's bits
-
-    DeviceContext* SelectedInto() const { return selectedInto_; }
-    void SetSelectedInto(DeviceContext* dc) { selectedInto_ = dc; }
-
-private:
-    QImage image_;
-    unsigned char* sectionBits_ = nullptr;
-    int sectionBitCount_ = 0;
-    bool sectionBottomUp_ = true;
-    std::size_t sectionStride_ = 0;
-    DeviceContext* selectedInto_ = nullptr;
-};
-
-// The drawing state a context saves and restores.
-struct DcState {
-    QPoint viewportOrg{0, 0};
-    QPoint windowOrg{0, 0};
-    bool hasClip = false;
-    QRegion clip;  // device coordinates; meaningful when hasClip
-    int stretchMode = BLACKONWHITE;
-    // State that the window layer keeps per context (colours, selected brush, pen and font); it is
-    // saved, restored and dropped with the rest.
-    std::any extension;
-};
-
-// A device context over a QImage. The target is either an image the caller keeps alive for the
-// context's lifetime (a window's backing image) or the bitmap selected into a memory context.
-class DeviceContext {
-public:
-    // A memory context: starts with a 1x1 stock bitmap selected, as GDI's do.
-    DeviceContext();
-    // A context that draws onto the caller's image (32-bit formats only; others are converted
-    // in place to RGB32 on first use).
-    explicit DeviceContext(QImage* target);
-    ~DeviceContext();
-    DeviceContext(const DeviceContext&) = delete;
-    DeviceContext& operator=(const DeviceContext&) = delete;
-
-    bool IsMemory() const { return external_ == nullptr; }
-    GdiBitmap* SelectedBitmap() const { return bitmap_; }
-    // Selects a bitmap into a memory context; returns the previous one, or null when the bitmap
-    // is already selected into another context or this is not a memory context.
-    GdiBitmap* SelectBitmap(GdiBitmap* bitmap);
-    // Points an image context at another image (a window whose backing image was replaced).
-    void Retarget(QImage* target);
-
-    DcState& State() { return state_; }
-    const DcState& State() const { return state_; }
-    int Save();
-    bool Restore(int level);
-
-    // Surface access: Begin pulls a DIB section's bits into its image; End(modified) pushes them
-    // back. Every pixel operation brackets its work with these.
-    QImage* BeginAccess();
-    void EndAccess(bool modified);
-    QSize SurfaceSize() const;
-
-    QPoint ToDevice(int x, int y) const
-    {
-        return {x - state_.windowOrg.x() + state_.viewportOrg.x(), y - state_.windowOrg.y() + state_.viewportOrg.y()};
-    }
-    // The region that may be drawn on, in device coordinates (clip ∩ surface).
-    QRegion EffectiveClip() const;
-
-private:
-    void Normalise(QImage* image);
-
-    QImage* external_ = nullptr;
-    GdiBitmap* bitmap_ = nullptr;
-    DcState state_;
-    std::vector<DcState> saved_;
-};
-
-// The window layer handles the objects and raster operations this library leaves to it:
-// selection of brushes, pens, fonts and regions, and blits other than SRCCOPY.
-struct GdiExtensions {
-    GdiObject* (*selectObject)(DeviceContext* dc, GdiObject* obj) = nullptr;
-    BOOL (*bitBlt)
-    (DeviceContext* dest, int x, int y, int cx, int cy, DeviceContext* src, int x1, int y1, DWORD rop) = nullptr;
-};
-void SetGdiExtensions(const GdiExtensions& extensions);
-
-// The stock 1x1 bitmap every new memory context holds.
-GdiBitmap* StockBitmap();
-
-// An image context over a caller's image; release it with DeleteDC. The image must outlive it.
-DeviceContext* CreateImageDC(QImage* target);
 
 }  // namespace plat
 
-using HGDIOBJ = plat::GdiObject*;
+// As on Windows, the generic object handle takes any GDI handle without a cast (HBITMAP, HBRUSH,
+// ...), and a cast gives the specific handle back. The classes behind the handles derive from
+// plat::GdiObject alone, so a handle and its object share their address (see ObjectOf in
+// gdi_internal.h).
+using HGDIOBJ = void*;
 using HBITMAP = plat::GdiBitmap*;
 using HDC = plat::DeviceContext*;
 

@@ -743,7 +743,7 @@ ModalLoopId BeginModalLoop()
     return id;
 }
 
-LRESULT RunModalLoop(ModalLoopId id, const std::function<void()>& onIdle)
+LRESULT RunModalLoop(ModalLoopId id, const std::function<void()>& onIdle, const ModalWait& wait)
 {
     ThreadQueue& q = CurrentQueue();
     LRESULT result = -1;
@@ -772,6 +772,9 @@ LRESULT RunModalLoop(ModalLoopId id, const std::function<void()>& onIdle)
                 result = -1;
                 break;
             }
+            if (m.message == WM_NULL && !m.hwnd) {
+                continue;  // a wake-up, not work
+            }
             TranslateMessage(&m);
             DispatchMessageW(&m);
             idleDone = false;
@@ -782,7 +785,13 @@ LRESULT RunModalLoop(ModalLoopId id, const std::function<void()>& onIdle)
             idleDone = true;
             continue;
         }
-        WaitForWork(q, 50);
+        if (wait) {
+            if (wait()) {
+                idleDone = false;
+            }
+        } else {
+            WaitForWork(q, 50);
+        }
     }
     std::lock_guard<std::mutex> lock(ModalMutex());
     ModalOwners().erase(id);

@@ -86,11 +86,19 @@ BOOL PostMessageWithDeleters(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 
 // Runs a nested message loop on the calling thread until EndModalLoop is called for its id (or
 // WM_QUIT arrives, which is re-posted for the outer loop); returns the result given to
-// EndModalLoop. Loops nest to any depth; each ends only by its own id. `onIdle` runs when the
-// queue is empty.
+// EndModalLoop. Loops nest to any depth; each ends only by its own id. This is the one modal loop
+// of the program: the window layer runs it too, with a wait of its own.
+// - Sent messages are served before each look at the queue; posted messages and due timers are
+//   dispatched one at a time. A thread message WM_NULL (no window) only wakes the loop: it is
+//   dropped, and it does not count as work.
+// - `onIdle` runs once when the queue is empty, and again only after more work was dispatched.
+// - `wait` runs when the queue is empty and the idle work is done: it blocks until work may be
+//   there (or a short while). It returns true when it may have dispatched messages itself (a Qt
+//   event loop pumping the queue), so that the idle work runs again. Empty: the queue's own wait.
 using ModalLoopId = int;
+using ModalWait = std::function<bool()>;
 ModalLoopId BeginModalLoop();
-LRESULT RunModalLoop(ModalLoopId id, const std::function<void()>& onIdle = {});
+LRESULT RunModalLoop(ModalLoopId id, const std::function<void()>& onIdle = {}, const ModalWait& wait = {});
 void EndModalLoop(ModalLoopId id, LRESULT result);
 // True once EndModalLoop was called for a loop that has not returned yet, or for an unknown id.
 bool IsModalLoopEnded(ModalLoopId id);

@@ -1,6 +1,7 @@
 // Stock cursors over Qt cursor shapes, and icons as small images.
 #include "platform/ui/cursor.h"
 
+#include "platform/ui/cursor_internal.h"
 #include "platform/ui/window_internal.h"
 
 #include <QPainter>

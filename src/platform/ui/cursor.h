@@ -4,18 +4,14 @@
 // Which thread calls: the UI thread.
 #pragma once
 
-#include "platform/ui/gdi_objects.h"
+#include "platform/gdi/gdi_objects.h"
 
-#include <QCursor>
-#include <QImage>
+#include <cstdint>
 
 namespace plat {
-struct UiCursor {
-    Qt::CursorShape shape;
-};
-struct UiIcon {
-    QImage image;
-};
+// Defined in cursor_internal.h (a Qt cursor shape, an icon picture).
+struct UiCursor;
+struct UiIcon;
 }  // namespace plat
 
 using HCURSOR = plat::UiCursor*;
@@ -48,8 +44,6 @@ HCURSOR GetCursor();
 // (a round blue badge with a white centre, transparent around it) that lives for the process;
 // DestroyIcon refuses it. Other ids give null.
 HICON LoadIconW(HINSTANCE instance, const char16_t* name);
-// A new icon from an image (its alpha is the icon's mask); the caller destroys it.
-HICON CreateIconFromImage(const QImage& image);
 BOOL DestroyIcon(HICON icon);
 constexpr UINT DI_MASK = 0x0001;
 constexpr UINT DI_IMAGE = 0x0002;

@@ -79,8 +79,8 @@ LRESULT CallWndProcOfObject(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, L
 HGDIOBJ CDC::SelectObject(HGDIOBJ obj)
 {
     if (!obj) return nullptr;
-    if (obj->Type() == plat::GdiObjectType::Bitmap) return ::SelectObject(m_hDC, obj);
-    return plat::SelectDcObject(m_hDC, obj);
+    if (plat::ObjectOf(obj)->Type() == plat::GdiObjectType::Bitmap) return ::SelectObject(m_hDC, obj);
+    return plat::SelectDcObject(m_hDC, plat::ObjectOf(obj));
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF c)

@@ -2,6 +2,8 @@
 // the state's colours.
 #include "platform/ui/drawstate.h"
 
+#include "platform/gdi/gdi_internal.h"
+#include "platform/ui/cursor_internal.h"
 #include "platform/base/text.h"
 
 #include <QPainter>

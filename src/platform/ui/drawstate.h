@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/ui/cursor.h"
-#include "platform/ui/gdi_objects.h"
+#include "platform/gdi/gdi_objects.h"
 
 constexpr UINT DST_COMPLEX = 0x0000;
 constexpr UINT DST_TEXT = 0x0001;

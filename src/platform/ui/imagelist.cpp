@@ -1,6 +1,9 @@
 // Image lists over QImages.
 #include "platform/ui/imagelist.h"
 
+#include "platform/gdi/gdi_internal.h"
+#include "platform/ui/cursor_internal.h"
+#include "platform/ui/imagelist_internal.h"
 #include <QPainter>
 
 #include <algorithm>

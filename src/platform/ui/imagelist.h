@@ -7,35 +7,10 @@
 #pragma once
 
 #include "platform/ui/cursor.h"
-#include "platform/ui/gdi_objects.h"
-
-#include <QImage>
-
-#include <vector>
+#include "platform/gdi/gdi_objects.h"
 
 namespace plat {
-
-class ImageList {
-public:
-    ImageList(int cx, int cy, UINT flags);
-    ~ImageList();
-    ImageList(const ImageList&) = delete;
-    ImageList& operator=(const ImageList&) = delete;
-
-    int Width() const { return cx_; }
-    int Height() const { return cy_; }
-    bool Masked() const { return masked_; }
-    // Each image: ARGB32, alpha 0 where the mask makes it transparent.
-    std::vector<QImage>& Images() { return images_; }
-    COLORREF bkColour = 0xFFFFFFFFu;  // CLR_NONE
-
-private:
-    int cx_;
-    int cy_;
-    bool masked_;
-    std::vector<QImage> images_;
-};
-
+class ImageList;  // imagelist_internal.h
 }  // namespace plat
 
 using HIMAGELIST = plat::ImageList*;

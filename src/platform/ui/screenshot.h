@@ -6,14 +6,10 @@
 
 #include "platform/ui/winuser.h"
 
-#include <QImage>
-
 #include <string>
 
 namespace plat::ui {
-// The window's client area with its children, painted first where invalid. Null for a stale
-// handle.
-QImage GrabClient(HWND hwnd);
+// (The picture itself, GrabClient, is in window_internal.h.)
 // Saves the grab as PNG (or by the name's extension); false when the window or file fails.
 bool SaveClientShot(HWND hwnd, const std::string& path);
 }  // namespace plat::ui

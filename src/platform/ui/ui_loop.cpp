@@ -97,17 +97,20 @@ bool Pump::event(QEvent* e)
     return QObject::event(e);
 }
 
-void IdleWait()
+// The modal loop's wait: Qt's events flow until the queue has work again (the pump may dispatch
+// some of it meanwhile, so the loop's idle work runs again afterwards).
+bool IdleWait()
 {
     MSG peek;
     if (PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
-        return;  // work is there already
+        return true;  // work is there already
     }
     QEventLoop loop;
     g_idleLoops.push_back(&loop);
     ArmTimer();
     loop.exec();
     g_idleLoops.pop_back();
+    return true;
 }
 
 }  // namespace
@@ -177,37 +180,8 @@ LRESULT RunModalLoop(plat::ModalLoopId id, const std::function<void()>& onIdle)
 {
     InstallMessagePump();
     ++g_modalDepth;
-    // The loop itself is ours, so that its idle wait can be Qt's; the message layer keeps the
-    // loop's state and hands over the result once the loop has ended.
-    bool idleDone = false;
-    while (!plat::IsModalLoopEnded(id)) {
-        plat::ServeSentMessages();
-        MSG m;
-        if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (m.message == WM_QUIT) {
-                // The outer loop must see the quit as well; this run ends without a result.
-                PostQuitMessage(static_cast<int>(m.wParam));
-                plat::EndModalLoop(id, -1);
-                break;
-            }
-            if (m.message == WM_NULL && !m.hwnd) {
-                continue;
-            }
-            TranslateMessage(&m);
-            DispatchMessageW(&m);
-            idleDone = false;
-            continue;
-        }
-        if (!idleDone && onIdle) {
-            onIdle();
-            idleDone = true;
-            continue;
-        }
-        IdleWait();
-        // What woke the wait may have been dispatched by the pump already: idle again after it.
-        idleDone = false;
-    }
-    const LRESULT r = plat::RunModalLoop(id);  // ended: returns the loop's result at once
+    // The message layer's loop, with Qt's event loop as its wait.
+    const LRESULT r = plat::RunModalLoop(id, onIdle, &IdleWait);
     --g_modalDepth;
     // The outer loop (Qt's or a modal one) may have work waiting that arrived meanwhile.
     Wake();

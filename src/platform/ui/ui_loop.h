@@ -5,9 +5,8 @@
 // delivers it in whatever Qt loop is running (QApplication::exec, a QDialog, a nested idle loop)
 // and the pump serves sent messages and dispatches posted ones and due timers. A single-shot
 // QTimer is armed for the next window timer. Nested modal loops are platform/msg's RunModalLoop
-// (ids, results and nesting are the Qt-free ones): the loop dispatches like the message layer's
-// own, and when the queue is empty it runs a QEventLoop until the queue has work again or the loop
-// was ended, so Qt events keep flowing while a modal loop waits.
+// itself (one loop for the whole program), given a wait that runs a QEventLoop until the queue
+// has work again or the loop was ended, so Qt events keep flowing while a modal loop waits.
 //
 // Which thread calls: the UI thread, except where said.
 #pragma once

@@ -1,8 +1,24 @@
-// The per-window record behind each handle and the Qt widget that carries it (inside the
-// platform/ui library only).
+// The per-window record behind each handle, the Qt widget that carries it, the input state, and
+// what the files of the window layer share (inside the platform/ui library, and for its tests
+// and tools).
+//
+// Where things are:
+//   window_class.cpp   class registration, CreateWindowExW, destruction, procedures, widget factories
+//   window_tree.cpp    window data and relations: window longs, parent, children, ids, text
+//   window_widget.cpp  the layer's own widget: which Qt event goes where
+//   mouse_input.cpp    a Qt mouse event becomes WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN ...;
+//                      capture, hover and the layer's move/size drag
+//   keyboard_input.cpp keys, characters, pre-translation, focus and activation
+//   geometry.cpp       position, size, show state, z-order, coordinates, enabling
+//   paint.cpp          invalidation, WM_PAINT, BeginPaint and the window's device contexts, shapes
+//   def_window_proc.cpp the default window procedure
+//   controls/          the standard controls, one file per window class
+//
+// Which thread calls: the UI thread (the thread that runs the QApplication), for everything here.
 #pragma once
 
-#include "platform/ui/cursor.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/ui/cursor_internal.h"
 #include "platform/ui/winuser.h"
 
 #include <QImage>
@@ -10,11 +26,38 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QMouseEvent;
+class QWheelEvent;
+class QKeyEvent;
+
 namespace plat::ui::detail {
+
+// What every widget behind a window carries: the handle it belongs to (null once the window is
+// destroyed), so that the layer finds the window of a widget.
+class WindowHost {
+public:
+    virtual ~WindowHost() = default;
+    HWND hwnd = nullptr;
+};
+WindowHost* HostOf(QWidget* widget);
+
+// A window class may make the widget behind each of its windows itself (an edit over a Qt line
+// editor, a video view): CreateWindowExW then calls the factory instead of making the layer's
+// WindowWidget. The widget must derive from WindowHost (otherwise the creation fails); the layer
+// places, shows, hides, enables and deletes it like its own, and sends it no paint of its own
+// backing: the widget paints itself.
+struct WidgetRequest {
+    QWidget* parent = nullptr;  // the parent's widget; for a top-level window its owner's window, or null
+    Qt::WindowFlags flags;      // what the layer chose from the styles (a top-level window: frameless)
+    DWORD style = 0;
+    DWORD exStyle = 0;
+};
+using WidgetFactory = std::function<QWidget*(const WidgetRequest&)>;
 
 struct WindowClass {
     std::u16string name;
@@ -23,9 +66,17 @@ struct WindowClass {
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
     HICON icon = nullptr;
+    WidgetFactory makeWidget;  // empty: the layer's own WindowWidget
 };
 
-class WindowWidget;
+// Registers a class whose windows get their widget from `factory` (as RegisterClassW otherwise).
+WORD RegisterClassWithWidget(const WNDCLASSW* wc, WidgetFactory factory);
+// The standard controls (controls/): classes every program has without registering them. They
+// are found after the program's own classes of the same name, as on Windows. `wc` and `factory`
+// as above; called by the controls' own registration (controls/system_classes.cpp).
+void RegisterSystemClass(const WNDCLASSW* wc, WidgetFactory factory);
+// The class of a name (program classes first, then the standard controls); null when unknown.
+std::shared_ptr<WindowClass> FindClass(const char16_t* name);
 
 struct Window {
     HWND hwnd = nullptr;
@@ -43,7 +94,7 @@ struct Window {
     QRect restoreRect;
     bool maximized = false;
     bool minimized = false;
-    QPointer<WindowWidget> widget;
+    QPointer<QWidget> widget;  // a WindowWidget, or what the class's factory made
     // What contexts drawing over the children left on the client area (see GetDCEx); transparent
     // elsewhere. Shown by a child widget above the window's children; the window's next paint
     // removes what it repaints.
@@ -80,13 +131,101 @@ Window* Find(HWND hwnd);  // UI thread; null for stale handles and non-layer win
 QWidget* WidgetOf(HWND hwnd);
 HWND HandleOfWidget(const QWidget* w);
 
+// ---- the input state -----------------------------------------------------------------------
+// The layer's own move/size drag of a frameless window.
+struct Drag {
+    HWND hwnd = nullptr;
+    LRESULT zone = HTNOWHERE;  // HTCAPTION: move; HTLEFT..HTBOTTOMRIGHT: size
+    POINT start{0, 0};
+    QRect startRect;
+};
+// The last button press, for double-click detection of our own.
+struct LastPress {
+    HWND hwnd = nullptr;
+    Qt::MouseButton button = Qt::NoButton;
+    quint64 timestamp = 0;
+    QPoint pos;
+    bool consumedDouble = false;
+};
+using PreTranslateHook = bool (*)(MSG* msg);
+
+// Everything the layer knows about input at this moment. Owner: the UI thread; nothing else
+// reads or writes it (other threads reach windows only through sends and posts).
+struct InputState {
+    HWND capture = nullptr;       // SetCapture
+    HWND focus = nullptr;         // SetFocus
+    HWND active = nullptr;        // the active top-level window
+    HWND underMouse = nullptr;    // the window the last mouse event went to (without capture)
+    bool appActive = false;       // one of the layer's windows is the active window
+    POINT cursor{0, 0};           // screen position of the last mouse event (or SetCursorPos)
+    bool keyDown[256] = {};       // GetKeyState
+    std::u16string pendingChars;  // the WM_CHARs of the key being translated
+    Drag drag;
+    LastPress lastPress;
+    HWND hoverHelper = nullptr;  // message window whose timers are the TME_HOVER times
+    PreTranslateHook preTranslate = nullptr;
+};
+InputState& Input();
+
+// The hover rectangle and time of TrackMouseEvent, as the system parameters give them.
+constexpr UINT kHoverWidth = 4;
+constexpr UINT kHoverHeight = 4;
+constexpr UINT kHoverTime = 400;
+
+// ---- the layer's own widget ------------------------------------------------------------------
+class WindowWidget : public QWidget, public WindowHost {
+public:
+    WindowWidget(QWidget* parent, Qt::WindowFlags flags);
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+};
+
+// Qt input on a window's widget becomes the window's messages (mouse_input.cpp,
+// keyboard_input.cpp). A widget that a class made calls these for the events it wants turned
+// into messages as the layer's own widget does.
+void TranslateMouse(HWND hwnd, QMouseEvent* e);
+void TranslateWheel(HWND hwnd, QWheelEvent* e);
+void TranslateKey(HWND hwnd, QKeyEvent* e, bool down);
+void TranslateActivation(HWND hwnd, bool active);
+// The pointer left a window's widget.
+void TranslateLeave(HWND hwnd);
+// The buttons and modifiers of a Qt event, for GetKeyState.
+void NoteInputState(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
+
+// ---- shared among the layer's files ------------------------------------------------------------
+std::vector<HWND>& TopLevels();  // creation order
+QRect WorkArea();
+QPoint ClientOriginOnScreen(const Window* w);
+void PlaceWidget(Window* w);
+QRegion FrameRing(const Window* w);
+void ResizeFrame(Window* w);
+void ResizeBacking(Window* w);
+void RaiseOwnedOf(HWND owner, int depth = 0);
+void RaiseTopLevel(Window* w);
+void Maximise(Window* w);
+void Restore(Window* w);
+void Minimise(Window* w);
+void StartDrag(HWND hwnd, LRESULT zone);
+void LeaveIfTracked(HWND hwnd);
+bool IsInputEnabled(HWND hwnd);
+void SendActivate(HWND oldActive, HWND newActive);
+void SetAppActive(bool active);
+// Drops every input reference to a window that is going away.
+void ForgetInputOf(HWND hwnd);
+// Paints the frame of a bordered window when it is new (WM_NCPAINT).
+void NcPaintNow(Window* w);
+// A widget that paints itself (a class's own) drawn into a caller's context at (0, 0): what its
+// WM_PAINT does with a context in wParam (WM_PRINTCLIENT).
+void PaintWidgetInto(HDC dc, QWidget* widget);
+
 // Paints what is invalid (WM_ERASEBKGND/WM_PAINT), synchronously.
 void PaintNow(Window* w);
 // Rebuilds the colour-key shape from the painted pixels.
 void RefreshColourKeyShape(Window* w);
 
 // Keyboard pre-translation (PreTranslateMessage chains): returns true when the message was eaten.
-using PreTranslateHook = bool (*)(MSG* msg);
 void SetPreTranslateHook(PreTranslateHook hook);
 // Dispatches a keyboard MSG as the layer does (WM_KEYDOWN followed by its WM_CHARs).
 void DispatchKeyMessage(const MSG* msg);

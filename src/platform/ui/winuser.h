@@ -10,7 +10,7 @@
 #include "platform/base/wintypes.h"
 #include "platform/msg/msg.h"
 #include "platform/ui/cursor.h"
-#include "platform/ui/gdi_objects.h"
+#include "platform/gdi/gdi_objects.h"
 
 #include <functional>
 
@@ -507,3 +507,7 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg);
 // Owner-disabling modal runs used by dialogs and message boxes; they pump the Qt event loop and
 // the message queue together (see ui_loop.h).
 BOOL EndDialog(HWND hwnd, LONG_PTR result);
+
+// The standard controls of the layer.
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/video_view.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/base/wintypes.h"
-#include "platform/ui/gdi_objects.h"
+#include "platform/gdi/gdi_objects.h"
 #include "skinui/skinkit/mem_stdio_file.h"
 #include "skinui/skinkit/skin_records.h"
 

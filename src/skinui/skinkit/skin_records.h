@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/base/wintypes.h"
-#include "platform/ui/gdi_objects.h"
+#include "platform/gdi/gdi_objects.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
-// Opening addresses in the browser: the command-line cutting rules, argument splitting, and
-// launches through stand-in programs that record the arguments they were given.
+// Opening addresses in the browser: the command-line cutting rules, and launches through
+// stand-in programs that record the arguments they were given.
 #include "foundation/util/browser.h"
 #include "temp_folder.h"
 
@@ -35,23 +35,6 @@ TEST(BrowserCommand, CuttingTable)
         {"chromium --new-window %U", "chromium --new-window  http://u/"},
     };
     for (const auto& c : cases) EXPECT_EQ(BuildBrowserCommandLine(c.command, "http://u/"), c.line) << c.command;
-}
-
-TEST(BrowserCommand, SplitsIntoArguments)
-{
-    struct Case {
-        const char* line;
-        std::vector<std::string> args;
-    };
-    const Case cases[] = {
-        {"web --new-tab", {"web", "--new-tab"}},
-        {"  \"/opt/My Web/web\"   -x  ", {"/opt/My Web/web", "-x"}},
-        {"\"a\\\"b\" c\\ d", {"a\"b", "c d"}},
-        {"web %i --name %c %% end", {"web", "--name", "%", "end"}},
-        {"", {}},
-        {"\"\"", {""}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
 }
 
 // Stand-in launchers: each records its arguments, one per line, into <folder>/<name>.args, and

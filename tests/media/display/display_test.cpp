@@ -8,6 +8,7 @@
 #include "media_test_support.h"
 #include "platform/media/camera_synthetic.h"
 #include "platform/media/wave_file_backend.h"
+#include "platform/ui/window_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -64,14 +65,23 @@ protected:
     void SetUp() override
     {
         App();
-        hostWidget_ = std::make_unique<QWidget>();
-        hostWidget_->resize(176, 144);
-        hostWidget_->show();
-        host_ = hostWidget_.get();
+        static const bool registered = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = &DefWindowProcW;
+            wc.lpszClassName = u"DisplayTestHost";
+            return RegisterClassW(&wc) != 0;
+        }();
+        ASSERT_TRUE(registered);
+        host_ = CreateWindowExW(0, u"DisplayTestHost", u"", WS_POPUP | WS_VISIBLE, 0, 0, 176, 144, nullptr, nullptr,
+                                nullptr, nullptr);
+        ASSERT_NE(host_, nullptr);
     }
-    void TearDown() override { hostWidget_.reset(); }
-    std::unique_ptr<QWidget> hostWidget_;
-    QWidget* host_ = nullptr;
+    void TearDown() override
+    {
+        DestroyWindow(host_);
+        plat::ui::FlushDestroyedWidgets();
+    }
+    HWND host_ = nullptr;
 };
 
 TEST_F(Display, GraphStates)
@@ -231,7 +241,7 @@ TEST_F(Display, AShortPictureLeavesTheRestOfTheLastOne)
     // Half a picture: the bottom 72 rows (they come first, bottom-up).
     d.PushPicture(light.data(), 38016);
     ASSERT_TRUE(PumpUntil([&] { return d.ShownCount() >= 2; }));
-    const QImage shot = d.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    const QImage shot = plat::ui::GrabClient(d.View()).convertToFormat(QImage::Format_RGB888);
     EXPECT_EQ(shot.pixelColor(88, 110), QColor(0xE0, 0xE0, 0xE0));
     EXPECT_EQ(shot.pixelColor(88, 30), QColor(0x20, 0x20, 0x20));
 }
@@ -288,7 +298,7 @@ TEST_P(DisplayColours, PushedPictureAppearsInAScreenshot)
     ASSERT_EQ(d.Run(), kDisplayOk);
     d.PushPicture(pushed.data(), static_cast<DWORD>(pushed.size()));
     ASSERT_TRUE(PumpUntil([&] { return d.ShownCount() >= 1; }));
-    const QImage shot = d.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    const QImage shot = plat::ui::GrabClient(d.View()).convertToFormat(QImage::Format_RGB888);
     ASSERT_EQ(shot.width(), 176);
     ASSERT_EQ(shot.height(), 144);
     const int tolerance = code == 0 ? 0 : 12;
@@ -299,7 +309,7 @@ TEST_P(DisplayColours, PushedPictureAppearsInAScreenshot)
         EXPECT_NEAR(c.red(), 255 - x, tolerance) << x << "," << y;
     }
     ASSERT_EQ(d.Stop(), kDisplayOk);
-    const QImage cleared = d.Widget()->grab().toImage();
+    const QImage cleared = plat::ui::GrabClient(d.View());
     EXPECT_EQ(cleared.pixelColor(88, 72), QColor(Qt::black));
 }
 
@@ -361,7 +371,7 @@ TEST_F(Display, AnotherMembersCameraAppearsOnScreenAndTheirToneIsPlayed)
         for (int shot = 0; shot < 3; ++shot) {
             const std::uint64_t before = display.ShownCount();
             ASSERT_TRUE(PumpUntil([&] { return display.ShownCount() > before + 2; }, 10000));
-            const QImage img = display.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+            const QImage img = plat::ui::GrabClient(display.View()).convertToFormat(QImage::Format_RGB888);
             double bestError = 1e9;
             std::uint32_t best = 0;
             for (std::uint32_t n = 0; n < plat::kSyntheticPatternPeriod; ++n) {

@@ -1,8 +1,8 @@
 // The recorder of a video window, end to end: a painted test window is recorded into AVI files
 // with sound from a capture device paced by the test's clock; the files are read back with
 // ffprobe/ffmpeg. The save dialog and message boxes are answered by their hooks.
-#include "media/recorder/save_file_dialog.h"
-#include "media/recorder/screen_grab.h"
+#include "platform/ui/save_file_dialog.h"
+#include "platform/ui/screen_grab.h"
 #include "media/recorder/video_capture.h"
 #include "platform/base/clock.h"
 #include "platform/base/random.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -41,6 +43,21 @@ TEST(MsvcRand, SharedGeneratorLosesNoStepAcrossThreads)
     plat::MsvcRand reference(7);
     for (int i = 0; i < 4000; ++i) reference.Next();
     EXPECT_EQ(plat::Rand(), reference.Next());
+}
+
+TEST(SystemRandomBytes, FillsEveryByteAndNeverRepeats)
+{
+    // Large enough that a generator answering in pieces must be asked again.
+    std::vector<unsigned char> a(100000, 0), b(100000, 0);
+    ASSERT_TRUE(plat::SystemRandomBytes(a.data(), a.size()));
+    ASSERT_TRUE(plat::SystemRandomBytes(b.data(), b.size()));
+    EXPECT_NE(a, b);
+    // Every byte value turns up in 100000 random bytes; a tail left unfilled would show as a
+    // long run of zeros.
+    std::set<unsigned char> seen(a.begin(), a.end());
+    EXPECT_EQ(seen.size(), 256u);
+    EXPECT_FALSE(std::all_of(a.end() - 64, a.end(), [](unsigned char c) { return c == 0; }));
+    EXPECT_TRUE(plat::SystemRandomBytes(nullptr, 0));
 }
 
 }  // namespace

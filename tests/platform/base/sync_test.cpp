@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -308,6 +310,50 @@ TEST(Thread, HandleIsWaitableAndKeepsTheExitCode)
     EXPECT_EQ(code, 0u);
     CloseHandle(s);
     CloseHandle(gate);
+}
+
+// The calling thread's name as the kernel reports it.
+std::string OwnThreadName()
+{
+    std::ifstream f("/proc/thread-self/comm");
+    std::string name;
+    std::getline(f, name);
+    return name;
+}
+
+TEST(Thread, StartedThreadsCarryTheirNames)
+{
+    const std::string creator = OwnThreadName();
+    ASSERT_FALSE(creator.empty());
+    struct Case {
+        const char* given;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"nk-runner", "nk-runner"},
+        {"exactly-15-byte", "exactly-15-byte"},
+        {"a-name-longer-than-the-kernel-keeps", "a-name-longer-t"},
+        {"", creator},       // no name: inherited from the creator
+        {nullptr, creator},  // likewise
+    };
+    for (const auto& c : cases) {
+        std::string seen;
+        HANDLE t = plat::StartThread([&] { seen = OwnThreadName(); }, nullptr, c.given);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+        CloseHandle(t);
+        EXPECT_EQ(seen, c.seen) << (c.given != nullptr ? c.given : "(null)");
+    }
+}
+
+TEST(Thread, AThreadNamesItself)
+{
+    std::string seen;
+    std::thread([&] {
+        plat::SetCurrentThreadName("own-name");
+        seen = OwnThreadName();
+    }).join();
+    EXPECT_EQ(seen, "own-name");
 }
 
 TEST(Handles, ClosedWhileAnotherThreadWaitsStaysValidUntilTheWaitEnds)

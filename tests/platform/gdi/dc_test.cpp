@@ -1,5 +1,6 @@
 // Device contexts over QImage: state, clipping, DIB transfers, sections and object counting.
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -356,6 +356,48 @@ TEST(Msg, NestedModalLoopsReturnTheirOwnResults)
     DestroyWindow(hwnd);
 }
 
+// The loop's wait is pluggable (the window layer waits in Qt's event loop). A thread WM_NULL only
+// wakes the loop: it is not work, so the idle work does not run again for it; a wait that may
+// have dispatched messages itself makes the idle work run again.
+TEST(Msg, ModalLoopWaitIsPluggableAndAThreadNullIsNotWork)
+{
+    struct Case {
+        const char* name;
+        bool postThreadNull;     // onIdle posts a thread WM_NULL the first time it runs
+        bool waitDispatched;     // what the wait answers
+        int idlesBeforeTheWait;  // onIdle runs seen when the loop first waits
+    };
+    const Case cases[] = {
+        {"quiet queue: one idle, then the wait", false, false, 1},
+        {"thread WM_NULL is dropped, not work", true, false, 1},
+        {"wait that dispatched: idle again", false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const plat::ModalLoopId loop = plat::BeginModalLoop();
+        int idles = 0;
+        int waits = 0;
+        int idlesAtFirstWait = -1;
+        const LRESULT r = plat::RunModalLoop(
+            loop,
+            [&] {
+                ++idles;
+                if (c.postThreadNull && idles == 1) PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+            },
+            [&] {
+                if (++waits == 1) idlesAtFirstWait = idles;
+                // The second wait ends the loop: a wait that dispatched has seen one more idle.
+                if (waits == 2) plat::EndModalLoop(loop, 9);
+                return c.waitDispatched;
+            });
+        EXPECT_EQ(r, 9);
+        EXPECT_EQ(idlesAtFirstWait, c.idlesBeforeTheWait);
+        EXPECT_EQ(idles, c.waitDispatched ? 2 : 1);
+        MSG m;
+        EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) << "the WM_NULL was taken by the loop";
+    }
+}
+
 TEST(Msg, QuitEndsModalLoopAndReachesOuterLoop)
 {
     plat::ModalLoopId loop = plat::BeginModalLoop();

@@ -3,8 +3,9 @@
 #include "ui_test_util.h"
 
 #include "platform/ui/drawstate.h"
-#include "platform/ui/gdi_objects.h"
+#include "platform/gdi/gdi_objects.h"
 #include "platform/ui/imagelist.h"
+#include "platform/ui/imagelist_internal.h"
 #include "platform/ui/osversion.h"
 #include "platform/ui/screenshot.h"
 #include "platform/ui/winuser.h"

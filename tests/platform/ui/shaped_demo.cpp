@@ -5,6 +5,7 @@
 // (status 1 when the picture could not be saved).
 #include "platform/ui/cwnd.h"
 #include "platform/ui/screenshot.h"
+#include "platform/ui/window_internal.h"
 
 #include <QApplication>
 #include <QTimer>

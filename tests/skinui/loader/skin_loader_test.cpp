@@ -4,6 +4,7 @@
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/ui/msgbox.h"
 #include "skinui/skinkit/skin_loader.h"
 

@@ -1,4 +1,4 @@
-#include "media/recorder/save_file_dialog.h"
+#include "platform/ui/save_file_dialog.h"
 
 #include "platform/base/text.h"
 #include "platform/ui/window_internal.h"

@@ -1,5 +1,7 @@
 // Brushes, pens, fonts, regions, drawing state, fills, raster-operation blits and text.
-#include "platform/ui/gdi_objects.h"
+#include "platform/gdi/gdi_objects.h"
+
+#include "platform/gdi/gdi_internal.h"
 
 #include "platform/base/files.h"
 #include "platform/base/text.h"
@@ -325,24 +327,24 @@ GdiObject* SelectDcObject(HDC hdc, GdiObject* obj)
     DcDrawState& s = DrawState(hdc);
     switch (obj->Type()) {
     case GdiObjectType::Brush: {
-        GdiObject* prev = (s.brush && IsLiveUiObject(s.brush)) ? s.brush : GetStockObject(WHITE_BRUSH);
+        GdiObject* prev = (s.brush && IsLiveUiObject(s.brush)) ? s.brush : ObjectOf(GetStockObject(WHITE_BRUSH));
         s.brush = static_cast<GdiBrush*>(obj);
         return prev;
     }
     case GdiObjectType::Pen: {
-        GdiObject* prev = (s.pen && IsLiveUiObject(s.pen)) ? s.pen : GetStockObject(BLACK_PEN);
+        GdiObject* prev = (s.pen && IsLiveUiObject(s.pen)) ? s.pen : ObjectOf(GetStockObject(BLACK_PEN));
         s.pen = static_cast<GdiPen*>(obj);
         return prev;
     }
     case GdiObjectType::Font: {
-        GdiObject* prev = (s.font && IsLiveUiObject(s.font)) ? s.font : GetStockObject(DEFAULT_GUI_FONT);
+        GdiObject* prev = (s.font && IsLiveUiObject(s.font)) ? s.font : ObjectOf(GetStockObject(DEFAULT_GUI_FONT));
         s.font = static_cast<GdiFont*>(obj);
         return prev;
     }
     case GdiObjectType::Region:
         return reinterpret_cast<GdiObject*>(
             static_cast<std::uintptr_t>(SelectClipRgn(hdc, static_cast<GdiRegion*>(obj))));
-    case GdiObjectType::Bitmap: return ::SelectObject(hdc, obj);
+    case GdiObjectType::Bitmap: return ObjectOf(::SelectObject(hdc, obj));
     default: return nullptr;
     }
 }
@@ -916,8 +918,9 @@ int SelectClipRgn(HDC hdc, HRGN rgn)
 
 HFONT CreateFontIndirectW(const LOGFONTW* lf) { return lf ? new plat::GdiFont(*lf) : nullptr; }
 
-int GetObjectW(HGDIOBJ obj, int size, void* out)
+int GetObjectW(HGDIOBJ handle, int size, void* out)
 {
+    plat::GdiObject* obj = plat::ObjectOf(handle);
     if (!obj) return 0;
     if (obj->Type() == plat::GdiObjectType::Bitmap) {
         if (!out) return static_cast<int>(sizeof(BITMAP));

@@ -3,8 +3,12 @@
 // origin, selected brush, pen and font), fills, frames, raster-operation blits, colour-key and
 // constant-alpha blits, text, system colours and metrics.
 //
-// Built on the device contexts of platform/gdi (a context over a QImage). Every object here is a
-// plat::GdiObject of its kind, so the live counters of platform/gdi count them too.
+// Built on the device contexts of gdi.h (a context over a QImage). Every object here is a
+// plat::GdiObject of its kind, so the live counters of gdi.h count them too. Qt-free: the classes
+// behind the handles are in gdi_internal.h.
+//
+// Fonts and text measure and draw with Qt's font engine, which needs the GUI application
+// (QGuiApplication) to exist when they run; the other calls work without one.
 //
 // Which thread calls: the UI thread (objects are not shared between threads).
 #pragma once
@@ -12,52 +16,8 @@
 #include "platform/base/wintypes.h"
 #include "platform/gdi/gdi.h"
 
-#include <QBrush>
-#include <QColor>
-#include <QFont>
-#include <QImage>
-#include <QPen>
-#include <QRegion>
-
 #include <cstddef>
 #include <string>
-
-namespace plat {
-
-class GdiBrush : public GdiObject {
-public:
-    explicit GdiBrush(COLORREF colour);
-    GdiBrush(const QImage& pattern, bool mono);
-    ~GdiBrush() override;
-    bool IsMono() const { return mono_; }
-    bool IsPattern() const { return !pattern_.isNull(); }
-    COLORREF Colour() const { return colour_; }
-    const QImage& Pattern() const { return pattern_; }
-    bool IsNull() const { return null_; }
-    void MakeNull() { null_ = true; }
-
-private:
-    COLORREF colour_ = 0;
-    QImage pattern_;
-    bool null_ = false;
-    bool mono_ = false;
-};
-
-class GdiPen : public GdiObject {
-public:
-    GdiPen(int style, int width, COLORREF colour);
-    ~GdiPen() override;
-    int Style() const { return style_; }
-    int Width() const { return width_; }
-    COLORREF Colour() const { return colour_; }
-
-private:
-    int style_;
-    int width_;
-    COLORREF colour_;
-};
-
-}  // namespace plat
 
 // ---- the 92-byte font record ---------------------------------------------------------------
 constexpr int LF_FACESIZE = 32;
@@ -89,72 +49,15 @@ constexpr BYTE DEFAULT_CHARSET = 1;
 constexpr BYTE GB2312_CHARSET = 134;
 
 namespace plat {
+// The objects behind the handles (gdi_internal.h).
+class GdiBrush;
+class GdiPen;
+class GdiFont;
+class GdiRegion;
 
-class GdiFont : public GdiObject {
-public:
-    explicit GdiFont(const LOGFONTW& lf);
-    ~GdiFont() override;
-    const LOGFONTW& Log() const { return log_; }
-    const QFont& Font() const { return font_; }
-
-private:
-    LOGFONTW log_;
-    QFont font_;
-};
-
-class GdiRegion : public GdiObject {
-public:
-    GdiRegion();
-    explicit GdiRegion(const QRegion& r);
-    ~GdiRegion() override;
-    QRegion& Region() { return region_; }
-    const QRegion& Region() const { return region_; }
-
-private:
-    QRegion region_;
-};
-
-// A one-bit bitmap: its pixels are black (0) or white (1); blits convert colours to and from it
-// by the contexts' background and text colours, as GDI does with monochrome bitmaps.
-class GdiMonoBitmap : public GdiBitmap {
-public:
-    explicit GdiMonoBitmap(QImage image) : GdiBitmap(std::move(image)) { }
-};
-
-// Whether an object made by this layer is still alive (contexts keep plain pointers).
-bool IsLiveUiObject(const GdiObject* obj);
-
-// Maps a Windows face name ("宋体", "Tahoma", ...) to an installed family; unknown names are kept
-// (fontconfig then picks its own fallback). Case-insensitive for ASCII names.
-QString SubstituteFaceName(const std::u16string& face);
-// LOGFONTW -> QFont: a negative height is the em's pixel size, a positive one the cell height
-// (ascent + descent), 0 the default 12 px.
-QFont FontFromLogFont(const LOGFONTW& lf);
-
-// The selectable drawing state of a context that platform/gdi's DcState does not keep.
-struct DcDrawState {
-    COLORREF textColour = 0x000000;
-    COLORREF bkColour = 0xFFFFFF;
-    int bkMode = 2;  // OPAQUE
-    QPoint brushOrg{0, 0};
-    GdiBrush* brush = nullptr;  // null: the stock white brush
-    GdiPen* pen = nullptr;      // null: the stock black pen
-    GdiFont* font = nullptr;    // null: the system font
-    int textAlign = 0;
-};
-// Kept in the context itself, so SaveDC/RestoreDC and DeleteDC carry it along.
-DcDrawState& DrawState(HDC hdc);
-// Back to the defaults (a context handed out anew).
+// Back to the default drawing state (text and background colours, modes, brush origin, selected
+// brush, pen and font): a context handed out anew, or one whose state must not outlive it.
 void ForgetDrawState(HDC hdc);
-
-// Selection of brushes, pens, fonts and regions (bitmaps go through platform/gdi's
-// SelectObject). Returns the previously selected object of that kind (a stock one when none was
-// selected); for a region, the region kind (SIMPLEREGION ...) cast to a handle.
-GdiObject* SelectDcObject(HDC hdc, GdiObject* obj);
-// Raster-operation blit: SRCCOPY, SRCAND, SRCPAINT, SRCINVERT, PATCOPY, PATINVERT, BLACKNESS,
-// WHITENESS, DSTINVERT, NOTSRCCOPY. SRCCOPY goes to platform/gdi's BitBlt.
-BOOL BitBltRop(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop);
-
 }  // namespace plat
 
 using HBRUSH = plat::GdiBrush*;
@@ -364,6 +267,5 @@ constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 // the picture to that width / height (nearest pixel).
 void* LoadImageW(HINSTANCE hinst, const char16_t* name, UINT type, int cx, int cy, UINT flags);
 HBITMAP LoadBitmapFromFile(const std::u16string& path);
-HBITMAP CreateBitmapFromImage(const QImage& image);
 // A 1-bit-per-pixel bitmap from packed rows (word-aligned as GDI's), drawn as black (0) and white.
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);

@@ -1,5 +1,5 @@
 // Processes: found and ended by executable name through /proc, started from an argument vector
-// (never through a shell string, so no argument is ever interpreted).
+// (never through a shell string, so no argument is ever interpreted). Which thread calls: any.
 #pragma once
 
 #include <string>
@@ -24,5 +24,15 @@ int StartProcess(const std::string& program, const std::vector<std::string>& arg
 // Waits for a child started by StartProcess; returns its exit status (128 + the signal number
 // when a signal ended it), -1 on failure.
 int WaitProcess(int pid);
+
+// Starts args[0] (a bare name is looked up on PATH) with the rest as its arguments, and reaps
+// it on a background thread ("proc-reap"), so the caller never waits for it. 0 when started,
+// otherwise ENOENT.
+int StartDetachedProcess(std::vector<std::string> args);
+
+// Runs a short query program (args as above) and collects its standard output, at most 4 KiB;
+// its error output is discarded. True only when it exits with status 0 within five seconds; a
+// program still running then is killed.
+bool RunForOutput(const std::vector<std::string>& args, std::string& output);
 
 }  // namespace plat

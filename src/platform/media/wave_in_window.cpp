@@ -1,4 +1,4 @@
-#include "media/recorder/wave_in_window.h"
+#include "platform/media/wave_in_window.h"
 
 #include "platform/msg/msg.h"
 

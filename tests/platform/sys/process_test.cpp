@@ -1,4 +1,4 @@
-#include "platform/base/process.h"
+#include "platform/sys/process.h"
 
 #include "platform/base/files.h"
 #include "temp_dir.h"
@@ -7,9 +7,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -92,6 +95,53 @@ TEST(Process, StartsInTheGivenWorkingFolder)
     std::ofstream(dir / "marker") << "m";
     EXPECT_EQ(plat::WaitProcess(plat::StartProcess("/usr/bin/test", {"-f", "marker"}, dir.path())), 0);
     EXPECT_EQ(plat::StartProcess("/usr/bin/test", {"-f", "marker"}, dir / "missing"), -1);
+}
+
+TEST(Process, RunForOutputTable)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool ok;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"standard output only", {"sh", "-c", "printf 'one\\ntwo'; echo noise >&2"}, true, "one\ntwo"},
+        {"arguments reach the program unparsed", {"printf", "%s|", "a b", "$HOME"}, true, "a b|$HOME|"},
+        {"a failing program", {"sh", "-c", "echo partial; exit 3"}, false, "partial\n"},
+        {"a missing program", {"/no/such/program"}, false, ""},
+        {"no program at all", {}, false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string output = "stale";
+        EXPECT_EQ(plat::RunForOutput(c.args, output), c.ok) << c.name;
+        EXPECT_EQ(output, c.output) << c.name;
+    }
+}
+
+TEST(Process, RunForOutputKeepsAboutFourKilobytes)
+{
+    std::string output;
+    EXPECT_TRUE(plat::RunForOutput({"head", "-c", "100000", "/dev/zero"}, output));
+    EXPECT_GE(output.size(), 4096u);
+    EXPECT_LT(output.size(), 4096u + 512u) << "reading stops keeping bytes once 4 KiB are in";
+}
+
+TEST(Process, StartsDetachedWithExactArguments)
+{
+    TempDir dir;
+    const std::string out = dir / "args";
+    EXPECT_EQ(plat::StartDetachedProcess(
+                  {"/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"", out, "a b", "$(x)"}),
+              0);
+    ASSERT_TRUE(Eventually([&] { return std::ifstream(out).good(); }));
+    std::string text;
+    std::getline(std::ifstream(out), text);
+    EXPECT_EQ(text, "a b|$(x)|");
+
+    EXPECT_EQ(plat::StartDetachedProcess({"/no/such/program"}), ENOENT);
+    EXPECT_EQ(plat::StartDetachedProcess({""}), ENOENT);
+    EXPECT_EQ(plat::StartDetachedProcess({}), ENOENT);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "media/recorder/screen_grab.h"
+#include "platform/ui/screen_grab.h"
 
-#include "platform/ui/screenshot.h"
+#include "platform/ui/window_internal.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,0 +1,24 @@
+// The table of standard controls. Adding a control: its file in this folder (a procedure, a
+// widget factory when it needs a Qt widget of its own, and a Register...Class function calling
+// RegisterSystemClass), its Register...Class in system_classes.h, and one line here.
+#include "platform/ui/controls/system_classes.h"
+
+namespace plat::ui::controls {
+
+namespace {
+using RegisterFn = void (*)();
+constexpr RegisterFn kControls[] = {
+    &RegisterEditClass,
+    &RegisterVideoViewClass,
+};
+}  // namespace
+
+void EnsureSystemClasses()
+{
+    static bool done = false;  // the UI thread's
+    if (done) return;
+    done = true;
+    for (RegisterFn reg : kControls) reg();
+}
+
+}  // namespace plat::ui::controls

@@ -1,0 +1,15 @@
+// The video view (class "OrmaVideoView"): a child window that shows the last picture given to it,
+// scaled into its client area, black while it has none. The video display of a window creates one
+// and hands it each decoded picture; mouse input on it becomes the window's messages as on any
+// window.
+//
+// Which thread calls: the UI thread.
+#pragma once
+
+#include "platform/base/wintypes.h"
+
+// Shows a 24-bit picture of B, G, R bytes, rows of width * 3 bytes, the bottom row first (the
+// decoder's layout). FALSE for a window that is not a video view or a picture of no size.
+BOOL VideoViewSetPicture(HWND view, const BYTE* bgrBottomUp, int width, int height);
+// Back to black.
+BOOL VideoViewClear(HWND view);

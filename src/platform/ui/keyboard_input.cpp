@@ -1,0 +1,224 @@
+// The keyboard and the active window: a Qt key event becomes WM_KEYDOWN / WM_SYSKEYDOWN with
+// its WM_CHARs (after pre-translation), focus (WM_SETFOCUS / WM_KILLFOCUS) and activation
+// (WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE) of top-level windows.
+#include "platform/ui/window_internal.h"
+
+#include "platform/base/clock.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+using namespace plat::ui::detail;
+
+namespace {
+
+Window* W(HWND h) { return Find(h); }
+
+int VirtualKey(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return key < 0x80 ? (key & 0x7F) : 0;
+    }
+}
+
+}  // namespace
+
+namespace plat::ui::detail {
+
+void SetPreTranslateHook(PreTranslateHook hook) { Input().preTranslate = hook; }
+
+void DispatchKeyMessage(const MSG* msg)
+{
+    std::u16string chars;
+    if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
+        chars.swap(Input().pendingChars);
+    }
+    SendMessageW(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    for (char16_t c : chars) {
+        if (!IsWindow(msg->hwnd)) break;
+        SendMessageW(msg->hwnd, msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, c, msg->lParam);
+    }
+}
+
+void TranslateKey(HWND hwnd, QKeyEvent* e, bool down)
+{
+    if (!Find(hwnd)) return;
+    NoteInputState(QGuiApplication::mouseButtons(), e->modifiers());
+    const int vk = VirtualKey(e->key());
+    if (vk <= 0 || vk > 255) return;
+    const bool wasDown = Input().keyDown[vk];
+    Input().keyDown[vk] = down;
+    HWND target = (Input().focus && (Input().focus == hwnd || IsChild(GetAncestorTopLevel(hwnd), Input().focus)))
+                      ? Input().focus
+                      : hwnd;
+    if (!IsInputEnabled(target)) return;
+    const bool alt = (e->modifiers() & Qt::AltModifier) && vk != VK_MENU;
+    const UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    DWORD lp = 1 | ((e->nativeScanCode() & 0xFF) << 16);
+    if (alt) lp |= 1u << 29;
+    if (!down || wasDown || e->isAutoRepeat()) lp |= 1u << 30;
+    if (!down) lp |= 1u << 31;
+    Input().pendingChars.clear();
+    if (down) {
+        const QString text = e->text();
+        for (QChar c : text) {
+            Input().pendingChars.push_back(c.unicode());
+        }
+        if (Input().pendingChars.empty() && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK)) {
+            Input().pendingChars.push_back(vk == VK_RETURN   ? u'\r'
+                                           : vk == VK_ESCAPE ? u'\x1b'
+                                           : vk == VK_TAB    ? u'\t'
+                                                             : u'\b');
+        }
+    }
+    MSG m{target, msg, static_cast<WPARAM>(vk), static_cast<LPARAM>(lp), GetTickCount(), Input().cursor};
+    if (Input().preTranslate && Input().preTranslate(&m)) {
+        Input().pendingChars.clear();
+        return;
+    }
+    DispatchKeyMessage(&m);
+}
+
+void TranslateActivation(HWND hwnd, bool active)
+{
+    Window* w = Find(hwnd);
+    if (!w || w->IsChild()) return;
+    if (active && Input().active != hwnd) {
+        HWND old = Input().active;
+        Input().active = hwnd;
+        SendActivate(old, hwnd);
+    } else if (!active) {
+        // Qt activates the next window before it deactivates this one: when that is one of the
+        // layer's windows, its activation has been sent already. No active window at all: the
+        // application lost the activation.
+        if (!QApplication::activeWindow()) {
+            if (HWND old = Input().active) {
+                Input().active = nullptr;
+                SendActivate(old, nullptr);
+            }
+            SetAppActive(false);
+        } else if (Input().active == hwnd) {
+            Input().active = nullptr;
+            SendActivate(hwnd, nullptr);
+        }
+    }
+}
+
+// Every top-level window hears when the application as a whole gains or loses activation.
+void SetAppActive(bool active)
+{
+    if (Input().appActive == active) {
+        return;
+    }
+    Input().appActive = active;
+    for (HWND h : std::vector<HWND>(TopLevels())) {
+        if (IsWindow(h)) SendMessageW(h, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+    }
+}
+
+void SendActivate(HWND oldActive, HWND newActive)
+{
+    if (newActive && IsWindow(newActive)) {
+        SetAppActive(true);
+    }
+    if (oldActive && IsWindow(oldActive)) {
+        Window* o = W(oldActive);
+        if (o && Input().focus && (Input().focus == oldActive || IsChild(oldActive, Input().focus))) {
+            o->lastFocus = Input().focus;
+            HWND f = Input().focus;
+            Input().focus = nullptr;
+            SendMessageW(f, WM_KILLFOCUS, 0, 0);
+        }
+        SendMessageW(oldActive, WM_NCACTIVATE, FALSE, 0);
+        SendMessageW(oldActive, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(newActive));
+    }
+    if (newActive && IsWindow(newActive)) {
+        SendMessageW(newActive, WM_NCACTIVATE, TRUE, 0);
+        SendMessageW(newActive, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(oldActive));
+        Window* n = W(newActive);
+        if (n && !Input().focus) {
+            HWND target = (n->lastFocus && IsWindow(n->lastFocus)) ? n->lastFocus : newActive;
+            SetFocus(target);
+        }
+    }
+}
+
+}  // namespace plat::ui::detail
+
+// =============================================================================================
+// Focus and activation
+
+HWND SetFocus(HWND hwnd)
+{
+    HWND old = Input().focus;
+    if (hwnd == old) return old;
+    if (hwnd && !W(hwnd)) return nullptr;
+    if (hwnd) {
+        HWND top = GetAncestorTopLevel(hwnd);
+        if (top && top != Input().active) {
+            SetActiveWindow(top);
+            if (Input().focus == hwnd) return old;
+            old = Input().focus;
+        }
+    }
+    Input().focus = hwnd;
+    if (old && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd && Input().focus == hwnd && IsWindow(hwnd)) {
+        if (QWidget* wid = WidgetOf(hwnd)) wid->setFocus(Qt::OtherFocusReason);
+        SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    }
+    return old;
+}
+
+HWND GetFocus() { return Input().focus; }
+
+BOOL SetForegroundWindow(HWND hwnd) { return SetActiveWindow(hwnd) || GetActiveWindow() == GetAncestorTopLevel(hwnd); }
+HWND GetForegroundWindow() { return Input().active; }
+
+HWND SetActiveWindow(HWND hwnd)
+{
+    HWND top = GetAncestorTopLevel(hwnd);
+    Window* w = W(top);
+    if (!w) return nullptr;
+    HWND old = Input().active;
+    if (old == top) {
+        // Qt may have made it active without raising it (a late focus event): bring it up.
+        RaiseTopLevel(w);
+        return old;
+    }
+    Input().active = top;
+    if (w->widget) {
+        RaiseTopLevel(w);
+        if (w->widget->isVisible()) w->widget->activateWindow();
+    }
+    SendActivate(old, top);
+    return old;
+}
+
+HWND GetActiveWindow() { return Input().active; }
