@@ -14,7 +14,7 @@ PACKAGES=(
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpugixml-dev libx11-dev libxext-dev
   clang-14 libclang-rt-14-dev
   # test tools
-  xvfb xauth fonts-noto-cjk ffmpeg pulseaudio alsa-utils libasound2-plugins sqlite3 file
+  xvfb xauth fonts-noto-cjk ffmpeg pulseaudio alsa-utils libasound2-plugins sqlite3 file lldb
   # a tray host and pointer clicks for the tray icon tests under Xvfb
   trayer xdotool
 )

@@ -29,8 +29,9 @@ cmake --build build-tsan -j "$jobs"
   -E '^PulseAudio[.]')
 
 # ASan + UBSan over the platform layer and the libraries that parse what arrives from outside
-# (network frames, XML, skins, GIF files), where memory faults hide best.
+# (network frames, XML, skins, GIF files, resource packs), where memory faults hide best. The
+# crash tests stay out: the sanitizers' runtime owns the signal handlers.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined \
-  -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;gifimage;skinui"
+  -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;gifimage;skinui;app"
 cmake --build build-asan -j "$jobs"
-(cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 -L 'platform|foundation|session|gifimage|skinui')
+(cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 -L 'platform|foundation|session|gifimage|skinui|app')

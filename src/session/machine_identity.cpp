@@ -1,13 +1,12 @@
 #include "session/machine_identity.h"
 
 #include "foundation/util/net_utils.h"
-#include "platform/base/files.h"
 #include "platform/base/text.h"
+#include "platform/sys/disk_serial.h"
 
 #include <algorithm>
 #include <atomic>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -18,25 +17,7 @@ std::u16string RealMac() { return GetMacAddress(nullptr, nullptr); }
 
 }  // namespace
 
-std::u16string ReadDiskSerialNumber()
-{
-    std::vector<std::string> disks = plat::ListDirectory("/sys/block");
-    std::sort(disks.begin(), disks.end());
-    for (const auto& name : disks) {
-        // Loop, RAM, device-mapper and optical devices carry no serial of the machine.
-        if (name.rfind("loop", 0) == 0 || name.rfind("ram", 0) == 0 || name.rfind("dm-", 0) == 0 ||
-            name.rfind("sr", 0) == 0 || name.rfind("zram", 0) == 0)
-            continue;
-        for (const char* leaf : {"/serial", "/device/serial"}) {
-            std::string text;
-            if (plat::ReadFile("/sys/block/" + name + leaf, text)) {
-                std::string t = plat::Trim(text);
-                if (!t.empty()) return plat::Utf8ToUtf16(t);
-            }
-        }
-    }
-    return {};
-}
+std::u16string ReadDiskSerialNumber() { return plat::Utf8ToUtf16(plat::sys::ReadSysfsDiskSerial()); }
 
 void SetMachineIdentityProviders(DiskSerialProvider disk, MacAddressProvider mac)
 {

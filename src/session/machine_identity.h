@@ -1,6 +1,6 @@
 // The machine identity that the XML login sends as "mac": the system disk's serial number, or,
-// when that is missing or mostly zeros, the first network adapter's address. The platform has no
-// identity helper yet, so the disk serial is read here from sysfs; tests install a provider.
+// when that is missing or mostly zeros, the first network adapter's address. The disk serial comes
+// from the platform's sysfs reader; tests install a provider.
 #pragma once
 
 #include <string>

@@ -28,7 +28,7 @@ struct Waiter {
 // All kernel objects share one lock: their state is tiny, and one lock makes waits on several
 // objects (WaitForMultipleObjects with waitAll) atomic without lock ordering.
 struct KernelObject {
-    enum class Kind { Event, Semaphore, Thread };
+    enum class Kind { Event, Semaphore, Thread, Foreign };
     explicit KernelObject(Kind k) : kind(k) { }
 
     Kind kind;
@@ -42,8 +42,12 @@ struct KernelObject {
     // Thread
     bool done = false;
     DWORD exitCode = STILL_ACTIVE;
+    // Foreign: owned here, deleted with the last reference.
+    plat::IForeignObject* foreign = nullptr;
 
     std::vector<Waiter*> waiters;
+
+    ~KernelObject() { delete foreign; }
 };
 
 namespace {
@@ -63,6 +67,8 @@ State& S()
 std::atomic<bool (*)()> g_hasQueue{nullptr};
 std::atomic<int> g_timedWaits{0};
 std::atomic<int (*)()> g_serve{nullptr};
+std::atomic<void (*)()> g_threadStart{nullptr};
+std::atomic<void (*)()> g_threadEnd{nullptr};
 
 thread_local DWORD t_lastError = 0;
 thread_local DWORD t_threadId = 0;
@@ -94,6 +100,7 @@ bool IsSignalled(const KernelObject* o)
     case KernelObject::Kind::Event: return o->signalled;
     case KernelObject::Kind::Semaphore: return o->count > 0;
     case KernelObject::Kind::Thread: return o->done;
+    case KernelObject::Kind::Foreign: return false;
     }
     return false;
 }
@@ -146,8 +153,20 @@ DWORD WaitImpl(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseco
             }
             objs.push_back(o);
         }
+        for (auto* o : objs) {
+            if (o->kind == KernelObject::Kind::Foreign && count != 1) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return WAIT_FAILED;
+            }
+        }
         // Held references keep the objects alive if another thread closes a handle meanwhile.
         for (auto* o : objs) ++o->refs;
+    }
+    if (objs[0]->kind == KernelObject::Kind::Foreign) {
+        const DWORD r = objs[0]->foreign->Wait(milliseconds);
+        std::lock_guard<std::mutex> lock(st.mutex);
+        Unref(objs[0]);
+        return r;
     }
 
     bool (*hasQueue)() = g_hasQueue.load();
@@ -241,8 +260,10 @@ HANDLE NewThread(std::function<DWORD()> body, DWORD* threadId, std::string name 
     try {
         std::thread thread([obj, id, name, body = std::move(body)]() mutable {
             t_threadId = id;
+            if (void (*start)() = g_threadStart.load()) start();
             if (!name.empty()) NameThread(pthread_self(), name);
             DWORD code = body();
+            if (void (*end)() = g_threadEnd.load()) end();
             State& s = S();
             std::lock_guard<std::mutex> lock(s.mutex);
             obj->done = true;
@@ -430,6 +451,44 @@ void SetCurrentThreadName(std::string_view name) { NameThread(pthread_self(), na
 
 int TimedWaitCount() { return g_timedWaits.load(); }
 
+HANDLE WrapForeignObject(IForeignObject* object)
+{
+    if (!object) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* obj = new KernelObject(KernelObject::Kind::Foreign);
+    obj->foreign = object;
+    State& st = S();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    st.live.insert(obj);
+    return obj;
+}
+
+IForeignObject* ForeignObjectOf(HANDLE handle)
+{
+    State& st = S();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    KernelObject* o = LookUp(handle);
+    return o && o->kind == KernelObject::Kind::Foreign ? o->foreign : nullptr;
+}
+
+bool ThreadServesSentMessages()
+{
+    bool (*hasQueue)() = g_hasQueue.load();
+    return hasQueue && g_serve.load() && hasQueue();
+}
+
+void ServeWhileWaiting()
+{
+    if (int (*serve)() = g_serve.load()) serve();
+}
+
+void SetThreadHooks(void (*onStart)(), void (*onEnd)())
+{
+    g_threadStart.store(onStart);
+    g_threadEnd.store(onEnd);
+}
 int CurrentCpu() { return sched_getcpu(); }
 
 void SetWaitServeHooks(bool (*hasQueue)(), int (*serve)())

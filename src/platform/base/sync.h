@@ -87,6 +87,30 @@ void SetCurrentThreadName(std::string_view name);
 // wait (see the top of this file).
 void SetWaitServeHooks(bool (*hasQueue)(), int (*serve)());
 
+// Kernel objects made by other platform libraries (the named mutex of platform/sys) reach the
+// generic WaitForSingleObject and CloseHandle through this interface. Such an object waits on
+// its own (serving sent messages as below when it blocks a thread that owns a queue); it cannot
+// take part in WaitForMultipleObjects.
+class IForeignObject {
+public:
+    virtual ~IForeignObject() = default;
+    // WAIT_OBJECT_0, WAIT_ABANDONED, WAIT_TIMEOUT or WAIT_FAILED (with the last error set).
+    virtual DWORD Wait(DWORD milliseconds) = 0;
+};
+// A handle for the object; the handle owns it (CloseHandle deletes it once no wait uses it).
+HANDLE WrapForeignObject(IForeignObject* object);
+// The object behind a handle, null when the handle is not a live foreign one. The pointer stays
+// valid until the handle is closed.
+IForeignObject* ForeignObjectOf(HANDLE handle);
+
+// For waits of other libraries: true when the calling thread owns a message queue, whose sent
+// messages ServeWhileWaiting then serves (see the top of this file).
+bool ThreadServesSentMessages();
+void ServeWhileWaiting();
+
+// Called at the start and the end of every thread that StartThread and CreateThread run, on that
+// thread (the crash handling gives each one its alternate signal stack). Null removes a hook.
+void SetThreadHooks(void (*onStart)(), void (*onEnd)());
 // The processor the calling thread runs on at this moment; -1 when the system cannot tell.
 // Which thread calls: any.
 int CurrentCpu();

@@ -1,0 +1,86 @@
+// Helpers of the application-shell tests: temporary program folders holding a copy of the
+// generated resource pack, the sqlite3 command-line tool as the independent reader of packs and
+// databases, and small process helpers.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "../platform/base/temp_dir.h"
+
+namespace app_test {
+
+inline const std::string kRunDir = ORMA_RUN_DIR;
+inline const std::string kSourceDir = ORMA_SOURCE_DIR;
+inline const std::string kGeneratedPack = kRunDir + "/resource/config.db";
+
+using TempDir = platform_test::TempDir;
+
+// A program folder with "resource/config.db" copied from the generated pack.
+inline std::string MakeProgramFolder(const TempDir& dir)
+{
+    std::filesystem::create_directories(dir / "resource");
+    std::filesystem::copy_file(kGeneratedPack, dir / "resource/config.db",
+                               std::filesystem::copy_options::overwrite_existing);
+    return dir.path();
+}
+
+// Runs SQL on a database file (for building hostile packs); true when it ran.
+inline bool ExecSql(const std::string& db, const std::string& sql)
+{
+    sqlite3* h = nullptr;
+    if (sqlite3_open(db.c_str(), &h) != SQLITE_OK) {
+        sqlite3_close(h);
+        return false;
+    }
+    const bool ok = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(h);
+    return ok;
+}
+
+// The standard output of a shell command.
+inline std::string Capture(const std::string& command)
+{
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+// Rows of a query as the sqlite3 tool prints them (fields split by 0x1F, rows by 0x1E).
+inline std::vector<std::vector<std::string>> CliRows(const std::string& db, const std::string& sql)
+{
+    const std::string text =
+        Capture("sqlite3 -batch -noheader -separator \"$(printf '\\037')\" -newline \"$(printf '\\036')\" '" + db +
+                "' \"" + sql + "\"");
+    std::vector<std::vector<std::string>> rows;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\x1e', start);
+        if (end == std::string::npos) end = text.size();
+        std::vector<std::string> row;
+        const std::string line = text.substr(start, end - start);
+        std::size_t f = 0;
+        for (;;) {
+            const std::size_t sep = line.find('\x1f', f);
+            row.push_back(line.substr(f, sep == std::string::npos ? std::string::npos : sep - f));
+            if (sep == std::string::npos) break;
+            f = sep + 1;
+        }
+        rows.push_back(std::move(row));
+        start = end + 1;
+    }
+    return rows;
+}
+
+}  // namespace app_test
