@@ -4,8 +4,7 @@
 #include "ui_test_util.h"
 
 #include "platform/ui/tray.h"
-
-#include <QProcess>
+#include "tray_host.h"
 
 #include <gtest/gtest.h>
 
@@ -35,27 +34,8 @@ protected:
     }
     void TearDown() override
     {
-        if (tray_.state() != QProcess::NotRunning) {
-            tray_.terminate();
-            tray_.waitForFinished(5000);
-        }
         plat::ui::PumpMessages();
         plat::ui::FlushDestroyedWidgets();
-    }
-    bool StartTrayHost()
-    {
-        tray_.start(QStringLiteral("trayer"),
-                    {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-                     QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request")});
-        return tray_.waitForStarted(5000);
-    }
-    // xdotool moves the pointer there and clicks the button (1 left, 3 right); the server takes
-    // the two in order.
-    static bool ClickAt(int x, int y, int button)
-    {
-        return QProcess::execute(QStringLiteral("xdotool"),
-                                 {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
-                                  QStringLiteral("click"), QString::number(button)}) == 0;
     }
     std::vector<std::pair<WPARAM, LPARAM>> Callbacks(HWND w)
     {
@@ -64,7 +44,7 @@ protected:
             if (m.hwnd == w && m.msg == kCallback) out.emplace_back(m.wp, m.lp);
         return out;
     }
-    QProcess tray_;
+    tray_test::TrayHost tray_;
 };
 
 TEST_F(TrayX11Test, IconAddedBeforeTheTrayShowsInItAndTakesClicks)
@@ -82,7 +62,7 @@ TEST_F(TrayX11Test, IconAddedBeforeTheTrayShowsInItAndTakesClicks)
     ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &d));
     EXPECT_FALSE(plat::ui::TrayIconGeometry(w, kIconId, nullptr));
 
-    ASSERT_TRUE(StartTrayHost());
+    ASSERT_TRUE(tray_.Start());
     RECT at{};
     ASSERT_TRUE(plat::ui::PumpUntil([&] { return plat::ui::TrayIconGeometry(w, kIconId, &at); }, 20000))
         << "the icon never showed in the tray";
@@ -98,7 +78,7 @@ TEST_F(TrayX11Test, IconAddedBeforeTheTrayShowsInItAndTakesClicks)
     };
     for (const Case& c : {Case{1, WM_LBUTTONDOWN, WM_LBUTTONUP}, Case{3, WM_RBUTTONDOWN, WM_RBUTTONUP}}) {
         Log().clear();
-        ASSERT_TRUE(ClickAt(x, y, c.button));
+        ASSERT_TRUE(tray_test::ClickAt(x, y, c.button));
         EXPECT_TRUE(plat::ui::PumpUntil([&] { return Callbacks(w).size() >= 2; }, 10000)) << c.button;
         const std::vector<std::pair<WPARAM, LPARAM>> want{{kIconId, c.first}, {kIconId, c.second}};
         EXPECT_EQ(Callbacks(w), want) << c.button;
