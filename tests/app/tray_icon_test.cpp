@@ -2,6 +2,7 @@
 // cut to 127 characters without splitting a character, a failed creation leaves nothing to
 // remove, and a click on the icon reaches the owner as the WM_TRAY_NOTIFY pair.
 #include "app/tray_icon.h"
+#include "tray_owner.h"
 
 #include "platform/ui/cursor.h"
 #include "platform/ui/ui_loop.h"
@@ -31,35 +32,6 @@ QApplication& App()
     return *app;
 }
 
-// The frame's stand-in: a window object that keeps the tray notifications it gets.
-class OwnerWnd : public CWnd {
-public:
-    BOOL Make()
-    {
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            WNDCLASSW wc{};
-            wc.lpfnWndProc = &DefWindowProcW;
-            wc.lpszClassName = u"OrmaTrayOwner";
-            RegisterClassW(&wc);
-        }
-        return CreateEx(0, u"OrmaTrayOwner", u"frame", WS_POPUP, 0, 0, 50, 50, nullptr, 0);
-    }
-    LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam)
-    {
-        notes.emplace_back(wParam, lParam);
-        return 1;
-    }
-    std::vector<std::pair<WPARAM, LPARAM>> notes;
-
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(OwnerWnd, CWnd)
-ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
-END_MESSAGE_MAP()
-
 class TrayIconTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -74,7 +46,7 @@ protected:
         EXPECT_EQ(plat::ui::TrayIconCount(), 0);
     }
     static HICON Icon() { return LoadIconW(nullptr, MAKEINTRESOURCEW(128)); }
-    OwnerWnd owner_;
+    TrayOwnerWnd owner_;
 };
 
 TEST_F(TrayIconTest, CreateAddsTheIconEvenWithoutATrayAndTheRecordSaysWhatItIs)

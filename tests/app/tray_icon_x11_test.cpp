@@ -2,6 +2,7 @@
 // object creates shows in the tray, and a click that xdotool makes on it reaches the object's
 // WM_TRAY_NOTIFY handler as the pair of the button.
 #include "app/tray_icon.h"
+#include "tray_owner.h"
 
 #include "platform/ui/ui_loop.h"
 #include "../platform/ui/tray_host.h"
@@ -21,30 +22,6 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-class OwnerWnd : public CWnd {
-public:
-    BOOL Make()
-    {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &DefWindowProcW;
-        wc.lpszClassName = u"OrmaTrayOwner";
-        RegisterClassW(&wc);
-        return CreateEx(0, u"OrmaTrayOwner", u"frame", WS_POPUP, 0, 0, 50, 50, nullptr, 0);
-    }
-    LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam)
-    {
-        notes.emplace_back(wParam, lParam);
-        return 1;
-    }
-    std::vector<std::pair<WPARAM, LPARAM>> notes;
-
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(OwnerWnd, CWnd)
-ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
-END_MESSAGE_MAP()
-
 TEST(TrayIconX11Test, AClickOnTheIconInTheTrayReachesTheOwner)
 {
     static int argc = 1;
@@ -57,7 +34,7 @@ TEST(TrayIconX11Test, AClickOnTheIconInTheTrayReachesTheOwner)
 
     tray_test::TrayHost host;
     ASSERT_TRUE(host.Start());
-    OwnerWnd owner;
+    TrayOwnerWnd owner;
     ASSERT_TRUE(owner.Make());
     CTrayIcon tray;
     ASSERT_TRUE(tray.Create(&owner, u"Orma", LoadIconW(nullptr, MAKEINTRESOURCEW(128))));

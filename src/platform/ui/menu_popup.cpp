@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 
 #include <algorithm>
@@ -175,7 +176,8 @@ bool Tracker::Run(HMENU menu, int x, int y)
     }
     const HWND root = Root();
     SetCapture(root);
-    QWidget* rootWidget = plat::ui::detail::WidgetOf(root);
+    // The widget outlives a window destroyed meanwhile (it goes later): its grabs are let go.
+    const QPointer<QWidget> rootWidget = plat::ui::detail::WidgetOf(root);
     if (rootWidget) {
         rootWidget->grabMouse();
         rootWidget->grabKeyboard();
@@ -191,9 +193,9 @@ bool Tracker::Run(HMENU menu, int x, int y)
 
     m_ending = true;
     qApp->removeEventFilter(&redirect);
-    if (QWidget* w = plat::ui::detail::WidgetOf(root)) {
-        w->releaseKeyboard();
-        w->releaseMouse();
+    if (rootWidget) {
+        rootWidget->releaseKeyboard();
+        rootWidget->releaseMouse();
     }
     if (GetCapture() == root) ReleaseCapture();
     CloseAbove(-1);

@@ -4,6 +4,8 @@
 // the sub-menu list, and the record rules of AppendMenu, ModifyMenu, RemoveMenu and GetItemInfo.
 #include "menu_fixture.h"
 
+#include "../draw/draw_fixture.h"
+
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_objects.h"
 
@@ -25,41 +27,20 @@ constexpr COLORREF kBackground = RGB(239, 243, 255);
 constexpr COLORREF kColumn = RGB(210, 210, 210);
 constexpr COLORREF kDark = RGB(64, 0, 128);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kUntouched = RGB(1, 2, 3);
 constexpr int kWidth = 120;
 constexpr int kHeight = 19;
 
-// A memory context with its own bitmap, filled with a colour no drawing uses.
-class Canvas {
-public:
-    Canvas(int w, int h) : dc_(CreateCompatibleDC(nullptr)), bitmap_(CreateCompatibleBitmap(nullptr, w, h))
-    {
-        old_ = SelectObject(dc_, bitmap_);
-        RECT r{0, 0, w, h};
-        FillSolidRect(dc_, &r, kUntouched);
-    }
-    ~Canvas()
-    {
-        SelectObject(dc_, old_);
-        DeleteDC(dc_);
-        DeleteObject(bitmap_);
-    }
-    HDC dc() const { return dc_; }
-    COLORREF At(int x, int y) const { return GetPixel(dc_, x, y); }
-    // How many pixels of the rectangle pass the test.
-    int Count(const RECT& r, const std::function<bool(COLORREF)>& test) const
-    {
-        int n = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) n += test(At(x, y)) ? 1 : 0;
-        return n;
-    }
+using drawtest::Canvas;
+using drawtest::kUntouched;
 
-private:
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ old_;
-};
+// How many pixels of the rectangle pass the test.
+int Count(const Canvas& c, const RECT& r, const std::function<bool(COLORREF)>& test)
+{
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) n += test(c.Pixel(x, y)) ? 1 : 0;
+    return n;
+}
 
 // Glyphs are smoothed at their edges: ink is told by how far a pixel went from what was under
 // it towards the ink's colour. On the icon column (210, 210, 210), white ink lifts every channel,
@@ -67,19 +48,17 @@ private:
 bool WhiteInk(COLORREF c) { return GetRValue(c) >= 225 && GetGValue(c) >= 225 && GetBValue(c) >= 225; }
 bool GreyInk(COLORREF c) { return GetRValue(c) <= 190 && GetGValue(c) <= 190 && GetBValue(c) <= 190; }
 
-class MenuExTest : public ::testing::Test {
+class MenuExTest : public drawtest::GdiCountingTest {
 protected:
     void SetUp() override
     {
         menutest::App();
-        for (int i = 0; i <= DEFAULT_GUI_FONT; ++i) GetStockObject(i);
-        for (int t = 0; t < kKinds; ++t) before_[t] = plat::GdiLiveObjects(static_cast<plat::GdiObjectType>(t));
+        drawtest::GdiCountingTest::SetUp();
         menusBefore_ = plat::ui::LiveMenuCount();
     }
     void TearDown() override
     {
-        for (int t = 0; t < kKinds; ++t)
-            EXPECT_EQ(plat::GdiLiveObjects(static_cast<plat::GdiObjectType>(t)), before_[t]) << "GDI kind " << t;
+        drawtest::GdiCountingTest::TearDown();
         EXPECT_EQ(plat::ui::LiveMenuCount(), menusBefore_);
     }
     // Draws record i of the menu into a fresh canvas, as the popup's owner would.
@@ -93,7 +72,7 @@ protected:
                            ODA_DRAWENTIRE,
                            state,
                            reinterpret_cast<HWND>(menu.m_hMenu),
-                           canvas.dc(),
+                           canvas.Dc(),
                            RECT{0, 0, kWidth, kHeight},
                            reinterpret_cast<DWORD_PTR>(record)};
         const_cast<OpenMenuEx&>(menu).DrawItem(&dis);
@@ -112,8 +91,6 @@ protected:
         ReleaseDC(nullptr, dc);
         return size.cx;
     }
-    static constexpr int kKinds = static_cast<int>(plat::GdiObjectType::Count);
-    long before_[kKinds] = {};
     int menusBefore_ = 0;
 };
 
@@ -125,15 +102,15 @@ TEST_F(MenuExTest, AnItemIsItsBackgroundTheIconColumnAndItsText)
     Canvas c(kWidth, kHeight);
     Draw(menu, 0, 0, c);
     // The column: the icon cell (16) and 5 more, the whole height.
-    EXPECT_EQ(c.Count({0, 0, 21, kHeight}, [](COLORREF p) { return p == kColumn; }), 21 * kHeight);
-    EXPECT_EQ(c.At(21, 0), kBackground);
-    EXPECT_EQ(c.At(kWidth - 1, kHeight - 1), kBackground);
+    EXPECT_EQ(Count(c, {0, 0, 21, kHeight}, [](COLORREF p) { return p == kColumn; }), 21 * kHeight);
+    EXPECT_EQ(c.Pixel(21, 0), kBackground);
+    EXPECT_EQ(c.Pixel(kWidth - 1, kHeight - 1), kBackground);
     // The text starts 26 from the left and 4 from the top; nothing else is drawn.
     const RECT text{26, 4, kWidth, kHeight};
-    EXPECT_GT(c.Count(text, [](COLORREF p) { return p != kBackground; }), 10);
-    EXPECT_EQ(c.Count({21, 0, 26, kHeight}, [](COLORREF p) { return p != kBackground; }), 0);
-    EXPECT_EQ(c.Count({26, 0, kWidth, 4}, [](COLORREF p) { return p != kBackground; }), 0);
-    EXPECT_EQ(c.Count({0, 0, kWidth, kHeight}, [](COLORREF p) { return p == kUntouched; }), 0);
+    EXPECT_GT(Count(c, text, [](COLORREF p) { return p != kBackground; }), 10);
+    EXPECT_EQ(Count(c, {21, 0, 26, kHeight}, [](COLORREF p) { return p != kBackground; }), 0);
+    EXPECT_EQ(Count(c, {26, 0, kWidth, 4}, [](COLORREF p) { return p != kBackground; }), 0);
+    EXPECT_EQ(Count(c, {0, 0, kWidth, kHeight}, [](COLORREF p) { return p == kUntouched; }), 0);
 }
 
 TEST_F(MenuExTest, TheHighlightIsFramedOverTheWholeItemIconColumnIncluded)
@@ -146,20 +123,20 @@ TEST_F(MenuExTest, TheHighlightIsFramedOverTheWholeItemIconColumnIncluded)
     Canvas c(kWidth, kHeight);
     Draw(menu, 0, ODS_SELECTED, c);
     for (int x = 0; x < kWidth; ++x) {
-        EXPECT_EQ(c.At(x, 0), kFrame) << x;
-        EXPECT_EQ(c.At(x, kHeight - 1), kFrame) << x;
+        EXPECT_EQ(c.Pixel(x, 0), kFrame) << x;
+        EXPECT_EQ(c.Pixel(x, kHeight - 1), kFrame) << x;
     }
     for (int y = 0; y < kHeight; ++y) {
-        EXPECT_EQ(c.At(0, y), kFrame) << y;
-        EXPECT_EQ(c.At(kWidth - 1, y), kFrame) << y;
+        EXPECT_EQ(c.Pixel(0, y), kFrame) << y;
+        EXPECT_EQ(c.Pixel(kWidth - 1, y), kFrame) << y;
     }
-    EXPECT_EQ(c.At(1, 1), kFill);
-    EXPECT_EQ(c.At(10, 10), kFill);  // over the icon column
-    EXPECT_EQ(c.At(kWidth - 2, kHeight - 2), kFill);
-    EXPECT_EQ(c.Count({0, 0, kWidth, kHeight}, [](COLORREF p) { return p == kColumn || p == kBackground; }), 0);
+    EXPECT_EQ(c.Pixel(1, 1), kFill);
+    EXPECT_EQ(c.Pixel(10, 10), kFill);  // over the icon column
+    EXPECT_EQ(c.Pixel(kWidth - 2, kHeight - 2), kFill);
+    EXPECT_EQ(Count(c, {0, 0, kWidth, kHeight}, [](COLORREF p) { return p == kColumn || p == kBackground; }), 0);
     // The text in the highlighted text colour (white): ink lifts the fill's red well up.
     ASSERT_EQ(GetSysColor(COLOR_HIGHLIGHTTEXT), kWhite);
-    EXPECT_GT(c.Count({26, 4, kWidth, kHeight}, [](COLORREF p) { return GetRValue(p) >= 215; }), 0);
+    EXPECT_GT(Count(c, {26, 4, kWidth, kHeight}, [](COLORREF p) { return GetRValue(p) >= 215; }), 0);
 }
 
 TEST_F(MenuExTest, TheSeparatorIsADarkLineOverAWhiteOneFrom24ToTheRightLessTwo)
@@ -175,18 +152,18 @@ TEST_F(MenuExTest, TheSeparatorIsADarkLineOverAWhiteOneFrom24ToTheRightLessTwo)
     Draw(menu, 0, 0, c);
     // A 3-D rectangle from (24, 0) to (right - 2, 2): its top edge dark, its right and bottom
     // edges white.
-    for (int x = 24; x < kWidth - 3; ++x) EXPECT_EQ(c.At(x, 0), kDark) << x;
-    EXPECT_EQ(c.At(kWidth - 3, 0), kWhite);
-    for (int x = 24; x < kWidth - 2; ++x) EXPECT_EQ(c.At(x, 1), kWhite) << x;
-    EXPECT_EQ(c.At(23, 0), kBackground);
-    EXPECT_EQ(c.At(kWidth - 2, 0), kBackground);
-    EXPECT_EQ(c.Count({21, 2, kWidth, kHeight}, [](COLORREF p) { return p != kBackground; }), 0);
-    EXPECT_EQ(c.At(20, 0), kColumn);
+    for (int x = 24; x < kWidth - 3; ++x) EXPECT_EQ(c.Pixel(x, 0), kDark) << x;
+    EXPECT_EQ(c.Pixel(kWidth - 3, 0), kWhite);
+    for (int x = 24; x < kWidth - 2; ++x) EXPECT_EQ(c.Pixel(x, 1), kWhite) << x;
+    EXPECT_EQ(c.Pixel(23, 0), kBackground);
+    EXPECT_EQ(c.Pixel(kWidth - 2, 0), kBackground);
+    EXPECT_EQ(Count(c, {21, 2, kWidth, kHeight}, [](COLORREF p) { return p != kBackground; }), 0);
+    EXPECT_EQ(c.Pixel(20, 0), kColumn);
     // Selected or not, a separator draws the same.
     Canvas selected(kWidth, kHeight);
     Draw(menu, 0, ODS_SELECTED, selected);
-    EXPECT_EQ(selected.At(30, 0), kDark);
-    EXPECT_EQ(selected.At(30, 5), kBackground);
+    EXPECT_EQ(selected.Pixel(30, 0), kDark);
+    EXPECT_EQ(selected.Pixel(30, 5), kBackground);
 }
 
 TEST_F(MenuExTest, TheCheckMarkIsWhiteInItsCellAndEmbossedWhenGrayed)
@@ -212,21 +189,21 @@ TEST_F(MenuExTest, TheCheckMarkIsWhiteInItsCellAndEmbossedWhenGrayed)
         SCOPED_TRACE(k.name);
         Canvas c(kWidth, kHeight);
         Draw(menu, 0, k.state, c);
-        EXPECT_EQ(c.Count(cell, WhiteInk) > 0, k.white);
-        EXPECT_EQ(c.Count(cell, GreyInk) > 0, k.grey);
+        EXPECT_EQ(Count(c, cell, WhiteInk) > 0, k.white);
+        EXPECT_EQ(Count(c, cell, GreyInk) > 0, k.grey);
         if (!k.white) {
-            EXPECT_EQ(c.Count({0, 0, 21, kHeight}, [](COLORREF p) { return p != kColumn; }), 0);
+            EXPECT_EQ(Count(c, {0, 0, 21, kHeight}, [](COLORREF p) { return p != kColumn; }), 0);
         }
-        EXPECT_EQ(c.Count(gap, [](COLORREF p) { return p != kBackground; }), 0);  // the mark stays in its cell
+        EXPECT_EQ(Count(c, gap, [](COLORREF p) { return p != kBackground; }), 0);  // the mark stays in its cell
     }
     // The enabled mark keeps 2 pixels inside its cell; the embossed white copy is moved one
     // pixel right and down.
     Canvas plain(kWidth, kHeight);
     Draw(menu, 0, ODS_CHECKED, plain);
-    EXPECT_EQ(plain.Count({0, 0, 2, kHeight}, WhiteInk) + plain.Count({0, 0, 21, 2}, WhiteInk), 0);
+    EXPECT_EQ(Count(plain, {0, 0, 2, kHeight}, WhiteInk) + Count(plain, {0, 0, 21, 2}, WhiteInk), 0);
     Canvas grayed(kWidth, kHeight);
     Draw(menu, 0, ODS_CHECKED | ODS_GRAYED, grayed);
-    EXPECT_EQ(grayed.Count({0, 0, 1, kHeight}, WhiteInk) + grayed.Count({0, 0, 21, 1}, WhiteInk), 0);
+    EXPECT_EQ(Count(grayed, {0, 0, 1, kHeight}, WhiteInk) + Count(grayed, {0, 0, 21, 1}, WhiteInk), 0);
 }
 
 TEST_F(MenuExTest, GrayedTextIsEmbossed)
@@ -241,9 +218,9 @@ TEST_F(MenuExTest, GrayedTextIsEmbossed)
     ASSERT_EQ(GetSysColor(COLOR_BTNSHADOW), RGB(160, 160, 160));
     ASSERT_EQ(GetSysColor(COLOR_BTNHIGHLIGHT), kWhite);
     const RECT text{26, 4, kWidth, kHeight};
-    EXPECT_GT(c.Count(text, [](COLORREF p) { return GetBValue(p) <= 225; }), 0);
-    EXPECT_GT(c.Count(text, [](COLORREF p) { return GetRValue(p) >= 246; }), 0);
-    EXPECT_EQ(c.Count(text, [](COLORREF p) { return GetRValue(p) < 150; }), 0);
+    EXPECT_GT(Count(c, text, [](COLORREF p) { return GetBValue(p) <= 225; }), 0);
+    EXPECT_GT(Count(c, text, [](COLORREF p) { return GetRValue(p) >= 246; }), 0);
+    EXPECT_EQ(Count(c, text, [](COLORREF p) { return GetRValue(p) < 150; }), 0);
 }
 
 TEST_F(MenuExTest, MeasureIsTheTextWidthAndTheIconCellByTheCellHeight)
@@ -317,8 +294,8 @@ TEST_F(MenuExTest, ColourSettersReachEveryMenuInTheSubMenuList)
     ASSERT_TRUE(first->AppendMenu(MF_STRING, 1, u""));
     Canvas c(kWidth, kHeight);
     Draw(*drawn, 0, 0, c);
-    EXPECT_EQ(c.At(kWidth - 1, 0), RGB(2, 2, 2));
-    EXPECT_EQ(c.At(0, 0), RGB(6, 6, 6));
+    EXPECT_EQ(c.Pixel(kWidth - 1, 0), RGB(2, 2, 2));
+    EXPECT_EQ(c.Pixel(0, 0), RGB(6, 6, 6));
 }
 
 TEST_F(MenuExTest, RecordRulesOfAppendModifyRemoveAndInfo)
@@ -406,9 +383,9 @@ TEST_F(MenuExTest, RecordRulesOfAppendModifyRemoveAndInfo)
     // Items whose records went with RemoveAllItems draw nothing rather than read freed memory.
     Canvas c(kWidth, kHeight);
     DRAWITEMSTRUCT stale{
-        ODT_MENU, 0, 5, ODA_DRAWENTIRE, 0, reinterpret_cast<HWND>(h), c.dc(), RECT{0, 0, kWidth, kHeight}, 0x1234};
+        ODT_MENU, 0, 5, ODA_DRAWENTIRE, 0, reinterpret_cast<HWND>(h), c.Dc(), RECT{0, 0, kWidth, kHeight}, 0x1234};
     menu.DrawItem(&stale);
-    EXPECT_EQ(c.At(5, 5), kUntouched);
+    EXPECT_EQ(c.Pixel(5, 5), kUntouched);
     menu.DestroyMenu();
     EXPECT_FALSE(IsMenu(h));
 }
