@@ -258,7 +258,7 @@ TEST_F(MenuExTest, MeasureIsTheTextWidthAndTheIconCellByTheCellHeight)
 TEST_F(MenuExTest, ColourSettersReachEveryMenuInTheSubMenuList)
 {
     OpenMenuEx menu;
-    auto* first = new CMenuEx;
+    auto* first = new OpenMenuEx;
     auto* second = new CMenuEx;
     menu.m_subMenus.emplace_back(first);
     menu.m_subMenus.emplace_back(second);
@@ -290,10 +290,9 @@ TEST_F(MenuExTest, ColourSettersReachEveryMenuInTheSubMenuList)
     }
     // And they are what a sub-menu draws with.
     ASSERT_TRUE(first->CreatePopupMenu());
-    auto* drawn = static_cast<OpenMenuEx*>(first);
     ASSERT_TRUE(first->AppendMenu(MF_STRING, 1, u""));
     Canvas c(kWidth, kHeight);
-    Draw(*drawn, 0, 0, c);
+    Draw(*first, 0, 0, c);
     EXPECT_EQ(c.Pixel(kWidth - 1, 0), RGB(2, 2, 2));
     EXPECT_EQ(c.Pixel(0, 0), RGB(6, 6, 6));
 }
