@@ -1,6 +1,7 @@
 // Stock cursors over Qt cursor shapes, and icons as small images.
 #include "platform/ui/cursor.h"
 
+#include "platform/base/files.h"
 #include "platform/ui/cursor_internal.h"
 #include "platform/ui/window_internal.h"
 
@@ -70,8 +71,11 @@ HICON LoadIconW(HINSTANCE, const char16_t* name)
     const auto id = reinterpret_cast<std::uintptr_t>(name);
     if (id != 128 && id != 32512) return nullptr;
     static plat::UiIcon* icon = [] {
-        // The program's own plain icon: a round blue badge.
-        QImage img(32, 32, QImage::Format_ARGB32);
+        // The program's icon, generated into the run folder at build time (tools/gen_icon.py).
+        QImage img(QString::fromStdString(plat::ResolvePath(std::string_view("icons/128.png"))));
+        if (!img.isNull()) return new plat::UiIcon{img.convertToFormat(QImage::Format_ARGB32)};
+        // Without the file (a program copied without its data): a plain round blue badge.
+        img = QImage(32, 32, QImage::Format_ARGB32);
         img.fill(Qt::transparent);
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);

@@ -41,8 +41,9 @@ HCURSOR LoadCursorW(HINSTANCE instance, const char16_t* name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 // The program's icon is resource 128 (IDI_APPLICATION gives the same): a shared 32 x 32 picture
-// (a round blue badge with a white centre, transparent around it) that lives for the process;
-// DestroyIcon refuses it. Other ids give null.
+// (a round blue badge with a white centre, transparent around it; the file "icons/128.png" in
+// the program's folder, which the build generates) that lives for the process; DestroyIcon
+// refuses it. Other ids give null.
 HICON LoadIconW(HINSTANCE instance, const char16_t* name);
 BOOL DestroyIcon(HICON icon);
 constexpr UINT DI_MASK = 0x0001;

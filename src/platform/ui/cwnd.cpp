@@ -1,6 +1,7 @@
 // Window objects: attachment, message-map dispatch, reflection, PreTranslateMessage chains.
 #include "platform/ui/cwnd.h"
 
+#include "platform/ui/cmenu.h"
 #include "platform/ui/window_internal.h"
 
 #include <QGuiApplication>
@@ -280,7 +281,14 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         return TRUE;
     }
     const MsgMapEntry* e = FindEntry(GetMessageMap(), message, 0, 0, false);
-    if (!e) return FALSE;
+    if (!e) {
+        // A menu's owner-drawn items go to the menu's object unless the window handles them.
+        if ((message == WM_MEASUREITEM || message == WM_DRAWITEM) && CMenu::HandleOwnerDraw(message, lParam)) {
+            *result = TRUE;
+            return TRUE;
+        }
+        return FALSE;
+    }
     *result = e->thunk(this, wParam, lParam);
     return TRUE;
 }

@@ -237,8 +237,12 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL)
 }
 
 namespace {
+// Contexts GetDC and GetWindowDC handed out (ReleaseDC frees them), and those BeginPaint did
+// (EndPaint frees them; ReleaseDC leaves them alone, as it does every context it did not hand
+// out).
 std::unordered_map<HDC, HWND> g_windowDcs;
-}
+std::unordered_map<HDC, HWND> g_paintDcs;
+}  // namespace
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
 {
@@ -271,7 +275,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
     }
     const QRect b = region.boundingRect();
     ps->rcPaint = b.isEmpty() ? RECT{0, 0, 0, 0} : RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
-    g_windowDcs[dc] = hwnd;
+    g_paintDcs[dc] = hwnd;
     return dc;
 }
 
@@ -285,7 +289,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
         return TRUE;
     }
     // Only a context that BeginPaint made is ours to delete.
-    if (g_windowDcs.erase(ps->hdc) == 0) return FALSE;
+    if (g_paintDcs.erase(ps->hdc) == 0) return FALSE;
     plat::ForgetDrawState(ps->hdc);
     DeleteDC(ps->hdc);
     if (!w) return TRUE;

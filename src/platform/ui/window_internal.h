@@ -12,6 +12,9 @@
 //   geometry.cpp       position, size, show state, z-order, coordinates, enabling
 //   paint.cpp          invalidation, WM_PAINT, BeginPaint and the window's device contexts, shapes
 //   def_window_proc.cpp the default window procedure
+//   menu.cpp           menu handles and items; menu_popup.cpp shows a menu (TrackPopupMenu) in
+//                      popups of the layer; cmenu.cpp the framework's menu objects
+//   tray.cpp           tray icons (Shell_NotifyIconW) over QSystemTrayIcon
 //   controls/          the standard controls, one file per window class
 //
 // Which thread calls: the UI thread (the thread that runs the QApplication), for everything here.

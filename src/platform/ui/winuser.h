@@ -475,6 +475,8 @@ constexpr DWORD DCX_LOCKWINDOWUPDATE = 0x0400;
 // there stays over the children once released, until drawn back (an inverting tracker drawn again
 // at its place) or until the window's next paint covers it.
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
+// Frees a context that GetDC, GetWindowDC or GetDCEx handed out (1); any other context, such as
+// BeginPaint's or a memory context, is left as it is (0).
 int ReleaseDC(HWND hwnd, HDC dc);
 // The width in pixels of the first `count` characters of `text` on the screen's context, in its
 // default font: what text fitting measures with once the program has a screen. UI thread.
