@@ -37,18 +37,10 @@ protected:
             return true;
         };
     }
-    void TearDown() override
-    {
-        CurrentHandler() = nullptr;
-        if (IsWindow(parent_)) DestroyWindow(parent_);
-        plat::ui::PumpMessages();
-        plat::ui::FlushDestroyedWidgets();
-        EXPECT_EQ(plat::ui::LiveWindowCount(), 0);
-    }
+    void TearDown() override { DestroyAndExpectNothingLeft(parent_); }
     void MakeParent(bool layered)
     {
-        parent_ = CreateWindowExW(layered ? WS_EX_LAYERED : 0, LogClass(false), u"parent", WS_POPUP | WS_VISIBLE, 40,
-                                  40, 240, 160, nullptr, nullptr, nullptr, nullptr);
+        parent_ = LogParent(40, 40, 240, 160, layered ? WS_EX_LAYERED : 0);
         ASSERT_NE(parent_, nullptr);
     }
     // The rich edit at (20, 20), 160 x 80, as the skin's creator makes it.

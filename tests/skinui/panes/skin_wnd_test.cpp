@@ -40,19 +40,10 @@ protected:
         TestApp();
         Log().clear();
         CurrentHandler() = nullptr;
-        parent_ = CreateWindowExW(0, LogClass(false), u"parent", WS_POPUP | WS_VISIBLE, 40, 40, 400, 300, nullptr,
-                                  nullptr, nullptr, nullptr);
+        parent_ = LogParent(40, 40, 400, 300);
         ASSERT_NE(parent_, nullptr);
     }
-    void TearDown() override
-    {
-        CurrentHandler() = nullptr;
-        if (IsWindow(parent_)) DestroyWindow(parent_);
-        plat::ui::PumpMessages();
-        plat::ui::FlushDestroyedWidgets();
-        EXPECT_EQ(plat::ui::LiveWindowCount(), 0);
-        EXPECT_EQ(plat::GdiLiveObjects(plat::GdiObjectType::DeviceContext), 0);
-    }
+    void TearDown() override { DestroyAndExpectNothingLeft(parent_); }
     CWnd* Parent() { return CWnd::FromHandle(parent_); }
     // Where the pane is, in the parent's client coordinates.
     std::pair<int, int> PlaceOf(HWND pane)

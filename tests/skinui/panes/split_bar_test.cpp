@@ -70,19 +70,13 @@ protected:
         TestApp();
         Log().clear();
         CurrentHandler() = nullptr;
-        parent_ = CreateWindowExW(0, LogClass(false), u"parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 60, 50, 300,
-                                  240, nullptr, nullptr, nullptr, nullptr);
+        parent_ = LogParent(60, 50, 300, 240, 0, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
         ASSERT_NE(parent_, nullptr);
         SetActiveWindow(parent_);
     }
     void TearDown() override
     {
-        CurrentHandler() = nullptr;
-        if (IsWindow(parent_)) DestroyWindow(parent_);
-        plat::ui::PumpMessages();
-        plat::ui::FlushDestroyedWidgets();
-        EXPECT_EQ(plat::ui::LiveWindowCount(), 0);
-        EXPECT_EQ(plat::GdiLiveObjects(plat::GdiObjectType::DeviceContext), 0);
+        DestroyAndExpectNothingLeft(parent_);
         EXPECT_EQ(plat::GdiLiveObjects(plat::GdiObjectType::Brush), brushes_);
         EXPECT_EQ(plat::GdiLiveObjects(plat::GdiObjectType::Bitmap), bitmaps_);
     }

@@ -10,6 +10,7 @@
 #include "platform/ui/controls/richedit.h"
 
 #include "platform/ui/controls/system_classes.h"
+#include "platform/ui/controls/text_input.h"
 #include "platform/ui/window_internal.h"
 
 #include <QApplication>
@@ -137,12 +138,7 @@ public:
         Change([&] { textCursor().insertText(text.left(static_cast<qsizetype>(std::max<qint64>(0, room)))); });
     }
 
-    void NotifyParent(WORD code)
-    {
-        Window* w = Find(hwnd);
-        if (!w || !w->IsChild() || !IsWindow(w->parent)) return;
-        SendMessageW(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<int>(w->id), code), reinterpret_cast<LPARAM>(hwnd));
-    }
+    void NotifyParent(WORD code) { text::NotifyParent(hwnd, code); }
     // Runs an edit; EN_CHANGE when it changed the text, the parent asked for it and no batch is
     // open.
     template <typename Fn>
@@ -159,10 +155,8 @@ public:
         const HWND self = hwnd;
         const QString before = toPlainText();
         ++m_batch;
-        for (QChar c : text) {
-            if (!IsWindow(self)) return;
-            SendMessageW(self, WM_CHAR, c.unicode(), 1);
-        }
+        text::SendCommitChars(self, text);
+        if (!IsWindow(self)) return;
         --m_batch;
         if (IsWindow(self) && toPlainText() != before && (m_eventMask & ENM_CHANGE)) NotifyParent(EN_CHANGE);
     }
@@ -211,47 +205,15 @@ protected:
     }
     void inputMethodEvent(QInputMethodEvent* e) override
     {
-        if (e->commitString().isEmpty()) {
-            QTextEdit::inputMethodEvent(e);  // composing: the editor shows the preedit
-            return;
-        }
-        QInputMethodEvent clear;
-        QTextEdit::inputMethodEvent(&clear);
-        Commit(e->commitString());
-        if (!e->preeditString().isEmpty()) {
-            QInputMethodEvent preedit(e->preeditString(), e->attributes());
-            QTextEdit::inputMethodEvent(&preedit);
-        }
+        text::HandleInputMethod(
+            e, [this](QInputMethodEvent* x) { QTextEdit::inputMethodEvent(x); },
+            [this](const QString& t) { Commit(t); });
     }
 
 private:
     // Mouse events become messages in the window's coordinates (`offset`: where the widget that
     // got them sits in the editor); the procedure gives the event back to the editor.
-    bool TranslateMouse(QEvent* e, QPointF offset)
-    {
-        QEvent* outer = pending;
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove: {
-            auto* me = static_cast<QMouseEvent*>(e);
-            QMouseEvent mapped(me->type(), me->position() + offset, me->scenePosition(), me->globalPosition(),
-                               me->button(), me->buttons(), me->modifiers());
-            mapped.setTimestamp(me->timestamp());
-            pending = e;
-            detail::TranslateMouse(hwnd, &mapped);
-            pending = outer;
-            return true;
-        }
-        case QEvent::Wheel:
-            pending = e;
-            detail::TranslateWheel(hwnd, static_cast<QWheelEvent*>(e));
-            pending = outer;
-            return true;
-        default: return false;
-        }
-    }
+    bool TranslateMouse(QEvent* e, QPointF offset) { return text::TranslateMouse(hwnd, e, offset, pending); }
 
     DWORD m_style;
     bool m_readOnly = false;
@@ -268,19 +230,8 @@ RichEditWidget* RichEditOf(HWND hwnd) { return dynamic_cast<RichEditWidget*>(det
 // A typed character (WM_CHAR): inserted, or the control's own meaning of a control character.
 void TypeChar(RichEditWidget* ed, char16_t c)
 {
-    if (QChar::isHighSurrogate(c)) {
-        ed->highSurrogate = c;  // waits for its low half
-        return;
-    }
     QString text;
-    if (QChar::isLowSurrogate(c)) {
-        if (!ed->highSurrogate) return;
-        text = QString(QChar(ed->highSurrogate)) + QChar(c);
-    } else {
-        text = QString(QChar(c));
-    }
-    ed->highSurrogate = 0;
-    if (ed->ReadOnlyControl()) return;
+    if (!text::TakeTypedUnit(ed->highSurrogate, c, text) || ed->ReadOnlyControl()) return;
     if (c == u'\b') {
         ed->Change([&] {
             QTextCursor cur = ed->textCursor();
@@ -299,22 +250,6 @@ void TypeChar(RichEditWidget* ed, char16_t c)
     if (static_cast<qint64>(ed->Length()) - (e - s) + text.size() > static_cast<qint64>(ed->Limit())) return;
     if (!ed->Fits(text)) return;
     ed->Change([&] { ed->textCursor().insertText(text); });
-}
-
-Qt::Key QtKeyOf(int vk)
-{
-    switch (vk) {
-    case VK_LEFT: return Qt::Key_Left;
-    case VK_RIGHT: return Qt::Key_Right;
-    case VK_UP: return Qt::Key_Up;
-    case VK_DOWN: return Qt::Key_Down;
-    case VK_HOME: return Qt::Key_Home;
-    case VK_END: return Qt::Key_End;
-    case VK_PRIOR: return Qt::Key_PageUp;
-    case VK_NEXT: return Qt::Key_PageDown;
-    case VK_DELETE: return Qt::Key_Delete;
-    default: return Qt::Key_unknown;
-    }
 }
 
 // A key (WM_KEYDOWN): caret movement and selection, Delete, and the Ctrl shortcuts.
@@ -342,13 +277,7 @@ void PressKey(RichEditWidget* ed, int vk)
         default: break;
         }
     }
-    const Qt::Key key = QtKeyOf(vk);
-    if (key == Qt::Key_unknown) return;
-    Qt::KeyboardModifiers mods;
-    if (ctrl) mods |= Qt::ControlModifier;
-    if (shift) mods |= Qt::ShiftModifier;
-    QKeyEvent ev(QEvent::KeyPress, key, mods);
-    ed->Change([&] { ed->Base(&ev); });
+    if (std::unique_ptr<QKeyEvent> ev = text::CaretKeyPress(vk)) ed->Change([&] { ed->Base(ev.get()); });
 }
 
 // ---- the window procedure ----------------------------------------------------------------------
@@ -366,15 +295,7 @@ LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SETTEXT:
         ed->Change([&] { ed->setPlainText(ToEditorText(reinterpret_cast<const char16_t*>(lp), ed->Multiline())); });
         return TRUE;
-    case WM_GETTEXT: {
-        if (!lp || wp == 0) return 0;
-        const QString text = ed->WindowsText();
-        auto* out = reinterpret_cast<char16_t*>(lp);
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(text.size()), wp - 1);
-        std::copy(text.utf16(), text.utf16() + n, out);
-        out[n] = 0;
-        return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXT: return text::CopyTextOut(ed->WindowsText(), wp, lp);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(ed->WindowsText().size());
     case EM_GETSEL: {
         const auto [s, e] = ed->Selection();
@@ -384,15 +305,8 @@ LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return MAKELONG(static_cast<WORD>(s), static_cast<WORD>(e));
     }
     case EM_SETSEL: {
-        const int length = ed->Length();
-        const int start = static_cast<int>(static_cast<LONG>(wp));
-        const int end = static_cast<int>(static_cast<LONG>(lp));
-        if (start < 0) {
-            const int caret = ed->Selection().second;
-            ed->Select(caret, caret);
-            return 0;
-        }
-        ed->Select(std::min(start, length), end < 0 ? length : std::min(end, length));
+        const auto [anchor, caret] = text::RequestedSelection(wp, lp, ed->Length(), ed->Selection().second);
+        ed->Select(anchor, caret);
         return 0;
     }
     case EM_REPLACESEL:
