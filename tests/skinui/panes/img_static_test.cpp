@@ -78,10 +78,7 @@ class ImgStaticTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TestApp();
-        Log().clear();
-        CurrentHandler() = nullptr;
-        parent_ = LogParent(30, 30, 320, 320);
+        parent_ = BeginWindowTest(30, 30, 320, 320);
         ASSERT_NE(parent_, nullptr);
     }
     void TearDown() override { DestroyAndExpectNothingLeft(parent_); }
@@ -347,21 +344,11 @@ TEST_F(ImgStaticTest, AfterOnePaintAnIdleSecondBringsNoFurtherPaints)
     // What the paint itself asked of Qt settles first.
     plat::ui::PumpUntil([] { return false; }, 100);
     Watch(img);
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint) ++paints;
-            return false;
-        }
-    } counter;
-    QWidget* widget = plat::ui::WidgetForWindow(img);
-    widget->installEventFilter(&counter);
+    PaintCounter counter(plat::ui::WidgetForWindow(img));
     // The clock stands: no frame is due, and nothing else may paint.
     plat::ui::PumpUntil([] { return false; }, 1000);
     EXPECT_EQ(paints_, 0);
     EXPECT_EQ(counter.paints, 0);
-    widget->removeEventFilter(&counter);
     EXPECT_TRUE(img.IsPlaying());
 }
 

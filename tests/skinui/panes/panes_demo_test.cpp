@@ -17,10 +17,7 @@ class PanesDemoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TestApp();
-        Log().clear();
-        CurrentHandler() = nullptr;
-        parent_ = LogParent(20, 20, 400, 300);
+        parent_ = BeginWindowTest(20, 20, 400, 300);
         ASSERT_NE(parent_, nullptr);
     }
     void TearDown() override { DestroyAndExpectNothingLeft(parent_); }

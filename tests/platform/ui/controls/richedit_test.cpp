@@ -38,10 +38,7 @@ class RichEditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TestApp();
-        Log().clear();
-        CurrentHandler() = nullptr;
-        parent_ = LogParent(40, 40, 360, 240);
+        parent_ = BeginWindowTest(40, 40, 360, 240);
         ASSERT_NE(parent_, nullptr);
     }
     void TearDown() override { DestroyAndExpectNothingLeft(parent_); }
