@@ -211,6 +211,9 @@ void Maximise(Window* w);
 void Restore(Window* w);
 void Minimise(Window* w);
 void StartDrag(HWND hwnd, LRESULT zone);
+// The move of a child window (SC_MOVE sent to it) until the button is released: it moves inside
+// its parent's client area, the pointer kept inside that area as the move sees it.
+void StartChildMove(HWND child);
 void LeaveIfTracked(HWND hwnd);
 bool IsInputEnabled(HWND hwnd);
 void SendActivate(HWND oldActive, HWND newActive);
