@@ -434,6 +434,14 @@ void CWnd::CenterWindow(CWnd* alternateOwner)
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+namespace {
+HWND g_mainWindow = nullptr;  // the UI thread's
+}  // namespace
+
+void plat::ui::SetMainWindow(HWND hwnd) { g_mainWindow = hwnd; }
+
+CWnd* AfxGetMainWnd() { return g_mainWindow && IsWindow(g_mainWindow) ? CWnd::FromHandle(g_mainWindow) : nullptr; }
+
 int CWnd::RunModalLoop(DWORD flags) { return static_cast<int>(plat::ui::RunWindowModal(m_hWnd, nullptr, flags)); }
 void CWnd::EndModalLoop(int result) { plat::ui::EndWindowModal(m_hWnd, result); }
 BOOL CWnd::ContinueModal() { return plat::ui::IsWindowModal(m_hWnd); }

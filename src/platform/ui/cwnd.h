@@ -521,3 +521,11 @@ private:
     MSG m_current{};
     bool m_temporary = false;
 };
+
+// ---- the application's main window ----------------------------------------------------------------
+// The window the application names as its main window (the login window, then the main frame):
+// panes and controls made later take its font. Null until named, and once that window is gone.
+CWnd* AfxGetMainWnd();
+namespace plat::ui {
+void SetMainWindow(HWND hwnd);
+}  // namespace plat::ui

@@ -83,10 +83,16 @@ LRESULT DefaultHitTest(HWND hwnd, Window* w, LPARAM lParam)
     return (pt.x >= 0 && pt.y >= 0 && pt.x < c.width() && pt.y < c.height()) ? HTCLIENT : HTBORDER;
 }
 
-// Close, maximise, minimise, restore, and the layer's own move and size drags.
+// Close, maximise, minimise, restore, and the layer's own move and size drags. A child window
+// that is asked to move (a pane dragged by its top band) moves itself inside its parent; every
+// other command is the top-level window's.
 LRESULT DefaultSysCommand(HWND hwnd, WPARAM wParam)
 {
     const WPARAM cmd = wParam & 0xFFF0;
+    if (cmd == SC_MOVE && W(hwnd) && W(hwnd)->IsChild()) {
+        StartDrag(hwnd, HTCAPTION);
+        return 0;
+    }
     HWND top = GetAncestorTopLevel(hwnd);
     Window* t = W(top);
     if (!t) return 0;
@@ -192,10 +198,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (w->IsChild() && IsWindow(w->parent)) return SendMessageW(w->parent, message, wParam, lParam);
         return 0;
     case WM_NCLBUTTONDOWN:
+        // A caption or edge anywhere in a window moves or sizes its top-level window.
         if (wParam == static_cast<WPARAM>(HTCAPTION)) {
-            StartDrag(hwnd, HTCAPTION);
+            StartDrag(GetAncestorTopLevel(hwnd), HTCAPTION);
         } else if (wParam >= static_cast<WPARAM>(HTLEFT) && wParam <= static_cast<WPARAM>(HTBOTTOMRIGHT)) {
-            StartDrag(hwnd, static_cast<LRESULT>(wParam));
+            StartDrag(GetAncestorTopLevel(hwnd), static_cast<LRESULT>(wParam));
         }
         return 0;
     case WM_NCLBUTTONDBLCLK:

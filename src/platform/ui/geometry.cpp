@@ -254,7 +254,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         w->widget->hide();
         if (Input().capture == hwnd) ReleaseCapture();
     }
-    if (w->widget && !(wp.flags & SWP_NOREDRAW)) w->widget->update();
+    // A call that changes nothing (a window moved to where it is) neither invalidates nor
+    // repaints, or a window that places itself while painting would paint without end.
+    const bool changed = (wp.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE) ||
+                         !(wp.flags & SWP_NOZORDER) ||
+                         (wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED));
+    if (w->widget && changed && !(wp.flags & SWP_NOREDRAW)) w->widget->update();
     if (!(wp.flags & SWP_NOSIZE) && w->colourKey) plat::ui::detail::RefreshColourKeyShape(w);
     SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
     return TRUE;

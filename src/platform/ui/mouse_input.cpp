@@ -89,8 +89,19 @@ void ApplyDrag(const POINT& now)
         drag = Drag{};
         return;
     }
-    const int dx = now.x - drag.start.x;
-    const int dy = now.y - drag.start.y;
+    POINT to = now;
+    if (w->IsChild()) {
+        // A child moves inside its parent: the pointer counts as held inside the parent's
+        // client area, so the child can never be dragged away out of reach.
+        if (const Window* parent = W(w->parent)) {
+            const QRect area(ClientOriginOnScreen(parent), parent->ClientRectLocal().size());
+            if (area.isEmpty()) return;
+            to.x = std::clamp<LONG>(to.x, area.left(), area.right());
+            to.y = std::clamp<LONG>(to.y, area.top(), area.bottom());
+        }
+    }
+    const int dx = to.x - drag.start.x;
+    const int dy = to.y - drag.start.y;
     QRect r = drag.startRect;
     if (drag.zone == HTCAPTION) {
         SetWindowPos(drag.hwnd, nullptr, r.x() + dx, r.y() + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -326,13 +337,12 @@ bool IsInputEnabled(HWND hwnd)
 
 void StartDrag(HWND hwnd, LRESULT zone)
 {
-    HWND top = GetAncestorTopLevel(hwnd);
-    Window* w = Find(top);
+    Window* w = Find(hwnd);
     if (!w || w->maximized) {
         return;
     }
     Drag& drag = Input().drag;
-    drag.hwnd = top;
+    drag.hwnd = hwnd;
     drag.zone = zone;
     drag.start = Input().cursor;
     drag.startRect = w->rect;

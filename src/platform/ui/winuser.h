@@ -510,4 +510,5 @@ BOOL EndDialog(HWND hwnd, LONG_PTR result);
 
 // The standard controls of the layer.
 #include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/richedit.h"
 #include "platform/ui/controls/video_view.h"

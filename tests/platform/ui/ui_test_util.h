@@ -8,6 +8,9 @@
 
 #include <QApplication>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,4 +79,47 @@ inline std::vector<UINT> MessagesOf(HWND h, const std::vector<UINT>& only)
         }
     }
     return out;
+}
+
+// The WM_COMMAND notification codes `parent` heard from `control` (logged by LogClass), in order;
+// each carries the control's id.
+inline std::vector<WORD> CommandNotifications(HWND parent, HWND control, int id)
+{
+    std::vector<WORD> out;
+    for (const LoggedMsg& m : Log()) {
+        if (m.hwnd == parent && m.msg == WM_COMMAND && reinterpret_cast<HWND>(m.lp) == control) {
+            EXPECT_EQ(LOWORD(m.wp), id);
+            out.push_back(HIWORD(m.wp));
+        }
+    }
+    return out;
+}
+
+// The text WM_GETTEXT gives.
+inline std::u16string WindowTextOf(HWND hwnd)
+{
+    const int n = GetWindowTextLengthW(hwnd);
+    std::u16string s(static_cast<std::size_t>(n) + 1, u'\0');
+    const int got = GetWindowTextW(hwnd, s.data(), n + 1);
+    s.resize(static_cast<std::size_t>(std::max(0, got)));
+    return s;
+}
+
+// A visible top-level window of the logging class: the parent a test puts its windows in.
+inline HWND LogParent(int x, int y, int width, int height, DWORD exStyle = 0, DWORD style = WS_POPUP | WS_VISIBLE)
+{
+    return CreateWindowExW(exStyle, LogClass(false), u"parent", style, x, y, width, height, nullptr, nullptr, nullptr,
+                           nullptr);
+}
+
+// The end of a window test: the handler goes, the parent is destroyed, queued work runs, and no
+// window or device context is left behind.
+inline void DestroyAndExpectNothingLeft(HWND parent)
+{
+    CurrentHandler() = nullptr;
+    if (IsWindow(parent)) DestroyWindow(parent);
+    plat::ui::PumpMessages();
+    plat::ui::FlushDestroyedWidgets();
+    EXPECT_EQ(plat::ui::LiveWindowCount(), 0);
+    EXPECT_EQ(plat::GdiLiveObjects(plat::GdiObjectType::DeviceContext), 0);
 }

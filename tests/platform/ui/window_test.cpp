@@ -1413,4 +1413,80 @@ TEST_F(WindowTest, NotificationsAndColourRequestsAreReflectedToTheControl)
     EXPECT_EQ(control.m_hWnd, nullptr);
 }
 
+TEST_F(WindowTest, MoveCommandSentToAChildMovesItInsideItsParent)
+{
+    // The child starts the move from its own press, as a pane dragged by its top band does.
+    HWND top = Top(300, 200);
+    HWND child = Child(top, 5, 50, 40, 80, 60);
+    CurrentHandler() = [child](HWND h, UINT m, WPARAM, LPARAM l, LRESULT*) {
+        if (h == child && m == WM_LBUTTONDOWN) SendMessageW(h, WM_SYSCOMMAND, SC_DRAGMOVE, l);
+        return false;
+    };
+    auto childAt = [&] {
+        RECT r;
+        GetWindowRect(child, &r);
+        POINT p{r.left, r.top};
+        ScreenToClient(top, &p);
+        return std::make_pair(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    RECT topBefore;
+    GetWindowRect(top, &topBefore);
+    QWidget* w = plat::ui::WidgetForWindow(child);
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(w, QPoint(40, 30));
+    EXPECT_EQ(childAt(), std::make_pair(80, 60));
+    // The pointer counts as held inside the parent's client area: the press point of the child
+    // stops at the parent's last pixel column and row.
+    QTest::mouseMove(w, QPoint(2000, 2000));
+    EXPECT_EQ(childAt(), std::make_pair(299 - 10, 199 - 10));
+    w = plat::ui::WidgetForWindow(child);
+    QTest::mouseMove(w, QPoint(-3000, -3000));
+    EXPECT_EQ(childAt(), std::make_pair(-10, -10));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(10, 10));
+    // The window it sits in did not move; after the release, moves move nothing.
+    RECT topAfter;
+    GetWindowRect(top, &topAfter);
+    EXPECT_EQ(topAfter.left, topBefore.left);
+    EXPECT_EQ(topAfter.top, topBefore.top);
+    QTest::mouseMove(w, QPoint(40, 40));
+    EXPECT_EQ(childAt(), std::make_pair(-10, -10));
+    // The move was told to the child as a move, with no size change.
+    EXPECT_FALSE(MessagesOf(child, {WM_MOVE}).empty());
+    CurrentHandler() = nullptr;
+    DestroyWindow(top);
+}
+
+TEST_F(WindowTest, MovingAWindowToWhereItIsNeitherInvalidatesNorRepaints)
+{
+    HWND top = Top(300, 200);
+    HWND child = Child(top, 5, 50, 40, 80, 60);
+    UpdateWindow(top);
+    UpdateWindow(child);
+    plat::ui::PumpUntil([] { return false; }, 50);
+    // Qt paints of the child's widget, counted by an event filter.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    QWidget* widget = plat::ui::WidgetForWindow(child);
+    widget->installEventFilter(&counter);
+    Log().clear();
+    EXPECT_TRUE(MoveWindow(child, 50, 40, 80, 60, TRUE));
+    plat::ui::PumpUntil([] { return false; }, 100);
+    RECT update;
+    EXPECT_FALSE(GetUpdateRect(child, &update, FALSE));
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_TRUE(MessagesOf(child, {WM_PAINT, WM_MOVE, WM_SIZE}).empty());
+    // A real move still repaints.
+    EXPECT_TRUE(MoveWindow(child, 51, 40, 80, 61, TRUE));
+    plat::ui::PumpUntil([&] { return counter.paints > 0; }, 2000);
+    EXPECT_GT(counter.paints, 0);
+    widget->removeEventFilter(&counter);
+    DestroyWindow(top);
+}
+
 }  // namespace

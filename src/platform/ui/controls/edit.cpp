@@ -11,6 +11,7 @@
 #include "platform/ui/controls/edit.h"
 
 #include "platform/ui/controls/system_classes.h"
+#include "platform/ui/controls/text_input.h"
 #include "platform/ui/window_internal.h"
 
 #include <QApplication>
@@ -77,12 +78,7 @@ public:
     int batch = 0;
     char16_t highSurrogate = 0;
 
-    void NotifyParent(WORD code)
-    {
-        Window* w = Find(hwnd);
-        if (!w || !w->IsChild() || !IsWindow(w->parent)) return;
-        SendMessageW(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<int>(w->id), code), reinterpret_cast<LPARAM>(hwnd));
-    }
+    void NotifyParent(WORD code) { text::NotifyParent(hwnd, code); }
 
     // Runs an edit; EN_CHANGE when it changed the text (unless a batch is open).
     template <typename Fn>
@@ -99,10 +95,8 @@ public:
         const HWND self = hwnd;
         const QString before = Text();
         ++batch;
-        for (QChar c : text) {
-            if (!IsWindow(self)) return;
-            SendMessageW(self, WM_CHAR, c.unicode(), 1);
-        }
+        text::SendCommitChars(self, text);
+        if (!IsWindow(self)) return;
         --batch;
         if (IsWindow(self) && Text() != before) NotifyParent(EN_CHANGE);
     }
@@ -178,17 +172,8 @@ protected:
     }
     void inputMethodEvent(QInputMethodEvent* e) override
     {
-        if (e->commitString().isEmpty()) {
-            Editor::inputMethodEvent(e);  // composing: the editor shows the preedit
-            return;
-        }
-        QInputMethodEvent clear;
-        Editor::inputMethodEvent(&clear);
-        Commit(e->commitString());
-        if (!e->preeditString().isEmpty()) {
-            QInputMethodEvent preedit(e->preeditString(), e->attributes());
-            Editor::inputMethodEvent(&preedit);
-        }
+        text::HandleInputMethod(
+            e, [this](QInputMethodEvent* x) { Editor::inputMethodEvent(x); }, [this](const QString& t) { Commit(t); });
     }
 
     // The parent's colours for this paint (a palette that changes repaints once more).
@@ -201,33 +186,7 @@ protected:
 
     // Mouse events become messages; the procedure gives the event back to the editor. `offset`:
     // where the receiving widget sits in the window's widget.
-    bool TranslateMouse(QEvent* e, QPoint offset)
-    {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove: {
-            auto* me = static_cast<QMouseEvent*>(e);
-            QMouseEvent mapped(me->type(), me->position() + QPointF(offset), me->scenePosition(), me->globalPosition(),
-                               me->button(), me->buttons(), me->modifiers());
-            mapped.setTimestamp(me->timestamp());
-            QEvent* outer = pending;
-            pending = e;
-            detail::TranslateMouse(hwnd, &mapped);
-            pending = outer;
-            return true;
-        }
-        case QEvent::Wheel: {
-            QEvent* outer = pending;
-            pending = e;
-            detail::TranslateWheel(hwnd, static_cast<QWheelEvent*>(e));
-            pending = outer;
-            return true;
-        }
-        default: return false;
-        }
-    }
+    bool TranslateMouse(QEvent* e, QPoint offset) { return text::TranslateMouse(hwnd, e, QPointF(offset), pending); }
 };
 
 class SingleLineEdit : public EditorWidget<QLineEdit> {
@@ -339,19 +298,8 @@ QString FromUtf16(const char16_t* s) { return s ? QString::fromUtf16(s) : QStrin
 // A typed character (WM_CHAR): inserted, or the edit's own meaning of a control character.
 void TypeChar(EditControl* ed, char16_t c)
 {
-    if (QChar::isHighSurrogate(c)) {
-        ed->highSurrogate = c;  // waits for its low half
-        return;
-    }
     QString text;
-    if (QChar::isLowSurrogate(c)) {
-        if (!ed->highSurrogate) return;
-        text = QString(QChar(ed->highSurrogate)) + QChar(c);
-    } else {
-        text = QString(QChar(c));
-    }
-    ed->highSurrogate = 0;
-    if (ed->ReadOnly()) return;
+    if (!text::TakeTypedUnit(ed->highSurrogate, c, text) || ed->ReadOnly()) return;
     const DWORD style = ed->Style();
     if (c == u'\b') {
         ed->Change([&] { ed->Backspace(); });
@@ -373,22 +321,6 @@ void TypeChar(EditControl* ed, char16_t c)
     if (static_cast<qint64>(ed->Text().size()) - (e - s) + text.size() > static_cast<qint64>(ed->Limit())) return;
     if (!ed->Multiline() && !(style & ES_AUTOHSCROLL) && !ed->FitsWithoutScrolling(text)) return;
     ed->Change([&] { ed->Insert(text); });
-}
-
-Qt::Key QtKeyOf(int vk)
-{
-    switch (vk) {
-    case VK_LEFT: return Qt::Key_Left;
-    case VK_RIGHT: return Qt::Key_Right;
-    case VK_UP: return Qt::Key_Up;
-    case VK_DOWN: return Qt::Key_Down;
-    case VK_HOME: return Qt::Key_Home;
-    case VK_END: return Qt::Key_End;
-    case VK_PRIOR: return Qt::Key_PageUp;
-    case VK_NEXT: return Qt::Key_PageDown;
-    case VK_DELETE: return Qt::Key_Delete;
-    default: return Qt::Key_unknown;
-    }
 }
 
 // A key (WM_KEYDOWN): caret movement and selection, Delete, and the Ctrl shortcuts.
@@ -415,13 +347,7 @@ void PressKey(EditControl* ed, int vk)
         default: break;
         }
     }
-    const Qt::Key key = QtKeyOf(vk);
-    if (key == Qt::Key_unknown) return;
-    Qt::KeyboardModifiers mods;
-    if (ctrl) mods |= Qt::ControlModifier;
-    if (shift) mods |= Qt::ShiftModifier;
-    QKeyEvent ev(QEvent::KeyPress, key, mods);
-    ed->Change([&] { ed->Base(&ev); });
+    if (std::unique_ptr<QKeyEvent> ev = text::CaretKeyPress(vk)) ed->Change([&] { ed->Base(ev.get()); });
 }
 
 // ---- the window procedure ----------------------------------------------------------------------
@@ -444,15 +370,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             ed->Change([&] { ed->SetText(FromUtf16(reinterpret_cast<const char16_t*>(lp))); });
         }
         return TRUE;
-    case WM_GETTEXT: {
-        if (!lp || wp == 0) return 0;
-        const QString text = ed->Text();
-        auto* out = reinterpret_cast<char16_t*>(lp);
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(text.size()), wp - 1);
-        std::copy(text.utf16(), text.utf16() + n, out);
-        out[n] = 0;
-        return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXT: return text::CopyTextOut(ed->Text(), wp, lp);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(ed->Text().size());
     case EM_GETSEL: {
         const auto [s, e] = ed->Selection();
@@ -461,15 +379,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return MAKELONG(static_cast<WORD>(std::min(s, 0xFFFF)), static_cast<WORD>(std::min(e, 0xFFFF)));
     }
     case EM_SETSEL: {
-        const int length = static_cast<int>(ed->Text().size());
-        const int start = static_cast<int>(static_cast<LONG>(wp));
-        const int end = static_cast<int>(static_cast<LONG>(lp));
-        if (start < 0) {
-            const int caret = ed->Selection().second;
-            ed->Select(caret, caret);
-            return 0;
-        }
-        ed->Select(std::min(start, length), end < 0 ? length : std::min(end, length));
+        const auto [anchor, caret] =
+            text::RequestedSelection(wp, lp, static_cast<int>(ed->Text().size()), ed->Selection().second);
+        ed->Select(anchor, caret);
         return 0;
     }
     case EM_REPLACESEL: {

@@ -10,6 +10,7 @@ using RegisterFn = void (*)();
 constexpr RegisterFn kControls[] = {
     &RegisterEditClass,
     &RegisterVideoViewClass,
+    &RegisterRichEditClass,
 };
 }  // namespace
 

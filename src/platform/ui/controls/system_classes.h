@@ -15,5 +15,6 @@ void EnsureSystemClasses();
 // The controls' own registrations (one per control file).
 void RegisterEditClass();
 void RegisterVideoViewClass();
+void RegisterRichEditClass();
 
 }  // namespace plat::ui::controls

@@ -21,26 +21,8 @@ namespace {
 constexpr int kEditId = 42;
 
 // What the parent heard: the WM_COMMAND notifications of the edit, in order.
-std::vector<WORD> Notifications(HWND parent, HWND edit)
-{
-    std::vector<WORD> out;
-    for (const LoggedMsg& m : Log()) {
-        if (m.hwnd == parent && m.msg == WM_COMMAND && reinterpret_cast<HWND>(m.lp) == edit) {
-            EXPECT_EQ(LOWORD(m.wp), kEditId);
-            out.push_back(HIWORD(m.wp));
-        }
-    }
-    return out;
-}
-
-std::u16string TextOf(HWND edit)
-{
-    const int n = GetWindowTextLengthW(edit);
-    std::u16string s(static_cast<std::size_t>(n) + 1, u'\0');
-    GetWindowTextW(edit, s.data(), n + 1);
-    s.resize(static_cast<std::size_t>(n));
-    return s;
-}
+std::vector<WORD> Notifications(HWND parent, HWND edit) { return CommandNotifications(parent, edit, kEditId); }
+std::u16string TextOf(HWND edit) { return WindowTextOf(edit); }
 
 class EditTest : public ::testing::Test {
 protected:
@@ -49,19 +31,10 @@ protected:
         TestApp();
         Log().clear();
         CurrentHandler() = nullptr;
-        parent_ = CreateWindowExW(0, LogClass(false), u"parent", WS_POPUP | WS_VISIBLE, 40, 40, 300, 200, nullptr,
-                                  nullptr, nullptr, nullptr);
+        parent_ = LogParent(40, 40, 300, 200);
         ASSERT_NE(parent_, nullptr);
     }
-    void TearDown() override
-    {
-        CurrentHandler() = nullptr;
-        if (IsWindow(parent_)) DestroyWindow(parent_);
-        plat::ui::PumpMessages();
-        plat::ui::FlushDestroyedWidgets();
-        EXPECT_EQ(plat::ui::LiveWindowCount(), 0);
-        EXPECT_EQ(plat::GdiLiveObjects(plat::GdiObjectType::DeviceContext), 0);
-    }
+    void TearDown() override { DestroyAndExpectNothingLeft(parent_); }
     HWND Edit(DWORD style, const char16_t* text = u"", int width = 200, int height = 24)
     {
         HWND e = CreateWindowExW(0, u"EDIT", text, WS_CHILD | WS_VISIBLE | style, 10, 10, width, height, parent_,

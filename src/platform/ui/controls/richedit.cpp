@@ -1,0 +1,393 @@
+// The system rich edit control over Qt's QTextEdit (plain text for now). The editor is the
+// window's widget (made by the class's widget factory), so Qt gives it focus and input-method
+// text; every key and mouse event it receives is first turned into the window's messages by the
+// layer (TranslateKey / TranslateMouse), and the control's own procedure (RichEditProc) does the
+// editing when those messages reach it. A subclassing procedure therefore sees WM_KEYDOWN,
+// WM_CHAR and the mouse messages first, and may eat them.
+//
+// The layout follows the edit control's: the editor widget (Qt events in), its state and
+// operations, characters and keys, the window procedure, and the class registration.
+#include "platform/ui/controls/richedit.h"
+
+#include "platform/ui/controls/system_classes.h"
+#include "platform/ui/controls/text_input.h"
+#include "platform/ui/window_internal.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <memory>
+
+namespace plat::ui::controls {
+namespace {
+
+using detail::Find;
+using detail::Window;
+
+constexpr DWORD kDefaultLimit = 32767;
+constexpr DWORD kLimitForZero = 65536;
+constexpr DWORD kLargestLimit = 0x7FFFFFFE;
+// The space between the control's edge and its text.
+constexpr qreal kInset = 2;
+
+QString FromUtf16(const char16_t* s) { return s ? QString::fromUtf16(s) : QString(); }
+
+// Text as the program gives it ("\r\n", "\r" or "\n" between lines) as the editor holds it (one
+// "\n" per paragraph break); a single-line control keeps the first line only.
+QString ToEditorText(const char16_t* s, bool multiline)
+{
+    QString text = FromUtf16(s);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    if (!multiline) text.truncate(text.indexOf(u'\n') < 0 ? text.size() : text.indexOf(u'\n'));
+    return text;
+}
+
+// ---- the editor widget and the control's state -------------------------------------------------
+class RichEditWidget : public QTextEdit, public detail::WindowHost {
+public:
+    RichEditWidget(QWidget* parent, DWORD style) : QTextEdit(parent), m_style(style)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setAcceptRichText(false);
+        setContextMenuPolicy(Qt::NoContextMenu);
+        setTabChangesFocus(false);
+        setMouseTracking(true);
+        viewport()->setMouseTracking(true);
+        // The background is painted by the control itself (or not at all when transparent).
+        viewport()->setAutoFillBackground(false);
+        document()->setDocumentMargin(kInset);
+        const bool multiline = Multiline();
+        setLineWrapMode(multiline && !(style & ES_AUTOHSCROLL) ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+        setVerticalScrollBarPolicy(multiline && (style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        QPalette p = palette();
+        p.setColor(QPalette::Text, Qt::black);
+        setPalette(p);
+    }
+
+    bool Multiline() const { return m_style & ES_MULTILINE; }
+    bool ReadOnlyControl() const { return m_readOnly; }
+    void SetReadOnlyControl(bool on)
+    {
+        m_readOnly = on;
+        setReadOnly(on);
+        if (Window* w = Find(hwnd)) w->style = on ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
+    }
+    DWORD Limit() const { return m_limit; }
+    void SetLimit(DWORD limit) { m_limit = limit; }
+    DWORD EventMask() const { return m_eventMask; }
+    void SetEventMask(DWORD mask) { m_eventMask = mask; }
+    COLORREF Background() const { return m_systemBackground ? GetSysColor(COLOR_WINDOW) : m_background; }
+    void SetBackground(bool system, COLORREF colour)
+    {
+        m_systemBackground = system;
+        m_background = colour;
+        viewport()->update();
+    }
+
+    // Characters in the control, a paragraph break counting one.
+    int Length() const { return document()->characterCount() - 1; }
+    // The text as WM_GETTEXT gives it.
+    QString WindowsText() const { return toPlainText().replace(u'\n', QStringLiteral("\r\n")); }
+    std::pair<int, int> Selection() const
+    {
+        const QTextCursor c = textCursor();
+        return {c.selectionStart(), c.selectionEnd()};
+    }
+    // Selects from `anchor` to `caret` (either order); the caret ends at `caret`.
+    void Select(int anchor, int caret)
+    {
+        QTextCursor c(document());
+        c.setPosition(anchor);
+        c.setPosition(caret, QTextCursor::KeepAnchor);
+        setTextCursor(c);
+    }
+    // Whether replacing the selection by `text` keeps the text inside the control where the
+    // styles do not let it scroll (one line without ES_AUTOHSCROLL, several without
+    // ES_AUTOVSCROLL; a scroll bar style lets it scroll too).
+    bool Fits(const QString& text) const
+    {
+        const bool wide = !Multiline() && !(m_style & (ES_AUTOHSCROLL | WS_HSCROLL));
+        const bool tall = Multiline() && !(m_style & (ES_AUTOVSCROLL | WS_VSCROLL));
+        if (!wide && !tall) return true;
+        std::unique_ptr<QTextDocument> copy(document()->clone());
+        copy->setDefaultFont(document()->defaultFont());
+        copy->setTextWidth(wide ? -1 : document()->textWidth());
+        QTextCursor c(copy.get());
+        const auto [s, e] = Selection();
+        c.setPosition(s);
+        c.setPosition(e, QTextCursor::KeepAnchor);
+        c.insertText(text);
+        return wide ? copy->size().width() <= viewport()->width() : copy->size().height() <= viewport()->height();
+    }
+    // Replaces the selection by as much of `text` as the limit leaves room for.
+    void InsertLimited(const QString& text)
+    {
+        const auto [s, e] = Selection();
+        const qint64 room = static_cast<qint64>(m_limit) - (Length() - (e - s));
+        Change([&] { textCursor().insertText(text.left(static_cast<qsizetype>(std::max<qint64>(0, room)))); });
+    }
+
+    void NotifyParent(WORD code) { text::NotifyParent(hwnd, code); }
+    // Runs an edit; EN_CHANGE when it changed the text, the parent asked for it and no batch is
+    // open.
+    template <typename Fn>
+    void Change(Fn&& fn)
+    {
+        const QString before = toPlainText();
+        fn();
+        if (m_batch == 0 && IsWindow(hwnd) && toPlainText() != before && (m_eventMask & ENM_CHANGE))
+            NotifyParent(EN_CHANGE);
+    }
+    // Text committed by an input method: WM_CHAR per UTF-16 unit, one EN_CHANGE.
+    void Commit(const QString& text)
+    {
+        const HWND self = hwnd;
+        const QString before = toPlainText();
+        ++m_batch;
+        text::SendCommitChars(self, text);
+        if (!IsWindow(self)) return;
+        --m_batch;
+        if (IsWindow(self) && toPlainText() != before && (m_eventMask & ENM_CHANGE)) NotifyParent(EN_CHANGE);
+    }
+
+    // Hands a Qt event to the editor's own handling (bypassing the translation into messages).
+    void Base(QEvent* e)
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel: QTextEdit::viewportEvent(e); return;
+        default: QTextEdit::event(e); return;
+        }
+    }
+
+    // The event being translated into messages right now (the procedure passes it on).
+    QEvent* pending = nullptr;
+    char16_t highSurrogate = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            detail::TranslateKey(hwnd, static_cast<QKeyEvent*>(e), e->type() == QEvent::KeyPress);
+            return true;
+        case QEvent::Leave: detail::TranslateLeave(hwnd); return QTextEdit::event(e);
+        default: return TranslateMouse(e, QPointF()) || QTextEdit::event(e);
+        }
+    }
+    bool viewportEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            Window* w = Find(hwnd);
+            if (w && !(w->exStyle & WS_EX_TRANSPARENT)) {
+                const COLORREF c = Background();
+                QPainter p(viewport());
+                p.fillRect(static_cast<QPaintEvent*>(e)->rect(), QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+            }
+            return QTextEdit::viewportEvent(e);
+        }
+        return TranslateMouse(e, QPointF(viewport()->pos())) || QTextEdit::viewportEvent(e);
+    }
+    void inputMethodEvent(QInputMethodEvent* e) override
+    {
+        text::HandleInputMethod(
+            e, [this](QInputMethodEvent* x) { QTextEdit::inputMethodEvent(x); },
+            [this](const QString& t) { Commit(t); });
+    }
+
+private:
+    // Mouse events become messages in the window's coordinates (`offset`: where the widget that
+    // got them sits in the editor); the procedure gives the event back to the editor.
+    bool TranslateMouse(QEvent* e, QPointF offset) { return text::TranslateMouse(hwnd, e, offset, pending); }
+
+    DWORD m_style;
+    bool m_readOnly = false;
+    DWORD m_limit = kDefaultLimit;
+    DWORD m_eventMask = ENM_NONE;
+    bool m_systemBackground = true;
+    COLORREF m_background = 0;
+    int m_batch = 0;
+};
+
+RichEditWidget* RichEditOf(HWND hwnd) { return dynamic_cast<RichEditWidget*>(detail::WidgetOf(hwnd)); }
+
+// ---- characters and keys ---------------------------------------------------------------------
+// A typed character (WM_CHAR): inserted, or the control's own meaning of a control character.
+void TypeChar(RichEditWidget* ed, char16_t c)
+{
+    QString text;
+    if (!text::TakeTypedUnit(ed->highSurrogate, c, text) || ed->ReadOnlyControl()) return;
+    if (c == u'\b') {
+        ed->Change([&] {
+            QTextCursor cur = ed->textCursor();
+            cur.deletePreviousChar();
+            ed->setTextCursor(cur);
+        });
+        return;
+    }
+    if (c == u'\r' || c == u'\n') {
+        if (!ed->Multiline()) return;
+        text = QStringLiteral("\n");
+    } else if (c != u'\t' && (c < 0x20 || c == 0x7F)) {
+        return;  // other control characters (Ctrl+letter) are keys' business
+    }
+    const auto [s, e] = ed->Selection();
+    if (static_cast<qint64>(ed->Length()) - (e - s) + text.size() > static_cast<qint64>(ed->Limit())) return;
+    if (!ed->Fits(text)) return;
+    ed->Change([&] { ed->textCursor().insertText(text); });
+}
+
+// A key (WM_KEYDOWN): caret movement and selection, Delete, and the Ctrl shortcuts.
+void PressKey(RichEditWidget* ed, int vk)
+{
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (ctrl && !shift) {
+        switch (vk) {
+        case 'A': ed->selectAll(); return;
+        case 'C': ed->copy(); return;
+        case 'X':
+            if (!ed->ReadOnlyControl()) ed->Change([&] { ed->cut(); });
+            return;
+        case 'V':
+            // Pasted text is plain text, held to the limit and to one line as typed text is.
+            if (!ed->ReadOnlyControl()) {
+                const QString text = QGuiApplication::clipboard()->text();
+                ed->InsertLimited(ToEditorText(reinterpret_cast<const char16_t*>(text.utf16()), ed->Multiline()));
+            }
+            return;
+        case 'Z':
+            if (!ed->ReadOnlyControl()) ed->Change([&] { ed->undo(); });
+            return;
+        default: break;
+        }
+    }
+    if (std::unique_ptr<QKeyEvent> ev = text::CaretKeyPress(vk)) ed->Change([&] { ed->Base(ev.get()); });
+}
+
+// ---- the window procedure ----------------------------------------------------------------------
+LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    RichEditWidget* ed = RichEditOf(hwnd);
+    if (!ed) return DefWindowProcW(hwnd, msg, wp, lp);
+    switch (msg) {
+    case WM_CREATE: {
+        const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
+        ed->setPlainText(ToEditorText(cs ? cs->lpszName : nullptr, ed->Multiline()));
+        if (cs && (static_cast<DWORD>(cs->style) & ES_READONLY)) ed->SetReadOnlyControl(true);
+        return 0;
+    }
+    case WM_SETTEXT:
+        ed->Change([&] { ed->setPlainText(ToEditorText(reinterpret_cast<const char16_t*>(lp), ed->Multiline())); });
+        return TRUE;
+    case WM_GETTEXT: return text::CopyTextOut(ed->WindowsText(), wp, lp);
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(ed->WindowsText().size());
+    case EM_GETSEL: {
+        const auto [s, e] = ed->Selection();
+        if (wp) *reinterpret_cast<DWORD*>(wp) = static_cast<DWORD>(s);
+        if (lp) *reinterpret_cast<DWORD*>(lp) = static_cast<DWORD>(e);
+        if (s > 0xFFFF || e > 0xFFFF) return -1;
+        return MAKELONG(static_cast<WORD>(s), static_cast<WORD>(e));
+    }
+    case EM_SETSEL: {
+        const auto [anchor, caret] = text::RequestedSelection(wp, lp, ed->Length(), ed->Selection().second);
+        ed->Select(anchor, caret);
+        return 0;
+    }
+    case EM_REPLACESEL:
+        ed->InsertLimited(ToEditorText(reinterpret_cast<const char16_t*>(lp), ed->Multiline()));
+        return 0;
+    case EM_LIMITTEXT:
+        ed->SetLimit(wp ? static_cast<DWORD>(std::min<WPARAM>(wp, kLargestLimit)) : kLimitForZero);
+        return 0;
+    case EM_EXLIMITTEXT:
+        ed->SetLimit(lp > 0 ? static_cast<DWORD>(std::min<LPARAM>(lp, kLargestLimit)) : kLimitForZero);
+        return 0;
+    case EM_GETLIMITTEXT: return static_cast<LRESULT>(ed->Limit());
+    case EM_SETREADONLY:
+        ed->SetReadOnlyControl(wp != 0);
+        ed->viewport()->update();
+        return TRUE;
+    case EM_SETBKGNDCOLOR: {
+        const COLORREF previous = ed->Background();
+        ed->SetBackground(wp != 0, static_cast<COLORREF>(lp));
+        return static_cast<LRESULT>(previous);
+    }
+    case EM_SETEVENTMASK: {
+        const DWORD previous = ed->EventMask();
+        ed->SetEventMask(static_cast<DWORD>(lp));
+        return static_cast<LRESULT>(previous);
+    }
+    case WM_CHAR: TypeChar(ed, static_cast<char16_t>(wp)); return 0;
+    case WM_KEYDOWN: PressKey(ed, static_cast<int>(wp)); return 0;
+    case WM_KEYUP: return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: SetFocus(hwnd); [[fallthrough]];
+    case WM_LBUTTONUP:
+    case WM_MOUSEMOVE:
+    case WM_MOUSEWHEEL:
+        // The editor places the caret and selects from the Qt event this message came from.
+        if (ed->pending && IsWindow(hwnd)) ed->Base(ed->pending);
+        return 0;
+    case WM_SETFOCUS: ed->NotifyParent(EN_SETFOCUS); return 0;
+    case WM_KILLFOCUS: ed->NotifyParent(EN_KILLFOCUS); return 0;
+    case WM_SETFONT: {
+        DefWindowProcW(hwnd, msg, wp, lp);
+        auto font = reinterpret_cast<HFONT>(wp);
+        const QFont f = font && IsLiveUiObject(font) ? font->Font() : QApplication::font();
+        ed->setFont(f);
+        ed->document()->setDefaultFont(f);
+        return 0;
+    }
+    case WM_GETDLGCODE: {
+        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        if (!ed->Multiline()) return code;
+        // Return belongs to the dialog unless the control wants it.
+        const auto* m = reinterpret_cast<const MSG*>(lp);
+        const bool isReturn = m && m->message == WM_KEYDOWN && m->wParam == static_cast<WPARAM>(VK_RETURN);
+        if (isReturn && !(GetWindowLongW(hwnd, GWL_STYLE) & ES_WANTRETURN)) return code | DLGC_WANTTAB;
+        return code | DLGC_WANTALLKEYS;
+    }
+    case WM_ERASEBKGND: return 1;  // the editor paints its own background
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        if (wp && dc) detail::PaintWidgetInto(dc, ed);  // a caller's context
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ENABLE: ed->viewport()->update(); return 0;
+    default: return DefWindowProcW(hwnd, msg, wp, lp);
+    }
+}
+
+QWidget* MakeRichEditWidget(const detail::WidgetRequest& req) { return new RichEditWidget(req.parent, req.style); }
+
+}  // namespace
+
+void RegisterRichEditClass()
+{
+    WNDCLASSW wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &RichEditProc;
+    wc.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
+    wc.lpszClassName = MSFTEDIT_CLASS;
+    detail::RegisterSystemClass(&wc, &MakeRichEditWidget);
+}
+
+}  // namespace plat::ui::controls
