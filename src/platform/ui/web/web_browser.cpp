@@ -447,8 +447,13 @@ void RegisterBrowserClass()
     wc.lpfnWndProc = &BrowserProc;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kWebBrowserClass;
-    plat::ui::detail::RegisterClassWithWidget(
-        &wc, [](const plat::ui::detail::WidgetRequest& req) -> QWidget* { return new BrowserView(req.parent); });
+    plat::ui::detail::RegisterClassWithWidget(&wc, [](const plat::ui::detail::WidgetRequest& req) -> QWidget* {
+        auto* view = new BrowserView(req.parent);
+        // The engine's view comes out of its construction as not hidden; the window shows it
+        // when its style says so.
+        view->hide();
+        return view;
+    });
 }
 
 QWebEngineView* ViewOf(HWND browser) { return BrowserOf(browser); }

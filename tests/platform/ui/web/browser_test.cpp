@@ -274,6 +274,19 @@ TEST_F(Browser, NavigateTakesUrlsAndProgramPathsOnly)
     EXPECT_EQ(BrowserLocation(browser), fileUrl);
 }
 
+TEST_F(Browser, ABrowserShowsWhenItsStyleSaysSo)
+{
+    const HWND hidden = CreateWindowExW(0, kWebBrowserClass, u"", WS_CHILD, 0, 0, 100, 100, parent->hwnd,
+                                        reinterpret_cast<HMENU>(78), nullptr, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    EXPECT_FALSE(GetWindowLongW(hidden, GWL_STYLE) & WS_VISIBLE);
+    ShowWindow(hidden, SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(hidden));
+    EXPECT_TRUE(IsWindowVisible(browser));
+    DestroyWindow(hidden);
+}
+
 TEST_F(Browser, BackgroundColourDropsAndErrorPages)
 {
     ASSERT_TRUE(BrowserSetBackgroundColor(browser, RGB(10, 200, 30)));
