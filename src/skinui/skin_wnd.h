@@ -14,7 +14,7 @@ public:
     CSkinWnd();
     ~CSkinWnd() override;
 
-    // A left-button press this many pixels from the top, or nearer, drags a pane that allows it.
+    // A left-button press above this row of the pane (y below it) drags a pane that allows it.
     static constexpr int kDragBandHeight = 26;
 
     using CWnd::Create;

@@ -90,7 +90,7 @@ LRESULT DefaultSysCommand(HWND hwnd, WPARAM wParam)
 {
     const WPARAM cmd = wParam & 0xFFF0;
     if (cmd == SC_MOVE && W(hwnd) && W(hwnd)->IsChild()) {
-        StartDrag(hwnd, HTCAPTION);
+        StartChildMove(hwnd);
         return 0;
     }
     HWND top = GetAncestorTopLevel(hwnd);
@@ -198,11 +198,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (w->IsChild() && IsWindow(w->parent)) return SendMessageW(w->parent, message, wParam, lParam);
         return 0;
     case WM_NCLBUTTONDOWN:
-        // A caption or edge anywhere in a window moves or sizes its top-level window.
         if (wParam == static_cast<WPARAM>(HTCAPTION)) {
-            StartDrag(GetAncestorTopLevel(hwnd), HTCAPTION);
+            StartDrag(hwnd, HTCAPTION);
         } else if (wParam >= static_cast<WPARAM>(HTLEFT) && wParam <= static_cast<WPARAM>(HTBOTTOMRIGHT)) {
-            StartDrag(GetAncestorTopLevel(hwnd), static_cast<LRESULT>(wParam));
+            StartDrag(hwnd, static_cast<LRESULT>(wParam));
         }
         return 0;
     case WM_NCLBUTTONDBLCLK:

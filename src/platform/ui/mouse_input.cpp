@@ -337,13 +337,25 @@ bool IsInputEnabled(HWND hwnd)
 
 void StartDrag(HWND hwnd, LRESULT zone)
 {
-    Window* w = Find(hwnd);
+    HWND top = GetAncestorTopLevel(hwnd);
+    Window* w = Find(top);
     if (!w || w->maximized) {
         return;
     }
     Drag& drag = Input().drag;
-    drag.hwnd = hwnd;
+    drag.hwnd = top;
     drag.zone = zone;
+    drag.start = Input().cursor;
+    drag.startRect = w->rect;
+}
+
+void StartChildMove(HWND child)
+{
+    Window* w = Find(child);
+    if (!w || !w->IsChild()) return;
+    Drag& drag = Input().drag;
+    drag.hwnd = child;
+    drag.zone = HTCAPTION;
     drag.start = Input().cursor;
     drag.startRect = w->rect;
 }

@@ -207,10 +207,10 @@ void RaiseTopLevel(Window* w);
 void Maximise(Window* w);
 void Restore(Window* w);
 void Minimise(Window* w);
-// The layer's move or size drag of `hwnd` until the button is released: a top-level window
-// moves on the screen; a child window (moved by SC_MOVE) moves inside its parent's client area,
-// the pointer kept inside that area as the drag sees it.
 void StartDrag(HWND hwnd, LRESULT zone);
+// The move of a child window (SC_MOVE sent to it) until the button is released: it moves inside
+// its parent's client area, the pointer kept inside that area as the move sees it.
+void StartChildMove(HWND child);
 void LeaveIfTracked(HWND hwnd);
 bool IsInputEnabled(HWND hwnd);
 void SendActivate(HWND oldActive, HWND newActive);

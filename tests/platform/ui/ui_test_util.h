@@ -7,6 +7,8 @@
 #include "platform/ui/winuser.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,36 @@ inline HWND LogParent(int x, int y, int width, int height, DWORD exStyle = 0, DW
     return CreateWindowExW(exStyle, LogClass(false), u"parent", style, x, y, width, height, nullptr, nullptr, nullptr,
                            nullptr);
 }
+
+// The start of a window test: the application, an empty log, no handler, and the parent.
+inline HWND BeginWindowTest(int x, int y, int width, int height, DWORD exStyle = 0, DWORD style = WS_POPUP | WS_VISIBLE)
+{
+    TestApp();
+    Log().clear();
+    CurrentHandler() = nullptr;
+    return LogParent(x, y, width, height, exStyle, style);
+}
+
+// Counts the Qt paint events a widget gets while the counter lives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~PaintCounter() override
+    {
+        if (m_widget) m_widget->removeEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
 
 // The end of a window test: the handler goes, the parent is destroyed, queued work runs, and no
 // window or device context is left behind.

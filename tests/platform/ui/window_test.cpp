@@ -1463,17 +1463,8 @@ TEST_F(WindowTest, MovingAWindowToWhereItIsNeitherInvalidatesNorRepaints)
     UpdateWindow(top);
     UpdateWindow(child);
     plat::ui::PumpUntil([] { return false; }, 50);
-    // Qt paints of the child's widget, counted by an event filter.
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint) ++paints;
-            return false;
-        }
-    } counter;
-    QWidget* widget = plat::ui::WidgetForWindow(child);
-    widget->installEventFilter(&counter);
+    // Qt paints of the child's widget.
+    PaintCounter counter(plat::ui::WidgetForWindow(child));
     Log().clear();
     EXPECT_TRUE(MoveWindow(child, 50, 40, 80, 60, TRUE));
     plat::ui::PumpUntil([] { return false; }, 100);
@@ -1485,7 +1476,6 @@ TEST_F(WindowTest, MovingAWindowToWhereItIsNeitherInvalidatesNorRepaints)
     EXPECT_TRUE(MoveWindow(child, 51, 40, 80, 61, TRUE));
     plat::ui::PumpUntil([&] { return counter.paints > 0; }, 2000);
     EXPECT_GT(counter.paints, 0);
-    widget->removeEventFilter(&counter);
     DestroyWindow(top);
 }
 

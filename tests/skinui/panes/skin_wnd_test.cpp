@@ -37,10 +37,7 @@ class SkinWndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TestApp();
-        Log().clear();
-        CurrentHandler() = nullptr;
-        parent_ = LogParent(40, 40, 400, 300);
+        parent_ = BeginWindowTest(40, 40, 400, 300);
         ASSERT_NE(parent_, nullptr);
     }
     void TearDown() override { DestroyAndExpectNothingLeft(parent_); }

@@ -67,10 +67,7 @@ class SplitBarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TestApp();
-        Log().clear();
-        CurrentHandler() = nullptr;
-        parent_ = LogParent(60, 50, 300, 240, 0, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+        parent_ = BeginWindowTest(60, 50, 300, 240, 0, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
         ASSERT_NE(parent_, nullptr);
         SetActiveWindow(parent_);
     }

@@ -11,7 +11,7 @@
 #include "platform/ui/controls/edit.h"
 
 #include "platform/ui/controls/system_classes.h"
-#include "platform/ui/controls/text_input.h"
+#include "platform/ui/controls/text_input_internal.h"
 #include "platform/ui/window_internal.h"
 
 #include <QApplication>

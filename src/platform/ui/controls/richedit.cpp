@@ -10,7 +10,7 @@
 #include "platform/ui/controls/richedit.h"
 
 #include "platform/ui/controls/system_classes.h"
-#include "platform/ui/controls/text_input.h"
+#include "platform/ui/controls/text_input_internal.h"
 #include "platform/ui/window_internal.h"
 
 #include <QApplication>
@@ -97,8 +97,10 @@ public:
 
     // Characters in the control, a paragraph break counting one.
     int Length() const { return document()->characterCount() - 1; }
+    // The text as it is, one "\n" per paragraph break (no-break spaces stay what they are).
+    QString PlainText() const { return document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'); }
     // The text as WM_GETTEXT gives it.
-    QString WindowsText() const { return toPlainText().replace(u'\n', QStringLiteral("\r\n")); }
+    QString WindowsText() const { return PlainText().replace(u'\n', QStringLiteral("\r\n")); }
     std::pair<int, int> Selection() const
     {
         const QTextCursor c = textCursor();
@@ -144,21 +146,21 @@ public:
     template <typename Fn>
     void Change(Fn&& fn)
     {
-        const QString before = toPlainText();
+        const QString before = PlainText();
         fn();
-        if (m_batch == 0 && IsWindow(hwnd) && toPlainText() != before && (m_eventMask & ENM_CHANGE))
+        if (m_batch == 0 && IsWindow(hwnd) && PlainText() != before && (m_eventMask & ENM_CHANGE))
             NotifyParent(EN_CHANGE);
     }
     // Text committed by an input method: WM_CHAR per UTF-16 unit, one EN_CHANGE.
     void Commit(const QString& text)
     {
         const HWND self = hwnd;
-        const QString before = toPlainText();
+        const QString before = PlainText();
         ++m_batch;
         text::SendCommitChars(self, text);
         if (!IsWindow(self)) return;
         --m_batch;
-        if (IsWindow(self) && toPlainText() != before && (m_eventMask & ENM_CHANGE)) NotifyParent(EN_CHANGE);
+        if (IsWindow(self) && PlainText() != before && (m_eventMask & ENM_CHANGE)) NotifyParent(EN_CHANGE);
     }
 
     // Hands a Qt event to the editor's own handling (bypassing the translation into messages).

@@ -1,5 +1,5 @@
-// The shared steps of the text controls' input (see text_input.h).
-#include "platform/ui/controls/text_input.h"
+// The shared steps of the text controls' input (see text_input_internal.h).
+#include "platform/ui/controls/text_input_internal.h"
 
 #include <QInputMethodEvent>
 #include <QMouseEvent>

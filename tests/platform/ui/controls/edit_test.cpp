@@ -28,10 +28,7 @@ class EditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TestApp();
-        Log().clear();
-        CurrentHandler() = nullptr;
-        parent_ = LogParent(40, 40, 300, 200);
+        parent_ = BeginWindowTest(40, 40, 300, 200);
         ASSERT_NE(parent_, nullptr);
     }
     void TearDown() override { DestroyAndExpectNothingLeft(parent_); }

@@ -38,10 +38,7 @@ class RichEditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TestApp();
-        Log().clear();
-        CurrentHandler() = nullptr;
-        parent_ = LogParent(40, 40, 360, 240);
+        parent_ = BeginWindowTest(40, 40, 360, 240);
         ASSERT_NE(parent_, nullptr);
     }
     void TearDown() override { DestroyAndExpectNothingLeft(parent_); }
@@ -135,6 +132,16 @@ const MessageCase kMessageCases[] = {
      {WM_GETTEXTLENGTH, 0, 0},
      4,
      u"你好ab",
+     std::nullopt,
+     {}},
+    {"a no-break space stays what it is",
+     ES_AUTOHSCROLL,
+     u"a\u00A0b",
+     ENM_CHANGE,
+     {},
+     {WM_GETTEXTLENGTH, 0, 0},
+     3,
+     u"a\u00A0b",
      std::nullopt,
      {}},
     {"line breaks read back as CR LF",
