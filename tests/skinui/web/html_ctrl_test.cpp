@@ -148,19 +148,10 @@ TEST_F(HtmlCtrl, HostInformationAndTheThingsThatStayOut)
     EXPECT_EQ(CRect(r), CRect(0, 0, 250, 120));
 
     // Neither the control nor its browser paints a background of its own.
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 50, 50);
-    HGDIOBJ old = SelectObject(mem, bitmap);
-    RECT all{0, 0, 50, 50};
-    FillSolidRect(mem, &all, RGB(1, 2, 3));
-    EXPECT_EQ(SendMessageW(Browser(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), 0), 1);
-    SendMessageW(control->GetSafeHwnd(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), 0);
-    EXPECT_EQ(GetPixel(mem, 25, 25), RGB(1, 2, 3));
-    SelectObject(mem, old);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+    Canvas canvas(50, 50, RGB(1, 2, 3));
+    EXPECT_EQ(SendMessageW(Browser(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc), 0), 1);
+    SendMessageW(control->GetSafeHwnd(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc), 0);
+    EXPECT_EQ(GetPixel(canvas.dc, 25, 25), RGB(1, 2, 3));
 
     // No parent, no control.
     CHtmlCtrl orphan;

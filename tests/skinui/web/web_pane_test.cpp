@@ -304,19 +304,10 @@ TEST_F(WebPane, AnOwnerDestroyingThePaneInsideTheNotificationDropsTheNavigation)
 TEST_F(WebPane, PaintsTheSkinColourWhereNoBrowserCovers)
 {
     Create();
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 200);
-    HGDIOBJ old = SelectObject(mem, bitmap);
-    RECT all{0, 0, 300, 200};
-    FillSolidRect(mem, &all, RGB(1, 2, 3));
-    SendMessageW(pane->GetSafeHwnd(), WM_PAINT, reinterpret_cast<WPARAM>(mem), 0);
+    Canvas canvas(300, 200, RGB(1, 2, 3));
+    SendMessageW(pane->GetSafeHwnd(), WM_PAINT, reinterpret_cast<WPARAM>(canvas.dc), 0);
     for (POINT p : {POINT{0, 0}, POINT{150, 100}, POINT{299, 199}})
-        EXPECT_EQ(GetPixel(mem, p.x, p.y), RGB(255, 255, 255));
-    SelectObject(mem, old);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+        EXPECT_EQ(GetPixel(canvas.dc, p.x, p.y), RGB(255, 255, 255));
 }
 
 TEST_F(WebPane, TheContentBrowserRefreshesAndStopsTakingDrops)

@@ -34,6 +34,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
 
 namespace plat::ui::web::detail {
@@ -491,20 +492,26 @@ BOOL BrowserNavigate(HWND browser, const char16_t* address)
     return TRUE;
 }
 
-BOOL BrowserRefresh(HWND browser)
+namespace {
+// Runs `change` on the browser's view; FALSE for a window that is not a browser.
+template <typename Change>
+BOOL WithView(HWND browser, Change&& change)
 {
     detail::BrowserView* view = BrowserOf(browser);
     if (!view) return FALSE;
-    view->Page()->triggerAction(QWebEnginePage::Reload);
+    change(*view);
     return TRUE;
+}
+}  // namespace
+
+BOOL BrowserRefresh(HWND browser)
+{
+    return WithView(browser, [](detail::BrowserView& v) { v.Page()->triggerAction(QWebEnginePage::Reload); });
 }
 
 BOOL BrowserStop(HWND browser)
 {
-    detail::BrowserView* view = BrowserOf(browser);
-    if (!view) return FALSE;
-    view->Page()->triggerAction(QWebEnginePage::Stop);
-    return TRUE;
+    return WithView(browser, [](detail::BrowserView& v) { v.Page()->triggerAction(QWebEnginePage::Stop); });
 }
 
 std::u16string BrowserLocation(HWND browser)
@@ -521,42 +528,33 @@ BOOL BrowserIsLoading(HWND browser)
 
 BOOL BrowserSetAcceptDrops(HWND browser, BOOL accept)
 {
-    detail::BrowserView* view = BrowserOf(browser);
-    if (!view) return FALSE;
-    view->SetAcceptDropsEverywhere(accept != FALSE);
-    return TRUE;
+    return WithView(browser, [&](detail::BrowserView& v) { v.SetAcceptDropsEverywhere(accept != FALSE); });
 }
 
 BOOL BrowserSetBackgroundColor(HWND browser, COLORREF color)
 {
-    detail::BrowserView* view = BrowserOf(browser);
-    if (!view) return FALSE;
-    view->Page()->setBackgroundColor(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
-    return TRUE;
+    return WithView(browser, [&](detail::BrowserView& v) {
+        v.Page()->setBackgroundColor(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+    });
 }
 
 BOOL BrowserSetContextMenu(HWND browser, BOOL enabled)
 {
-    detail::BrowserView* view = BrowserOf(browser);
-    if (!view) return FALSE;
-    view->setContextMenuPolicy(enabled ? Qt::DefaultContextMenu : Qt::NoContextMenu);
-    return TRUE;
+    return WithView(browser, [&](detail::BrowserView& v) {
+        v.setContextMenuPolicy(enabled ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+    });
 }
 
 BOOL BrowserSetScrollBars(HWND browser, BOOL shown)
 {
-    detail::BrowserView* view = BrowserOf(browser);
-    if (!view) return FALSE;
-    view->SetScrollBars(shown != FALSE);
-    return TRUE;
+    return WithView(browser, [&](detail::BrowserView& v) { v.SetScrollBars(shown != FALSE); });
 }
 
 BOOL BrowserSetPageScript(HWND browser, BOOL enabled)
 {
-    detail::BrowserView* view = BrowserOf(browser);
-    if (!view) return FALSE;
-    view->Page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled != FALSE);
-    return TRUE;
+    return WithView(browser, [&](detail::BrowserView& v) {
+        v.Page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled != FALSE);
+    });
 }
 
 BOOL BrowserRunScript(HWND browser, const char16_t* script, ScriptCallback done)
@@ -587,7 +585,8 @@ BOOL BrowserRunScriptSync(HWND browser, const char16_t* script, std::u16string* 
         state->answered = true;
         state->text = detail::ScriptValueText(value);
     });
-    plat::ui::PumpUntil([&] { return state->answered || !IsWindow(browser); }, static_cast<int>(timeoutMs));
+    const int bound = static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
+    plat::ui::PumpUntil([&] { return state->answered || !IsWindow(browser); }, bound);
     if (!state->answered || !IsWindow(browser)) return FALSE;
     if (result) *result = state->text;
     return TRUE;

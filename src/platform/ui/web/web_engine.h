@@ -3,9 +3,10 @@
 // Every program (and every test program) that shows web pages calls PrepareWebEngine() in main,
 // before it creates the QApplication: the engine shares its graphics context with the widgets,
 // draws in software (no GPU is assumed), and learns the program's own link schemes. Those
-// schemes are registered with path syntax, so the engine keeps the text after the colon as it
-// is (no host is read out of "ormaid://12", nothing is lower-cased); pages can never load them,
-// and no scheme the engine does not know is ever handed to the desktop.
+// schemes are registered with path syntax, so inside a page an address such as "ormaid://12" or
+// "tolvcb://AbC+/=" keeps its text (no host is read out of it, nothing is lower-cased; the
+// engine's QUrl of it is another matter, see web_browser.h). Pages can never load them, and no
+// scheme the engine does not know is ever handed to the desktop.
 //
 // Which thread calls: the main thread, before the QApplication exists.
 #pragma once

@@ -131,7 +131,7 @@ const char kListener[] = R"JS(
       e.stopImmediatePropagation();
       var m = d.__ormaUp;
       if (typeof m.id !== 'string' || typeof m.text !== 'string') return;
-      frame.sources[m.id] = e.source;
+      if (m.kind !== 'page') frame.sources[m.id] = e.source;  // a link waits there for the answer
       send({ kind: String(m.kind), id: m.id, text: m.text, top: !!m.top });
     } else if (!isTop && d.__ormaDown && e.source === window.top) {
       e.stopImmediatePropagation();

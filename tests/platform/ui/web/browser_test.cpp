@@ -363,6 +363,14 @@ TEST_F(HostilePage, LongAndMalformedLinksArriveWhole)
     EXPECT_EQ(Narrow(parent->offers.back().text), "ormaid://%ZZ");
     ClickAndSettle("nul", 1);
     EXPECT_EQ(parent->offers.back().text, u"ormaid://1\uFFFD2");
+    // A middle click asks for a new window: the same text, offered as one.
+    const std::size_t before = parent->offers.size();
+    Click(browser, PointOf(browser, "bad"), Qt::MiddleButton);
+    ASSERT_TRUE(WaitOffers(*parent, before + 1));
+    Settle(browser);
+    ASSERT_EQ(parent->offers.size(), before + 1);
+    EXPECT_EQ(Narrow(parent->offers.back().text), "ormaid://%ZZ");
+    EXPECT_EQ(parent->offers.back().origin, WEBNAV_NEWWINDOW);
 }
 
 TEST_F(HostilePage, JavascriptAndFileLinksGoNowhere)

@@ -146,6 +146,30 @@ struct Parent {
     }
 };
 
+// A memory bitmap filled with one colour, for what a window paints into a caller's context.
+struct Canvas {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    Canvas(int width, int height, COLORREF fill)
+    {
+        bitmap = CreateCompatibleBitmap(screen, width, height);
+        old = SelectObject(dc, bitmap);
+        RECT all{0, 0, width, height};
+        FillSolidRect(dc, &all, fill);
+    }
+    ~Canvas()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+};
+
 // ---- pages --------------------------------------------------------------------------------------
 constexpr int kLoadMs = 30000;
 
