@@ -8,6 +8,7 @@ Writes, under the output folder:
                             disabled) with every control's face drawn at its rectangle, so the
                             control factory can cut each look out of them; a few separate images
   skins/color.ini           section WNDCOLOR, the 23 skin colours as decimal 0xRRGGBB
+  skins/ui/loading.htm      the page a browser pane shows while its page loads
   skin-gallery/Skins/Orma/  a one-window skin with one control of each of the 19 section types
 
 Everything comes from the layout table below (WINDOWS, GALLERY); the output is deterministic.
@@ -792,6 +793,39 @@ def build_colors(path):
     write_bytes(path, ("\r\n".join(lines) + "\r\n").encode("ascii"), False)
 
 
+# ---------------------------------------------------------------------------------------------
+# The page a browser pane shows while its page loads: the skin's panel and title colours, a small
+# progress bar, the text "正在加载…". UTF-8, no script (browser panes may run with page script
+# off), no outside resource.
+
+def css_colour(rgb):
+    return "#%02x%02x%02x" % rgb
+
+
+def build_loading_page(path):
+    page = """<!DOCTYPE html>
+<html>
+<head>
+<meta charset="utf-8">
+<title>正在加载…</title>
+<style>
+html, body { margin: 0; height: 100%%; background: %(panel)s; overflow: hidden; }
+body { display: flex; flex-direction: column; align-items: center; justify-content: center;
+       font: 12px "SimSun", "Noto Sans CJK SC", sans-serif; color: %(title)s; }
+.bar { width: 96px; height: 6px; margin-bottom: 8px; border: 1px solid %(frame)s; background: %(white)s; }
+.bar div { width: 40%%; height: 100%%; background: %(light)s; }
+</style>
+</head>
+<body>
+<div class="bar"><div></div></div>
+<p>正在加载…</p>
+</body>
+</html>
+""" % {"panel": css_colour(PANEL), "title": css_colour(TITLE), "frame": css_colour(FRAME),
+         "white": css_colour(WHITE), "light": css_colour(TITLE_LIGHT)}
+    write_bytes(path, page.replace("\n", "\r\n").encode("utf-8"), False)
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", required=True, help="the run folder (beside the executable)")
@@ -801,6 +835,7 @@ def main(argv):
     build_skin(os.path.join(args.out, "Skins", "Orma"), WINDOWS, imgs)
     build_skin(os.path.join(args.out, "skin-gallery", "Skins", "Orma"), GALLERY, imgs)
     build_colors(os.path.join(args.out, "skins", "color.ini"))
+    build_loading_page(os.path.join(args.out, "skins", "ui", "loading.htm"))
     return 0
 
 

@@ -6,12 +6,12 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config python3
-  qt6-base-dev qt6-webengine-dev libqt6opengl6-dev
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6opengl6-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libx264-dev libfaad-dev libasound2-dev
   libcurl4-openssl-dev libsqlite3-dev libxcb1-dev
   # tests, benchmarks and fuzzing
-  libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpugixml-dev libx11-dev libxext-dev
+  libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpugixml-dev libx11-dev libxext-dev libxtst-dev
   clang-14 libclang-rt-14-dev
   # test tools
   xvfb xauth fonts-noto-cjk ffmpeg pulseaudio alsa-utils libasound2-plugins sqlite3 file lldb
