@@ -15,9 +15,13 @@
 #include <string>
 #include <vector>
 
-// fontconfig keeps a one-time cache for the life of the process; it is not ours to free.
-// (Each control's test program is one file, which includes this header once.)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+// fontconfig (and, on a real X server, the X libraries) keep one-time caches for the life of the
+// process; they are not ours to free. (Each control's test program is one file, which includes
+// this header once; a program may name more libraries before including it.)
+#ifndef ORMA_TEST_LSAN_SUPPRESSIONS
+#define ORMA_TEST_LSAN_SUPPRESSIONS "leak:libfontconfig\n"
+#endif
+extern "C" const char* __lsan_default_suppressions() { return ORMA_TEST_LSAN_SUPPRESSIONS; }
 
 inline HMENU IdOf(int id) { return reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)); }
 inline LPARAM Str(const char16_t* s) { return reinterpret_cast<LPARAM>(s); }
