@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,6 +50,28 @@ inline std::u16string WindowText(HWND h)
 
 // A COLORREF as the opaque pixel of a grabbed picture.
 inline QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// How many pixels of a picture are not `rgb`.
+inline int PixelsOtherThan(const QImage& img, QRgb rgb)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) != (rgb & 0xFFFFFF);
+    return n;
+}
+
+// The first and last columns where pixels of `rgb` show (lo > hi: none).
+inline std::pair<int, int> InkColumns(const QImage& img, QRgb rgb)
+{
+    int lo = img.width(), hi = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF)) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+    return {lo, hi};
+}
 
 // The pointer moving over a widget with no button down (QTest moves the real cursor instead,
 // whose event goes to whatever window the platform finds there).
