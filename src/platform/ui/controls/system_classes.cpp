@@ -8,9 +8,8 @@ namespace plat::ui::controls {
 namespace {
 using RegisterFn = void (*)();
 constexpr RegisterFn kControls[] = {
-    &RegisterEditClass,
-    &RegisterVideoViewClass,
-    &RegisterRichEditClass,
+    &RegisterButtonClass,   &RegisterStaticClass,    &RegisterEditClass,
+    &RegisterComboBoxClass, &RegisterVideoViewClass, &RegisterRichEditClass,
 };
 }  // namespace
 
