@@ -270,38 +270,35 @@ void CSkinBaseWnd::DrawBackground(CDC* dc)
     GetClientRect(&rc);
     const int width = rc.right - rc.left;
     const int height = rc.bottom - rc.top;
-    HDC mem = CreateCompatibleDC(dc->GetSafeHdc());
-    HBITMAP stretched = nullptr;
     if (s.record.isResizing) {
-        CreateResizedBitmap(s.background, &stretched, s.record.resizingPtX, s.record.resizingPtY,
-                            std::max(width, s.minWidth), std::max(height, s.minHeight));
+        // Stretched to the client size, never below the bitmap's own size; what lies beyond the
+        // client area is cut off by the context. Drawn straight into the context: the same
+        // pixels as a stretched copy made first, without a picture of the window's size per paint.
+        DrawResizedBitmap(dc->GetSafeHdc(), std::max(width, s.minWidth), std::max(height, s.minHeight), s.background,
+                          s.record.resizingPtX, s.record.resizingPtY);
+        return;
     }
-    HGDIOBJ old = SelectObject(mem, stretched ? stretched : s.background);
+    HDC mem = CreateCompatibleDC(dc->GetSafeHdc());
+    HGDIOBJ old = SelectObject(mem, s.background);
     BitBlt(dc->GetSafeHdc(), 0, 0, width, height, mem, 0, 0, SRCCOPY);
     SelectObject(mem, old);
     DeleteDC(mem);
-    if (stretched) DeleteObject(stretched);
 }
 
 void CSkinBaseWnd::OnPaint()
 {
     CPaintDC dc(this);
-    if (!m_state->background) return;
+    const SkinState& s = *m_state;
+    if (!s.background) return;
     RECT rc{};
     GetClientRect(&rc);
-    const int width = rc.right - rc.left;
-    const int height = rc.bottom - rc.top;
-    if (width < 1 || height < 1) return;
-    HDC mem = CreateCompatibleDC(dc.GetSafeHdc());
-    HBITMAP picture = CreateCompatibleBitmap(dc.GetSafeHdc(), width, height);
-    HGDIOBJ old = SelectObject(mem, picture);
-    FillSolidRect(mem, &rc, RGB(255, 255, 255));
-    CDC memDc(mem);
-    DrawBackground(&memDc);
-    BitBlt(dc.GetSafeHdc(), 0, 0, width, height, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    DeleteObject(picture);
+    if (rc.right < 1 || rc.bottom < 1) return;
+    // The window's picture is composed off-screen by the window layer already (its backing
+    // image), so the background goes straight into the paint context: white where the bitmap
+    // does not reach, then the background.
+    const bool covered = s.record.isResizing || (rc.right <= s.minWidth && rc.bottom <= s.minHeight);
+    if (!covered) FillSolidRect(dc.GetSafeHdc(), &rc, RGB(255, 255, 255));
+    DrawBackground(&dc);
 }
 
 LRESULT CSkinBaseWnd::OnCanMoveChild(WPARAM, LPARAM) { return 1; }
