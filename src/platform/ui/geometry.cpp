@@ -58,7 +58,7 @@ QRegion FrameRing(const Window* w)
 
 void ResizeFrame(Window* w)
 {
-    if (w->Border() <= 0) {
+    if (!w->HasNonClient()) {
         w->frame = QImage();
         return;
     }

@@ -138,10 +138,15 @@ int Window::Border() const
     return 0;
 }
 
+bool Window::HasNonClient() const { return Border() > 0 || (style & (WS_VSCROLL | WS_HSCROLL)); }
+
 QRect Window::ClientRectLocal() const
 {
+    // The scroll bars take the right and bottom of the area inside the frame.
     const int b = Border();
-    return QRect(b, b, std::max(0, rect.width() - 2 * b), std::max(0, rect.height() - 2 * b));
+    const int v = (style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    const int h = (style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    return QRect(b, b, std::max(0, rect.width() - 2 * b - v), std::max(0, rect.height() - 2 * b - h));
 }
 
 Window* Find(HWND hwnd)

@@ -8,6 +8,8 @@ namespace plat::ui::controls {
 namespace {
 using RegisterFn = void (*)();
 constexpr RegisterFn kControls[] = {
+    &RegisterButtonClass,
+    &RegisterStaticClass,
     &RegisterEditClass,
     &RegisterVideoViewClass,
 };

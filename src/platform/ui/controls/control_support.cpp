@@ -1,0 +1,71 @@
+// What the standard controls share (see control_support_internal.h).
+#include "platform/ui/controls/control_support_internal.h"
+
+#include <cstdint>
+
+namespace plat::ui::controls {
+
+void NotifyParent(HWND control, WORD code)
+{
+    detail::Window* w = detail::Find(control);
+    if (!w || !w->IsChild() || !IsWindow(w->parent)) return;
+    SendMessageW(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<int>(w->id), code), reinterpret_cast<LPARAM>(control));
+}
+
+HFONT FontOf(HWND hwnd)
+{
+    detail::Window* w = detail::Find(hwnd);
+    if (w && w->font && IsLiveUiObject(w->font)) return w->font;
+    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+std::u16string TextOf(HWND hwnd)
+{
+    const int n = GetWindowTextLengthW(hwnd);
+    std::u16string s(static_cast<std::size_t>(n) + 1, u'\0');
+    const int got = GetWindowTextW(hwnd, s.data(), n + 1);
+    s.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+    return s;
+}
+
+HBRUSH AskColours(HWND control, UINT message, HDC dc, int fallback)
+{
+    HBRUSH brush = nullptr;
+    detail::Window* w = detail::Find(control);
+    if (w && w->IsChild() && IsWindow(w->parent)) {
+        brush = reinterpret_cast<HBRUSH>(
+            SendMessageW(w->parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+    }
+    const auto v = reinterpret_cast<std::uintptr_t>(brush);
+    if (v != 0 && v <= 64) return GetSysColorBrush(static_cast<int>(v) - 1);
+    if (brush && IsLiveUiObject(brush)) return brush;
+    return GetSysColorBrush(fallback);
+}
+
+RECT ClientRect(HWND hwnd)
+{
+    RECT r{0, 0, 0, 0};
+    GetClientRect(hwnd, &r);
+    return r;
+}
+
+bool IsCheckType(DWORD style)
+{
+    switch (style & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: return true;
+    default: return false;
+    }
+}
+
+bool IsRadioType(DWORD style)
+{
+    const DWORD type = style & BS_TYPEMASK;
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+}  // namespace plat::ui::controls
