@@ -39,8 +39,6 @@ namespace {
 // of this program) counts as registered, as the framework's registration does.
 bool RegisterSkinClass(const char16_t* name, HICON icon)
 {
-    WNDCLASSW existing{};
-    if (GetClassInfoW(nullptr, name, &existing)) return true;
     WNDCLASSW wc{};
     wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
     wc.lpfnWndProc = &DefWindowProcW;
@@ -48,28 +46,16 @@ bool RegisterSkinClass(const char16_t* name, HICON icon)
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_WINDOW + 1));
     wc.lpszClassName = name;
-    return RegisterClassW(&wc) != 0;
+    return AfxRegisterClass(&wc) != FALSE;
 }
 
-// The owner of a modal run: the first window that is not a child, from the parent up (or the
-// program's main window without a parent); *top is the top of its chain of owners when that is
-// another window and enabled: it is disabled here and is the caller's to enable again.
-HWND SafeOwner(CWnd* parent, HWND* top)
+// The window's title: string resource `id` (empty when the table has none).
+std::u16string LoadResourceString(UINT id)
 {
-    *top = nullptr;
-    HWND owner = parent ? parent->GetSafeHwnd() : nullptr;
-    while (owner && (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD)) owner = ::GetParent(owner);
-    HWND root = owner;
-    for (int depth = 0; root && ::GetParent(root) && depth < 64; ++depth) root = ::GetParent(root);
-    if (root && root != owner && ::IsWindowEnabled(root)) {
-        ::EnableWindow(root, FALSE);
-        *top = root;
-    }
-    return owner;
+    char16_t text[256] = {};
+    const int length = LoadStringW(nullptr, id, text, 256);
+    return std::u16string(text, static_cast<std::size_t>(std::max(0, length)));
 }
-
-// The window's title: string resource `id`.
-std::u16string LoadResourceString(UINT) { return {}; }
 
 bool IsLeftEdge(int zone) { return zone == kZoneLeft || zone == kZoneTopLeft || zone == kZoneBottomLeft; }
 bool IsTopEdge(int zone) { return zone == kZoneTop || zone == kZoneTopLeft || zone == kZoneTopRight; }
@@ -119,7 +105,7 @@ int CSkinBaseWnd::DoModal()
     m_state->modal = 1;
     plat::ui::EnableModeless(FALSE);
     HWND top = nullptr;
-    const HWND owner = SafeOwner(m_parent, &top);
+    const HWND owner = GetSafeOwner_(m_parent ? m_parent->GetSafeHwnd() : nullptr, &top);
     m_state->ownerToEnable = top;
     bool enableOwner = false;
     if (owner && ::IsWindowEnabled(owner)) {

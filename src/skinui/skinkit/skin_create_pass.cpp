@@ -75,6 +75,9 @@ int CreateSkinControls(CSkinBaseWnd* window, const SkinWindowRecord& record, con
             made.control->GetWindowRect(&design);
             window->ScreenToClient(&design);
         }
+        // A new control has everything still to paint (also when its window is shown before
+        // the skinned window is: its first paint must not wait for a change of its own).
+        made.control->Invalidate(TRUE);
         SkinLayoutRecord item(std::move(made.control), design, entry->keyword);
         for (HGDIOBJ object : made.owned) item.Own(object);
         layout.push_back(std::move(item));
