@@ -270,7 +270,8 @@ BOOL ShowWindow(HWND hwnd, int cmd)
 {
     Window* w = W(hwnd);
     if (!w) return FALSE;
-    const BOOL wasVisible = (GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) ? TRUE : FALSE;
+    // The window's own flag: a child's widget inside a parent not shown yet is not hidden to Qt.
+    const BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
     switch (cmd) {
     case SW_HIDE:
         if (wasVisible) {

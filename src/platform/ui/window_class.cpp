@@ -275,6 +275,8 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
         w->widget->setAttribute(Qt::WA_ShowWithoutActivating, (exStyle & WS_EX_TOOLWINDOW) != 0);
     }
     if (style & WS_DISABLED) w->widget->setEnabled(false);
+    // A child is shown by ShowWindow only: Qt would show it with its parent otherwise.
+    if (style & WS_CHILD) w->widget->hide();
     PlaceWidget(w);
     ResizeBacking(w);
     ++g_liveWindows;

@@ -1,6 +1,9 @@
 // What the standard controls share (see control_support_internal.h).
 #include "platform/ui/controls/control_support_internal.h"
 
+#include <QEvent>
+
+#include <algorithm>
 #include <cstdint>
 
 namespace plat::ui::controls {
@@ -17,6 +20,16 @@ HFONT FontOf(HWND hwnd)
     detail::Window* w = detail::Find(hwnd);
     if (w && w->font && IsLiveUiObject(w->font)) return w->font;
     return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+int LineHeight(HFONT font)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    DeleteDC(dc);
+    return std::max<int>(1, tm.tmHeight);
 }
 
 std::u16string TextOf(HWND hwnd)
@@ -66,6 +79,26 @@ bool IsRadioType(DWORD style)
 {
     const DWORD type = style & BS_TYPEMASK;
     return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+PopupWidget::PopupWidget(QWidget* parent, Qt::WindowFlags flags)
+    : WindowWidget(parent,
+                   flags | Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::FramelessWindowHint)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+bool PopupWidget::event(QEvent* e)
+{
+    // The popup is never the active window: the window under it stays active and keeps the focus.
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) return true;
+    return WindowWidget::event(e);
+}
+
+QWidget* MakePopupWidget(const detail::WidgetRequest& request)
+{
+    if (request.style & WS_CHILD) return new detail::WindowWidget(request.parent, request.flags);
+    return new PopupWidget(request.parent, request.flags);
 }
 
 }  // namespace plat::ui::controls

@@ -1,5 +1,5 @@
 // What the standard controls share: telling the parent, asking it for colours, the window's font
-// and text, the per-window state a control keeps, and the groups of sibling controls.
+// and text, the per-window state a control keeps, and the widget of their popups.
 //
 // Which thread calls: the UI thread.
 #pragma once
@@ -24,6 +24,9 @@ void NotifyParent(HWND control, WORD code);
 // The font the window was given with WM_SETFONT, else the default GUI font.
 HFONT FontOf(HWND hwnd);
 
+// The height of a line of text in the font (ascent and descent).
+int LineHeight(HFONT font);
+
 // The window text.
 std::u16string TextOf(HWND hwnd);
 
@@ -39,5 +42,17 @@ RECT ClientRect(HWND hwnd);
 // state), or a radio button.
 bool IsCheckType(DWORD style);
 bool IsRadioType(DWORD style);
+
+// The widget of a control's top-level popup (a combo box's list, a tooltip): it stays on top and
+// never takes the activation or the keyboard, so the window the user works in keeps both. A
+// child window of the class gets the layer's plain widget.
+class PopupWidget : public detail::WindowWidget {
+public:
+    PopupWidget(QWidget* parent, Qt::WindowFlags flags);
+
+protected:
+    bool event(QEvent* e) override;
+};
+QWidget* MakePopupWidget(const detail::WidgetRequest& request);
 
 }  // namespace plat::ui::controls

@@ -10,6 +10,7 @@
 // and the class registration.
 #include "platform/ui/controls/edit.h"
 
+#include "platform/base/text.h"
 #include "platform/ui/controls/system_classes.h"
 #include "platform/ui/window_internal.h"
 
@@ -424,11 +425,50 @@ void PressKey(EditControl* ed, int vk)
     ed->Change([&] { ed->Base(&ev); });
 }
 
+// ---- the edit of a combo box -----------------------------------------------------------------------
+// The combo box whose edit this is, or null.
+HWND ComboOf(HWND hwnd)
+{
+    Window* w = Find(hwnd);
+    if (!w || !w->IsChild()) return nullptr;
+    char16_t name[16] = {};
+    GetClassNameW(w->parent, name, 16);
+    return plat::ToLowerAscii(std::u16string_view(name)) == u"combobox" ? w->parent : nullptr;
+}
+
+bool ComboDropped(HWND combo) { return combo && SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+
+// The keys that move in the combo's list go to the combo, and the wheel to the parent.
+bool PassToCombo(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result)
+{
+    const HWND combo = ComboOf(hwnd);
+    if (!combo) return false;
+    *result = 0;
+    switch (msg) {
+    case WM_KEYDOWN:
+        if (wp == VK_UP || wp == VK_DOWN || wp == VK_PRIOR || wp == VK_NEXT || wp == VK_F4 ||
+            ((wp == VK_RETURN || wp == VK_ESCAPE) && ComboDropped(combo))) {
+            SendMessageW(combo, msg, wp, lp);
+            return true;
+        }
+        return false;
+    case WM_SYSKEYDOWN:
+        if (wp == VK_UP || wp == VK_DOWN) {
+            SendMessageW(combo, msg, wp, lp);
+            return true;
+        }
+        return false;
+    case WM_MOUSEWHEEL: *result = DefWindowProcW(hwnd, msg, wp, lp); return true;
+    default: return false;
+    }
+}
+
 // ---- the window procedure ----------------------------------------------------------------------
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     EditControl* ed = EditOf(hwnd);
     if (!ed) return DefWindowProcW(hwnd, msg, wp, lp);
+    if (LRESULT passed = 0; PassToCombo(hwnd, msg, wp, lp, &passed)) return passed;
     switch (msg) {
     case WM_CREATE: {
         const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
@@ -507,8 +547,14 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     case WM_GETDLGCODE: {
-        const LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        return ed->Multiline() ? code | DLGC_WANTALLKEYS : code;
+        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        const MSG* m = reinterpret_cast<const MSG*>(lp);
+        const bool keyDown = m && m->message == WM_KEYDOWN;
+        if (keyDown && m->wParam == VK_RETURN && ed->Multiline() && (ed->Style() & ES_WANTRETURN))
+            code |= DLGC_WANTMESSAGE;
+        if (keyDown && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE) && ComboDropped(ComboOf(hwnd)))
+            code |= DLGC_WANTMESSAGE;
+        return code;
     }
     case WM_ERASEBKGND: return 1;  // the editor paints its own background
     case WM_PAINT: {

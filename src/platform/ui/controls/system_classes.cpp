@@ -8,10 +8,7 @@ namespace plat::ui::controls {
 namespace {
 using RegisterFn = void (*)();
 constexpr RegisterFn kControls[] = {
-    &RegisterButtonClass,
-    &RegisterStaticClass,
-    &RegisterEditClass,
-    &RegisterVideoViewClass,
+    &RegisterButtonClass, &RegisterStaticClass, &RegisterEditClass, &RegisterComboBoxClass, &RegisterVideoViewClass,
 };
 }  // namespace
 

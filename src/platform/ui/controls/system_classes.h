@@ -16,6 +16,7 @@ void EnsureSystemClasses();
 void RegisterButtonClass();
 void RegisterStaticClass();
 void RegisterEditClass();
+void RegisterComboBoxClass();
 void RegisterVideoViewClass();
 
 }  // namespace plat::ui::controls

@@ -46,6 +46,15 @@ inline std::u16string WindowText(HWND h)
 // A COLORREF as the opaque pixel of a grabbed picture.
 inline QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+// The pointer moving over a widget with no button down (QTest moves the real cursor instead,
+// whose event goes to whatever window the platform finds there).
+inline void HoverTo(QWidget* w, QPoint at)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
 // Lets queued messages, timers and Qt events run.
 inline void Settle()
 {
