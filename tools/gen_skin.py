@@ -143,8 +143,16 @@ def ED(cid, name, rect, **k):
     return C("EDIT", cid, name, rect, "", **k)
 
 
+# The closed height of a combo box in the skin's font, as the window layer gives it (13/8 of the
+# font's line height): the skin's rectangle is that high, so the faces cut from the window's
+# backgrounds fit the closed box.
+COMBO_HEIGHT = 27
+
+
 def CB(cid, name, rect, **k):
-    return C("COMBOBOX", cid, name, rect, "", **k)
+    """A combo box at (x, y) of width w; its height is always the closed box's."""
+    x, y, w = rect[:3]
+    return C("COMBOBOX", cid, name, (x, y, w, COMBO_HEIGHT), "", **k)
 
 
 def HTML(cid, name, rect, **k):

@@ -171,6 +171,11 @@ LRESULT CSkinComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     State& s = *m_state;
     switch (message) {
+    case WM_NCCREATE:
+        // WS_VSCROLL of a combo box is its list's (which has its own bar); the window layer would
+        // give the closed box a scroll bar of its own.
+        if (GetStyle() & WS_VSCROLL) ModifyStyle(WS_VSCROLL, 0);
+        break;
     case WM_CREATE: {
         const LRESULT r = CComboBox::WindowProc(message, wParam, lParam);
         if (r != -1) AttachEdit();
