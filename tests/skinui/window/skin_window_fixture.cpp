@@ -192,7 +192,9 @@ void ClickAt(HWND hwnd, POINT client)
 void LeakCheckedTest::SetUp()
 {
     App();
+    // Stock objects and the system colour brushes live for the process: made before counting.
     for (int i = 0; i <= DEFAULT_GUI_FONT; ++i) GetStockObject(i);
+    for (int i = 0; i < 32; ++i) GetSysColorBrush(i);
     LoadCursorW(nullptr, IDC_ARROW);
     plat::ui::PumpMessages();
     plat::ui::FlushDestroyedWidgets();
