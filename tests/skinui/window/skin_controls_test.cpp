@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -516,6 +517,278 @@ TEST_F(SkinControlsTest, ImagesGoWithTheirControls)
         button.DestroyWindow();
     }
     EXPECT_EQ(plat::GdiLiveObjects(plat::GdiObjectType::Bitmap), before) << "every image freed, each once";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the skinned static -------------------------------------------------------------------------
+
+TEST_F(SkinControlsTest, StaticPlacementSetsAndOwnerDraw)
+{
+    Window();
+    Control("Plain", "STATIC", "IDC_PLAIN", 101, {RectText(10, 10, 110, 40), "Caption=字"});
+    Control("Sets", "STATIC", "IDC_SETS", 102,
+            {RectText(10, 50, 110, 80), "Caption=字", "ColorN=255", "ColorD=65280", "IsDSameNColor=0",
+             "HorAlignMode=RIGHT", "HorAlig=5"});
+    Control("Bare", "STATIC", "IDC_BARE", 103, {RectText(10, 90, 110, 120), "Caption=字", "IsSpecifyImages=1"});
+    TestSkinWnd& wnd = Create();
+    // DEFAULT placement: the text at the left and the top.
+    const QImage plain = WindowPicture(Item(101));
+    int firstX = -1;
+    int firstY = -1;
+    for (int y = 0; y < plain.height() && firstY < 0; ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) != kN) {
+                firstY = y;
+                break;
+            }
+    for (int x = 0; x < plain.width() && firstX < 0; ++x)
+        for (int y = 0; y < plain.height(); ++y)
+            if (plain.pixel(x, y) != kN) {
+                firstX = x;
+                break;
+            }
+    EXPECT_GE(firstX, 0);
+    EXPECT_LT(firstX, 5) << "left";
+    EXPECT_LT(firstY, 8) << "top";
+
+    // Enabled: the enabled colour on the normal image; disabled: only the disabled set.
+    auto colours = [](const QImage& image) {
+        std::set<QRgb> seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y));
+        return seen;
+    };
+    const auto enabled = colours(WindowPicture(Item(102)));
+    EXPECT_TRUE(enabled.count(kN));
+    EXPECT_TRUE(enabled.count(qRgb(255, 0, 0))) << "ColorN";
+    EnableWindow(Item(102), FALSE);
+    const auto disabled = colours(WindowPicture(Item(102)));
+    EXPECT_TRUE(disabled.count(kD));
+    EXPECT_FALSE(disabled.count(kN));
+    EXPECT_TRUE(disabled.count(qRgb(0, 255, 0))) << "ColorD";
+    EXPECT_FALSE(disabled.count(qRgb(255, 0, 0)));
+
+    // Without a normal image the static draws nothing of its own.
+    const HWND bare = Item(103);
+    HDC dc = GetDC(bare);
+    RECT all{0, 0, 100, 30};
+    FillSolidRect(dc, &all, RGB(9, 8, 7));
+    ReleaseDC(bare, dc);
+    InvalidateRect(bare, nullptr, TRUE);
+    EXPECT_EQ(WindowPicture(bare), FilledImage(100, 30, qRgb(9, 8, 7)));
+
+    // The owner-draw offer: ODT_STATIC, item -1, the user data word.
+    SetWindowLongPtrW(Item(101), GWL_USERDATA, 0x5151);
+    DRAWITEMSTRUCT seen{};
+    wnd.hook = [&](UINT m, WPARAM, LPARAM l, LRESULT* r) {
+        if (m != WM_CHILD_OWNER_DRAW) return false;
+        seen = *reinterpret_cast<DRAWITEMSTRUCT*>(l);
+        RECT whole{0, 0, 100, 30};
+        FillSolidRect(seen.hDC, &whole, RGB(3, 4, 5));
+        *r = 1;
+        return true;
+    };
+    InvalidateRect(Item(101), nullptr, TRUE);
+    EXPECT_EQ(WindowPicture(Item(101)), FilledImage(100, 30, qRgb(3, 4, 5)));
+    EXPECT_EQ(seen.CtlType, ODT_STATIC);
+    EXPECT_EQ(seen.CtlID, 101u);
+    EXPECT_EQ(seen.itemID, static_cast<UINT>(-1));
+    EXPECT_EQ(seen.itemData, 0x5151u);
+    wnd.hook = nullptr;
+}
+
+TEST_F(SkinControlsTest, StaticDropsItsSunkenFrame)
+{
+    Window();
+    TestSkinWnd& wnd = Create();
+    CSkinStatic label;
+    ASSERT_TRUE(label.CreateEx(WS_EX_CLIENTEDGE, u"Static", u"x", WS_CHILD | WS_VISIBLE | SS_SUNKEN,
+                               CRect(0, 0, 40, 20), &wnd, 905));
+    EXPECT_FALSE(label.GetStyle() & SS_SUNKEN);
+    EXPECT_FALSE(label.GetExStyle() & WS_EX_CLIENTEDGE);
+    RECT client{};
+    label.GetClientRect(&client);
+    EXPECT_EQ(client.right, 40) << "no frame takes from the client area";
+}
+
+// ---- the skinned edit ---------------------------------------------------------------------------
+
+TEST_F(SkinControlsTest, EditBackgroundIsTheStretchedImage)
+{
+    Window({"IsResizing=1", "ResizingPtX=150", "ResizingPtY=100"});
+    m_skin.Image("field.bmp", CoordinateImage(40, 20, 33));
+    Control("Edit", "EDIT", "IDC_EDIT", 101,
+            {RectText(120, 80, 220, 110), "IsSpecifyImages=1", "BkN=field.bmp", "BkD=field.bmp"});
+    Create();
+    auto* edit = Object<CSkinEdit>(101);
+    ASSERT_NE(edit, nullptr);
+    // The image stretched around the window's resize point, which lies at (30, 20) in the edit.
+    HBITMAP expected = nullptr;
+    HBITMAP image = nullptr;
+    edit->GetBitmaps(&image, nullptr, nullptr, nullptr);
+    ASSERT_EQ(CreateResizedBitmap(image, &expected, 30, 20, 100, 30), 0);
+    const QImage stretched = BitmapImage(expected);
+    DeleteObject(expected);
+    const QImage empty = WindowPicture(Item(101));
+    ASSERT_EQ(empty.size(), stretched.size());
+    int differ = 0;
+    for (int y = 0; y < empty.height(); ++y)
+        for (int x = 0; x < empty.width(); ++x) differ += empty.pixel(x, y) != stretched.pixel(x, y);
+    EXPECT_EQ(differ, 0) << "an empty edit shows its background whole";
+    // With text, what is not text is still the background (the text sits at the left).
+    SetWindowTextW(Item(101), u"你好");
+    const QImage typed = WindowPicture(Item(101));
+    EXPECT_EQ(typed.pixel(95, 28), stretched.pixel(95, 28));
+    EXPECT_EQ(typed.pixel(95, 2), stretched.pixel(95, 2));
+    // A new size: the brush is made again for it.
+    MoveWindow(Item(101), 120, 80, 140, 30, TRUE);
+    ASSERT_EQ(CreateResizedBitmap(image, &expected, 30, 20, 140, 30), 0);
+    const QImage wider = BitmapImage(expected);
+    DeleteObject(expected);
+    EXPECT_EQ(WindowPicture(Item(101)).pixel(130, 28), wider.pixel(130, 28));
+}
+
+// A window of the class the IP address control will have, for the brush origin of its fields.
+class AddressParent : public CWnd {
+public:
+    AddressParent()
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &DefWindowProcW;
+        wc.lpszClassName = u"SysIPAddress32";
+        AfxRegisterClass(&wc);
+    }
+};
+
+TEST_F(SkinControlsTest, EditBrushOriginAndRightInset)
+{
+    Window();
+    TestSkinWnd& wnd = Create();
+    auto originIn = [](CWnd* parent, CSkinEdit& edit) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        SetBrushOrgEx(dc, 7, 7, nullptr);
+        const LRESULT brush =
+            parent->SendMessage(WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit.m_hWnd));
+        POINT org{};
+        GetBrushOrgEx(dc, &org);
+        EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+        DeleteDC(dc);
+        EXPECT_EQ(brush, reinterpret_cast<LRESULT>(edit.Brush()));
+        return org;
+    };
+    CSkinEdit plain;
+    ASSERT_TRUE(plain.Create(WS_VISIBLE, CRect(10, 10, 90, 34), &wnd, 906));
+    plain.SetBitmaps(CreateCompatibleBitmap(nullptr, 80, 24), nullptr, nullptr, nullptr);
+    const POINT a = originIn(&wnd, plain);
+    EXPECT_EQ(a.x, 0);
+    EXPECT_EQ(a.y, 0);
+    AddressParent address;
+    ASSERT_TRUE(address.CreateEx(0, u"SysIPAddress32", u"", WS_CHILD | WS_VISIBLE, CRect(10, 50, 200, 80), &wnd, 907));
+    CSkinEdit field;
+    ASSERT_TRUE(field.Create(WS_VISIBLE, CRect(2, 2, 40, 22), &address, 1));
+    field.SetBitmaps(CreateCompatibleBitmap(nullptr, 40, 20), nullptr, nullptr, nullptr);
+    const POINT b = originIn(&address, field);
+    EXPECT_EQ(b.x, -2) << "lined up with the address control's picture";
+    EXPECT_EQ(b.y, -2);
+    // An inset wider than the edit leaves it 0 wide, never negative.
+    plain.SetRightInset(500);
+    RECT r{};
+    plain.GetWindowRect(&r);
+    EXPECT_EQ(r.right - r.left, 0);
+    EXPECT_EQ(r.bottom - r.top, 24);
+    field.DestroyWindow();
+    address.DestroyWindow();
+    plain.DestroyWindow();
+}
+
+// ---- the skinned combo box ------------------------------------------------------------------------
+
+TEST_F(SkinControlsTest, ComboChoiceByMouseAndByKeys)
+{
+    Window();
+    Control("List", "COMBOBOX", "IDC_LIST", 101,
+            {RectText(10, 10, 150, 37), "ComboStyle=2", "IsSort=0", "DropListHeight=120"});
+    Create();
+    auto* combo = Object<CSkinComboBox>(101);
+    ASSERT_NE(combo, nullptr);
+    for (const char16_t* item : {u"电信线路", u"网通线路", u"自动选择"}) combo->AddString(item);
+    const HWND h = Item(101);
+    // A press on the face opens the list; a release on its second item chooses it.
+    ClickAt(h, POINT{20, 10});
+    plat::ui::PumpMessages();
+    ASSERT_TRUE(combo->GetDroppedState());
+    RECT list{};
+    combo->GetDroppedControlRect(&list);
+    const HWND popup = WindowFromPoint(POINT{list.left + 5, list.top + 5});
+    ASSERT_NE(popup, nullptr);
+    const int itemHeight = combo->GetItemHeight(0);
+    const POINT second{list.left + 10, list.top + itemHeight + itemHeight / 2};
+    MouseMoveTo(popup, second);
+    LeftPress(popup, second);
+    LeftRelease(popup, second);
+    plat::ui::PumpMessages();
+    EXPECT_FALSE(combo->GetDroppedState());
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    EXPECT_EQ(Commands(101, CBN_SELCHANGE), 1);
+    EXPECT_EQ(combo->GetWindowText(), u"网通线路") << "the face shows the choice";
+    // Keys: Down selects the next item.
+    combo->SetFocus();
+    QTest::keyClick(plat::ui::WidgetForWindow(h), Qt::Key_Down);
+    plat::ui::PumpMessages();
+    EXPECT_EQ(combo->GetCurSel(), 2);
+    EXPECT_EQ(Commands(101, CBN_SELCHANGE), 2);
+}
+
+TEST_F(SkinControlsTest, ComboEditFieldButtonWidthAndFaces)
+{
+    Window();
+    Control("B17", "COMBOBOX", "IDC_B17", 101, {RectText(10, 10, 150, 37), "BtnWidth=17"});
+    Control("B18", "COMBOBOX", "IDC_B18", 102, {RectText(10, 50, 150, 77), "BtnWidth=18"});
+    Control("B24", "COMBOBOX", "IDC_B24", 103, {RectText(10, 90, 150, 117), "BtnWidth=24"});
+    Control("Wide", "COMBOBOX", "IDC_WIDE", 104, {RectText(160, 10, 200, 37), "BtnWidth=500"});
+    Control("List", "COMBOBOX", "IDC_LIST", 105, {RectText(160, 50, 290, 77), "ComboStyle=2", "IsDisabled=1"});
+    Create();
+    auto editWidth = [&](int id) {
+        auto* combo = Object<CSkinComboBox>(id);
+        EXPECT_TRUE(combo->EditAttached()) << id;
+        RECT r{};
+        combo->Edit().GetWindowRect(&r);
+        return r.right - r.left;
+    };
+    const int system = editWidth(101);
+    EXPECT_EQ(editWidth(102), system - 1);
+    EXPECT_EQ(editWidth(103), system - 7);
+    EXPECT_EQ(editWidth(104), 0) << "a button wider than the combo box leaves no edit, never a negative width";
+    // The edit's images are cut out of the combo box's at the edit's place.
+    auto* combo = Object<CSkinComboBox>(101);
+    HBITMAP cut[4] = {};
+    combo->Edit().GetBitmaps(&cut[0], &cut[1], &cut[2], &cut[3]);
+    const QRgb colours[4] = {kN, kH, kS, kD};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(cut[i], nullptr);
+        EXPECT_EQ(BitmapImage(cut[i]).pixel(0, 0), colours[i]) << i;
+    }
+    // A disabled drop-down list still chooses its face among N, H and S.
+    auto* list = Object<CSkinComboBox>(105);
+    EXPECT_EQ(list->CurrentFace(), 0);
+    EXPECT_EQ(PixelOf(105, QPoint(3, 3)), kN);
+}
+
+TEST_F(SkinControlsTest, ComboImagesBeforeTheEditOnlyWait)
+{
+    CSkinComboBox combo;
+    combo.SetBitmaps(CreateCompatibleBitmap(nullptr, 8, 8), nullptr, nullptr, nullptr);
+    EXPECT_NE(combo.GetBitmap(0), nullptr);
+    HBITMAP edit = nullptr;
+    combo.Edit().GetBitmaps(&edit, nullptr, nullptr, nullptr);
+    EXPECT_EQ(edit, nullptr) << "no edit field yet: nothing cut";
+    // A null image leaves the held one.
+    HBITMAP held = combo.GetBitmap(0);
+    combo.SetBitmaps(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(combo.GetBitmap(0), held);
 }
 
 }  // namespace
