@@ -92,10 +92,12 @@ void RefreshColourKeyShape(Window* w)
     w->widget->setMask(keep);
 }
 
-void PaintWidgetInto(HDC dc, QWidget* widget)
+void PaintWidgetInto(HDC dc, QWidget* widget, const QRect& area)
 {
     if (!dc || !widget) return;
-    const QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage picture = widget->grab(area.isNull() ? QRect(QPoint(0, 0), QSize(-1, -1)) : area)
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32);
     HBITMAP bmp = CreateBitmapFromImage(picture);
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(mem, bmp);

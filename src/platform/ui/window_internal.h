@@ -242,8 +242,9 @@ void ForgetInputOf(HWND hwnd);
 // Paints the frame of a bordered window when it is new (WM_NCPAINT).
 void NcPaintNow(Window* w);
 // A widget that paints itself (a class's own) drawn into a caller's context at (0, 0): what its
-// WM_PAINT does with a context in wParam (WM_PRINTCLIENT).
-void PaintWidgetInto(HDC dc, QWidget* widget);
+// WM_PAINT does with a context in wParam (WM_PRINTCLIENT). `area`: the part of the widget to draw
+// (its client area inside a frame); null: all of it.
+void PaintWidgetInto(HDC dc, QWidget* widget, const QRect& area = QRect());
 
 // The window's own scroll bars (controls/scroll_bar.cpp): where a point of the window (window
 // coordinates) lies on them (HTVSCROLL, HTHSCROLL or HTNOWHERE), their picture in the frame, and

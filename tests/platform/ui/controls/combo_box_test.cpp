@@ -646,7 +646,7 @@ TEST_F(ComboTest, ChineseTextCommittedIntoTheEditSelectsTheItem)
     QApplication::sendEvent(Widget(edit), &commit);
     EXPECT_EQ(WindowText(combo), u"你好");
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0) << "the text is an item's";
-    EXPECT_EQ(Notifications(parent_, combo), (std::vector<WORD>{CBN_EDITCHANGE}));
+    EXPECT_EQ(Notifications(parent_, combo), (std::vector<WORD>{CBN_EDITUPDATE, CBN_EDITCHANGE}));
     QTest::keyClick(Widget(edit), Qt::Key_Backspace);
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), CB_ERR);
 }
