@@ -704,6 +704,33 @@ TEST_F(SkinControlsTest, EditBrushOriginAndRightInset)
     plain.DestroyWindow();
 }
 
+TEST_F(SkinControlsTest, EditMargins)
+{
+    Window();
+    Control("Left", "EDIT", "IDC_LEFT", 101, {RectText(10, 10, 110, 34), "HorAlig=7", "VerAlig=3"});
+    Control("Right", "EDIT", "IDC_RIGHT", 102, {RectText(10, 40, 110, 64), "HorAlig=9", "HorAligMode=2"});
+    Control("Multi", "EDIT", "IDC_MULTI", 103, {RectText(10, 70, 110, 130), "HorAlig=5", "VerAlig=4", "IsMultiline=1"});
+    Control("MultiRight", "EDIT", "IDC_MULTIRIGHT", 104,
+            {RectText(120, 70, 220, 130), "HorAlig=5", "VerAlig=4", "IsMultiline=1", "HorAligMode=2"});
+    Create();
+    // A single-line edit takes the horizontal offset as its left margin (its right one when
+    // right-aligned); a multi-line one moves its formatting rectangle in.
+    EXPECT_EQ(LOWORD(SendMessageW(Item(101), EM_GETMARGINS, 0, 0)), 7);
+    EXPECT_EQ(HIWORD(SendMessageW(Item(102), EM_GETMARGINS, 0, 0)), 9);
+    EXPECT_EQ(LOWORD(SendMessageW(Item(102), EM_GETMARGINS, 0, 0)), 0);
+    RECT client{};
+    GetClientRect(Item(103), &client);
+    RECT r{};
+    SendMessageW(Item(103), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(r.left, client.left + 5);
+    EXPECT_EQ(r.top, client.top + 4);
+    EXPECT_EQ(r.right, client.right);
+    SendMessageW(Item(104), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(r.left, client.left);
+    EXPECT_EQ(r.top, client.top + 4);
+    EXPECT_EQ(r.right, client.right - 5);
+}
+
 // ---- the skinned combo box ------------------------------------------------------------------------
 
 TEST_F(SkinControlsTest, ComboChoiceByMouseAndByKeys)
