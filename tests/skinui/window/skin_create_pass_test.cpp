@@ -170,6 +170,25 @@ TEST_F(SkinCreatePassTest, EveryControlOfTheLoginWindow)
         // A combo box with an edit takes the focus in its edit.
         EXPECT_TRUE(seen[i] == stops[i] || IsChild(stops[i], seen[i])) << i;
     }
+    // Shift+Tab goes back; Enter in the password edit clicks the default button "登录"; Esc cancels.
+    const HWND password = GetDlgItem(login.GetSafeHwnd(), GetResourceValue(u"IDC_LOGIN_PASSWORD"));
+    SetFocus(password);
+    QTest::keyClick(plat::ui::WidgetForWindow(password), Qt::Key_Backtab, Qt::ShiftModifier);
+    plat::ui::PumpMessages();
+    EXPECT_TRUE(GetFocus() != password);
+    SetFocus(password);
+    login.received.clear();
+    QTest::keyClick(plat::ui::WidgetForWindow(password), Qt::Key_Return);
+    plat::ui::PumpMessages();
+    auto commanded = [&](int id) {
+        for (const MSG& m : login.received)
+            if (m.message == WM_COMMAND && LOWORD(m.wParam) == id && HIWORD(m.wParam) == BN_CLICKED) return true;
+        return false;
+    };
+    EXPECT_TRUE(commanded(GetResourceValue(u"IDC_LOGIN_LOGIN")));
+    QTest::keyClick(plat::ui::WidgetForWindow(GetFocus()), Qt::Key_Escape);
+    plat::ui::PumpMessages();
+    EXPECT_TRUE(commanded(IDCANCEL));
 }
 
 TEST_F(SkinCreatePassTest, ReleaseDestroysEachControlBeforeWhatItUses)
