@@ -44,21 +44,20 @@ CSkinButton::~CSkinButton()
 
 void CSkinButton::SetBitmaps(HBITMAP normal, HBITMAP highlight, HBITMAP pushed, HBITMAP disabled)
 {
-    ReplaceBitmap(m_state->images[kLookNormal], normal);
-    ReplaceBitmap(m_state->images[kLookHighlight], highlight);
-    ReplaceBitmap(m_state->images[kLookPushed], pushed);
-    ReplaceBitmap(m_state->images[kLookDisabled], disabled);
-    if (m_hWnd) Invalidate(TRUE);
+    ReplaceLooks(kLookNormal, normal, highlight, pushed, disabled);
 }
 
 int CSkinButton::SetCheckedBitmaps(HBITMAP normal, HBITMAP highlight, HBITMAP pushed, HBITMAP disabled)
 {
-    ReplaceBitmap(m_state->images[kLookCheckedNormal], normal);
-    ReplaceBitmap(m_state->images[kLookCheckedHighlight], highlight);
-    ReplaceBitmap(m_state->images[kLookCheckedPushed], pushed);
-    ReplaceBitmap(m_state->images[kLookCheckedDisabled], disabled);
-    if (m_hWnd) Invalidate(TRUE);
+    ReplaceLooks(kLookCheckedNormal, normal, highlight, pushed, disabled);
     return 0;
+}
+
+void CSkinButton::ReplaceLooks(int first, HBITMAP normal, HBITMAP highlight, HBITMAP pushed, HBITMAP disabled)
+{
+    const HBITMAP next[4] = {normal, highlight, pushed, disabled};
+    for (int i = 0; i < 4; ++i) ReplaceBitmap(m_state->images[first + i], next[i]);
+    if (m_hWnd) Invalidate(TRUE);
 }
 
 int CSkinButton::SetToolTips(const char16_t* text)

@@ -77,6 +77,7 @@ public:
 private:
     struct State;
     void Paint();
+    void ReplaceLooks(int first, HBITMAP normal, HBITMAP highlight, HBITMAP pushed, HBITMAP disabled);
     LRESULT WithoutRedraw(UINT message, WPARAM wParam, LPARAM lParam);
     void TrackLeave();
 

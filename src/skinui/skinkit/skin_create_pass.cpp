@@ -1,21 +1,13 @@
 #include "skinui/skinkit/skin_create_pass.h"
 
+#include "platform/base/text.h"
 #include "skinui/skinkit/skin_base_wnd.h"
 #include "skinui/skinkit/skin_factory.h"
 #include "skinui/skinkit/skin_messages.h"
 
-#include <algorithm>
-
 namespace SkinKit {
 
 namespace {
-
-bool SameKeyword(std::u16string_view a, std::u16string_view b)
-{
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
-}
 
 struct CreatorEntry {
     std::u16string_view keyword;
@@ -52,7 +44,7 @@ const std::vector<std::u16string_view>& CreationKeywords()
 SkinCreator FindSkinCreator(std::u16string_view keyword)
 {
     for (const CreatorEntry& e : Creators()) {
-        if (SameKeyword(keyword, e.keyword)) return e.creator;
+        if (plat::EqualsNoCase(keyword, e.keyword)) return e.creator;
     }
     return nullptr;
 }

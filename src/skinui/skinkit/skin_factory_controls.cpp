@@ -11,6 +11,8 @@
 
 #include <memory>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace SkinKit {
 
@@ -56,6 +58,21 @@ void ApplyButtonSettings(CSkinButton& button, const Record& r, int looks, Create
     button.SetTag(r.tag);
 }
 
+// Where a type's state images come from: its record's image keys, the window's backgrounds for
+// mode 1 and the rectangle they are cut at.
+template <typename Record>
+StateImageSource SourceOf(const Record& r, const HBITMAP* backgrounds, std::vector<const std::u16string*> separate)
+{
+    StateImageSource source;
+    source.isSpecifyImages = r.isSpecifyImages;
+    source.isCombineImages = r.isCombineImages;
+    source.combined = &r.bkCombine;
+    source.separate = std::move(separate);
+    source.backgrounds = backgrounds;
+    source.rect = r.rect;
+    return source;
+}
+
 // The eight images of a check box or radio button by its image mode: the four unchecked ones as
 // every type takes them, the four checked ones always from their files except when combined.
 template <typename Record>
@@ -87,14 +104,7 @@ CreatedControl MakeButton(const Record& r, DWORD style, CSkinBaseWnd* parent, co
         CheckImages(r, b, images);
     } else {
         const HBITMAP backgrounds[4] = {b.normal, b.highlight, b.selected, b.disabled};
-        StateImageSource source;
-        source.isSpecifyImages = r.isSpecifyImages;
-        source.isCombineImages = r.isCombineImages;
-        source.combined = &r.bkCombine;
-        source.separate = {&r.bkN, &r.bkH, &r.bkS, &r.bkD};
-        source.backgrounds = backgrounds;
-        source.rect = r.rect;
-        LoadStateImages(source, 4, images);
+        LoadStateImages(SourceOf(r, backgrounds, {&r.bkN, &r.bkH, &r.bkS, &r.bkD}), 4, images);
     }
     button->SetBitmaps(images[0], images[1], images[2], images[3]);
     if (looks == 8) button->SetCheckedBitmaps(images[4], images[5], images[6], images[7]);
@@ -136,15 +146,8 @@ CreatedControl CreateEdit(const SkinControlRecord& record, CSkinBaseWnd* parent,
     auto edit = std::make_unique<CSkinEdit>();
     if (!edit->Create(EditStyle(*r) | WS_CHILD, r->rect, parent, static_cast<UINT>(ControlIdOf(r->ids)))) return {};
     const HBITMAP backgrounds[4] = {b.normal, b.highlight, b.selected, b.disabled};
-    StateImageSource source;
-    source.isSpecifyImages = r->isSpecifyImages;
-    source.isCombineImages = r->isCombineImages;
-    source.combined = &r->bkCombine;
-    source.separate = {&r->bkN, &r->bkH, &r->bkS, &r->bkD};
-    source.backgrounds = backgrounds;
-    source.rect = r->rect;
     HBITMAP images[4] = {};
-    LoadStateImages(source, 4, images);
+    LoadStateImages(SourceOf(*r, backgrounds, {&r->bkN, &r->bkH, &r->bkS, &r->bkD}), 4, images);
     edit->SetBitmaps(images[0], images[1], images[2], images[3]);
     edit->SetFont(NewFont(r->fontN, made), TRUE);
     edit->SetMargins(SkinTextToInt(r->horAlig), SkinTextToInt(r->verAlig));
@@ -168,13 +171,7 @@ CreatedControl CreateComboBox(const SkinControlRecord& record, CSkinBaseWnd* par
     RECT window{};
     combo->GetWindowRect(&window);
     const HBITMAP backgrounds[4] = {b.normal, b.highlight, b.selected, b.disabled};
-    StateImageSource source;
-    source.isSpecifyImages = r->isSpecifyImages;
-    source.isCombineImages = r->isCombineImages;
-    source.combined = &r->bkCombine;
-    source.separate = {&r->bkN, &r->bkH, &r->bkS, &r->bkD};
-    source.backgrounds = backgrounds;
-    source.rect = r->rect;
+    StateImageSource source = SourceOf(*r, backgrounds, {&r->bkN, &r->bkH, &r->bkS, &r->bkD});
     source.cutHeight = window.bottom - window.top;
     HBITMAP images[4] = {};
     LoadStateImages(source, 4, images);
@@ -200,15 +197,8 @@ CreatedControl CreateStatic(const SkinControlRecord& record, CSkinBaseWnd* paren
         return {};
     }
     const HBITMAP backgrounds[2] = {b.normal, b.disabled};
-    StateImageSource source;
-    source.isSpecifyImages = r->isSpecifyImages;
-    source.isCombineImages = r->isCombineImages;
-    source.combined = &r->bkCombine;
-    source.separate = {&r->bkN, &r->bkD};
-    source.backgrounds = backgrounds;
-    source.rect = r->rect;
     HBITMAP images[2] = {};
-    LoadStateImages(source, 2, images);
+    LoadStateImages(SourceOf(*r, backgrounds, {&r->bkN, &r->bkD}), 2, images);
     label->SetBitmaps(images[0], images[1]);
     const int offsetX = SkinTextToInt(r->horAlig);
     const int offsetY = SkinTextToInt(r->verAlig);
