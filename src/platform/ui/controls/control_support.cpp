@@ -81,9 +81,11 @@ bool IsRadioType(DWORD style)
     return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
 }
 
+// A tooltip-type window: the platform never makes it the active window when it shows (which it
+// does with other top-level windows, even tool windows, on some platforms).
 PopupWidget::PopupWidget(QWidget* parent, Qt::WindowFlags flags)
-    : WindowWidget(parent,
-                   flags | Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::FramelessWindowHint)
+    : WindowWidget(parent, (flags & ~Qt::WindowType_Mask) | Qt::ToolTip | Qt::WindowStaysOnTopHint |
+                               Qt::WindowDoesNotAcceptFocus | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
 }

@@ -8,7 +8,12 @@ namespace plat::ui::controls {
 namespace {
 using RegisterFn = void (*)();
 constexpr RegisterFn kControls[] = {
-    &RegisterButtonClass, &RegisterStaticClass, &RegisterEditClass, &RegisterComboBoxClass, &RegisterVideoViewClass,
+    &RegisterButtonClass,     // "Button"
+    &RegisterStaticClass,     // "Static"
+    &RegisterEditClass,       // "Edit"
+    &RegisterComboBoxClass,   // "ComboBox", "ComboLBox"
+    &RegisterTooltipClass,    // "tooltips_class32"
+    &RegisterVideoViewClass,  // the video view
 };
 }  // namespace
 

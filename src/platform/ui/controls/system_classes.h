@@ -17,6 +17,7 @@ void RegisterButtonClass();
 void RegisterStaticClass();
 void RegisterEditClass();
 void RegisterComboBoxClass();
+void RegisterTooltipClass();
 void RegisterVideoViewClass();
 
 }  // namespace plat::ui::controls

@@ -62,6 +62,7 @@ constexpr UINT TTM_ACTIVATE = WM_USER + 1;      // wParam TRUE / FALSE
 constexpr UINT TTM_SETDELAYTIME = WM_USER + 3;  // wParam TTDT_..., lParam ms (-1: the default)
 constexpr UINT TTM_RELAYEVENT = WM_USER + 7;    // lParam MSG*
 constexpr UINT TTM_GETTOOLCOUNT = WM_USER + 13;
+constexpr UINT TTM_GETDELAYTIME = WM_USER + 21;    // wParam TTDT_...; result ms
 constexpr UINT TTM_SETMAXTIPWIDTH = WM_USER + 24;  // lParam pixels (-1: no wrapping); result the old
 constexpr UINT TTM_GETMAXTIPWIDTH = WM_USER + 25;
 constexpr UINT TTM_POP = WM_USER + 28;

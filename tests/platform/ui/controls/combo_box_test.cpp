@@ -433,6 +433,10 @@ TEST_F(ComboTest, AnItemIsChosenWithTheMouse)
     EXPECT_EQ(Notifications(parent_, combo), (std::vector<WORD>{CBN_SETFOCUS, CBN_DROPDOWN}));
     EXPECT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(GetFocus(), combo);
+    const HWND active = GetActiveWindow();
+    Settle();
+    EXPECT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) << "the list's showing takes no activation";
+    EXPECT_EQ(GetActiveWindow(), active);
     HWND list = ListOf(combo);
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(IsWindowVisible(list));
