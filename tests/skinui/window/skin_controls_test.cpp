@@ -7,6 +7,7 @@
 #include "skin_window_fixture.h"
 
 #include "../draw/region_reference.h"
+#include "platform/base/clock.h"
 #include "platform/base/text.h"
 #include "skinui/skinkit/skin_button.h"
 #include "skinui/skinkit/skin_combo_box.h"
@@ -522,6 +523,46 @@ TEST_F(SkinControlsTest, ImagesGoWithTheirControls)
 }  // namespace
 
 namespace {
+
+// The tooltip a skinned control made for itself (an owned popup of the tooltip class).
+HWND TooltipOf(HWND control)
+{
+    for (HWND h : plat::ui::detail::TopLevelWindows()) {
+        char16_t cls[32] = {};
+        GetClassNameW(h, cls, 32);
+        if (std::u16string_view(cls) == TOOLTIPS_CLASSW && GetParent(h) == control) return h;
+    }
+    return nullptr;
+}
+
+TEST_F(SkinControlsTest, TooltipsOfButtonsAndStatics)
+{
+    plat::ManualClock clock;
+    plat::ScopedClock scoped(clock);
+    Window();
+    Control("Push", "PUSHBUTTON", "IDC_PUSH", 101, {RectText(20, 20, 100, 50), "UseToolTip=1", "ToolTips=关闭"});
+    Control("Label", "STATIC", "IDC_LABEL", 102, {RectText(20, 60, 100, 80), "UseToolTip=1", "ToolTips=说明"});
+    Control("Quiet", "PUSHBUTTON", "IDC_QUIET", 103, {RectText(120, 20, 200, 50), "ToolTips=不用"});
+    Create();
+    EXPECT_EQ(TooltipOf(Item(103)), nullptr) << "ToolTips is used only with UseToolTip";
+    for (int id : {101, 102}) {
+        const HWND control = Item(id);
+        const HWND tip = TooltipOf(control);
+        ASSERT_NE(tip, nullptr) << id;
+        EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+        // The control relays the mouse to its tip: resting on it shows the text.
+        MouseMoveTo(control, ScreenOf(control, POINT{10, 5}));
+        clock.Advance(GetDoubleClickTime());
+        plat::ui::PumpMessages();
+        EXPECT_TRUE(IsWindowVisible(tip)) << id;
+        char16_t text[16] = {};
+        GetWindowTextW(tip, text, 16);
+        EXPECT_EQ(std::u16string(text), id == 101 ? u"关闭" : u"说明");
+        MouseMoveTo(m_wnd->GetSafeHwnd(), ScreenOf(m_wnd->GetSafeHwnd(), POINT{250, 180}));
+        clock.Advance(1000);
+        plat::ui::PumpMessages();
+    }
+}
 
 // ---- the skinned static -------------------------------------------------------------------------
 
