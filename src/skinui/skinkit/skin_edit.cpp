@@ -16,6 +16,7 @@ struct CSkinEdit::State {
     HBITMAP images[4] = {};
     HBRUSH brush = nullptr;
     int rightInset = 0;
+    bool insetting = false;  // SetRightInset is sizing the window itself
     int pointFromParent = 1;
     int pointX = -1;
     int pointY = -1;
@@ -84,7 +85,9 @@ void CSkinEdit::SetRightInset(int pixels)
     if (!m_hWnd) return;
     RECT r{};
     GetClientRect(&r);
+    m_state->insetting = true;
     SetWindowPos(nullptr, 0, 0, std::max(0, r.right - pixels), r.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_state->insetting = false;
 }
 
 void CSkinEdit::SetResizingPoint(bool fromParent, int x, int y)
@@ -155,6 +158,14 @@ LRESULT CSkinEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         Invalidate(TRUE);
         return r;
     }
+    case WM_WINDOWPOSCHANGING:
+        // The inset stays when the owner sizes the edit again (a combo box lays its edit out anew
+        // on every resize).
+        if (auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+            pos && m_state->rightInset > 0 && !m_state->insetting && !(pos->flags & SWP_NOSIZE)) {
+            pos->cx = std::max(0, pos->cx - m_state->rightInset);
+        }
+        break;
     case WM_WINDOWPOSCHANGED: AfterPosChangedInLayeredParent(this, reinterpret_cast<const WINDOWPOS*>(lParam)); break;
     default: break;
     }

@@ -29,7 +29,8 @@ public:
     // Text margins: a multi-line edit's formatting rectangle is the client rectangle moved in by
     // them; a single-line edit takes `left` as its left margin (its right one with ES_RIGHT).
     void SetMargins(int left, int top);
-    // Makes the window `pixels` narrower than its client width (never below 0), in place.
+    // Makes the window `pixels` narrower than its client width (never below 0), in place; later
+    // sizes given to the window keep the inset.
     void SetRightInset(int pixels);
     // Where the resize point is: asked of the parent on every brush (true), or this point in the
     // edit's own coordinates (the combo box gives its edit the combo's point).

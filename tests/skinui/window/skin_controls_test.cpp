@@ -830,6 +830,9 @@ TEST_F(SkinControlsTest, ComboEditFieldButtonWidthAndFaces)
     EXPECT_EQ(editWidth(102), system - 1);
     EXPECT_EQ(editWidth(103), system - 7);
     EXPECT_EQ(editWidth(104), 0) << "a button wider than the combo box leaves no edit, never a negative width";
+    // A wider combo box lays its edit out again; the wide button still takes its share.
+    MoveWindow(Item(103), 10, 90, 180, 27, TRUE);
+    EXPECT_EQ(editWidth(103), system + 40 - 7);
     // The edit's images are cut out of the combo box's at the edit's place.
     auto* combo = Object<CSkinComboBox>(101);
     HBITMAP cut[4] = {};
