@@ -11,7 +11,7 @@ PACKAGES=(
   libx264-dev libfaad-dev libasound2-dev
   libcurl4-openssl-dev libsqlite3-dev
   # tests, benchmarks and fuzzing
-  libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpugixml-dev libx11-dev libxext-dev
+  libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpugixml-dev libx11-dev libxext-dev libxtst-dev
   clang-14 libclang-rt-14-dev
   # test tools
   xvfb xauth fonts-noto-cjk ffmpeg pulseaudio alsa-utils libasound2-plugins sqlite3 file
