@@ -257,6 +257,7 @@ void Drop(HWND combo)
     int y = wr.bottom;
     if (y + height > work.bottom && wr.top - height >= work.top) y = wr.top - height;
     ListState* ls = List(st->list);
+    if (!ls) return;
     ls->hot = st->selection;
     ls->top = std::max(0, st->selection);
     st->dropped = true;
