@@ -130,7 +130,6 @@ bool ReadSavedAccountsImage(std::string_view bytes, SavedAccountsFile& loadImage
 
 LoadedAccounts LoadSavedAccounts(const std::string& path, SavedAccountsFile& loadImage)
 {
-    LoadedAccounts out;
     std::string bytes;
     // Only the first 980 bytes matter, so a huge file is never read whole.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -146,6 +145,12 @@ LoadedAccounts LoadSavedAccounts(const std::string& path, SavedAccountsFile& loa
         ::close(fd);
         bytes.assign(buf, got);
     }
+    return LoadSavedAccountsFromBytes(bytes, loadImage);
+}
+
+LoadedAccounts LoadSavedAccountsFromBytes(std::string_view bytes, SavedAccountsFile& loadImage)
+{
+    LoadedAccounts out;
     if (!ReadSavedAccountsImage(bytes, loadImage)) return out;
     out.fileRead = true;
     for (int i = 0; i < kSavedAccountSlots && loadImage.accounts[i][0] != 0; ++i)

@@ -76,6 +76,8 @@ bool ReadSavedAccountsImage(std::string_view bytes, SavedAccountsFile& loadImage
 // Reads the file at path (the run folder's "user.dat") into the load image and says what the
 // login window shows.
 LoadedAccounts LoadSavedAccounts(const std::string& path, SavedAccountsFile& loadImage);
+// The same from the file's bytes.
+LoadedAccounts LoadSavedAccountsFromBytes(std::string_view bytes, SavedAccountsFile& loadImage);
 
 // The remembered password of a load-image slot (an item's data) as text; empty for a slot outside
 // 0..9.
