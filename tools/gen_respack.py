@@ -477,29 +477,16 @@ def build(out):
     os.replace(tmp, db_path)
 
 
-def read_community(path):
-    """The community file's sections: {name: {key: value}} ('#' comments, "key = value")."""
-    sections, current = {}, None
-    with open(path, encoding="utf-8") as f:
-        for raw in f:
-            line = raw.strip()
-            if not line or line.startswith("#"):
-                continue
-            if line.startswith("[") and line.endswith("]"):
-                current = sections.setdefault(line[1:-1].strip(), {})
-            elif "=" in line and current is not None:
-                key, value = line.split("=", 1)
-                current[key.strip()] = value.strip()
-    return sections
-
-
-COMMUNITY_WEB_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures",
-                                 "community_web")
+FIXTURES_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures")
+COMMUNITY_WEB_DIR = os.path.join(FIXTURES_DIR, "community_web")
 
 
 def community_tables(path):
     """CONFIG, SETTINGS and SERVER_LINES pointed at the community of the file."""
-    sections = read_community(path)
+    sys.path.insert(0, os.path.join(FIXTURES_DIR, "fake_servers"))
+    from community_file import read_sections
+
+    sections = read_sections(path)
     c, w = sections.get("community", {}), sections.get("web", {})
     host = c.get("host", "127.0.0.1")
     login_port = int(c.get("login_port", 17001))

@@ -99,25 +99,8 @@ fi
 # The one community file, with the ports of this run: the servers, the web fixture and the
 # resource pack all read it.
 community=$run/fake_community.conf
-python3 - tests/fixtures/fake_servers/community.conf "$community" "$host" "$login_port" "$room_port" \
-  "$media_port" "$web_port" <<'EOF'
-import sys
-src, dst, host, login, room, media, web = sys.argv[1:]
-values = {"host": host, "login_port": login, "room_port": room, "media_port": media, "web_port": web}
-out, section = [], None
-for line in open(src, encoding="utf-8").read().splitlines():
-    s = line.strip()
-    if s.startswith("[") and s.endswith("]"):
-        section = s[1:-1].strip()
-    elif section == "community" and "=" in s and not s.startswith("#"):
-        key = s.split("=", 1)[0].strip()
-        if key in values:
-            line = "%s = %s" % (key, values[key])
-    elif section and section.startswith("room ") and "127.0.0.1:17003" in line:
-        line = line.replace("127.0.0.1:17003", "%s:%s" % (host, media))  # the relay of the rooms
-    out.append(line)
-open(dst, "w", encoding="utf-8").write("\n".join(out) + "\n")
-EOF
+python3 tests/fixtures/fake_servers/community_file.py for-run tests/fixtures/fake_servers/community.conf \
+  "$community" "$host" "$login_port" "$room_port" "$media_port" "$web_port"
 python3 tools/gen_respack.py --out "$run" --community "$community"
 
 started=()
