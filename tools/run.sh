@@ -102,6 +102,8 @@ community=$run/fake_community.conf
 python3 tests/fixtures/fake_servers/community_file.py for-run tests/fixtures/fake_servers/community.conf \
   "$community" "$host" "$login_port" "$room_port" "$media_port" "$web_port"
 python3 tools/gen_respack.py --out "$run" --community "$community"
+# Dated back, so that the next build puts the generated default pack back (tests compare it).
+touch -d '2000-01-01 00:00:00' "$run/resource/config.db"
 
 started=()
 client_pid=

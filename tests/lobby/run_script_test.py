@@ -199,7 +199,10 @@ class RunScriptTest(unittest.TestCase):
             community = f.read()
         self.assertIn("web_port = %d" % self.tree.ports["ORMA_WEB_PORT"], community)
         self.assertIn("v1127.0.0.1:%d;" % self.tree.ports["ORMA_MEDIA_PORT"], community)
-        db = sqlite3.connect(os.path.join(self.tree.run, "resource", "config.db"))
+        pack = os.path.join(self.tree.run, "resource", "config.db")
+        # Dated back, so that the next build puts the generated default back.
+        self.assertLess(os.path.getmtime(pack), 978307200)  # 2001-01-01
+        db = sqlite3.connect(pack)
         config = dict(db.execute("SELECT * FROM config"))
         settings = dict(db.execute("SELECT * FROM client_settings"))
         lines_table = list(db.execute("SELECT * FROM server_lines WHERE entry = 0"))
