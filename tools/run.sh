@@ -101,12 +101,9 @@ fi
 community=$run/fake_community.conf
 python3 tests/fixtures/fake_servers/community_file.py for-run tests/fixtures/fake_servers/community.conf \
   "$community" "$host" "$login_port" "$room_port" "$media_port" "$web_port"
-python3 tools/gen_respack.py --out "$run" --community "$community"
-# Dated back, so that the next build puts the generated default pack back (tests compare it).
-touch -d '2000-01-01 00:00:00' "$run/resource/config.db"
 
 started=()
-client_pid=
+pack_written=0
 stop_all() {
   trap - EXIT INT TERM HUP
   local pid i alive
@@ -119,12 +116,17 @@ stop_all() {
   done
   for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  # The build's own pack again: tests compare the run folder's pack with a fresh generation.
+  if [ "$pack_written" = 1 ]; then python3 "$top/tools/gen_respack.py" --out "$run" >/dev/null 2>&1 || true; fi
   [ "${#started[@]}" = 0 ] || echo "community logs: $logs"
 }
 trap stop_all EXIT
 trap 'stop_all; exit 130' INT
 trap 'stop_all; exit 143' TERM
 trap 'stop_all; exit 129' HUP
+
+pack_written=1
+python3 tools/gen_respack.py --out "$run" --community "$community"
 
 # start NAME READY-PATTERN COMMAND...: in the background, output in NAME.log.
 start() {

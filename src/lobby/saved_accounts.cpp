@@ -63,10 +63,13 @@ void CopyIntoSlot(std::uint8_t* slot, std::size_t size, const std::string& bytes
     std::memcpy(slot, bytes.data(), bytes.size() < size ? bytes.size() : size);
 }
 
+// Written beside the target and renamed over it, so that a crash leaves the old file or the new
+// one, never a short one (which the reader ignores, losing every account); owner-only, as it
+// holds passwords.
 bool WritePrivateFile(const std::string& path, const void* data, std::size_t size)
 {
     std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());  // created 0600
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // created 0600
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, 0600) == 0;
     const auto* p = static_cast<const char*>(data);

@@ -23,6 +23,7 @@ FAKE_SERVER = MEDIA_RELAY = None
 
 # The stand-in client: says where it runs and ends as ORMA_TEST_CLIENT says.
 CLIENT = """#!/usr/bin/env bash
+cp resource/config.db client-pack.db
 echo "$$ $(pwd)" > client.info
 case "${ORMA_TEST_CLIENT:-exit0}" in
   exit*) exit "${ORMA_TEST_CLIENT#exit}" ;;
@@ -199,10 +200,8 @@ class RunScriptTest(unittest.TestCase):
             community = f.read()
         self.assertIn("web_port = %d" % self.tree.ports["ORMA_WEB_PORT"], community)
         self.assertIn("v1127.0.0.1:%d;" % self.tree.ports["ORMA_MEDIA_PORT"], community)
-        pack = os.path.join(self.tree.run, "resource", "config.db")
-        # Dated back, so that the next build puts the generated default back.
-        self.assertLess(os.path.getmtime(pack), 978307200)  # 2001-01-01
-        db = sqlite3.connect(pack)
+        # The pack as the client found it.
+        db = sqlite3.connect(os.path.join(self.tree.run, "client-pack.db"))
         config = dict(db.execute("SELECT * FROM config"))
         settings = dict(db.execute("SELECT * FROM client_settings"))
         lines_table = list(db.execute("SELECT * FROM server_lines WHERE entry = 0"))
@@ -216,6 +215,11 @@ class RunScriptTest(unittest.TestCase):
         self.assertEqual(len(settings["updater_md5"]), 32)
         self.assertEqual(sorted(r[1] for r in lines_table), [0, 1])
         self.assertTrue(all(r[4] == self.tree.ports["ORMA_LOGIN_PORT"] for r in lines_table))
+        # Afterwards the run folder holds the generated default pack again.
+        db = sqlite3.connect(os.path.join(self.tree.run, "resource", "config.db"))
+        register = db.execute("SELECT value FROM config WHERE key = 'REGISTER'").fetchone()[0]
+        db.close()
+        self.assertFalse(register.startswith(web), register)
 
         # A second start keeps the saved accounts.
         with open(user_dat, "ab") as f:
