@@ -45,9 +45,9 @@ ports=("login tcp $login_port ORMA_LOGIN_PORT" "room tcp $room_port ORMA_ROOM_PO
 
 # Binding the port (as the servers will) is the one sure test that it is free.
 check_ports() {
-  local spec name proto port var
-  for spec in "${ports[@]}"; do
-    read -r name proto port var <<<"$spec"
+  local entry name proto port var
+  for entry in "${ports[@]}"; do
+    read -r name proto port var <<<"$entry"
     if ! [[ $port =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
       echo "$var=$port is not a port number (1-65535)" >&2
       exit 1
