@@ -171,6 +171,9 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
     }
     std::uint8_t* out = rowStart;
     std::uint8_t* outEnd = rows ? rowStart + linewidth : nullptr;
+    // Once every row has its pixels, the codes still to come can only fill rows that have no
+    // place: the walk stops there, as a well-formed image's end code would stop it.
+    long rowsLeft = rows ? static_cast<long>(GetHeight()) : -1;
 
     // The code reader: bits of the current sub-block, least significant first. Whole bytes are
     // taken two at a time while the sub-block has them, one at a time across its end, so the
@@ -251,6 +254,7 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
                 if (out == outEnd) {
                     rowStart = out = NextRow(line, linewidth, direct);
                     outEnd = out + linewidth;
+                    if (--rowsLeft == 0) break;
                 }
             }
             continue;
@@ -274,6 +278,7 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
             if (out == outEnd) {
                 rowStart = out = NextRow(line, linewidth, direct);
                 outEnd = out + linewidth;
+                if (--rowsLeft == 0) break;
             }
             continue;
         }
@@ -305,6 +310,7 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
                 if (out == outEnd) {
                     rowStart = out = NextRow(line, linewidth, direct);
                     outEnd = out + linewidth;
+                    if (--rowsLeft == 0) break;
                 }
                 continue;
             }
@@ -346,8 +352,10 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
             if (out == outEnd) {
                 rowStart = out = NextRow(line, linewidth, direct);
                 outEnd = out + linewidth;
+                if (--rowsLeft == 0) break;
             }
         }
+        if (rowsLeft == 0) break;
     }
 
     bad_code_count += bad;
@@ -357,8 +365,9 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
     // What is left of the current sub-block, counting whole bytes already taken into `bits`.
     navail_bytes = navail < 0 ? navail : navail + nbits / 8;
     nbits_left = nbits % 8;
-    m_ended = ended;
-    if (!rows) return 0;
+    const bool full = rowsLeft == 0;
+    m_ended = ended || full;
+    if (!rows || full) return 0;
     if (!ended) {
         // A row cut short by damaged data is not output: give back the fresh image's zeros.
         if (direct && rowStart != line) std::memset(rowStart, 0, static_cast<std::size_t>(out - rowStart));
@@ -520,9 +529,9 @@ void CzImageGIF::SkipSubBlocks(CzFile* fp)
 
 // Puts the stream behind the image data: on the next unread byte of the read buffer, then past
 // the data blocks still to come, up to and including their terminator. The sub-block that held
-// the end code was taken whole from the buffer (NextSubBlock), so the bytes an encoder left after
-// the end code are behind that unread byte already: skipping them again would land inside
-// whatever follows and lose every later frame.
+// the last code read (the end code, or the one that filled the last row) was taken whole from the
+// buffer (NextSubBlock), so the bytes an encoder left after it are behind that unread byte
+// already: skipping them again would land inside whatever follows and lose every later frame.
 void CzImageGIF::PositionAfterImage(CzFile* fp, long dataStart)
 {
     if (bad_code_count > 0) {
