@@ -71,6 +71,7 @@ private:
     std::uint8_t* suffix;         // MAX_CODES + 1
     std::uint16_t* prefix;        // MAX_CODES + 1
     std::uint16_t* lengths;       // MAX_CODES + 1: string length of each code while the table is sound
+    int m_tableUsed;              // suffix, prefix and lengths entries from here up are all zero
     bool m_ended;                 // the LZW walk stopped at the end code or with every row filled
     bool m_terminatorRead;        // the zero-length block ending the image data was consumed
 
