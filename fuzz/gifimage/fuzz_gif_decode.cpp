@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         shown.Draw(dc, -3, 2, 30, 9);
         shown.Draw(dc, 0, 0, 7, 5, &clip, true);
     }
-    for (RECT corner : {RECT{0, 0, 8, 6}, RECT{16, 10, 24, 16}}) all.Draw(dc, 0, 0, 24, 16, &corner, true);
+    for (RECT corner : {RECT{0, 0, 4, 3}, RECT{20, 13, 24, 16}}) all.Draw(dc, 0, 0, 24, 16, &corner, true);
     DeleteDC(dc);
     return 0;
 }
