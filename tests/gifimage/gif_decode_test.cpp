@@ -731,6 +731,39 @@ TEST(GifDecode, BadCodesAreToleratedAndTheNextFrameIsFound)
     ExpectComposed(*img.GetFrameImage(1), ref.frames[1], "frame after the damaged one");
 }
 
+TEST(GifDecode, DamagedImageReadsNothingOfTheTableTheImageBeforeItBuilt)
+{
+    // Codes above the next free code make the decoder follow table entries this image never
+    // wrote: they must read as cleared, not as what a large image before it left there. The
+    // damaged image decodes the same after a noise image that filled the table as alone.
+    const std::vector<Rgb> map = gifref::RandomMap(256, 720);
+    GifSpec two = Spec(32, 32, map);
+    two.frames.push_back(Frame(0, 0, 32, 32, 256, 721));
+    two.frames.push_back(Frame(0, 0, 32, 32, 256, 722));
+    GifSpec one = Spec(32, 32, map);
+    one.frames.push_back(two.frames[1]);
+    auto damage = [](std::string gif, int which) {
+        const std::size_t data = FindImageData(gif, which).codeSize + 2;  // behind the first block's size
+        for (std::size_t i = data; i < data + 6; ++i) gif[i] = static_cast<char>(0xFF);
+        return gif;
+    };
+    CzImage after;
+    after.SetFrame(1);
+    ASSERT_TRUE(DecodeMem(after, damage(gifref::EncodeWithGiflib(two), 1)));
+    CzImageGIF alone;
+    const std::string single = damage(gifref::EncodeWithGiflib(one), 0);
+    std::vector<unsigned char> bytes(single.begin(), single.end());
+    CzMemFile file(bytes.data(), static_cast<long>(bytes.size()));
+    ASSERT_TRUE(alone.Decode(&file));
+    EXPECT_GT(alone.GetBadCodeCount(), 0);
+    int mismatches = 0;
+    for (long y = 0; y < 32; ++y)
+        for (long x = 0; x < 32; ++x)
+            if (after.GetPixelIndex(x, y) != alone.GetPixelIndex(x, y) && mismatches++ < 5)
+                ADD_FAILURE() << "index at " << x << "," << y;
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(GifDecode, ResyncOntoADescriptorInsideDamagedDataStaysInTheFrameArray)
 {
     // Frame 0's one data block holds bad codes, then a 0 and a complete image (descriptor and
