@@ -1,10 +1,15 @@
-// Decodes every frame of the input and draws each into a small context, plain, stretched,
-// smoothed and clipped. Decoding is capped at 8 MB per load.
+// Decodes every frame of the input and draws the first frames into a small context, plain,
+// stretched, smoothed and clipped. Decoding is capped at 8 MB per load.
 //
 // Inputs whose screen is larger than 64 x 64 pixels are passed over: every decode fills, copies
 // and composes whole screens and every smoothed draw averages every pixel of one, so a few
 // megapixel screens held the target to a couple of dozen inputs a second. The decoding and
 // drawing logic is the same at any size; the decoder's memory cap has tests of its own.
+//
+// Drawing is what most of an input's time went to, and it repeats itself: a frame is drawn the
+// same way whatever its place in the animation, so only the first few are drawn, and the smoothed
+// draws, which average every screen pixel under the drawn rectangle, are clipped to a few target
+// pixels at the corners (where the sampling runs past the picture's edges) instead of the whole.
 #include "gifimage/czimage.h"
 #include "platform/gdi/gdi_internal.h"
 
@@ -17,6 +22,7 @@
 namespace {
 
 constexpr std::uint32_t kMaxScreenPixels = 64 * 64;
+constexpr long kDrawnFrames = 4;
 
 std::uint32_t Le16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]) | (p[1] << 8); }
 
@@ -66,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QImage target(24, 16, QImage::Format_RGB32);
     target.fill(0xFF336699u);
     HDC dc = plat::CreateImageDC(&target);
-    RECT clip{2, 2, 20, 12};
-    for (long i = 0; i < all.GetNumFrames() && i < 64; ++i) {
+    RECT clip{4, 3, 20, 12};
+    for (long i = 0; i < all.GetNumFrames() && i < kDrawnFrames; ++i) {
         CzImage* f = all.GetFrameImage(i);
         if (!f) continue;
         CzImage shown;
@@ -76,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         shown.Draw(dc, -3, 2, 30, 9);
         shown.Draw(dc, 0, 0, 7, 5, &clip, true);
     }
-    all.Draw(dc, 0, 0, 24, 16, nullptr, true);
+    for (RECT corner : {RECT{0, 0, 4, 3}, RECT{20, 13, 24, 16}}) all.Draw(dc, 0, 0, 24, 16, &corner, true);
     DeleteDC(dc);
     return 0;
 }

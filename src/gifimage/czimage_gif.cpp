@@ -52,7 +52,8 @@ bool CzImage::Decode(CzFile* hFile, std::uint32_t imagetype)
 CzImageGIF::CzImageGIF()
     : CzImage(CXIMAGE_FORMAT_GIF), interlaced(false), iypos(0), istep(8), iheight(0), ipass(0), m_iter(nullptr),
       ibf(GIFBUFTAM + 1), ibfmax(0), curr_size(0), clear(0), ending(0), newcodes(0), top_slot(0), slot(0),
-      navail_bytes(0), nbits_left(0), m_ended(false), m_terminatorRead(false), loops(0), bad_code_count(0)
+      navail_bytes(0), nbits_left(0), m_tableUsed(0), m_ended(false), m_terminatorRead(false), loops(0),
+      bad_code_count(0)
 {
     std::memset(m_gce, 0, sizeof(m_gce));
     std::memset(byte_buff, 0, sizeof(byte_buff));
@@ -60,9 +61,9 @@ CzImageGIF::CzImageGIF()
     info.dispmeth = 0;
     buf = new std::uint8_t[GIFBUFTAM + 1];
     stack = new std::uint8_t[MAX_CODES + 1];
-    suffix = new std::uint8_t[MAX_CODES + 1];
-    prefix = new std::uint16_t[MAX_CODES + 1];
-    lengths = new std::uint16_t[MAX_CODES + 1];
+    suffix = new std::uint8_t[MAX_CODES + 1]();
+    prefix = new std::uint16_t[MAX_CODES + 1]();
+    lengths = new std::uint16_t[MAX_CODES + 1]();
 }
 
 CzImageGIF::~CzImageGIF()
@@ -152,10 +153,13 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
     navail_bytes = nbits_left = 0;
     m_ended = false;
     m_terminatorRead = false;
-    std::memset(stack, 0, MAX_CODES + 1);
-    std::memset(suffix, 0, MAX_CODES + 1);
-    std::memset(prefix, 0, (MAX_CODES + 1) * sizeof(std::uint16_t));
-    std::memset(lengths, 0, (MAX_CODES + 1) * sizeof(std::uint16_t));
+    // Every image starts from cleared tables. Only the entries the last image wrote are cleared
+    // again (the rest are still zero): a small image no longer clears 20 KB. The stack needs no
+    // clearing, as only bytes pushed for the current code are ever read from it.
+    const std::size_t used = static_cast<std::size_t>(m_tableUsed);
+    std::memset(suffix, 0, used);
+    std::memset(prefix, 0, used * sizeof(std::uint16_t));
+    std::memset(lengths, 0, used * sizeof(std::uint16_t));
 
     std::unique_ptr<std::uint8_t[]> lineBuf(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(linewidth) + 1]);
     if (!lineBuf) return -10;
@@ -171,6 +175,9 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
     }
     std::uint8_t* out = rowStart;
     std::uint8_t* outEnd = rows ? rowStart + linewidth : nullptr;
+    // Once every row has its pixels, the codes still to come can only fill rows that have no
+    // place: the walk stops there, as a well-formed image's end code would stop it.
+    long rowsLeft = rows ? static_cast<long>(GetHeight()) : -1;
 
     // The code reader: bits of the current sub-block, least significant first. Whole bytes are
     // taken two at a time while the sub-block has them, one at a time across its end, so the
@@ -214,6 +221,7 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
     const int clearCode = clear;
     const int endCode = ending;
     int nslot = slot;
+    int tableUsed = firstFree;  // entries written: below the highest next slot reached
     int ntop = top_slot;
     int oc = 0, fc = 0, c;
     int ocLen = 1;  // lens[oc], kept at hand
@@ -233,6 +241,7 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
         if (c < 0) break;
         if (c == clearCode) {
             codeBits = size + 1;
+            tableUsed = std::max(tableUsed, nslot);
             nslot = firstFree;
             ntop = 1 << codeBits;
             while ((c = nextCode()) == clearCode) {
@@ -251,6 +260,7 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
                 if (out == outEnd) {
                     rowStart = out = NextRow(line, linewidth, direct);
                     outEnd = out + linewidth;
+                    if (--rowsLeft == 0) break;
                 }
             }
             continue;
@@ -274,6 +284,7 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
             if (out == outEnd) {
                 rowStart = out = NextRow(line, linewidth, direct);
                 outEnd = out + linewidth;
+                if (--rowsLeft == 0) break;
             }
             continue;
         }
@@ -305,6 +316,7 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
                 if (out == outEnd) {
                     rowStart = out = NextRow(line, linewidth, direct);
                     outEnd = out + linewidth;
+                    if (--rowsLeft == 0) break;
                 }
                 continue;
             }
@@ -346,19 +358,23 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
             if (out == outEnd) {
                 rowStart = out = NextRow(line, linewidth, direct);
                 outEnd = out + linewidth;
+                if (--rowsLeft == 0) break;
             }
         }
+        if (rowsLeft == 0) break;
     }
 
     bad_code_count += bad;
     curr_size = codeBits;
     slot = nslot;
+    m_tableUsed = std::max(tableUsed, nslot);
     top_slot = ntop;
     // What is left of the current sub-block, counting whole bytes already taken into `bits`.
     navail_bytes = navail < 0 ? navail : navail + nbits / 8;
     nbits_left = nbits % 8;
-    m_ended = ended;
-    if (!rows) return 0;
+    const bool full = rowsLeft == 0;
+    m_ended = ended || full;
+    if (!rows || full) return 0;
     if (!ended) {
         // A row cut short by damaged data is not output: give back the fresh image's zeros.
         if (direct && rowStart != line) std::memset(rowStart, 0, static_cast<std::size_t>(out - rowStart));
@@ -520,9 +536,9 @@ void CzImageGIF::SkipSubBlocks(CzFile* fp)
 
 // Puts the stream behind the image data: on the next unread byte of the read buffer, then past
 // the data blocks still to come, up to and including their terminator. The sub-block that held
-// the end code was taken whole from the buffer (NextSubBlock), so the bytes an encoder left after
-// the end code are behind that unread byte already: skipping them again would land inside
-// whatever follows and lose every later frame.
+// the last code read (the end code, or the one that filled the last row) was taken whole from the
+// buffer (NextSubBlock), so the bytes an encoder left after it are behind that unread byte
+// already: skipping them again would land inside whatever follows and lose every later frame.
 void CzImageGIF::PositionAfterImage(CzFile* fp, long dataStart)
 {
     if (bad_code_count > 0) {

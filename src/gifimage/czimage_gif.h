@@ -71,7 +71,8 @@ private:
     std::uint8_t* suffix;         // MAX_CODES + 1
     std::uint16_t* prefix;        // MAX_CODES + 1
     std::uint16_t* lengths;       // MAX_CODES + 1: string length of each code while the table is sound
-    bool m_ended;                 // the LZW data ended at its end code
+    int m_tableUsed;              // suffix, prefix and lengths entries from here up are all zero
+    bool m_ended;                 // the LZW walk stopped at the end code or with every row filled
     bool m_terminatorRead;        // the zero-length block ending the image data was consumed
 
     char m_comment[256];

@@ -368,6 +368,62 @@ GifSpec PaddingAnimation(bool interlace)
     return s;
 }
 
+// The pixels of a frame in the order its data hold them: rows top-down, or the four passes of an
+// interlaced image.
+std::vector<std::uint16_t> StreamOrder(const FrameSpec& f)
+{
+    std::vector<int> rows;
+    if (!f.interlace) {
+        for (int y = 0; y < f.height; ++y) rows.push_back(y);
+    } else {
+        const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+        for (int p = 0; p < 4; ++p)
+            for (int y = start[p]; y < f.height; y += step[p]) rows.push_back(y);
+    }
+    std::vector<std::uint16_t> px;
+    for (int y : rows)
+        for (int x = 0; x < f.width; ++x) px.push_back(f.pixels[static_cast<std::size_t>(y * f.width + x)]);
+    return px;
+}
+
+// What an image's data may hold after the code of its last pixel.
+struct Trailing {
+    const char* name;
+    int furtherPixels;  // literal codes of pixels beyond the image
+    bool endCode;       // an end code after them
+    std::string bytes;  // raw bytes after those codes
+};
+
+// Rewrites the data of image `which` of `gif` (written from `spec`): a clear code, the image's
+// pixels as literal codes, then the trailing codes and bytes, in sub-blocks of 255 bytes.
+std::string TrailImageData(const std::string& gif, const GifSpec& spec, int which, const Trailing& t)
+{
+    const ImageData d = FindImageData(gif, which);
+    const int codeSize = static_cast<unsigned char>(gif.at(d.codeSize));
+    std::vector<std::uint16_t> px = StreamOrder(spec.frames[static_cast<std::size_t>(which)]);
+    for (int i = 0; i < t.furtherPixels; ++i) px.push_back(static_cast<std::uint16_t>(i * 7 % 32));
+    const std::string codes = gifref::RawLzwCodes(codeSize, px, t.endCode) + t.bytes;
+    return gif.substr(0, d.codeSize) + gifref::ImageDataBlocks(codeSize, codes) + gif.substr(d.end);
+}
+
+// The counting pass agrees on five frames (asking for the sixth reports the count), and reading
+// up to the last frame leaves the stream on the trailer with no damage seen.
+void ExpectFiveFramesAndTheTrailer(const std::string& gif)
+{
+    CzImage beyond;
+    beyond.SetFrame(5);
+    EXPECT_FALSE(DecodeMem(beyond, gif));
+    EXPECT_EQ(beyond.GetNumFrames(), 5);
+
+    CzImageGIF last;
+    last.SetFrame(4);
+    std::vector<unsigned char> bytes(gif.begin(), gif.end());
+    CzMemFile file(bytes.data(), static_cast<long>(bytes.size()));
+    ASSERT_TRUE(last.Decode(&file));
+    EXPECT_EQ(file.Tell(), static_cast<long>(gif.size()) - 1);  // on the trailer
+    EXPECT_EQ(last.GetBadCodeCount(), 0);
+}
+
 }  // namespace
 
 TEST(GifDecode, CorpusMatchesGiflib)
@@ -447,20 +503,39 @@ TEST(GifDecode, PaddingAfterTheEndCodeLosesNoFrame)
                 CheckAgainstGiflib(gif, name);
                 gifref::Reference ref = gifref::DecodeReference(gif);
                 ASSERT_EQ(ref.frames.size(), 5u);
+                ExpectFiveFramesAndTheTrailer(gif);
+            }
+        }
+    }
+}
 
-                // The counting pass agrees: asking for the frame after the last reports the count.
-                CzImage beyond;
-                beyond.SetFrame(5);
-                EXPECT_FALSE(DecodeMem(beyond, gif));
-                EXPECT_EQ(beyond.GetNumFrames(), 5);
-
-                CzImageGIF last;
-                last.SetFrame(4);
-                std::vector<unsigned char> bytes(gif.begin(), gif.end());
-                CzMemFile file(bytes.data(), static_cast<long>(bytes.size()));
-                ASSERT_TRUE(last.Decode(&file));
-                EXPECT_EQ(file.Tell(), static_cast<long>(gif.size()) - 1);  // on the trailer
-                EXPECT_EQ(last.GetBadCodeCount(), 0);
+// Once every row of an image has its pixels, what its data still hold (codes of further pixels,
+// with or without an end code, or codes no table holds) plays no part: the image is the one
+// giflib reads, the reader goes on behind the data's terminator, and every later frame is read.
+// The codes no table holds would otherwise send the reader looking for the next image descriptor
+// from the start of the data, onto the zero and ',' they contain.
+TEST(GifDecode, TrailingDataAfterAFullImageLosesNoFrame)
+{
+    const Trailing trailings[] = {
+        {"further pixels, then the end code", 37, true, {}},
+        {"sub-blocks of further pixels, no end code", 1500, false, {}},
+        {"codes no table holds, with a zero and a ',' among them", 0, false,
+         std::string("\xFF\xFF\xFF\x00,\x00\x00\x00\x00\x00\x00\x00\x00\x00\xFF\xFF", 16)},
+    };
+    for (bool interlace : {false, true}) {
+        const GifSpec spec = PaddingAnimation(interlace);
+        const std::string plain = gifref::EncodeWithGiflib(spec);
+        ASSERT_FALSE(plain.empty());
+        for (const Trailing& t : trailings) {
+            for (int which : {0, 2, 4}) {
+                const std::string name = std::string(t.name) + (interlace ? ", interlaced" : "") + ", image " +
+                                         std::to_string(which) + " of 5";
+                SCOPED_TRACE(name);
+                const std::string gif = TrailImageData(plain, spec, which, t);
+                CheckAgainstGiflib(gif, name);
+                gifref::Reference ref = gifref::DecodeReference(gif);
+                ASSERT_EQ(ref.frames.size(), 5u);
+                ExpectFiveFramesAndTheTrailer(gif);
             }
         }
     }
@@ -654,6 +729,39 @@ TEST(GifDecode, BadCodesAreToleratedAndTheNextFrameIsFound)
     ASSERT_NE(img.GetFrameImage(1), nullptr);
     gifref::Reference ref = gifref::DecodeReference(gifref::EncodeWithGiflib(s));
     ExpectComposed(*img.GetFrameImage(1), ref.frames[1], "frame after the damaged one");
+}
+
+TEST(GifDecode, DamagedImageReadsNothingOfTheTableTheImageBeforeItBuilt)
+{
+    // Codes above the next free code make the decoder follow table entries this image never
+    // wrote: they must read as cleared, not as what a large image before it left there. The
+    // damaged image decodes the same after a noise image that filled the table as alone.
+    const std::vector<Rgb> map = gifref::RandomMap(256, 720);
+    GifSpec two = Spec(32, 32, map);
+    two.frames.push_back(Frame(0, 0, 32, 32, 256, 721));
+    two.frames.push_back(Frame(0, 0, 32, 32, 256, 722));
+    GifSpec one = Spec(32, 32, map);
+    one.frames.push_back(two.frames[1]);
+    auto damage = [](std::string gif, int which) {
+        const std::size_t data = FindImageData(gif, which).codeSize + 2;  // behind the first block's size
+        for (std::size_t i = data; i < data + 6; ++i) gif[i] = static_cast<char>(0xFF);
+        return gif;
+    };
+    CzImage after;
+    after.SetFrame(1);
+    ASSERT_TRUE(DecodeMem(after, damage(gifref::EncodeWithGiflib(two), 1)));
+    CzImageGIF alone;
+    const std::string single = damage(gifref::EncodeWithGiflib(one), 0);
+    std::vector<unsigned char> bytes(single.begin(), single.end());
+    CzMemFile file(bytes.data(), static_cast<long>(bytes.size()));
+    ASSERT_TRUE(alone.Decode(&file));
+    EXPECT_GT(alone.GetBadCodeCount(), 0);
+    int mismatches = 0;
+    for (long y = 0; y < 32; ++y)
+        for (long x = 0; x < 32; ++x)
+            if (after.GetPixelIndex(x, y) != alone.GetPixelIndex(x, y) && mismatches++ < 5)
+                ADD_FAILURE() << "index at " << x << "," << y;
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(GifDecode, ResyncOntoADescriptorInsideDamagedDataStaysInTheFrameArray)

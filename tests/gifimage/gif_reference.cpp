@@ -147,9 +147,8 @@ std::string EncodeWithGiflib(const GifSpec& spec)
     return out;
 }
 
-std::string RawLzwData(int codeSize, const std::vector<std::uint16_t>& pixels)
+std::string RawLzwCodes(int codeSize, const std::vector<std::uint16_t>& pixels, bool endCode)
 {
-    std::string data;
     std::string bytes;
     std::uint32_t acc = 0;
     int nbits = 0;
@@ -177,16 +176,26 @@ std::string RawLzwData(int codeSize, const std::vector<std::uint16_t>& pixels)
         put(p);
         ++since;
     }
-    put(clearCode + 1);
+    if (endCode) put(clearCode + 1);
     if (nbits > 0) bytes.push_back(static_cast<char>(acc & 0xFF));
-    data.push_back(static_cast<char>(codeSize));
-    for (std::size_t i = 0; i < bytes.size(); i += 255) {
-        std::size_t n = std::min<std::size_t>(255, bytes.size() - i);
+    return bytes;
+}
+
+std::string ImageDataBlocks(int codeSize, const std::string& codeBytes)
+{
+    std::string data(1, static_cast<char>(codeSize));
+    for (std::size_t i = 0; i < codeBytes.size(); i += 255) {
+        std::size_t n = std::min<std::size_t>(255, codeBytes.size() - i);
         data.push_back(static_cast<char>(n));
-        data.append(bytes, i, n);
+        data.append(codeBytes, i, n);
     }
     data.push_back(0);
     return data;
+}
+
+std::string RawLzwData(int codeSize, const std::vector<std::uint16_t>& pixels)
+{
+    return ImageDataBlocks(codeSize, RawLzwCodes(codeSize, pixels));
 }
 
 std::string EncodeRaw(int width, int height, const std::vector<Rgb>& globalMap, int codeSize,

@@ -51,6 +51,11 @@ std::string EncodeRaw(int width, int height, const std::vector<Rgb>& globalMap, 
                       const std::vector<std::uint16_t>& pixels);
 // The LZW data of such an image (code size byte, sub-blocks, terminator).
 std::string RawLzwData(int codeSize, const std::vector<std::uint16_t>& pixels);
+// Its code bytes alone (a clear code, the pixels, the end code unless `endCode` is false; the last
+// byte filled up with zero bits), and bytes framed as image data: the code size byte, sub-blocks
+// of at most 255 bytes, the terminator.
+std::string RawLzwCodes(int codeSize, const std::vector<std::uint16_t>& pixels, bool endCode = true);
+std::string ImageDataBlocks(int codeSize, const std::string& codeBytes);
 
 std::vector<Rgb> GreyRamp(int n);
 std::vector<Rgb> RandomMap(int n, std::uint32_t seed);
