@@ -2,6 +2,7 @@
 #include "platform/ui/cwnd.h"
 
 #include "platform/ui/cmenu.h"
+#include "platform/ui/winapp.h"
 #include "platform/ui/window_internal.h"
 
 #include <QGuiApplication>
@@ -157,6 +158,19 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char16_t* className, const char16_t* wi
 {
     EnsureHooks();
     if (m_hWnd) return FALSE;
+    // No class named: the framework's own window class, as its windows have always had.
+    if (!className) {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSW wc{};
+            wc.style = CS_DBLCLKS;
+            wc.lpfnWndProc = &DefWindowProcW;
+            wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+            wc.lpszClassName = kFrameworkWindowClass;
+            registered = AfxRegisterClass(&wc) != FALSE;
+        }
+        className = kFrameworkWindowClass;
+    }
     t_creating = this;
     HWND h = ::CreateWindowExW(exStyle, className, windowName, style, x, y, cx, cy, parent,
                                reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, param);
@@ -370,6 +384,8 @@ void CWnd::OnNcDestroy()
     if (h) g_permanent.erase(h);
     m_hWnd = nullptr;
     m_superProc = nullptr;
+    // The application's main window going ends the message loop.
+    plat::ui::OnWindowObjectGone(this);
     PostNcDestroy();
 }
 
@@ -456,6 +472,7 @@ CWnd* g_mainWnd = nullptr;
 
 CWnd* AfxGetMainWnd()
 {
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd && IsWindow(app->m_pMainWnd->m_hWnd)) return app->m_pMainWnd;
     if (g_mainWnd && IsWindow(g_mainWnd->m_hWnd)) return g_mainWnd;
     return g_mainWindow && IsWindow(g_mainWindow) ? CWnd::FromHandle(g_mainWindow) : nullptr;
 }

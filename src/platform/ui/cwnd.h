@@ -370,6 +370,10 @@ protected:                                                                      
     }                                                                                                                  \
     ,
 
+// The class of windows created without a class name: double clicks, the arrow cursor, no
+// background brush (the window paints itself).
+inline constexpr char16_t kFrameworkWindowClass[] = u"AfxWnd";
+
 // ---- the window object ----------------------------------------------------------------------------
 class CWnd {
 public:
@@ -387,6 +391,7 @@ public:
     // The attached object, else a temporary object that lives until the window is destroyed.
     static CWnd* FromHandle(HWND hwnd);
 
+    // A null class name gives the framework's own window class (kFrameworkWindowClass).
     virtual BOOL CreateEx(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style,
                           const RECT& rect, CWnd* parent, UINT id, void* param = nullptr);
     BOOL CreateEx(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style, int x, int y,
@@ -530,7 +535,8 @@ private:
 };
 
 // ---- the application's main window ----------------------------------------------------------------
-// The application's main window, named with SetMainWnd or SetMainWindow: panes and controls made
+// The application's main window: the application object's m_pMainWnd while it has a window
+// (winapp.h), else the window named with SetMainWnd or SetMainWindow. Panes and controls made
 // later take its font, and modal runs without a parent are owned by it. Null until named, and
 // once that window is gone.
 CWnd* AfxGetMainWnd();
