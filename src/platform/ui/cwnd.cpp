@@ -63,6 +63,12 @@ const MsgMapEntry* FindEntry(const MsgMap* map, UINT message, UINT code, UINT id
 
 }  // namespace
 
+namespace {
+// The application's main window, the UI thread's: an object, or a bare handle.
+CWnd* g_mainWnd = nullptr;
+HWND g_mainWindow = nullptr;
+}  // namespace
+
 LRESULT CallWndProcOfObject(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const MSG saved = wnd->m_current;
@@ -202,6 +208,7 @@ HWND CWnd::Detach()
 {
     HWND h = m_hWnd;
     if (h) g_permanent.erase(h);
+    if (g_mainWnd == this) g_mainWnd = nullptr;  // as the framework forgets a destroyed main window
     m_hWnd = nullptr;
     return h;
 }
@@ -382,6 +389,7 @@ void CWnd::OnNcDestroy()
     Default();
     HWND h = m_hWnd;
     if (h) g_permanent.erase(h);
+    if (g_mainWnd == this) g_mainWnd = nullptr;  // as the framework forgets a destroyed main window
     m_hWnd = nullptr;
     m_superProc = nullptr;
     // The application's main window going ends the message loop.
@@ -464,22 +472,24 @@ BOOL CWnd::ContinueModal() { return plat::ui::IsWindowModal(m_hWnd); }
 
 // ---- the main window, the safe owner, class registration -----------------------------------
 
-namespace {
-// The UI thread's, named by handle or by object.
-HWND g_mainWindow = nullptr;
-CWnd* g_mainWnd = nullptr;
-}  // namespace
-
 CWnd* AfxGetMainWnd()
 {
     if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd && IsWindow(app->m_pMainWnd->m_hWnd)) return app->m_pMainWnd;
-    if (g_mainWnd && IsWindow(g_mainWnd->m_hWnd)) return g_mainWnd;
+    if (g_mainWnd) return g_mainWnd;
     return g_mainWindow && IsWindow(g_mainWindow) ? CWnd::FromHandle(g_mainWindow) : nullptr;
 }
 
 namespace plat::ui {
-void SetMainWindow(HWND hwnd) { g_mainWindow = hwnd; }
-void SetMainWnd(CWnd* wnd) { g_mainWnd = wnd; }
+void SetMainWnd(CWnd* wnd)
+{
+    g_mainWnd = wnd;
+    g_mainWindow = nullptr;
+}
+void SetMainWindow(HWND hwnd)
+{
+    g_mainWindow = hwnd;
+    g_mainWnd = nullptr;
+}
 }  // namespace plat::ui
 
 HWND CWnd::GetSafeOwner_(HWND parent, HWND* topLevel)

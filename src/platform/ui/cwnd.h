@@ -534,15 +534,15 @@ private:
     bool m_temporary = false;
 };
 
-// ---- the application's main window ----------------------------------------------------------------
 // The application's main window: the application object's m_pMainWnd while it has a window
-// (winapp.h), else the window named with SetMainWnd or SetMainWindow. Panes and controls made
-// later take its font, and modal runs without a parent are owned by it. Null until named, and
-// once that window is gone.
+// (winapp.h), else the login window or the main frame as start-up names them. Panes and controls made
+// later take its font, and popups without a parent are owned by it. Null until start-up names it,
+// and again once that window is destroyed. SetMainWindow names a window that has no framework
+// object of its own.
 CWnd* AfxGetMainWnd();
 namespace plat::ui {
-void SetMainWindow(HWND hwnd);
 void SetMainWnd(CWnd* wnd);
+void SetMainWindow(HWND hwnd);
 }  // namespace plat::ui
 
 // The framework's class registration: a class of that name that exists already counts as

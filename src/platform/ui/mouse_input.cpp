@@ -9,9 +9,8 @@
 //   4. the event becomes WM_MOUSEMOVE, WM_xBUTTONDOWN, WM_xBUTTONUP or, for a class with
 //      CS_DBLCLKS, WM_xBUTTONDBLCLK (double clicks are detected here, by time and distance);
 //   5. without capture: the window under the pointer changes (WM_MOUSELEAVE for the one left);
-//      outside the client area the window gets
-//      WM_SETCURSOR and the non-client message (WM_NCMOUSEMOVE, WM_NCLBUTTONDOWN ...) and
-//      nothing else;
+//      outside the client area the window gets WM_SETCURSOR and the non-client message
+//      (WM_NCMOUSEMOVE, WM_NCLBUTTONDOWN ...) and nothing else;
 //   6. in the client area: WM_SETCURSOR; a press also asks WM_MOUSEACTIVATE (activating the
 //      top-level window, or eating the click) and tells the parents (WM_PARENTNOTIFY);
 //   7. a move restarts the hover time when the pointer left the hover rectangle;

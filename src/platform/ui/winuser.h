@@ -520,7 +520,6 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 constexpr UINT DM_GETDEFID = WM_USER + 0;
-constexpr UINT DM_SETDEFID = WM_USER + 1;
 constexpr WORD DC_HASDEFID = 0x534B;
 constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 
@@ -539,8 +538,8 @@ constexpr UINT CTLCOLOR_DLG = 4;
 constexpr UINT CTLCOLOR_SCROLLBAR = 5;
 constexpr UINT CTLCOLOR_STATIC = 6;
 
-// Owner drawing: what a control asks its owner to draw (WM_DRAWITEM, and the skin's own
-// owner-draw offer), with the item kinds, actions and states: ownerdraw.h.
+// Owner drawing: what a control or a menu asks its owner to draw (WM_MEASUREITEM, WM_DRAWITEM,
+// and the skin's own owner-draw offer).
 #include "platform/ui/ownerdraw.h"
 
 // WM_NOTIFY codes every control may send (a record headed by NMHDR).

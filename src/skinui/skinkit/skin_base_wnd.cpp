@@ -106,7 +106,13 @@ int CSkinBaseWnd::DoModal()
     plat::ui::EnableModeless(FALSE);
     HWND top = nullptr;
     const HWND owner = GetSafeOwner_(m_parent ? m_parent->GetSafeHwnd() : nullptr, &top);
-    m_state->ownerToEnable = top;
+    // The top of the owner's chain is this run's to enable again only when the run disables it
+    // (an outer run that disabled it keeps it so).
+    m_state->ownerToEnable = nullptr;
+    if (top && top != owner && ::IsWindowEnabled(top)) {
+        ::EnableWindow(top, FALSE);
+        m_state->ownerToEnable = top;
+    }
     bool enableOwner = false;
     if (owner && ::IsWindowEnabled(owner)) {
         ::EnableWindow(owner, FALSE);

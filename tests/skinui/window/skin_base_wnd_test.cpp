@@ -502,6 +502,7 @@ TEST_F(SkinModalTest, ARunInsideARun)
         });
         innerResult = inner.DoModal();
         outerEnabledAfterInner = IsWindowEnabled(o->GetSafeHwnd()) != FALSE;
+        EXPECT_FALSE(IsWindowEnabled(m_owner.GetSafeHwnd())) << "the outer run still holds its owner";
         EXPECT_EQ(GetActiveWindow(), o->GetSafeHwnd());
         o->EndDialog(IDOK);
     });

@@ -369,29 +369,14 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         Redraw(hwnd);
         return r;
     }
-    case WM_ERASEBKGND: return 1;  // the paint covers the whole button
-    case WM_PAINT: {
-        // Only what is still invalid is drawn: BeginPaint clips to it.
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_ERASEBKGND: return 1;                      // the paint covers the whole button
+    case WM_PAINT: return PaintControl(hwnd, &Paint);  // only what is still invalid
     default: return DefWindowProcW(hwnd, msg, wp, lp);
     }
 }
 
 }  // namespace
 
-void RegisterButtonClass()
-{
-    WNDCLASSW wc{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &ButtonProc;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = u"Button";
-    detail::RegisterSystemClass(&wc, {});
-}
+void RegisterButtonClass() { RegisterControlClass(u"Button", &ButtonProc, IDC_ARROW); }
 
 }  // namespace plat::ui::controls

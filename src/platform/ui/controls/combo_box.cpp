@@ -257,6 +257,7 @@ void Drop(HWND combo)
     int y = wr.bottom;
     if (y + height > work.bottom && wr.top - height >= work.top) y = wr.top - height;
     ListState* ls = List(st->list);
+    if (!ls) return;
     ls->hot = st->selection;
     ls->top = std::max(0, st->selection);
     st->dropped = true;
@@ -362,13 +363,7 @@ LRESULT ListProc(HWND list, UINT msg, WPARAM wp, LPARAM lp)
     ListState* ls = List(list);
     const bool popup = !(StyleOf(list) & WS_CHILD);
     switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(list, &ps);
-        PaintList(list, dc);
-        EndPaint(list, &ps);
-        return 0;
-    }
+    case WM_PAINT: return PaintControl(list, &PaintList);
     case WM_ERASEBKGND: return 1;
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_MOUSEMOVE: {
@@ -826,13 +821,7 @@ LRESULT ComboProc(HWND combo, UINT msg, WPARAM wp, LPARAM lp)
         return code;
     }
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(combo, &ps);
-        PaintCombo(combo, dc);
-        EndPaint(combo, &ps);
-        return 0;
-    }
+    case WM_PAINT: return PaintControl(combo, &PaintCombo);
     // ---- CB_ messages ----
     case CB_ADDSTRING:
         return AddItem(combo, *st, -1, U(reinterpret_cast<const char16_t*>(lp)), (StyleOf(combo) & CBS_SORT) != 0);
@@ -958,19 +947,8 @@ LRESULT ComboProc(HWND combo, UINT msg, WPARAM wp, LPARAM lp)
 
 void RegisterComboBoxClass()
 {
-    WNDCLASSW wc{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &ComboProc;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = u"ComboBox";
-    detail::RegisterSystemClass(&wc, {});
-
-    WNDCLASSW lc{};
-    lc.style = CS_DBLCLKS;
-    lc.lpfnWndProc = &ListProc;
-    lc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    lc.lpszClassName = u"ComboLBox";
-    detail::RegisterSystemClass(&lc, &MakePopupWidget);
+    RegisterControlClass(u"ComboBox", &ComboProc, IDC_ARROW);
+    RegisterControlClass(u"ComboLBox", &ListProc, IDC_ARROW, &MakePopupWidget);
 }
 
 }  // namespace plat::ui::controls

@@ -62,6 +62,26 @@ RECT ClientRect(HWND hwnd)
     return r;
 }
 
+void RegisterControlClass(const char16_t* name, LRESULT (*proc)(HWND, UINT, WPARAM, LPARAM), const char16_t* cursor,
+                          detail::WidgetFactory factory, UINT classStyle)
+{
+    WNDCLASSW wc{};
+    wc.style = classStyle;
+    wc.lpfnWndProc = proc;
+    wc.hCursor = LoadCursorW(nullptr, cursor);
+    wc.lpszClassName = name;
+    detail::RegisterSystemClass(&wc, std::move(factory));
+}
+
+LRESULT PaintControl(HWND hwnd, void (*paint)(HWND, HDC))
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (dc) paint(hwnd, dc);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
 bool IsCheckType(DWORD style)
 {
     switch (style & BS_TYPEMASK) {

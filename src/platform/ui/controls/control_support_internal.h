@@ -43,6 +43,15 @@ RECT ClientRect(HWND hwnd);
 bool IsCheckType(DWORD style);
 bool IsRadioType(DWORD style);
 
+// Registers a standard control's window class: its procedure, double clicks, the cursor, and
+// the widget factory of a class that makes its own widget.
+void RegisterControlClass(const char16_t* name, LRESULT (*proc)(HWND, UINT, WPARAM, LPARAM), const char16_t* cursor,
+                          detail::WidgetFactory factory = {}, UINT classStyle = CS_DBLCLKS);
+
+// WM_PAINT of a control that draws itself: `paint` draws into the context BeginPaint hands out,
+// which is clipped to what is still invalid (or is the caller's context of WM_PRINTCLIENT).
+LRESULT PaintControl(HWND hwnd, void (*paint)(HWND, HDC));
+
 // The widget of a control's top-level popup (a combo box's list, a tooltip): it stays on top and
 // never takes the activation or the keyboard, so the window the user works in keeps both. A
 // child window of the class gets the layer's plain widget.

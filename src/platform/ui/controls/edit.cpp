@@ -254,7 +254,8 @@ protected:
     void inputMethodEvent(QInputMethodEvent* e) override
     {
         text::HandleInputMethod(
-            e, [this](QInputMethodEvent* x) { Editor::inputMethodEvent(x); }, [this](const QString& t) { Commit(t); });
+            e, [this](QInputMethodEvent* ev) { Editor::inputMethodEvent(ev); },
+            [this](const QString& committed) { Commit(committed); });
     }
 
     // The parent's colours for this paint (a palette that changes repaints once more).
@@ -666,6 +667,22 @@ void TypeChar(EditControl* ed, char16_t c)
     UserInsert(ed, text);
 }
 
+Qt::Key QtKeyOf(int vk)
+{
+    switch (vk) {
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_UP: return Qt::Key_Up;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_END: return Qt::Key_End;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_DELETE: return Qt::Key_Delete;
+    default: return Qt::Key_unknown;
+    }
+}
+
 // A key (WM_KEYDOWN): caret movement and selection, Delete, and the clipboard and undo keys,
 // which the edit sends itself as messages.
 void PressKey(EditControl* ed, int vk)
@@ -692,7 +709,13 @@ void PressKey(EditControl* ed, int vk)
         SendMessageW(self, WM_CUT, 0, 0);
         return;
     }
-    if (std::unique_ptr<QKeyEvent> ev = text::CaretKeyPress(vk)) ed->Change([&] { ed->Base(ev.get()); });
+    const Qt::Key key = QtKeyOf(vk);
+    if (key == Qt::Key_unknown) return;
+    Qt::KeyboardModifiers mods;
+    if (ctrl) mods |= Qt::ControlModifier;
+    if (shift) mods |= Qt::ShiftModifier;
+    QKeyEvent ev(QEvent::KeyPress, key, mods);
+    ed->Change([&] { ed->Base(&ev); });
 }
 
 // ---- the edit of a combo box -----------------------------------------------------------------------

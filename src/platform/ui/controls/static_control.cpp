@@ -85,29 +85,14 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return r;
     }
     case WM_GETDLGCODE: return DLGC_STATIC;
-    case WM_ERASEBKGND: return 1;  // the paint covers the whole window
-    case WM_PAINT: {
-        // Only what is still invalid is drawn: BeginPaint clips to it.
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_ERASEBKGND: return 1;                      // the paint covers the whole window
+    case WM_PAINT: return PaintControl(hwnd, &Paint);  // only what is still invalid
     default: return DefWindowProcW(hwnd, msg, wp, lp);
     }
 }
 
 }  // namespace
 
-void RegisterStaticClass()
-{
-    WNDCLASSW wc{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &StaticProc;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = u"Static";
-    detail::RegisterSystemClass(&wc, {});
-}
+void RegisterStaticClass() { RegisterControlClass(u"Static", &StaticProc, IDC_ARROW); }
 
 }  // namespace plat::ui::controls

@@ -14,7 +14,7 @@ constexpr RegisterFn kControls[] = {
     &RegisterComboBoxClass,   // "ComboBox", "ComboLBox"
     &RegisterTooltipClass,    // "tooltips_class32"
     &RegisterVideoViewClass,  // the video view
-    &RegisterRichEditClass,   // "RichEdit20W"
+    &RegisterRichEditClass,   // "RichEdit50W"
 };
 }  // namespace
 

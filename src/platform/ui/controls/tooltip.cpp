@@ -379,13 +379,7 @@ LRESULT TooltipProc(HWND tip, UINT msg, WPARAM wp, LPARAM lp)
     case WM_MOUSEMOVE: Hide(tip, *st); return 0;  // the pointer came onto the tip itself
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(tip, &ps);
-        Paint(tip, dc);
-        EndPaint(tip, &ps);
-        return 0;
-    }
+    case WM_PAINT: return PaintControl(tip, &Paint);  // only what is still invalid
     case WM_GETTEXT: return CopyOut(st->text, reinterpret_cast<char16_t*>(lp), wp);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(st->text.size());
     default: return DefWindowProcW(tip, msg, wp, lp);
@@ -394,13 +388,6 @@ LRESULT TooltipProc(HWND tip, UINT msg, WPARAM wp, LPARAM lp)
 
 }  // namespace
 
-void RegisterTooltipClass()
-{
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = &TooltipProc;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = TOOLTIPS_CLASSW;
-    detail::RegisterSystemClass(&wc, &MakePopupWidget);
-}
+void RegisterTooltipClass() { RegisterControlClass(TOOLTIPS_CLASSW, &TooltipProc, IDC_ARROW, &MakePopupWidget, 0); }
 
 }  // namespace plat::ui::controls

@@ -244,10 +244,7 @@ TEST_F(ButtonTest, TheDefaultPaintAfterASubclassPaintDrawsNothing)
         });
         InvalidateRect(b, nullptr, TRUE);
         const QImage shot = plat::ui::GrabClient(b);
-        int other = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x) other += (shot.pixel(x, y) & 0xFFFFFF) != 0xFF00FF;
-        EXPECT_EQ(other, 0);
+        EXPECT_EQ(PixelsOtherThan(shot, qRgb(255, 0, 255)), 0);
         DestroyWindow(b);
         DeleteObject(magenta);
     }

@@ -608,6 +608,24 @@ TEST_F(ComboTest, TheWheelSelectsOnAClosedComboAndScrollsAnOpenList)
     SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
+TEST_F(ComboTest, AShortListShowsItsScrollBarOnlyWithDisableNoScroll)
+{
+    for (DWORD extra : {DWORD{0}, DWORD{CBS_DISABLENOSCROLL}}) {
+        SCOPED_TRACE(extra);
+        HWND combo = Combo(CBS_DROPDOWNLIST | extra, {u"a", u"b"});
+        SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        HWND list = ListOf(combo);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ((GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL) != 0, extra != 0);
+        // The list is as high as its two items (and its frame), not as the room it was given.
+        RECT r{};
+        GetWindowRect(list, &r);
+        EXPECT_EQ(r.bottom - r.top, 2 * ItemHeight(combo) + 2);
+        SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+        DestroyWindow(combo);
+    }
+}
+
 TEST_F(ComboTest, HoveringHighlightsAndEnterChoosesIt)
 {
     HWND combo = Combo(CBS_DROPDOWNLIST, kFive);

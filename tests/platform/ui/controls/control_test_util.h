@@ -11,13 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// fontconfig keeps a one-time cache for the life of the process; it is not ours to free.
-// (Each control's test program is one file, which includes this header once.)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+// fontconfig (and, on a real X server, the X libraries) keep one-time caches for the life of the
+// process; they are not ours to free. (Each control's test program is one file, which includes
+// this header once; a program may name more libraries before including it.)
+#ifndef ORMA_TEST_LSAN_SUPPRESSIONS
+#define ORMA_TEST_LSAN_SUPPRESSIONS "leak:libfontconfig\n"
+#endif
+extern "C" const char* __lsan_default_suppressions() { return ORMA_TEST_LSAN_SUPPRESSIONS; }
 
 inline HMENU IdOf(int id) { return reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)); }
 inline LPARAM Str(const char16_t* s) { return reinterpret_cast<LPARAM>(s); }
@@ -45,6 +50,28 @@ inline std::u16string WindowText(HWND h)
 
 // A COLORREF as the opaque pixel of a grabbed picture.
 inline QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// How many pixels of a picture are not `rgb`.
+inline int PixelsOtherThan(const QImage& img, QRgb rgb)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) != (rgb & 0xFFFFFF);
+    return n;
+}
+
+// The first and last columns where pixels of `rgb` show (lo > hi: none).
+inline std::pair<int, int> InkColumns(const QImage& img, QRgb rgb)
+{
+    int lo = img.width(), hi = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF)) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+    return {lo, hi};
+}
 
 // The pointer moving over a widget with no button down (QTest moves the real cursor instead,
 // whose event goes to whatever window the platform finds there).

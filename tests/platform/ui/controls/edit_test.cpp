@@ -912,7 +912,8 @@ TEST_F(EditTest, AVerticalScrollBarOfTheWindowScrollsTheLines)
     EXPECT_EQ(GetScrollPos(e, SB_VERT), SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0));
     // The bar is painted in the frame: its arrows in the button face.
     const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shot.pixel(150 - 14, 3) & 0xFFFFFF, GetSysColor(COLOR_BTNFACE) == RGB(240, 240, 240) ? 0xF0F0F0u : 0u);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(shot.pixel(150 - 14, 3), qRgb(GetRValue(face), GetGValue(face), GetBValue(face)));
     DestroyWindow(e);
 }
 
@@ -924,10 +925,9 @@ TEST_F(EditTest, AWindowFrameIsPaintedAroundTheText)
     EXPECT_EQ(c.right, 78);
     const QImage shot = plat::ui::WidgetForWindow(e)->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
-    EXPECT_EQ(shot.pixel(0, 0) & 0xFFFFFF,
-              static_cast<QRgb>(qRgb(GetRValue(frame), GetGValue(frame), GetBValue(frame)) & 0xFFFFFF));
-    EXPECT_EQ(shot.pixel(79, 23) & 0xFFFFFF,
-              static_cast<QRgb>(qRgb(GetRValue(frame), GetGValue(frame), GetBValue(frame)) & 0xFFFFFF));
+    const QRgb edge = qRgb(GetRValue(frame), GetGValue(frame), GetBValue(frame));
+    EXPECT_EQ(shot.pixel(0, 0), edge);
+    EXPECT_EQ(shot.pixel(79, 23), edge);
     DestroyWindow(e);
 }
 

@@ -94,19 +94,6 @@ TEST_F(StaticTest, EnablingIsToldWithNotify)
     EXPECT_TRUE(Notifications(parent_, quiet).empty());
 }
 
-// Columns where pixels of `rgb` show.
-std::pair<int, int> InkColumns(const QImage& img, QRgb rgb)
-{
-    int lo = img.width(), hi = -1;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if ((img.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF)) {
-                lo = std::min(lo, x);
-                hi = std::max(hi, x);
-            }
-    return {lo, hi};
-}
-
 TEST_F(StaticTest, TextIsPlacedByItsStyleInTheParentsColours)
 {
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 180));
@@ -192,10 +179,7 @@ TEST_F(StaticTest, TheDefaultPaintInsideASubclassPaintDrawsNothing)
     self = &sub;
     InvalidateRect(s, nullptr, TRUE);
     const QImage shot = plat::ui::GrabClient(s);
-    int other = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) other += (shot.pixel(x, y) & 0xFFFFFF) != 0xFF00FF;
-    EXPECT_EQ(other, 0);
+    EXPECT_EQ(PixelsOtherThan(shot, qRgb(255, 0, 255)), 0);
     DestroyWindow(s);
     DeleteObject(magenta);
 }
