@@ -685,9 +685,37 @@ def resize_point(win):
     return x, y
 
 
-def window_bitmaps(win):
-    """Four state backgrounds; returns {state: bmp bytes}."""
+def checked_images(win, canvases):
+    """The four checked looks of each check box and radio button of the window, cut from the
+    window's state backgrounds with the mark drawn in the box; returns {control: {state: bmp}}.
+    The factory cuts only the unchecked looks from the backgrounds: without these a checked
+    box would have no picture at all."""
     out = {}
+    for ctl in win["controls"]:
+        if ctl["type"] not in ("CHECK", "RADIO") or isinstance(ctl["rect"], str) or ctl["keys"].get("glyph"):
+            continue
+        x0, y0, x1, y1 = control_rect(win, ctl)
+        box = min(13, y1 - y0 - 2)
+        by = (y1 - y0 - box) // 2
+        looks = {}
+        for state in range(4):
+            src = canvases[state]
+            cv = Canvas(x1 - x0, y1 - y0, PANEL)
+            for y in range(y1 - y0):
+                cv.rows[y][:] = src.rows[y0 + y][x0 * 3:x1 * 3]
+            mark = TITLE if state != 3 else BUTTON[3][1]
+            if ctl["type"] == "CHECK":
+                cv.fill(5, by + 3, 2 + box - 3, by + box - 3, mark)
+            else:
+                cv.fill(6, by + 4, 2 + box - 4, by + box - 4, mark)
+            looks[STATE_NAMES[state]] = cv.bmp()
+        out[id(ctl)] = looks
+    return out
+
+
+def window_canvases(win):
+    """Four state backgrounds as canvases."""
+    out = []
     for state in range(4):
         cv = Canvas(win["w"], win["h"], PANEL)
         cv.fill(0, 0, win["w"], TITLE_BAND, TITLE if state != 3 else (120, 130, 150))
@@ -697,7 +725,7 @@ def window_bitmaps(win):
             draw_face(cv, win, ctl, state)
         if win["shaped"]:
             shape_corners(cv)
-        out[STATE_NAMES[state]] = cv.bmp()
+        out.append(cv)
     return out
 
 
@@ -863,12 +891,20 @@ def build_skin(out_dir, windows, extra_images):
     skin = ["", "[Settings]", "LogPixelsX=96", "LogPixelsY=96"]
     for w in windows:
         files = bitmap_names(w)
-        for st, data in window_bitmaps(w).items():
-            write_bytes(os.path.join(out_dir, files[st]), data)
+        canvases = window_canvases(w)
+        for i, cv in enumerate(canvases):
+            write_bytes(os.path.join(out_dir, files[STATE_NAMES[i]]), cv.bmp())
+        checked = checked_images(w, canvases)
         skin.append("")
         skin += window_lines(w, files)
         for c in w["controls"]:
-            skin += control_lines(w, c)
+            lines = control_lines(w, c)
+            if id(c) in checked and not c["keys"].get("IsSpecifyImages"):
+                for st, data in checked[id(c)].items():
+                    name = "%s_%s_C%s.bmp" % (w["name"], control_suffix(w, c), st)
+                    write_bytes(os.path.join(out_dir, name), data)
+                    lines.append("BKC%s=%s" % (st, name))
+            skin += lines
     for name, data in extra_images.items():
         write_bytes(os.path.join(out_dir, name), data)
     text = "\r\n".join(skin) + "\r\n"

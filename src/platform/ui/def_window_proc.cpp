@@ -18,7 +18,11 @@ Window* W(HWND h) { return plat::ui::detail::Find(h); }
 LRESULT DefaultText(Window* w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_SETTEXT: w->text = lParam ? reinterpret_cast<const char16_t*>(lParam) : u""; return TRUE;
+    case WM_SETTEXT:
+        w->text = lParam ? reinterpret_cast<const char16_t*>(lParam) : u"";
+        // A top-level window's text is its title, as the window manager and the task bar show it.
+        if (!w->IsChild() && w->widget) w->widget->setWindowTitle(QString::fromStdU16String(w->text));
+        return TRUE;
     case WM_GETTEXT: {
         if (!lParam || wParam == 0) return 0;
         auto* out = reinterpret_cast<char16_t*>(lParam);
