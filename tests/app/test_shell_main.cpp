@@ -17,6 +17,8 @@
 #include "app/config_values.h"
 #include "app/entry_globals.h"
 #include "app/mainframe/main_frame.h"
+#include "app/skin_colors.h"
+#include "foundation/util/net_utils.h"
 #include "platform/base/text.h"
 #include "platform/respack/resource_mrg.h"
 #include "platform/ui/tray.h"
@@ -151,6 +153,8 @@ int FakeLogin()
 {
     CClientApplication* session = CClientApplication::GetInstance();
     if (!session || !session->OwnUser() || !session->LoginConnection()) return 0;
+    // What the login window's creation does first.
+    LoadConfigDb();
     LoginReceiver receiver;
     if (!receiver.Make()) return 0;
     session->SetReceiverWindow(receiver.GetSafeHwnd());
@@ -162,6 +166,9 @@ int FakeLogin()
     receiver.DestroyWindow();
     if (!receiver.accepted) return 0;
     if (!InitResourceManager(receiver.acceptText, 0)) return 0;
+    // As the update check does once the manager is up: the colour file, then the manager.
+    LoadSkinColorsFromIni(GetModuleDirectory() + u"\\skins\\color.ini");
+    LoadSkinColorsFromResMrg();
     CreateMainFrame();
     return 1;
 }
