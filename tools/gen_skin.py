@@ -415,7 +415,7 @@ WINDOWS = [
     ]),
     Win(1164, "IDW_MESSAGE_BOX", "CWndMessageBox", 320, 160, [
         ST(1167, "IDC_MB_TEXT", (16, 40, 288, 64), "", IsMultiline=1),
-        B(1168, "IDC_MB_LINK", (16, 122, 120, 24), "", ColorN=13369344),
+        B(1168, "IDC_MB_LINK", (16, 122, 200, 24), "", ColorN=13369344),
         B(1165, "IDC_MB_OK", (234, 122, 70, 26), "确定", IsDefPushButton=1),
         CLOSE(1166, "IDC_MB_CLOSE"),
     ], shaped=True),
