@@ -4,6 +4,7 @@
 // the tray; a left click on the icon hides and shows the frame; a right click opens the tray menu
 // at the pointer in the skin's menu colours; "退出" closes the frame, and shut-down runs in order.
 // The navigation file arrives from the community's web fixture listed as line 0's second entry.
+// And the real program, killed by SIGSEGV on the same server, leaves its dump and report.
 #include "app_test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +101,15 @@ public:
         }
     }
     void Send(const std::string& line) { (void)!::write(m_in, line.data(), line.size()); }
+    void Kill(int signal) { ::kill(m_pid, signal); }
+    // The wait status once the process has ended; -1 when it did not within the bound.
+    int WaitStatus(int boundMs)
+    {
+        int status = 0;
+        if (!WaitFor([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, boundMs)) return -1;
+        m_pid = -1;
+        return status;
+    }
     // The exit code once the process has ended by itself; -1 when it did not within the bound.
     int WaitExit(int boundMs)
     {
@@ -312,6 +323,60 @@ TEST(ShellX11, TheFrameItsTrayIconAndItsMenu)
     EXPECT_EQ(ReadFile(folder / "webnavigate.xml"), "<config><nav name=\"\" value=\"\"/></config>");
     EXPECT_NE(ReadFile(folder / "web.log").find("/nav/webnavigate.xml"), std::string::npos);
     web.Send("quit\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The real program on the X server, killed by SIGSEGV while its login window shows: the crash
+// filter installed at start-up and locked once Qt has started still answers, with the dump beside
+// the program and the reporter's line.
+TEST(ShellX11, TheRealProgramKilledBySegvLeavesItsDumpAndReport)
+{
+    const fs::path run = app_test::kRunDir;
+    TempDir dir;
+    const fs::path folder = dir.path();
+    // The reporter writes its log beside itself: a copy, not a link into the run folder.
+    fs::copy_file(run / "orma", folder / "orma");
+    fs::copy_file(run / "dmprpt.exe", folder / "dmprpt.exe");
+    for (const char* name : {"Skins", "skins", "resource", "icons"})
+        fs::create_directory_symlink(run / name, folder / name);
+    {
+        const std::string text = "[ROOMFONT]\r\nNoRemind=1\r\n";
+        std::string bytes = "\xFF\xFE";
+        for (char c : text) bytes += std::string{c, '\0'};
+        std::ofstream(folder / "usersetting.ini", std::ios::binary) << bytes;
+    }
+    // The reporter is the program's child: it comes back to this process when the program is gone.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    Child program;
+    ASSERT_TRUE(program.Start({"./orma"},
+                              {"ORMA_STARTUP_TRACE=" + (folder / "trace.txt").string(),
+                               "ORMA_MSGBOX_SCRIPT=", "ORMA_MSGBOX_LOG=" + (folder / "box.log").string()},
+                              folder.string()));
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(folder / "trace.txt").find("InitInstance 14\n") != std::string::npos; }))
+        << ReadFile(folder / "trace.txt");
+    ASSERT_TRUE(WaitFor([] { return !Capture("xdotool search --name '视频社区' 2>/dev/null").empty(); }));
+    program.Kill(SIGSEGV);
+    const int status = program.WaitStatus(20000);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    // The reporter has run and gone.
+    int reporter = 0;
+    while (::waitpid(-1, &reporter, 0) > 0) {
+    }
+    std::string dump;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".dmp") dump = entry.path().filename().string();
+    ASSERT_FALSE(dump.empty()) << "no dump";
+    EXPECT_GT(fs::file_size(folder / dump), 0u);
+    const std::string log = ReadFile(folder / "crashreports.log");
+    // The line names the dump by the configured program name; the file on disk carries the
+    // executable's own name with the same version and time.
+    const std::string stamp = dump.substr(dump.find('-'));
+    EXPECT_NE(log.find(stamp + "\n"), std::string::npos) << log << " / " << dump;
+    EXPECT_NE(log.find(";end\t"), std::string::npos) << log;
 }
 
 }  // namespace
