@@ -31,14 +31,6 @@ namespace fs = std::filesystem;
 using app_test::Capture;
 using app_test::TempDir;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Waits (with a bound) until `done` holds; the journey's steps go through another process and the
 // X server, so they are looked for rather than timed.
 template <typename F>
@@ -226,12 +218,7 @@ TEST(ShellX11, TheFrameItsTrayIconAndItsMenu)
     const std::string db = (folder / "resource/config.db").string();
     ASSERT_TRUE(app_test::ExecSql(db, "UPDATE server_lines SET host='http://127.0.0.1:" + webPort +
                                           "/nav' WHERE entry=1 AND line=0"));
-    {
-        const std::string text = "[ROOMFONT]\r\nNoRemind=1\r\n";
-        std::string bytes = "\xFF\xFE";
-        for (char c : text) bytes += std::string{c, '\0'};
-        std::ofstream(folder / "usersetting.ini", std::ios::binary) << bytes;
-    }
+    app_test::WriteNoRemindSetting(folder.string());
 
     Child shell;
     ASSERT_TRUE(shell.Start({"./app_test_shell"},
@@ -239,9 +226,10 @@ TEST(ShellX11, TheFrameItsTrayIconAndItsMenu)
                              "ORMA_TEST_REPORT=" + (folder / "report.txt").string(),
                              "ORMA_STARTUP_TRACE=" + (folder / "trace.txt").string()},
                             folder.string()));
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(folder / "report.txt").find("\ntray ") != std::string::npos; }, 40000))
-        << ReadFile(folder / "report.txt");
-    std::istringstream report(ReadFile(folder / "report.txt"));
+    ASSERT_TRUE(
+        WaitFor([&] { return app_test::ReadText(folder / "report.txt").find("\ntray ") != std::string::npos; }, 40000))
+        << app_test::ReadText(folder / "report.txt");
+    std::istringstream report(app_test::ReadText(folder / "report.txt"));
     std::string word, frame, receiver, notify;
     Geometry frameRect, lobby, icon;
     int clientW = 0, clientH = 0;
@@ -317,11 +305,11 @@ TEST(ShellX11, TheFrameItsTrayIconAndItsMenu)
     std::string trace;
     for (int i = 1; i <= 19; ++i) trace += "InitInstance " + std::to_string(i) + "\n";
     for (int i = 1; i <= 9; ++i) trace += "ExitInstance " + std::to_string(i) + "\n";
-    EXPECT_EQ(ReadFile(folder / "trace.txt"), trace);
+    EXPECT_EQ(app_test::ReadText(folder / "trace.txt"), trace);
 
     // The navigation file of the next start came from the fixture.
-    EXPECT_EQ(ReadFile(folder / "webnavigate.xml"), "<config><nav name=\"\" value=\"\"/></config>");
-    EXPECT_NE(ReadFile(folder / "web.log").find("/nav/webnavigate.xml"), std::string::npos);
+    EXPECT_EQ(app_test::ReadText(folder / "webnavigate.xml"), "<config><nav name=\"\" value=\"\"/></config>");
+    EXPECT_NE(app_test::ReadText(folder / "web.log").find("/nav/webnavigate.xml"), std::string::npos);
     web.Send("quit\n");
 }
 
@@ -342,12 +330,7 @@ TEST(ShellX11, TheRealProgramKilledBySegvLeavesItsDumpAndReport)
     fs::copy_file(run / "dmprpt.exe", folder / "dmprpt.exe");
     for (const char* name : {"Skins", "skins", "resource", "icons"})
         fs::create_directory_symlink(run / name, folder / name);
-    {
-        const std::string text = "[ROOMFONT]\r\nNoRemind=1\r\n";
-        std::string bytes = "\xFF\xFE";
-        for (char c : text) bytes += std::string{c, '\0'};
-        std::ofstream(folder / "usersetting.ini", std::ios::binary) << bytes;
-    }
+    app_test::WriteNoRemindSetting(folder.string());
     // The reporter is the program's child: it comes back to this process when the program is gone.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     Child program;
@@ -355,8 +338,9 @@ TEST(ShellX11, TheRealProgramKilledBySegvLeavesItsDumpAndReport)
                               {"ORMA_STARTUP_TRACE=" + (folder / "trace.txt").string(),
                                "ORMA_MSGBOX_SCRIPT=", "ORMA_MSGBOX_LOG=" + (folder / "box.log").string()},
                               folder.string()));
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(folder / "trace.txt").find("InitInstance 14\n") != std::string::npos; }))
-        << ReadFile(folder / "trace.txt");
+    ASSERT_TRUE(WaitFor([&] {
+        return app_test::ReadText(folder / "trace.txt").find("InitInstance 14\n") != std::string::npos;
+    })) << app_test::ReadText(folder / "trace.txt");
     ASSERT_TRUE(WaitFor([] { return !Capture("xdotool search --name '视频社区' 2>/dev/null").empty(); }));
     program.Kill(SIGSEGV);
     const int status = program.WaitStatus(20000);
@@ -371,7 +355,7 @@ TEST(ShellX11, TheRealProgramKilledBySegvLeavesItsDumpAndReport)
         if (entry.path().extension() == ".dmp") dump = entry.path().filename().string();
     ASSERT_FALSE(dump.empty()) << "no dump";
     EXPECT_GT(fs::file_size(folder / dump), 0u);
-    const std::string log = ReadFile(folder / "crashreports.log");
+    const std::string log = app_test::ReadText(folder / "crashreports.log");
     // The line names the dump by the configured program name; the file on disk carries the
     // executable's own name with the same version and time.
     const std::string stamp = dump.substr(dump.find('-'));

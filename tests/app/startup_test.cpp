@@ -20,20 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using app_test::TempDir;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 // "InitInstance 1" .. "InitInstance n", then the nine shut-down steps.
 std::string Trace(int lastInitStep)
 {
@@ -70,8 +56,8 @@ ShellRun RunShell(const std::string& folder, const std::string& env)
     ShellRun r;
     const int status = std::system(command.c_str());
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.trace = ReadFile(trace);
-    r.boxes = ReadFile(boxes);
+    r.trace = app_test::ReadText(trace);
+    r.boxes = app_test::ReadText(boxes);
     return r;
 }
 
@@ -93,16 +79,10 @@ TEST_P(StartupFalsePaths, EndThroughExitInstance)
     const FalseRow& row = GetParam();
     TempDir dir;
     const std::string folder = MakeModuleFolder(dir, row.withSkin);
-    if (row.noRemind) {
-        // UTF-16LE with its mark, as the program keeps the file.
-        const std::string text = "[ROOMFONT]\r\nNoRemind=1\r\n";
-        std::string bytes = "\xFF\xFE";
-        for (char c : text) bytes += std::string{c, '\0'};
-        WriteFile(fs::path(folder) / "usersetting.ini", bytes);
-    }
+    if (row.noRemind) app_test::WriteNoRemindSetting(folder);
     const ShellRun r = RunShell(folder, row.env);
     EXPECT_EQ(r.trace, Trace(row.lastInitStep));
-    EXPECT_EQ(r.exitCode, 0) << ReadFile(fs::path(folder) / "shell.log");
+    EXPECT_EQ(r.exitCode, 0) << app_test::ReadText(fs::path(folder) / "shell.log");
     if (*row.box) {
         EXPECT_NE(r.boxes.find(row.box), std::string::npos) << r.boxes;
     } else {
