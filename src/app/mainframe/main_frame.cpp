@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kShakeSteps = 10;
 constexpr int kShakeOffset = 5;
-constexpr UINT kShakeFirstMs = 100;
+constexpr UINT kShakeStepMs = 100;
 
 CUserObject* OwnUser() { return g_pClientApp ? g_pClientApp->OwnUser() : nullptr; }
 
@@ -351,7 +351,7 @@ void CMainFrame::OnTrayExit() { SendMessage(WM_SYSCOMMAND, SC_CLOSE); }
 void CMainFrame::ShakeStep()
 {
     KillTimer(kTimerShake);
-    SetTimer(kTimerShake, kShakeFirstMs);
+    SetTimer(kTimerShake, kShakeStepMs);
     CRect r;
     GetWindowRect(&r);
     const int w = r.Width();
