@@ -56,12 +56,16 @@ protected:
         ASSERT_NE(session->OwnUser(), nullptr);
         LoadConfigDb();
     }
+    // The session's socket threads end before the process's globals go.
+    static void TearDownTestSuite() { CClientApplication::GetInstance()->Shutdown(); }
     void SetUp() override
     {
         CUserObject* own = CClientApplication::GetInstance()->OwnUser();
         own->userid = 1001;
         own->nickname = u"爱丽丝";
-        own->nettype = 0;
+        // No navigation download unless a test asks for one (it would outlive a test that
+        // does not wait for it).
+        own->nettype = 2;
     }
     // A frame as CreateMainFrame makes it.
     std::unique_ptr<RecordingFrame> MakeFrame()
