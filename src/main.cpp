@@ -1,15 +1,5 @@
-// The client's entry. The windows (skin, login, lobby, room) are not built yet, so for now the
-// program says so and ends; the libraries below it are built and tested on their own.
-#include "platform/base/files.h"
+// The client's entry. The application object and the other globals are built before main
+// (app/app_globals.cpp); the start-up itself is COrmaApp::InitInstance.
+#include "app/app_entry.h"
 
-#include <cstdio>
-
-int main()
-{
-    std::printf("Orma client 3.6.1.8\n"
-                "Built so far: the platform core and the libraries under it (see README.md).\n"
-                "Not built yet: the skinned windows, login, lobby and room; nothing to show.\n"
-                "Run folder: %s\n",
-                plat::ModuleFolder().c_str());
-    return 0;
-}
+int main(int argc, char** argv) { return RunOrmaApplication(argc, argv); }

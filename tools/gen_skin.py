@@ -182,7 +182,9 @@ def row(x, y, w, h, gap, items):
 
 WINDOWS = [
     Win(1000, "IDW_MAIN_FRAME", "CMainFrame", 800, 560, [], shaped=True, resize=True),
-    Win(1001, "IDW_LOBBY", "CWndLobby", 800, 560, [
+    # The lobby and the room window fill the frame's client area less a pixel all round (the room
+    # window is first made a pixel narrower and two lower): never larger than that rectangle.
+    Win(1001, "IDW_LOBBY", "CWndLobby", 798, 558, [
         *row(12, 34, 72, 24, 6, [
             lambda r: B(1002, "IDC_LOBBY_ROOMS", r, "房间列表"),
             lambda r: B(1003, "IDC_LOBBY_WEB1", r, "个人中心"),
@@ -194,7 +196,7 @@ WINDOWS = [
         ]),
         MINI(1009, "IDC_LOBBY_MIN"), MAXI(1011, "IDC_LOBBY_MAX"), CLOSE(1010, "IDC_LOBBY_CLOSE"),
     ], resize=True),
-    Win(1012, "IDW_MAIN_ROOM", "CWndMainRoom", 800, 560, [
+    Win(1012, "IDW_MAIN_ROOM", "CWndMainRoom", 796, 554, [
         ST(1013, "IDC_ROOM_TITLE", (10, 6, 300, 18), "房间", FontN=FONT_BOLD, ColorN=16777215),
         *row(12, 34, 72, 24, 6, [
             lambda r: B(1014, "IDC_ROOM_LOBBY", r, "大厅"),
@@ -413,7 +415,7 @@ WINDOWS = [
     ]),
     Win(1164, "IDW_MESSAGE_BOX", "CWndMessageBox", 320, 160, [
         ST(1167, "IDC_MB_TEXT", (16, 40, 288, 64), "", IsMultiline=1),
-        B(1168, "IDC_MB_LINK", (16, 122, 120, 24), "", ColorN=13369344),
+        B(1168, "IDC_MB_LINK", (16, 122, 200, 24), "", ColorN=13369344),
         B(1165, "IDC_MB_OK", (234, 122, 70, 26), "确定", IsDefPushButton=1),
         CLOSE(1166, "IDC_MB_CLOSE"),
     ], shaped=True),
@@ -685,9 +687,37 @@ def resize_point(win):
     return x, y
 
 
-def window_bitmaps(win):
-    """Four state backgrounds; returns {state: bmp bytes}."""
+def checked_images(win, canvases):
+    """The four checked looks of each check box and radio button of the window, cut from the
+    window's state backgrounds with the mark drawn in the box; returns {control: {state: bmp}}.
+    The factory cuts only the unchecked looks from the backgrounds: without these a checked
+    box would have no picture at all."""
     out = {}
+    for ctl in win["controls"]:
+        if ctl["type"] not in ("CHECK", "RADIO") or isinstance(ctl["rect"], str) or ctl["keys"].get("glyph"):
+            continue
+        x0, y0, x1, y1 = control_rect(win, ctl)
+        box = min(13, y1 - y0 - 2)
+        by = (y1 - y0 - box) // 2
+        looks = {}
+        for state in range(4):
+            src = canvases[state]
+            cv = Canvas(x1 - x0, y1 - y0, PANEL)
+            for y in range(y1 - y0):
+                cv.rows[y][:] = src.rows[y0 + y][x0 * 3:x1 * 3]
+            mark = TITLE if state != 3 else BUTTON[3][1]
+            if ctl["type"] == "CHECK":
+                cv.fill(5, by + 3, 2 + box - 3, by + box - 3, mark)
+            else:
+                cv.fill(6, by + 4, 2 + box - 4, by + box - 4, mark)
+            looks[STATE_NAMES[state]] = cv.bmp()
+        out[id(ctl)] = looks
+    return out
+
+
+def window_canvases(win):
+    """Four state backgrounds as canvases."""
+    out = []
     for state in range(4):
         cv = Canvas(win["w"], win["h"], PANEL)
         cv.fill(0, 0, win["w"], TITLE_BAND, TITLE if state != 3 else (120, 130, 150))
@@ -697,7 +727,7 @@ def window_bitmaps(win):
             draw_face(cv, win, ctl, state)
         if win["shaped"]:
             shape_corners(cv)
-        out[STATE_NAMES[state]] = cv.bmp()
+        out.append(cv)
     return out
 
 
@@ -863,12 +893,20 @@ def build_skin(out_dir, windows, extra_images):
     skin = ["", "[Settings]", "LogPixelsX=96", "LogPixelsY=96"]
     for w in windows:
         files = bitmap_names(w)
-        for st, data in window_bitmaps(w).items():
-            write_bytes(os.path.join(out_dir, files[st]), data)
+        canvases = window_canvases(w)
+        for i, cv in enumerate(canvases):
+            write_bytes(os.path.join(out_dir, files[STATE_NAMES[i]]), cv.bmp())
+        checked = checked_images(w, canvases)
         skin.append("")
         skin += window_lines(w, files)
         for c in w["controls"]:
-            skin += control_lines(w, c)
+            lines = control_lines(w, c)
+            if id(c) in checked and not c["keys"].get("IsSpecifyImages"):
+                for st, data in checked[id(c)].items():
+                    name = "%s_%s_C%s.bmp" % (w["name"], control_suffix(w, c), st)
+                    write_bytes(os.path.join(out_dir, name), data)
+                    lines.append("BKC%s=%s" % (st, name))
+            skin += lines
     for name, data in extra_images.items():
         write_bytes(os.path.join(out_dir, name), data)
     text = "\r\n".join(skin) + "\r\n"

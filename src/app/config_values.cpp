@@ -7,8 +7,8 @@
 #include "platform/ui/msgbox.h"
 #include "session/client_application.h"
 
-ClientSettings g_clientSettings;
-ServerLineTable g_serverLines;
+// g_clientSettings and g_serverLines are built with the other globals of the entry
+// (entry_globals.h).
 
 namespace {
 

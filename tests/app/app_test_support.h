@@ -83,4 +83,30 @@ inline std::vector<std::vector<std::string>> CliRows(const std::string& db, cons
     return rows;
 }
 
+// A whole file's bytes; empty when it cannot be read.
+inline std::string ReadText(const std::filesystem::path& path)
+{
+    std::string out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+// "usersetting.ini" in a program folder as the program keeps it (UTF-16LE with its mark) with
+// "NoRemind" 1: start-up shows no age notice.
+inline void WriteNoRemindSetting(const std::string& folder)
+{
+    const std::string text = "[ROOMFONT]\r\nNoRemind=1\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) bytes += std::string{c, '\0'};
+    if (FILE* f = std::fopen((folder + "/usersetting.ini").c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
 }  // namespace app_test

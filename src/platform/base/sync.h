@@ -71,6 +71,36 @@ private:
     CRITICAL_SECTION& cs_;
 };
 
+// A process-wide critical section as the program's globals hold it: the section and a one-byte
+// "initialised" flag. It is initialised when the flag is clear (the flag is then set), and the
+// destructor deletes it only while the flag is set (and clears it), so a holder built twice or
+// destroyed after a failed start never touches a section twice.
+class CriticalSectionHolder {
+public:
+    explicit CriticalSectionHolder(CRITICAL_SECTION& cs) : cs_(cs)
+    {
+        if (!initialised_) {
+            InitializeCriticalSection(&cs_);
+            initialised_ = 1;
+        }
+    }
+    ~CriticalSectionHolder()
+    {
+        if (initialised_) {
+            DeleteCriticalSection(&cs_);
+            initialised_ = 0;
+        }
+    }
+    CriticalSectionHolder(const CriticalSectionHolder&) = delete;
+    CriticalSectionHolder& operator=(const CriticalSectionHolder&) = delete;
+    bool Initialised() const { return initialised_ != 0; }
+    CRITICAL_SECTION& Section() { return cs_; }
+
+private:
+    CRITICAL_SECTION& cs_;
+    BYTE initialised_ = 0;
+};
+
 // Starts a thread running a callable; same handle semantics as CreateThread (exit code 0).
 // A name (see SetCurrentThreadName) is the thread's before the body runs and before this call
 // returns; without one the thread keeps the name it inherits from its creator. Which thread

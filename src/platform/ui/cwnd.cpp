@@ -2,6 +2,7 @@
 #include "platform/ui/cwnd.h"
 
 #include "platform/ui/cmenu.h"
+#include "platform/ui/winapp.h"
 #include "platform/ui/window_internal.h"
 
 #include <QGuiApplication>
@@ -163,6 +164,19 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char16_t* className, const char16_t* wi
 {
     EnsureHooks();
     if (m_hWnd) return FALSE;
+    // No class named: the framework's own window class, as its windows have always had.
+    if (!className) {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSW wc{};
+            wc.style = CS_DBLCLKS;
+            wc.lpfnWndProc = &DefWindowProcW;
+            wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+            wc.lpszClassName = kFrameworkWindowClass;
+            registered = AfxRegisterClass(&wc) != FALSE;
+        }
+        className = kFrameworkWindowClass;
+    }
     t_creating = this;
     HWND h = ::CreateWindowExW(exStyle, className, windowName, style, x, y, cx, cy, parent,
                                reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, param);
@@ -378,6 +392,8 @@ void CWnd::OnNcDestroy()
     if (g_mainWnd == this) g_mainWnd = nullptr;  // as the framework forgets a destroyed main window
     m_hWnd = nullptr;
     m_superProc = nullptr;
+    // The application's main window going ends the message loop.
+    plat::ui::OnWindowObjectGone(this);
     PostNcDestroy();
 }
 
@@ -458,6 +474,7 @@ BOOL CWnd::ContinueModal() { return plat::ui::IsWindowModal(m_hWnd); }
 
 CWnd* AfxGetMainWnd()
 {
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd && IsWindow(app->m_pMainWnd->m_hWnd)) return app->m_pMainWnd;
     if (g_mainWnd) return g_mainWnd;
     return g_mainWindow && IsWindow(g_mainWindow) ? CWnd::FromHandle(g_mainWindow) : nullptr;
 }
@@ -478,7 +495,9 @@ void SetMainWindow(HWND hwnd)
 HWND CWnd::GetSafeOwner_(HWND parent, HWND* topLevel)
 {
     HWND from = parent && IsWindow(parent) ? parent : nullptr;
-    if (!from && g_mainWnd && IsWindow(g_mainWnd->m_hWnd)) from = g_mainWnd->m_hWnd;
+    if (!from) {
+        if (CWnd* main = AfxGetMainWnd()) from = main->m_hWnd;
+    }
     // A popup cannot be owned by a child window: its top-level ancestor owns it.
     const HWND owner = from ? GetAncestorTopLevel(from) : nullptr;
     HWND root = owner;

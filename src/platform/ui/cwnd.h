@@ -370,6 +370,10 @@ protected:                                                                      
     }                                                                                                                  \
     ,
 
+// The class of windows created without a class name: double clicks, the arrow cursor, no
+// background brush (the window paints itself).
+inline constexpr char16_t kFrameworkWindowClass[] = u"AfxWnd";
+
 // ---- the window object ----------------------------------------------------------------------------
 class CWnd {
 public:
@@ -387,6 +391,7 @@ public:
     // The attached object, else a temporary object that lives until the window is destroyed.
     static CWnd* FromHandle(HWND hwnd);
 
+    // A null class name gives the framework's own window class (kFrameworkWindowClass).
     virtual BOOL CreateEx(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style,
                           const RECT& rect, CWnd* parent, UINT id, void* param = nullptr);
     BOOL CreateEx(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style, int x, int y,
@@ -529,7 +534,8 @@ private:
     bool m_temporary = false;
 };
 
-// The application's main window (the login window, then the main frame): panes and controls made
+// The application's main window: the application object's m_pMainWnd while it has a window
+// (winapp.h), else the login window or the main frame as start-up names them. Panes and controls made
 // later take its font, and popups without a parent are owned by it. Null until start-up names it,
 // and again once that window is destroyed. SetMainWindow names a window that has no framework
 // object of its own.

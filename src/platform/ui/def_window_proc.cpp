@@ -2,7 +2,12 @@
 // Each group of messages is one helper below; DefWindowProcW only routes.
 #include "platform/ui/window_internal.h"
 
+#include <QIcon>
+#include <QPixmap>
+#include <QVariant>
+
 #include <algorithm>
+#include <cstdint>
 
 using namespace plat::ui::detail;
 
@@ -13,7 +18,11 @@ Window* W(HWND h) { return plat::ui::detail::Find(h); }
 LRESULT DefaultText(Window* w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_SETTEXT: w->text = lParam ? reinterpret_cast<const char16_t*>(lParam) : u""; return TRUE;
+    case WM_SETTEXT:
+        w->text = lParam ? reinterpret_cast<const char16_t*>(lParam) : u"";
+        // A top-level window's text is its title, as the window manager and the task bar show it.
+        if (!w->IsChild() && w->widget) w->widget->setWindowTitle(QString::fromStdU16String(w->text));
+        return TRUE;
     case WM_GETTEXT: {
         if (!lParam || wParam == 0) return 0;
         auto* out = reinterpret_cast<char16_t*>(lParam);
@@ -147,6 +156,24 @@ LRESULT DefaultCtlColor(UINT message, WPARAM wParam)
 
 }  // namespace
 
+namespace {
+
+// WM_SETICON: the window keeps both icons (as properties of its widget) and shows the big one as
+// its window's icon. Answers the icon of that size it had before.
+LRESULT SetIcon(Window* w, WPARAM size, HICON icon)
+{
+    if (!w->widget || (size != ICON_SMALL && size != ICON_BIG)) return 0;
+    const char* key = size == ICON_BIG ? "orma_icon_big" : "orma_icon_small";
+    const auto previous = static_cast<std::uintptr_t>(w->widget->property(key).toULongLong());
+    w->widget->setProperty(key, QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<std::uintptr_t>(icon))));
+    if (size == ICON_BIG && !w->IsChild()) {
+        w->widget->setWindowIcon(icon && !icon->image.isNull() ? QIcon(QPixmap::fromImage(icon->image)) : QIcon());
+    }
+    return static_cast<LRESULT>(previous);
+}
+
+}  // namespace
+
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Window* w = W(hwnd);
@@ -162,6 +189,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
+    case WM_SETICON: return SetIcon(w, wParam, reinterpret_cast<HICON>(lParam));
     case WM_SETREDRAW:
         w->redraw = wParam != 0;
         if (w->widget) w->widget->setUpdatesEnabled(w->redraw);

@@ -80,23 +80,29 @@ int NextScripted(const std::string& script)
     return ParseAnswer(items[g_scriptNext++]);
 }
 
-void LogBox(const plat::ui::MessageBoxCall& call, int answer)
+void AppendLogLine(const std::vector<std::u16string>& fields)
 {
     const char* path = std::getenv("ORMA_MSGBOX_LOG");
     if (!path || !*path) return;
     FILE* f = std::fopen(path, "ab");
     if (!f) return;
-    auto flat = [](std::u16string s) {
-        for (char16_t& c : s) {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::u16string field = fields[i];
+        for (char16_t& c : field) {
             if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
         }
-        return plat::Utf16ToUtf8(s);
-    };
-    const std::string line = flat(call.caption) + "\t" + flat(call.text) + "\t" +
-                             plat::Utf16ToUtf8(plat::ui::MessageBoxButtonNames(call.type)) + "\t" +
-                             plat::Utf16ToUtf8(NameOf(answer)) + "\n";
+        if (i) line += '\t';
+        line += plat::Utf16ToUtf8(field);
+    }
+    line += '\n';
     std::fwrite(line.data(), 1, line.size(), f);
     std::fclose(f);
+}
+
+void LogBox(const plat::ui::MessageBoxCall& call, int answer)
+{
+    AppendLogLine({call.caption, call.text, plat::ui::MessageBoxButtonNames(call.type), NameOf(answer)});
 }
 
 int SystemBox(const plat::ui::MessageBoxCall& call)
@@ -175,6 +181,10 @@ void SetMessageBoxHook(MessageBoxHook hook) { g_hook = std::move(hook); }
 void SetMessageBoxPresenter(MessageBoxHook presenter) { g_presenter = std::move(presenter); }
 void SetApplicationName(const std::u16string& name) { g_appName = name; }
 const std::u16string& ApplicationName() { return g_appName; }
+
+bool MessageBoxesScripted() { return std::getenv("ORMA_MSGBOX_SCRIPT") != nullptr; }
+
+void LogMessageBoxFields(const std::vector<std::u16string>& fields) { AppendLogLine(fields); }
 
 int AfxMessageBox(const char16_t* text, UINT type)
 {

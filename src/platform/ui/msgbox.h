@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 constexpr UINT MB_OK = 0x00000000;
 constexpr UINT MB_OKCANCEL = 0x00000001;
@@ -64,5 +65,12 @@ void SetMessageBoxPresenter(MessageBoxHook presenter);
 void SetApplicationName(const std::u16string& name);
 const std::u16string& ApplicationName();
 int AfxMessageBox(const char16_t* text, UINT type = MB_OK);
+
+// For boxes of the program's own (skinned) kind: true when boxes are answered by the script
+// (ORMA_MSGBOX_SCRIPT set), so such a box is logged and answered without being shown; and the
+// log line of such a box, its fields joined by tabs (tabs and line breaks inside a field become
+// blanks).
+bool MessageBoxesScripted();
+void LogMessageBoxFields(const std::vector<std::u16string>& fields);
 
 }  // namespace plat::ui

@@ -273,6 +273,7 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
     }
     if (!(style & WS_CHILD)) {
         w->widget->setAttribute(Qt::WA_ShowWithoutActivating, (exStyle & WS_EX_TOOLWINDOW) != 0);
+        w->widget->setWindowTitle(QString::fromStdU16String(w->text));
     }
     if (style & WS_DISABLED) w->widget->setEnabled(false);
     // A child is shown by ShowWindow only: Qt would show it with its parent otherwise.

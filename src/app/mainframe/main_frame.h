@@ -1,0 +1,112 @@
+// The main frame (skin window 1000): the one top-level window after login. It hosts the lobby
+// and, while the member is in a room, the room window as children that fill its client area;
+// owns the tray icon and its menu, the navigation menu, the banned-word list and the open room's
+// media manager; and receives the session's event messages (main_frame_messages.h). Every
+// number of the message table has an entry in its map; a handler whose work is not built yet
+// frees what the message carries, as the table says, and answers 0.
+//
+// Which thread calls: the UI thread, except OnDecodedVideoFrame (the media engine's video
+// thread).
+#pragma once
+
+#include "app/mainframe/banned_words.h"
+#include "app/tray_icon.h"
+#include "lobby/web_nav_menu.h"
+#include "lobby/wnd_lobby.h"
+#include "media/video/decoded_picture.h"
+#include "platform/respack/resource_mrg.h"
+#include "skinui/menu_ex.h"
+#include "skinui/skinkit/skin_base_wnd.h"
+
+#include <string>
+#include <vector>
+
+class CClientMediaManager;
+class CClientRoomObject;
+class CWndMainRoom;
+
+// The frame's timers.
+constexpr UINT_PTR kTimerReconnect = 101112;
+constexpr UINT_PTR kTimerShake = 101113;
+constexpr UINT_PTR kTimerRequest5 = 101119;
+constexpr UINT_PTR kTimerRequest6 = 101120;
+constexpr UINT_PTR kTimerTreatThrottle = 101121;
+constexpr UINT_PTR kTimerPictureUpload = 102222;
+
+class CMainFrame : public SkinKit::CSkinBaseWnd {
+public:
+    static constexpr DWORD kChildStyle = 0x56000000;  // WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    void SetSkinWindowID() override { m_skinWindowId = 1000; }
+
+    // The lobby and the room window fill the client area less one pixel all round.
+    void RecalcLayout();
+    // Makes the room window for `room` when there is none (-1 when it cannot be created), then
+    // shows it in place of the lobby.
+    int CreateRoomWindow(CClientRoomObject* room);
+    void ShowRoom();
+    void ShowLobby();
+    void ToggleMaximize();
+    // Leaves the open room, or closes the frame when there is none.
+    void LeaveRoomOrClose();
+    // Leaves the open room: its window goes. `sendLeave` 1 tells the room server.
+    void LeaveRoom(int sendLeave);
+    // out := text with the banned words starred.
+    void MaskBannedWords(std::u16string* out, const char16_t* text) const;
+
+    // The media engine's decoded-picture callback: hands the picture to the window attached to
+    // the stream (without waiting), or drops it. Which thread calls: the video thread.
+    static void OnDecodedVideoFrame(DWORD userId, DecodedPicture* picture, void* context, void* window);
+
+    // True when the frame's message map has an entry for the message.
+    static bool MapHandles(UINT message);
+
+    CWndLobby& Lobby() { return m_lobby; }
+    CWndMainRoom* RoomWindow() const { return m_roomWindow; }
+    CTrayIcon& TrayIcon() { return m_trayIcon; }
+    CMenuEx& TrayMenu() { return m_trayMenu; }
+    CWebNavMenu& NavMenu() { return m_navMenu; }
+    const CBannedWords& BannedWords() const { return m_bannedWords; }
+    CClientMediaManager* MediaManager() const { return m_mediaManager; }
+
+    // 1 from a treat until timer 101121 fires.
+    BYTE m_treatThrottle = 0;
+    // 1 while the room window is hidden behind the lobby.
+    int m_roomHidden = 1;
+    // The window shake's step counter and state.
+    int m_shakeTick = 1;
+    int m_shaking = 0;
+    int m_uploadFailures = 0;
+
+protected:
+    int OnCreate(CREATESTRUCTW* cs);
+    void OnSize(UINT type, int cx, int cy);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnTimer(UINT_PTR id);
+    void OnTrayShow();
+    void OnTrayHide();
+    void OnTrayExit();
+    LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLoginFailed(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void MoveChild(CWnd* child, const RECT& client);
+    void CheckMaximizeButtons(BOOL checked);
+    void ShakeStep();
+
+    std::vector<std::u16string> m_videoDevices;
+    ChatLineRecord* m_hintRecord = nullptr;
+    CWndMainRoom* m_roomWindow = nullptr;
+    CWebNavMenu m_navMenu;
+    CClientMediaManager* m_mediaManager = nullptr;
+    CWndLobby m_lobby;
+    CTrayIcon m_trayIcon;
+    CMenuEx m_trayMenu;
+    CBannedWords m_bannedWords;
+};
