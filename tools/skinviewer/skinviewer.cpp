@@ -21,13 +21,13 @@
 #include "platform/base/text.h"
 #include "platform/ui/cwnd.h"
 #include "platform/ui/ui_loop.h"
-#include "platform/ui/window_internal.h"
-#include "skinui/skinkit/skin_base_wnd.h"
-#include "skinui/panes_demo.h"
-#include "skinui/skinkit/skin_loader.h"
-#include "skinui/web/wnd_web_browser.h"
 #include "platform/ui/web/variant.h"
 #include "platform/ui/web/web_engine.h"
+#include "platform/ui/window_internal.h"
+#include "skinui/panes_demo.h"
+#include "skinui/skinkit/skin_base_wnd.h"
+#include "skinui/skinkit/skin_loader.h"
+#include "skinui/web/wnd_web_browser.h"
 
 #include <QApplication>
 #include <QImage>

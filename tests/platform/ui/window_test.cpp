@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -199,6 +200,26 @@ TEST_F(WindowTest, ClickDoubleClickDragWithCaptureWheelAndKeysArriveInOrder)
             keys.push_back({m.msg, m.wp});
     }
     EXPECT_EQ(keys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_KEYUP, 'A'}}));
+    // A key of a character with no key of its own (a layout's "中", as Qt reports it: the
+    // character's code, or no code at all) comes as VK_PACKET with the character.
+    Log().clear();
+    for (int code : {0x4E2D, 0}) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QStringLiteral("中"));
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QStringLiteral("中"));
+        QApplication::sendEvent(wd, &press);
+        QApplication::sendEvent(wd, &release);
+    }
+    keys.clear();
+    for (const auto& m : Log()) {
+        if (m.hwnd == dbl && (m.msg == WM_KEYDOWN || m.msg == WM_CHAR || m.msg == WM_KEYUP))
+            keys.push_back({m.msg, m.wp});
+    }
+    EXPECT_EQ(keys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, 0xE7},
+                                                          {WM_CHAR, 0x4E2D},
+                                                          {WM_KEYUP, 0xE7},
+                                                          {WM_KEYDOWN, 0xE7},
+                                                          {WM_CHAR, 0x4E2D},
+                                                          {WM_KEYUP, 0xE7}}));
     // Focus moves with its two messages.
     Log().clear();
     SetFocus(plain);

@@ -55,6 +55,10 @@ struct Screen {
     }
 };
 
+// Windows come and go while the tree is read (the engine makes and drops its own): an error about
+// one that is gone means nothing here.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 // The viewer's top-level window: the one mapped window of the user information window's size.
 std::optional<QPoint> FindViewerWindow(Display* dpy)
 {
@@ -88,6 +92,7 @@ TEST(SkinViewerOnX, BrowserPaneShowsTheLoadingPageThenTheDemoPageAndOffersItsLin
 {
     Display* dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr) << "run under xvfb-run";
+    XSetErrorHandler(&IgnoreXError);
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor));
 
