@@ -640,6 +640,32 @@ ON_WM_TIMER()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
+// A window destroyed from inside one of its messages, whose object deletes itself with the window
+// (the wrapper FromHandle makes for a window without an object): the message's handling touches
+// nothing of the deleted object when it returns (the sanitizer build catches a use after free).
+TEST_F(WindowTest, AnObjectDeletedWithItsWindowInsideItsOwnMessageIsNotTouchedAfterwards)
+{
+    static const UINT kClose = WM_APP + 0x77;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == kClose) {
+            DestroyWindow(h);
+            return 42;
+        }
+        return DefWindowProcW(h, m, w, l);
+    };
+    wc.lpszClassName = u"OrmaClosesItself";
+    RegisterClassW(&wc);
+    const HWND hwnd =
+        CreateWindowExW(0, u"OrmaClosesItself", u"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    CWnd* wrapper = CWnd::FromHandle(hwnd);
+    ASSERT_NE(wrapper, nullptr);
+    wrapper->CenterWindow();
+    EXPECT_EQ(SendMessageW(hwnd, kClose, 0, 0), 42);
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
 TEST_F(WindowTest, MessageMapsDispatchByMessageCommandAndReflection)
 {
     LogClass(true);
