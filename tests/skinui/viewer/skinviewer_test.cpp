@@ -24,16 +24,21 @@ struct Viewed {
 
 QString Viewer() { return QString::fromStdU16String(plat::ModuleFolderW() + u"/skinviewer"); }
 
+// Starts skinviewer offscreen with `args`.
+void StartViewer(QProcess& p, const QStringList& args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(Viewer(), args);
+}
+
 Viewed View(const QString& skinFolder, const QString& window, const QStringList& extra = {})
 {
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(Viewer(),
-            QStringList{window, QStringLiteral("--skin"), skinFolder, QStringLiteral("--shot"), shot} + extra);
+    StartViewer(p, QStringList{window, QStringLiteral("--skin"), skinFolder, QStringLiteral("--shot"), shot} + extra);
     Viewed v;
     if (!p.waitForFinished(30000)) {
         p.kill();
@@ -121,10 +126,7 @@ TEST(SkinViewer, PanesDemo)
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("demo.png"));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(Viewer(), QStringList{QStringLiteral("--demo"), QStringLiteral("panes"), QStringLiteral("--shot"), shot});
+    StartViewer(p, QStringList{QStringLiteral("--demo"), QStringLiteral("panes"), QStringLiteral("--shot"), shot});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QImage picture = QImage(shot).convertToFormat(QImage::Format_RGB32);
@@ -149,8 +151,7 @@ TEST(SkinViewer, PanesDemo)
          {QStringList{QStringLiteral("--demo"), QStringLiteral("other")}, QStringList{QStringLiteral("--demo")},
           QStringList{QStringLiteral("--demo"), QStringLiteral("panes"), QStringLiteral("1058")}}) {
         QProcess bad;
-        bad.setProcessEnvironment(env);
-        bad.start(Viewer(), args);
+        StartViewer(bad, args);
         ASSERT_TRUE(bad.waitForFinished(30000));
         EXPECT_EQ(bad.exitCode(), 2) << args.join(' ').toStdString();
     }

@@ -136,20 +136,17 @@ TEST(SkinViewerOnX, BrowserPaneShowsTheLoadingPageThenTheDemoPageAndOffersItsLin
     const QPoint pane = *window + QPoint(kPaneX, kPaneY);
     auto paneColour = [&](int x, int y) { return Screen(dpy, pane.x() + x, pane.y() + y, 1, 1).At(0, 0); };
 
+    // Whether a page of one colour fills the pane (a corner and the opposite one).
+    auto fills = [&](Rgb colour) {
+        return [&, colour] {
+            return Near(paneColour(3, 3), colour, 0) && Near(paneColour(kPaneWidth - 4, kPaneHeight - 4), colour, 0);
+        };
+    };
     // First the loading page (the skin's panel colour over the whole pane) ...
-    const Rgb panel{236, 240, 246};
-    ASSERT_TRUE(WaitFor(
-        viewer, output,
-        [&] { return Near(paneColour(3, 3), panel, 0) && Near(paneColour(kPaneWidth - 4, kPaneHeight - 4), panel, 0); },
-        60000))
-        << "the loading page never showed";
+    ASSERT_TRUE(WaitFor(viewer, output, fills(Rgb{236, 240, 246}), 60000)) << "the loading page never showed";
     // ... then the demo page, filling the same place.
     const Rgb page{0xF4, 0xF8, 0xFD};
-    ASSERT_TRUE(WaitFor(
-        viewer, output,
-        [&] { return Near(paneColour(3, 3), page, 0) && Near(paneColour(kPaneWidth - 4, kPaneHeight - 4), page, 0); },
-        60000))
-        << "the demo page never showed";
+    ASSERT_TRUE(WaitFor(viewer, output, fills(page), 60000)) << "the demo page never showed";
     EXPECT_FALSE(Near(paneColour(-2, 3), page, 0)) << "the page reaches out of its place";
     EXPECT_TRUE(output.contains("WM_WEB_NAVIGATE " + address.toUtf8() + "\n")) << output.toStdString();
 
