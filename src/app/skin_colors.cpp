@@ -4,6 +4,7 @@
 #include "platform/base/ini.h"
 #include "platform/base/text.h"
 #include "platform/respack/resource_mrg.h"
+#include "skinui/skin_colour_lookup.h"
 
 const char16_t* const kSkinColorKeys[kSkinColorCount] = {
     u"CHAT_WND_LINE",     u"CHAT_WND_BG",           u"CHAT_SPLIT_BAR_BG",
@@ -18,6 +19,22 @@ const char16_t* const kSkinColorKeys[kSkinColorCount] = {
 
 COLORREF g_skinColors[kSkinColorCount];
 
+namespace {
+
+// The panes of the skin library read the table through this (by key, at each paint).
+BOOL LookUpSkinColor(const char16_t* key, COLORREF* colour)
+{
+    for (int i = 0; i < kSkinColorCount; ++i) {
+        if (std::u16string_view(kSkinColorKeys[i]) == key) {
+            *colour = g_skinColors[i];
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+}  // namespace
+
 COLORREF ColorFromRgbValue(DWORD value) { return ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF); }
 
 bool LoadSkinColorsFromIni(const std::u16string& path)
@@ -25,6 +42,7 @@ bool LoadSkinColorsFromIni(const std::u16string& path)
     if (!plat::FileExists(plat::ResolvePath(std::u16string_view(path)))) return false;
     for (int i = 0; i < kSkinColorCount; ++i)
         g_skinColors[i] = ColorFromRgbValue(GetPrivateProfileIntW(u"WNDCOLOR", kSkinColorKeys[i], -1, path.c_str()));
+    SetSkinColourLookup(&LookUpSkinColor);
     return true;
 }
 
@@ -34,5 +52,6 @@ bool LoadSkinColorsFromResMrg()
     if (!mgr) return false;
     for (int i = 0; i < kSkinColorCount; ++i)
         g_skinColors[i] = ColorFromRgbValue(static_cast<DWORD>(_wtoi(mgr->GetConfigValue(kSkinColorKeys[i]).c_str())));
+    SetSkinColourLookup(&LookUpSkinColor);
     return true;
 }

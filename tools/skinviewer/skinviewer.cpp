@@ -2,7 +2,8 @@
 // the skin gives it, so a skin's windows can be looked at, tried and pictured without the program.
 //
 // Usage: skinviewer <window id or IDs name> [--skin <skin folder>] [--modal] [--size WxH]
-//                   [--shot <file.png>] [--log]
+//                   [--shot <file.png>] [--log] [--browser <address>]
+//        skinviewer --demo panes [--size WxH] [--shot <file.png>]
 //   --skin   the folder holding main.skin and Resource.h (default: the skin beside the program)
 //   --modal  runs the window as a modal dialog and prints "DoModal <result>" when it ends
 //   --size   resizes the window after its creation (the window's limits still apply)
@@ -10,13 +11,23 @@
 //            shape are transparent in the picture
 //   --log    prints every WM_COMMAND, WM_NOTIFY, WM_CHILD_MOUSE_BUTTON (0x474) and
 //            WM_CHILD_OWNER_DRAW (0x475) the window receives, one line each
+//   --browser  puts a browser pane where the user information window has it, (7, 30), 286 x 258,
+//            and navigates it to the address; every WM_WEB_NAVIGATE it sends is printed as
+//            "WM_WEB_NAVIGATE <address as written>", and links to the program's own schemes are
+//            cancelled there (nothing else happens for them, as in the program)
+//   --demo panes  two panes with a split bar, an animated picture and a rich edit, in a window of
+//            their own (480 x 360 unless --size says otherwise)
 // The window ends with its IDOK or IDCANCEL command (Enter, Esc) or when it is closed.
 #include "platform/base/text.h"
 #include "platform/ui/cwnd.h"
 #include "platform/ui/ui_loop.h"
+#include "platform/ui/web/variant.h"
+#include "platform/ui/web/web_engine.h"
 #include "platform/ui/window_internal.h"
+#include "skinui/panes_demo.h"
 #include "skinui/skinkit/skin_base_wnd.h"
 #include "skinui/skinkit/skin_loader.h"
+#include "skinui/web/wnd_web_browser.h"
 
 #include <QApplication>
 #include <QImage>
@@ -25,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -40,7 +52,12 @@ struct Options {
     int height = 0;
     std::string shot;
     bool log = false;
+    std::string browser;
+    std::string demo;
 };
+
+// Where the user information window has its browser pane.
+constexpr RECT kBrowserPlace{7, 30, 7 + 286, 30 + 258};
 
 void Print(const std::string& line)
 {
@@ -131,7 +148,22 @@ public:
             if (r == -1) return r;
             EnableDragResize(TRUE);
             if (m_options.width > 0) SetWindowPos(nullptr, 0, 0, m_options.width, m_options.height, SWP_NOMOVE);
+            if (!m_options.browser.empty()) {
+                m_pane = CreateWebBrowserPane(this, kBrowserPlace);
+                if (!m_pane) {
+                    std::fprintf(stderr, "skinviewer: the browser pane could not be made\n");
+                    return -1;
+                }
+                m_pane->Navigate(plat::Utf8ToUtf16(m_options.browser).c_str());
+            }
             return r;
+        }
+        case WM_WEB_NAVIGATE: {
+            const std::u16string address = VariantText(reinterpret_cast<VARIANT*>(lParam));
+            Print("WM_WEB_NAVIGATE " + plat::Utf16ToUtf8(address));
+            if (plat::ui::web::IsProgramScheme(plat::ui::web::SchemeOf(address)))
+                *reinterpret_cast<BOOL*>(wParam) = TRUE;
+            return 0;
         }
         case WM_PAINT: {
             const LRESULT r = CSkinBaseWnd::WindowProc(message, wParam, lParam);
@@ -208,14 +240,78 @@ private:
     const Options& m_options;
     bool m_shotPosted = false;
     bool m_shotSaved = false;
+    std::unique_ptr<CWndWebBrowser> m_pane;
 };
+
+// ---- the panes demo's window ------------------------------------------------------------------
+struct DemoWindow {
+    const Options* options = nullptr;
+    HWND hwnd = nullptr;
+    CPanesDemo* demo = nullptr;
+    bool shotSaved = false;
+};
+DemoWindow g_demo;
+
+LRESULT DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZE:
+        if (g_demo.demo && IsWindow(g_demo.demo->GetSafeHwnd()))
+            g_demo.demo->MoveWindow(0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        return 0;
+    case WM_VIEWER_SHOT: {
+        const QImage picture = plat::ui::GrabClient(hwnd);
+        g_demo.shotSaved = picture.save(QString::fromStdString(g_demo.options->shot), "PNG");
+        if (!g_demo.shotSaved) std::fprintf(stderr, "skinviewer: cannot write %s\n", g_demo.options->shot.c_str());
+        DestroyWindow(hwnd);
+        return 0;
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE) DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        g_demo.demo = nullptr;  // it goes with its window
+        PostQuitMessage(0);
+        return 0;
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+int RunPanesDemo(const Options& options)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &DemoProc;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = u"SkinViewerPanesDemo";
+    RegisterClassW(&wc);
+    const int width = options.width > 0 ? options.width : 480;
+    const int height = options.height > 0 ? options.height : 360;
+    g_demo.options = &options;
+    g_demo.hwnd = CreateWindowExW(0, wc.lpszClassName, u"面板演示", WS_POPUP | WS_CLIPCHILDREN, 0, 0, width, height,
+                                  nullptr, nullptr, nullptr, nullptr);
+    if (!g_demo.hwnd) return 1;
+    g_demo.demo = BuildPanesDemo(g_demo.hwnd);
+    if (!g_demo.demo) {
+        std::fprintf(stderr, "skinviewer: the panes demo could not be made\n");
+        DestroyWindow(g_demo.hwnd);
+        return 1;
+    }
+    CWnd::FromHandle(g_demo.hwnd)->CenterWindow();
+    ShowWindow(g_demo.hwnd, SW_SHOW);
+    UpdateWindow(g_demo.hwnd);
+    if (!options.shot.empty()) PostMessageW(g_demo.hwnd, WM_VIEWER_SHOT, 0, 0);
+    plat::ui::RunMessageLoop();
+    return options.shot.empty() || g_demo.shotSaved ? 0 : 1;
+}
 
 int Usage(const char* program)
 {
     std::fprintf(stderr,
                  "usage: %s <window id or IDs name> [--skin <skin folder>] [--modal] [--size WxH] "
-                 "[--shot <file.png>] [--log]\n",
-                 program);
+                 "[--shot <file.png>] [--log] [--browser <address>]\n"
+                 "       %s --demo panes [--size WxH] [--shot <file.png>]\n",
+                 program, program);
     return 2;
 }
 
@@ -238,6 +334,10 @@ bool ParseArguments(int argc, char** argv, Options* o)
                 o->height < 1) {
                 return false;
             }
+        } else if (a == "--browser") {
+            if (!next(&o->browser) || o->browser.empty()) return false;
+        } else if (a == "--demo") {
+            if (!next(&o->demo) || o->demo != "panes") return false;
         } else if (a == "--modal") {
             o->modal = true;
         } else if (a == "--log") {
@@ -248,6 +348,7 @@ bool ParseArguments(int argc, char** argv, Options* o)
             return false;
         }
     }
+    if (!o->demo.empty()) return o->window.empty() && o->browser.empty() && !o->modal;
     return !o->window.empty();
 }
 
@@ -271,8 +372,15 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseArguments(argc, argv, &options)) return Usage(argv[0]);
+    // The engine is prepared before the application exists, and only when a page is shown.
+    if (!options.browser.empty()) plat::ui::web::PrepareWebEngine();
     QApplication app(argc, argv);
     plat::ui::InstallMessagePump();
+    if (!options.demo.empty()) {
+        const int status = RunPanesDemo(options);
+        plat::ui::PumpMessages();
+        return status;
+    }
 
     const int loaded = options.skinFolder.empty()
                            ? SkinKit::SetSkinPath()

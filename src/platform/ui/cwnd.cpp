@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -69,12 +70,23 @@ CWnd* g_mainWnd = nullptr;
 HWND g_mainWindow = nullptr;
 }  // namespace
 
+namespace {
+// Objects deleted while one of their messages is handled (a window destroyed from its own handler
+// whose object deletes itself at WM_NCDESTROY, as the wrappers FromHandle makes do): the handling
+// that called them touches nothing of them afterwards. Kept while any dispatch runs.
+int g_dispatchDepth = 0;
+std::unordered_set<const CWnd*> g_deletedInDispatch;
+}  // namespace
+
 LRESULT CallWndProcOfObject(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const MSG saved = wnd->m_current;
     wnd->m_current = MSG{hwnd, message, wParam, lParam, 0, {0, 0}};
+    ++g_dispatchDepth;
     const LRESULT r = wnd->WindowProc(message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
+    const bool deleted = g_deletedInDispatch.count(wnd) != 0;
+    if (--g_dispatchDepth == 0) g_deletedInDispatch.clear();
+    if (deleted || message == WM_NCDESTROY) {
         // OnNcDestroy may have deleted the object: touch nothing of it afterwards.
         return r;
     }
@@ -113,6 +125,7 @@ CWnd::CWnd() { EnsureHooks(); }
 
 CWnd::~CWnd()
 {
+    if (g_dispatchDepth > 0) g_deletedInDispatch.insert(this);
     if (m_hWnd && IsWindow(m_hWnd) && g_permanent.count(m_hWnd) && g_permanent[m_hWnd] == this) {
         // A window must not outlive its object's message handling.
         HWND h = m_hWnd;

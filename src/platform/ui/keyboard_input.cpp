@@ -15,6 +15,10 @@ namespace {
 
 Window* W(HWND h) { return Find(h); }
 
+// The key of characters that no key of its own stands for (a layout's "中", "é" or "ß"): its
+// WM_KEYDOWN carries this, its WM_CHAR the character.
+constexpr int kVkPacket = 0xE7;
+
 int VirtualKey(int key)
 {
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
@@ -70,7 +74,8 @@ void TranslateKey(HWND hwnd, QKeyEvent* e, bool down)
 {
     if (!Find(hwnd)) return;
     NoteInputState(QGuiApplication::mouseButtons(), e->modifiers());
-    const int vk = VirtualKey(e->key());
+    int vk = VirtualKey(e->key());
+    if (vk == 0 && !e->text().isEmpty() && !e->text().at(0).isNull()) vk = kVkPacket;
     if (vk <= 0 || vk > 255) return;
     const bool wasDown = Input().keyDown[vk];
     Input().keyDown[vk] = down;

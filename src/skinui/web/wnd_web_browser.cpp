@@ -1,16 +1,16 @@
 #include "skinui/web/wnd_web_browser.h"
 
 #include "foundation/util/net_utils.h"
+#include "skinui/skin_colour_lookup.h"
 
 namespace {
 
 constexpr DWORD kBrowserStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;  // 0x46000000
 static_assert(kBrowserStyle == 0x46000000);
 
-// The skin colour "SCROLLBAR_BACKGRROUND" of the application's colour table, which the pane shows
-// where no browser covers it. The table belongs to the application shell, above this library;
-// until it is reachable from here the pane uses the default skin's value.
-COLORREF ScrollBarBackgroundColour() { return RGB(255, 255, 255); }
+// The skin colour "SCROLLBAR_BACKGRROUND", which the pane shows where no browser covers it; white
+// until the application has loaded its colour table.
+COLORREF ScrollBarBackgroundColour() { return GetSkinColour(u"SCROLLBAR_BACKGRROUND", RGB(255, 255, 255)); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -199,6 +200,26 @@ TEST_F(WindowTest, ClickDoubleClickDragWithCaptureWheelAndKeysArriveInOrder)
             keys.push_back({m.msg, m.wp});
     }
     EXPECT_EQ(keys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_KEYUP, 'A'}}));
+    // A key of a character with no key of its own (a layout's "中", as Qt reports it: the
+    // character's code, or no code at all) comes as VK_PACKET with the character.
+    Log().clear();
+    for (int code : {0x4E2D, 0}) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QStringLiteral("中"));
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QStringLiteral("中"));
+        QApplication::sendEvent(wd, &press);
+        QApplication::sendEvent(wd, &release);
+    }
+    keys.clear();
+    for (const auto& m : Log()) {
+        if (m.hwnd == dbl && (m.msg == WM_KEYDOWN || m.msg == WM_CHAR || m.msg == WM_KEYUP))
+            keys.push_back({m.msg, m.wp});
+    }
+    EXPECT_EQ(keys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, 0xE7},
+                                                          {WM_CHAR, 0x4E2D},
+                                                          {WM_KEYUP, 0xE7},
+                                                          {WM_KEYDOWN, 0xE7},
+                                                          {WM_CHAR, 0x4E2D},
+                                                          {WM_KEYUP, 0xE7}}));
     // Focus moves with its two messages.
     Log().clear();
     SetFocus(plain);
@@ -618,6 +639,32 @@ ON_BN_CLICKED(100, OnOk)
 ON_WM_TIMER()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
+
+// A window destroyed from inside one of its messages, whose object deletes itself with the window
+// (the wrapper FromHandle makes for a window without an object): the message's handling touches
+// nothing of the deleted object when it returns (the sanitizer build catches a use after free).
+TEST_F(WindowTest, AnObjectDeletedWithItsWindowInsideItsOwnMessageIsNotTouchedAfterwards)
+{
+    static const UINT kClose = WM_APP + 0x77;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == kClose) {
+            DestroyWindow(h);
+            return 42;
+        }
+        return DefWindowProcW(h, m, w, l);
+    };
+    wc.lpszClassName = u"OrmaClosesItself";
+    RegisterClassW(&wc);
+    const HWND hwnd =
+        CreateWindowExW(0, u"OrmaClosesItself", u"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    CWnd* wrapper = CWnd::FromHandle(hwnd);
+    ASSERT_NE(wrapper, nullptr);
+    wrapper->CenterWindow();
+    EXPECT_EQ(SendMessageW(hwnd, kClose, 0, 0), 42);
+    EXPECT_FALSE(IsWindow(hwnd));
+}
 
 TEST_F(WindowTest, MessageMapsDispatchByMessageCommandAndReflection)
 {

@@ -7,6 +7,7 @@
 #include "skinui/panes_demo.h"
 
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,14 @@ TEST_F(PanesDemoTest, TwoPanesABarAPlayingPictureAndAnEditorFillTheWindow)
     commit.setCommitString(QStringLiteral("拖动分隔条"));
     QApplication::sendEvent(plat::ui::WidgetForWindow(editor), &commit);
     EXPECT_EQ(WindowTextOf(editor), u"拖动分隔条");
+    // Keys whose text is Chinese (what a keyboard layout of such characters sends) arrive as well.
+    for (const QString& character : {QStringLiteral("中"), QStringLiteral("文")}) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, character);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, character);
+        QApplication::sendEvent(plat::ui::WidgetForWindow(editor), &press);
+        QApplication::sendEvent(plat::ui::WidgetForWindow(editor), &release);
+    }
+    EXPECT_EQ(WindowTextOf(editor), u"拖动分隔条中文");
 }
 
 TEST_F(PanesDemoTest, DraggingTheBarLaysThePanesOutAgain)

@@ -24,16 +24,21 @@ struct Viewed {
 
 QString Viewer() { return QString::fromStdU16String(plat::ModuleFolderW() + u"/skinviewer"); }
 
+// Starts skinviewer offscreen with `args`.
+void StartViewer(QProcess& p, const QStringList& args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(Viewer(), args);
+}
+
 Viewed View(const QString& skinFolder, const QString& window, const QStringList& extra = {})
 {
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("shot.png"));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(Viewer(),
-            QStringList{window, QStringLiteral("--skin"), skinFolder, QStringLiteral("--shot"), shot} + extra);
+    StartViewer(p, QStringList{window, QStringLiteral("--skin"), skinFolder, QStringLiteral("--shot"), shot} + extra);
     Viewed v;
     if (!p.waitForFinished(30000)) {
         p.kill();
@@ -112,6 +117,44 @@ TEST(SkinViewer, ModalRunsAndClearFailures)
     usage.start(Viewer(), QStringList{QStringLiteral("--bogus")});
     ASSERT_TRUE(usage.waitForFinished(10000));
     EXPECT_EQ(usage.exitCode(), 2);
+}
+
+// The panes demo in a window of its own: the two panes, the bar between them, the playing picture
+// in the upper pane and the rich edit with its Chinese text in the lower one.
+TEST(SkinViewer, PanesDemo)
+{
+    QTemporaryDir dir;
+    const QString shot = dir.filePath(QStringLiteral("demo.png"));
+    QProcess p;
+    StartViewer(p, QStringList{QStringLiteral("--demo"), QStringLiteral("panes"), QStringLiteral("--shot"), shot});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QImage picture = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.size(), QSize(480, 360));
+    // The bar's centre halves the window: upper pane, bar (its grey), lower pane.
+    EXPECT_EQ(QColor(picture.pixel(240, 100)), QColor(232, 240, 250));
+    EXPECT_EQ(QColor(picture.pixel(240, 179)), QColor(125, 125, 125));
+    EXPECT_EQ(QColor(picture.pixel(4, 300)), QColor(250, 244, 228));
+    // The picture (the ring of dots) at the upper pane's left, under its caption.
+    int dots = 0;
+    for (int y = 28; y < 28 + 56; ++y)
+        for (int x = 8; x < 8 + 56; ++x) dots += QColor(picture.pixel(x, y)) == QColor(30, 90, 210) ? 1 : 0;
+    EXPECT_GT(dots, 20) << "the lit dot of the animation";
+    // The editor's text: dark pixels inside its white field.
+    int ink = 0;
+    for (int y = 210; y < 240; ++y)
+        for (int x = 12; x < 300; ++x) ink += qGray(picture.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(ink, 30) << "the editor's Chinese text";
+
+    // Wrong uses of the option are usage errors.
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--demo"), QStringLiteral("other")}, QStringList{QStringLiteral("--demo")},
+          QStringList{QStringLiteral("--demo"), QStringLiteral("panes"), QStringLiteral("1058")}}) {
+        QProcess bad;
+        StartViewer(bad, args);
+        ASSERT_TRUE(bad.waitForFinished(30000));
+        EXPECT_EQ(bad.exitCode(), 2) << args.join(' ').toStdString();
+    }
 }
 
 }  // namespace

@@ -59,29 +59,34 @@ protected:
                 kLoadMs));
             const QRgb colour = address == url ? kPage : 0xFFFFFFFF;
             ASSERT_TRUE(
-                plat::ui::PumpUntil([&] { return Input(Browser()) && Picture().pixel(100, 100) == colour; }, 10000));
+                plat::ui::PumpUntil([&] { return Input(Browser()) && Picture().pixel(100, 100) == colour; }, kLoadMs));
         }
         Settle(Browser());
     }
     QImage Picture() { return Input(Browser())->grab().toImage(); }
-    bool MenuShows()
+    // Whether a right click shows a menu. A menu that is expected may take long on a loaded
+    // machine; one that is not gets a second and the page's round trips to appear.
+    bool MenuShows(bool expected)
     {
         QWidget* input = Input(Browser());
         QTest::mouseMove(input, QPoint(100, 100));
         QTest::mouseClick(input, Qt::RightButton, {}, QPoint(100, 100));
-        const bool shown = plat::ui::PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 1000);
+        const bool shown = plat::ui::PumpUntil([] { return QApplication::activePopupWidget() != nullptr; },
+                                               expected ? kLoadMs : 1000) ||
+                           (Settle(Browser()), QApplication::activePopupWidget() != nullptr);
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         plat::ui::PumpUntil([] { return false; }, 100);
         return shown;
     }
-    int ScrollAfterWheel()
+    int ScrollAfterWheel(bool expected)
     {
         QWidget* input = Input(Browser());
         const QPointF at(100, 100);
         QWheelEvent wheel(at, input->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(input, &wheel);
-        plat::ui::PumpUntil([&] { return Narrow(Dom(Browser(), u"String(window.scrollY)")) != "0"; }, 1000);
+        plat::ui::PumpUntil([&] { return Narrow(Dom(Browser(), u"String(window.scrollY)")) != "0"; },
+                            expected ? kLoadMs : 1000);
         Settle(Browser());
         return std::atoi(Narrow(Dom(Browser(), u"String(window.scrollY)")).c_str());
     }
@@ -119,8 +124,8 @@ TEST_F(HtmlCtrl, HostFlagsTable)
             EXPECT_EQ(picture.pixel(p), kPage) << p.x() << "," << p.y();
         // The scroll bar: something else than the page along the right edge, and the page scrolls.
         EXPECT_EQ(picture.pixel(w - 4, h / 2) != kPage, row.scrollBar);
-        EXPECT_EQ(ScrollAfterWheel() > 0, row.scrollBar);
-        EXPECT_EQ(MenuShows(), row.menu);
+        EXPECT_EQ(ScrollAfterWheel(row.scrollBar) > 0, row.scrollBar);
+        EXPECT_EQ(MenuShows(row.menu), row.menu);
     }
 }
 

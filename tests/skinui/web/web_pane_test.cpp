@@ -6,6 +6,7 @@
 #include "community_web_client.h"
 
 #include "platform/base/clock.h"
+#include "skinui/skin_colour_lookup.h"
 #include "skinui/web/wnd_web_browser.h"
 
 #include <QJsonObject>
@@ -72,7 +73,7 @@ protected:
         ASSERT_TRUE(g_web->Ready());
         ASSERT_TRUE(g_web->Route("/a.htm", R"({"body": "<html><body><p id='page'>a</p></body></html>"})"));
         ASSERT_TRUE(g_web->Route("/b.htm", R"({"body": "<html><body><p id='page'>b</p></body></html>"})"));
-        ASSERT_TRUE(g_web->Route("/slow.htm", R"({"delay_ms": 1500, "body": "<p id='page'>slow</p>"})"));
+        ASSERT_TRUE(g_web->Route("/slow.htm", R"({"delay_ms": 3000, "body": "<p id='page'>slow</p>"})"));
         ASSERT_TRUE(g_web->Route("/stall.htm", R"({"stall": true})"));
         ASSERT_TRUE(g_web->Route("/links.htm", R"({"body": "<html><body style='font:16px sans-serif'>)"
                                                R"(<p><a id='other' href='/other.htm'>other</a></p></body></html>"})"));
@@ -213,7 +214,7 @@ TEST_F(WebPane, ACancelledNavigationLeavesTheContentPage)
     ASSERT_TRUE(ShowsPage(Content(), page));
     owner->cancel = [](const std::u16string& text) { return text.ends_with(u"/other.htm"); };
     Click(Content(), PointOf(Content(), "other"));
-    ASSERT_TRUE(plat::ui::PumpUntil([&] { return owner->navigations.size() == 2; }, 10000));
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return owner->navigations.size() == 2; }, kLoadMs));
     EXPECT_EQ(owner->navigations[1], g_web->Url("/other.htm"));
     Settle(Content());
     EXPECT_EQ(owner->navigations.size(), 2u);
@@ -293,7 +294,7 @@ TEST_F(WebPane, AnOwnerDestroyingThePaneInsideTheNotificationDropsTheNavigation)
     };
     const int windows = plat::ui::LiveWindowCount();
     Click(Content(), PointOf(Content(), "other"));
-    ASSERT_TRUE(plat::ui::PumpUntil([&] { return !IsWindow(paneWnd); }, 10000));
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return !IsWindow(paneWnd); }, kLoadMs));
     plat::ui::PumpUntil([] { return false; }, 500);
     plat::ui::FlushDestroyedWidgets();
     EXPECT_EQ(plat::ui::LiveWindowCount(), windows - 3);  // the pane and its two browsers
@@ -308,6 +309,30 @@ TEST_F(WebPane, PaintsTheSkinColourWhereNoBrowserCovers)
     SendMessageW(pane->GetSafeHwnd(), WM_PAINT, reinterpret_cast<WPARAM>(canvas.dc), 0);
     for (POINT p : {POINT{0, 0}, POINT{150, 100}, POINT{299, 199}})
         EXPECT_EQ(GetPixel(canvas.dc, p.x, p.y), RGB(255, 255, 255));
+}
+
+// The application's colour table, as the application installs it.
+COLORREF g_tableColour = 0;
+BOOL TableLookup(const char16_t* key, COLORREF* colour)
+{
+    if (std::u16string_view(key) != u"SCROLLBAR_BACKGRROUND") return FALSE;
+    *colour = g_tableColour;
+    return TRUE;
+}
+
+TEST_F(WebPane, PaintsTheInstalledSkinColourReadAtEachPaint)
+{
+    Create();
+    g_tableColour = RGB(12, 34, 56);
+    SetSkinColourLookup(&TableLookup);
+    for (COLORREF colour : {RGB(12, 34, 56), RGB(200, 100, 0)}) {
+        g_tableColour = colour;
+        Canvas canvas(300, 200, RGB(1, 2, 3));
+        SendMessageW(pane->GetSafeHwnd(), WM_PAINT, reinterpret_cast<WPARAM>(canvas.dc), 0);
+        for (POINT p : {POINT{0, 0}, POINT{150, 100}, POINT{299, 199}})
+            EXPECT_EQ(GetPixel(canvas.dc, p.x, p.y), colour);
+    }
+    SetSkinColourLookup(nullptr);
 }
 
 TEST_F(WebPane, TheContentBrowserRefreshesAndStopsTakingDrops)

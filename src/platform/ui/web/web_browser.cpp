@@ -248,6 +248,8 @@ private:
         if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
             info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
             return;
+        // The link listener's channel, should its transport have come late to the document.
+        m_page->runJavaScript(QStringLiteral("window.__ormaFrame && window.__ormaFrame.connect()"), kIsolatedWorld);
         auto* record = new DocumentComplete;
         record->url = ToU16(info.url().toString(QUrl::FullyEncoded));
         record->errorPage = info.isErrorPage() || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;

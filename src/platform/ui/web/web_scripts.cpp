@@ -36,9 +36,22 @@ const char kListener[] = R"JS(
 
   function trim(s) { return s.replace(/^[\t\n\f\r ]+|[\t\n\f\r ]+$/g, ''); }
 
+  // The channel's transport may reach this world after the document was created: whatever is
+  // reported before it is up waits in the queue, and connecting is tried again until it is.
+  var connecting = false;
+  function connect() {
+    if (!isTop || frame.bridge || connecting) return;
+    if (typeof qt === 'undefined' || !qt.webChannelTransport) return;
+    connecting = true;
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+      frame.bridge = channel.objects.ormaBrowser;
+      frame.queue.splice(0).forEach(send);
+    });
+  }
+  frame.connect = connect;
   function send(m) {
     if (frame.bridge) frame.bridge.navigate(m.kind, m.id, m.text, m.top);
-    else frame.queue.push(m);
+    else { frame.queue.push(m); connect(); }
   }
   function report(kind, text, link, replacesTop) {
     var id = key + (frame.next++);
@@ -47,12 +60,8 @@ const char kListener[] = R"JS(
     if (isTop) send(m);
     else window.top.postMessage({ __ormaUp: m }, '*');
   }
-  if (isTop && typeof qt !== 'undefined' && qt.webChannelTransport) {
-    new QWebChannel(qt.webChannelTransport, function (channel) {
-      frame.bridge = channel.objects.ormaBrowser;
-      frame.queue.splice(0).forEach(send);
-    });
-  }
+  connect();
+  if (isTop) document.addEventListener('DOMContentLoaded', connect, true);
 
   function linkOf(e) {
     var path = e.composedPath();

@@ -123,7 +123,7 @@ TEST_F(Browser, PageScriptOffRunsNothingOfThePageButTheListenerAndDomCalls)
                                      called = ok;
                                      async = text;
                                  }));
-    ASSERT_TRUE(plat::ui::PumpUntil([&] { return called; }, 10000));
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return called; }, kLoadMs));
     EXPECT_EQ(Narrow(async), "written:3");
     // The page's own script objects are out of the isolated world's reach, and its script still
     // does not run after all this.
@@ -133,7 +133,7 @@ TEST_F(Browser, PageScriptOffRunsNothingOfThePageButTheListenerAndDomCalls)
 TEST_F(Browser, PageScriptOnRunsTheLobbyStylePage)
 {
     ASSERT_TRUE(Load(*parent, browser, Url("/script.htm")));
-    ASSERT_TRUE(plat::ui::PumpUntil([&] { return Attributes() == "ran,ran,ran,-,-"; }, 10000)) << Attributes();
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return Attributes() == "ran,ran,ran,-,-"; }, kLoadMs)) << Attributes();
     ClickAndSettle("onclick", 0);
     ClickAndSettle("js", 0);
     EXPECT_EQ(Attributes(), "ran,ran,ran,ran,ran");
@@ -293,7 +293,7 @@ TEST_F(Browser, BackgroundColourDropsAndErrorPages)
     ASSERT_TRUE(Load(*parent, browser, u"about:blank"));
     ASSERT_TRUE(plat::ui::PumpUntil(
         [&] { return Input(browser) && Input(browser)->grab().toImage().pixelColor(300, 200) == QColor(10, 200, 30); },
-        10000));
+        kLoadMs));
 
     ASSERT_TRUE(BrowserSetAcceptDrops(browser, FALSE));
     auto* view = plat::ui::web::detail::ViewOf(browser);
@@ -484,7 +484,7 @@ TEST_F(HostilePage, ParentDestroysTheBrowserInsideTheNotifications)
     ASSERT_TRUE(Load(*parent, browser, Url("/gone.htm")));
     const int served = g_web->Count("/next.htm");
     Click(browser, PointOf(browser, "a"));
-    ASSERT_TRUE(plat::ui::PumpUntil([&] { return !IsWindow(browser); }, 10000));
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return !IsWindow(browser); }, kLoadMs));
     plat::ui::PumpUntil([] { return false; }, 500);
     plat::ui::FlushDestroyedWidgets();
     EXPECT_EQ(plat::ui::LiveWindowCount(), windows - 1);
@@ -506,7 +506,7 @@ TEST_F(HostilePage, TheNextNavigateWorksAfterTheRendererIsKilled)
     const long long pid = plat::ui::web::detail::RendererPid(browser);
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
-    ASSERT_TRUE(plat::ui::PumpUntil([&] { return plat::ui::web::detail::RendererPid(browser) != pid; }, 10000));
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return plat::ui::web::detail::RendererPid(browser) != pid; }, kLoadMs));
     // A DOM call on the dead page gives up within its time.
     EXPECT_FALSE(BrowserRunScriptSync(browser, u"1", nullptr, 500));
     ASSERT_TRUE(Load(*parent, browser, Url("/script.htm")));

@@ -53,7 +53,7 @@ TEST(BrowserOnX, LinkTextsArriveAsWrittenFromServerClicks)
             return true;
         };
         ASSERT_TRUE(Load(parent, browser, web.Url("/links.htm")));
-        ASSERT_TRUE(plat::ui::PumpUntil([&] { return Input(browser) && Input(browser)->isVisible(); }, 5000));
+        ASSERT_TRUE(plat::ui::PumpUntil([&] { return Input(browser) && Input(browser)->isVisible(); }, kLoadMs));
         for (const LinkCase& c : table) {
             SCOPED_TRACE(c.id);
             const std::size_t before = parent.offers.size();

@@ -190,13 +190,52 @@ inline bool Load(Parent& parent, HWND browser, const std::u16string& url)
 inline std::u16string Dom(HWND browser, const std::u16string& script)
 {
     std::u16string out;
-    EXPECT_TRUE(plat::ui::web::BrowserRunScriptSync(browser, script.c_str(), &out, 10000)) << Narrow(script);
+    EXPECT_TRUE(plat::ui::web::BrowserRunScriptSync(browser, script.c_str(), &out, kLoadMs)) << Narrow(script);
     return out;
 }
 
-// The point of an element in the view (a little inside its first line box), as the page reports it.
+inline QWidget* Input(HWND browser) { return plat::ui::web::detail::InputWidgetOf(browser); }
+
+// Waits until a click on the page is taken and heard, for at most `ms`:
+// - the view's input widget is shown and the page's viewport has its size: a browser that was
+//   just sized (a pane brings its content browser to the front by sizing it at the document
+//   complete) tells its renderer later than the widget changes, and a point measured in the old
+//   viewport misses;
+// - the page has painted: the engine drops input that arrives before a page's first paint, and a
+//   page laid out in an empty rectangle paints only once it is given a size;
+// - the link listener's channel to the browser is up.
+// `lastState` gets what the page said last ("WxH channel paints").
+inline bool ReadyForInput(HWND browser, int ms = kLoadMs, std::string* lastState = nullptr)
+{
+    std::string state = "no input widget";
+    const bool ready = plat::ui::PumpUntil(
+        [&] {
+            QWidget* w = Input(browser);
+            if (!w || !w->isVisible()) return false;
+            std::u16string page;
+            if (!plat::ui::web::BrowserRunScriptSync(browser,
+                                                     u"window.innerWidth + 'x' + window.innerHeight + ' ' + "
+                                                     u"!!(window.__ormaFrame && window.__ormaFrame.bridge) + ' ' + "
+                                                     u"(performance.getEntriesByType('paint').length > 0)",
+                                                     &page, 5000)) {
+                state = "no answer from the page";
+                return false;
+            }
+            const std::string size = std::to_string(w->width()) + "x" + std::to_string(w->height());
+            state = Narrow(page) + " (widget " + size + ")";
+            return Narrow(page) == size + " true true";
+        },
+        ms);
+    if (lastState) *lastState = state;
+    return ready;
+}
+
+// The point of an element in the view (a little inside its first line box), as the page reports it
+// once the page is ready for input.
 inline QPoint PointOf(HWND browser, const std::string& id)
 {
+    std::string state;
+    EXPECT_TRUE(ReadyForInput(browser, kLoadMs, &state)) << "the page never got ready for input: " << state;
     const std::u16string s = Dom(
         browser, Wide("(function(){var e=document.getElementById('" + id +
                       "'); if(!e) return ''; e.scrollIntoView({block:'center'}); var r=e.getClientRects()[0]; return "
@@ -206,8 +245,6 @@ inline QPoint PointOf(HWND browser, const std::string& id)
     if (comma == std::string::npos) return QPoint(-1, -1);
     return QPoint(std::atoi(t.c_str()), std::atoi(t.c_str() + comma + 1));
 }
-
-inline QWidget* Input(HWND browser) { return plat::ui::web::detail::InputWidgetOf(browser); }
 
 inline void Click(HWND browser, QPoint p, Qt::MouseButton button = Qt::LeftButton)
 {
@@ -229,7 +266,7 @@ inline void Settle(HWND browser)
     plat::ui::PumpUntil([] { return false; }, 300);
 }
 
-inline bool WaitOffers(Parent& parent, std::size_t count, int ms = 10000)
+inline bool WaitOffers(Parent& parent, std::size_t count, int ms = kLoadMs)
 {
     return plat::ui::PumpUntil([&] { return parent.offers.size() >= count; }, ms);
 }

@@ -1,0 +1,195 @@
+// skinviewer's browser pane as a person sees it, on a real X server (run under xvfb-run): the
+// user information window shows the loading page in its pane at (7, 30), 286 x 258, then the
+// community's demo page; a click of the server's own (XTest) on the page's "ormaid://12" link
+// prints that link as written, and nothing else happens: no page change, no program started.
+#include "platform/base/files.h"
+
+#include "community_web_client.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPoint>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Xlib last: its macros would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+constexpr int kPaneX = 7, kPaneY = 30, kPaneWidth = 286, kPaneHeight = 258;
+
+struct Rgb {
+    int r, g, b;
+};
+bool Near(Rgb a, Rgb b, int tolerance)
+{
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= tolerance;
+}
+
+// The X server's own picture of a rectangle of the screen.
+struct Screen {
+    Display* dpy;
+    XImage* image = nullptr;
+    Screen(Display* d, int x, int y, int w, int h) : dpy(d)
+    {
+        image = XGetImage(dpy, DefaultRootWindow(dpy), x, y, w, h, AllPlanes, ZPixmap);
+    }
+    ~Screen()
+    {
+        if (image) XDestroyImage(image);
+    }
+    Rgb At(int x, int y) const
+    {
+        const unsigned long p = XGetPixel(image, x, y);
+        return Rgb{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+    }
+};
+
+// Windows come and go while the tree is read (the engine makes and drops its own): an error about
+// one that is gone means nothing here.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The viewer's top-level window: the one mapped window of the user information window's size.
+std::optional<QPoint> FindViewerWindow(Display* dpy)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::optional<QPoint> found;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return found;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable) continue;
+        if (a.width == 300 && a.height == 326) found = QPoint(a.x, a.y);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Waits (for real time, with the viewer's output read meanwhile) until `done`.
+bool WaitFor(QProcess& viewer, QByteArray& output, const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms || viewer.state() != QProcess::Running) return done();
+        viewer.waitForReadyRead(20);
+        output += viewer.readAllStandardOutput();
+    }
+    return true;
+}
+
+TEST(SkinViewerOnX, BrowserPaneShowsTheLoadingPageThenTheDemoPageAndOffersItsLink)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr) << "run under xvfb-run";
+    XSetErrorHandler(&IgnoreXError);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor));
+
+    CommunityWeb web;  // the demo folder
+    ASSERT_TRUE(web.Ready());
+    // The demo page once more, answered late, so the loading page is surely seen first.
+    QFile demo(QStringLiteral(ORMA_COMMUNITY_WEB_DEMO) + QStringLiteral("/index.htm"));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    QJsonObject route{{"body", QString::fromUtf8(demo.readAll())}, {"delay_ms", 2000}};
+    ASSERT_TRUE(web.Route("/late/index.htm", QJsonDocument(route).toJson(QJsonDocument::Compact).toStdString()));
+    const std::u16string address16 = web.Url("/late/index.htm");
+    const QString address = QString::fromStdU16String(address16);
+
+    // Anything that would open a program on the desktop is recorded instead.
+    QTemporaryDir stubs;
+    const QString calls = stubs.filePath(QStringLiteral("calls.log"));
+    for (const char* name : {"xdg-open", "gio", "x-www-browser", "sensible-browser"}) {
+        QFile stub(stubs.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+        stub.write(
+            QStringLiteral("#!/bin/sh\necho \"%1 $*\" >> '%2'\n").arg(QString::fromLatin1(name), calls).toUtf8());
+        stub.close();
+        stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PATH"), stubs.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    viewer.setProcessEnvironment(env);
+    viewer.start(QString::fromStdU16String(plat::ModuleFolderW() + u"/skinviewer"),
+                 QStringList{QStringLiteral("1058"), QStringLiteral("--browser"), address});
+    ASSERT_TRUE(viewer.waitForStarted(30000));
+    QByteArray output;
+
+    std::optional<QPoint> window;
+    ASSERT_TRUE(WaitFor(
+        viewer, output, [&] { return (window = FindViewerWindow(dpy)).has_value(); }, 60000))
+        << "no window of 300 x 326";
+    const QPoint pane = *window + QPoint(kPaneX, kPaneY);
+    auto paneColour = [&](int x, int y) { return Screen(dpy, pane.x() + x, pane.y() + y, 1, 1).At(0, 0); };
+
+    // Whether a page of one colour fills the pane (a corner and the opposite one).
+    auto fills = [&](Rgb colour) {
+        return [&, colour] {
+            return Near(paneColour(3, 3), colour, 0) && Near(paneColour(kPaneWidth - 4, kPaneHeight - 4), colour, 0);
+        };
+    };
+    // First the loading page (the skin's panel colour over the whole pane) ...
+    ASSERT_TRUE(WaitFor(viewer, output, fills(Rgb{236, 240, 246}), 60000)) << "the loading page never showed";
+    // ... then the demo page, filling the same place.
+    const Rgb page{0xF4, 0xF8, 0xFD};
+    ASSERT_TRUE(WaitFor(viewer, output, fills(page), 60000)) << "the demo page never showed";
+    EXPECT_FALSE(Near(paneColour(-2, 3), page, 0)) << "the page reaches out of its place";
+    EXPECT_TRUE(output.contains("WM_WEB_NAVIGATE " + address.toUtf8() + "\n")) << output.toStdString();
+
+    // The first link on the page is "ormaid://12": the topmost row of the link colour.
+    // (The page's background may show before its text.)
+    std::optional<QPoint> link;
+    auto findLink = [&] {
+        Screen shot(dpy, pane.x(), pane.y(), kPaneWidth, kPaneHeight);
+        for (int y = 0; y < kPaneHeight && !link; ++y)
+            for (int x = 0; x < kPaneWidth && !link; ++x)
+                if (Near(shot.At(x, y), Rgb{0x1A, 0x4F, 0x9C}, 24)) link = QPoint(x, y);
+        return link.has_value();
+    };
+    ASSERT_TRUE(WaitFor(viewer, output, findLink, 30000)) << "no link on the page";
+    const QByteArray before = output;
+    const std::size_t requests = web.Requests().size();
+    XTestFakeMotionEvent(dpy, -1, pane.x() + link->x(), pane.y() + link->y(), CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+    ASSERT_TRUE(WaitFor(
+        viewer, output, [&] { return output.contains("WM_WEB_NAVIGATE ormaid://12\n"); }, 30000))
+        << output.toStdString();
+    // Nothing else happens: no other offer, the page stays, nothing reaches the desktop.
+    WaitFor(
+        viewer, output, [] { return false; }, 1500);
+    EXPECT_EQ(output.mid(before.size()), QByteArray("WM_WEB_NAVIGATE ormaid://12\n"));
+    EXPECT_TRUE(Near(paneColour(3, 3), page, 0));
+    const auto log = web.Requests();
+    for (std::size_t i = requests; i < log.size(); ++i) EXPECT_EQ(log[i].path, QStringLiteral("/favicon.ico"));
+    EXPECT_FALSE(QFile::exists(calls)) << "a program was started";
+    EXPECT_EQ(viewer.state(), QProcess::Running);
+
+    viewer.terminate();
+    if (!viewer.waitForFinished(30000)) viewer.kill();
+    XCloseDisplay(dpy);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
