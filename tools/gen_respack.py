@@ -26,6 +26,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_skin import WNDCOLOR, Canvas, write_bytes  # noqa: E402
+from gif_writer import gif  # noqa: E402
 
 SCHEMA = 1
 WEB = "http://127.0.0.1:8080"
@@ -243,47 +244,6 @@ FLASH_SHOWS = 6
 
 # ---------------------------------------------------------------------------------------------
 # Pictures and sound.
-
-
-def gif(width, height, palette, frames, delay=40):
-    """An animated (or still) GIF: frames are lists of rows of palette indexes (4 colours).
-
-    The picture data is coded with a clear code before every pixel, so the code width stays at
-    three bits and no table needs building: valid for every decoder, small for these sizes.
-    """
-    assert len(palette) == 4
-    out = bytearray(b"GIF89a")
-    out += struct.pack("<HHBBB", width, height, 0x80 | 0x01, 0, 0)  # global table of 4 colours
-    for r, g, b in palette:
-        out += bytes((r, g, b))
-    if len(frames) > 1:
-        out += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"
-    for frame in frames:
-        out += b"\x21\xF9\x04" + struct.pack("<BHBB", 0x04, delay, 0, 0)
-        out += b"\x2C" + struct.pack("<HHHHB", 0, 0, width, height, 0)
-        out += b"\x02"  # minimum code size
-        bits, nbits, data = 0, 0, bytearray()
-        for row in frame:
-            for px in row:
-                for code in (4, px):  # clear, pixel
-                    bits |= code << nbits
-                    nbits += 3
-                    while nbits >= 8:
-                        data.append(bits & 0xFF)
-                        bits >>= 8
-                        nbits -= 8
-        bits |= 5 << nbits  # end of information
-        nbits += 3
-        while nbits > 0:
-            data.append(bits & 0xFF)
-            bits >>= 8
-            nbits -= 8
-        for i in range(0, len(data), 255):
-            block = data[i:i + 255]
-            out += bytes((len(block),)) + block
-        out += b"\x00"
-    out += b"\x3B"
-    return bytes(out)
 
 
 def hue(n):

@@ -1,0 +1,194 @@
+// The sanitizer without a view: every row of the hostile and the shape tables has its exact
+// output; sanitizing any output again changes nothing; a scanner of its own (simpler than the
+// sanitizer's tokenizer) finds only allow-listed names in it; the output stays within its bound.
+// The rendering of the same tables in a real view is chat_view_hostile_test.cpp.
+#include "chat/chat_markup.h"
+#include "chat/chat_sanitizer.h"
+#include "chat_scan.h"
+#include "sanitizer_cases.h"
+
+#include "platform/base/text.h"
+#include "platform/respack/token_fill.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::u16string W(const std::string& s) { return plat::Utf8ToUtf16(s); }
+std::string N(const std::u16string& s) { return plat::Utf16ToUtf8(s); }
+
+const std::string kRunDir = ORMA_RUN_DIR;
+const std::string kListener = "http://127.0.0.1:9";
+
+ChatSanitizerContext Context()
+{
+    ChatSanitizerContext c;
+    c.programFolder = W(kRunDir);
+    c.uploadHost = u"img.orma.test";
+    c.diceMoviePath = W(kRunDir + "/resource/flash/dice/");
+    return c;
+}
+
+std::string Fill(std::string s)
+{
+    const std::pair<std::string, std::string> places[] = {
+        {"{L}", kListener},
+        {"{F}", N(FileUrlOfPath(W(kRunDir)))},
+        {"{R}", kRunDir},
+        {"{SIG}", N(SignImageSource(u"http://img.orma.test/u/1.jpg"))},
+    };
+    for (const auto& [key, value] : places) {
+        for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + value.size()))
+            s.replace(at, key.size(), value);
+    }
+    return s;
+}
+
+void CheckRow(const sancases::Case& c, const ChatSanitizerContext& context)
+{
+    SCOPED_TRACE(c.name);
+    const std::u16string in = W(Fill(c.in));
+    const std::u16string out = SanitizeChatHtml(in, c.kind, context);
+    EXPECT_EQ(N(out), Fill(c.out));
+    EXPECT_EQ(N(SanitizeChatHtml(out, c.kind, context)), N(out)) << "sanitizing again changes it";
+    EXPECT_LE(out.size(), in.size() * kChatSanitizerGrowth + kChatSanitizerSlack);
+    const std::string problem = chatscan::FirstDisallowed(out, c.kind);
+    EXPECT_EQ(problem, "") << N(out);
+}
+
+TEST(ChatSanitizer, HostileRows)
+{
+    const ChatSanitizerContext context = Context();
+    for (const auto& c : sancases::HostileCases()) CheckRow(c, context);
+}
+
+TEST(ChatSanitizer, ShapesThatTheProgramWritesKeepTheirMeaning)
+{
+    const ChatSanitizerContext context = Context();
+    for (const auto& c : sancases::ShapeCases()) CheckRow(c, context);
+}
+
+TEST(ChatSanitizer, MoodGreetingsPassWhole)
+{
+    // The greetings are member lines; everything in them is kept, their pictures as the mood
+    // tree's relative paths.
+    const ChatSanitizerContext context = Context();
+    const std::u16string folder = FileUrlOfPath(W(kRunDir + "/skins/ui/mood"));
+    for (int mood = 1; mood <= 10; ++mood) {
+        const std::u16string html = MakeMoodGreeting(mood);
+        ASSERT_FALSE(html.empty());
+        EXPECT_EQ(N(SanitizeChatHtml(html, ChatLineKind::Member, context)),
+                  N(ReplaceAll(html, folder, u"skins/ui/mood")))
+            << mood;
+    }
+}
+
+TEST(ChatSanitizer, NulAndLoneSurrogatesBecomeReplacementCharacters)
+{
+    const std::u16string in{u'a', 0,    u'b', 0xD800, u'c', 0xDC00, u'<',   u'b',   u' ', u't', u'i', u't',
+                            u'l', u'e', u'=', 0xD83D, u'x', u'>',   0xD83D, 0xDE00, u'<', u'/', u'b', u'>'};
+    const std::u16string out = SanitizeChatHtml(in, ChatLineKind::Member, Context());
+    const std::u16string want{u'a', 0xFFFD, u'b',   0xFFFD, u'c', 0xFFFD, u'<', u'b',
+                              u'>', 0xD83D, 0xDE00, u'<',   u'/', u'b',   u'>'};
+    EXPECT_EQ(out, want);
+    const std::u16string img = SanitizeChatHtml(
+        std::u16string(u"<img alt=\"") + char16_t(0) + char16_t(0xDBFF) + u"\">", ChatLineKind::Member, Context());
+    EXPECT_EQ(img, std::u16string(u"<img alt=\"") + char16_t(0xFFFD) + char16_t(0xFFFD) + u"\">");
+}
+
+TEST(ChatSanitizer, PicturesOnTheUploadHost)
+{
+    struct Case {
+        const char* src;
+        bool kept;
+    } cases[] = {
+        {"http://img.orma.test/a.jpg", true},
+        {"HTTPS://IMG.orma.TEST:8443/u/a.jpg?x=1", true},
+        {"http://img.orma.test@evil.test/a.jpg", false},
+        {"http://img.orma.test.evil.test/a.jpg", false},
+        {"http://evil.test/img.orma.test/a.jpg", false},
+        {"http:img.orma.test/a.jpg", false},
+        {"http://img.orma.test:99999/a.jpg", false},
+        {"ftp://img.orma.test/a.jpg", false},
+    };
+    for (const Case& c : cases) {
+        const std::u16string out =
+            SanitizeChatHtml(u"<img src=\"" + W(c.src) + u"\">", ChatLineKind::Member, Context());
+        EXPECT_EQ(out != u"<img>", c.kept) << c.src << " -> " << N(out);
+    }
+    ChatSanitizerContext noHost = Context();
+    noHost.uploadHost.clear();
+    EXPECT_EQ(N(SanitizeChatHtml(u"<img src=\"http://img.orma.test/a.jpg\">", ChatLineKind::Member, noHost)), "<img>");
+    ChatSanitizerContext noFolder = Context();
+    noFolder.programFolder.clear();
+    EXPECT_EQ(N(SanitizeChatHtml(u"<img src=\"skins/ui/dice/1.gif\">", ChatLineKind::Member, noFolder)), "<img>");
+}
+
+TEST(ChatSanitizer, LocalPicturesAreWrittenAsTheirTreesPaths)
+{
+    const std::string f = N(FileUrlOfPath(W(kRunDir)));
+    struct Case {
+        std::string src, out;
+    } cases[] = {
+        {f + "/skins/ui/x.gif", "skins/ui/x.gif"},
+        {"file://localhost" + kRunDir + "/resource/level/1.gif", "resource/level/1.gif"},
+        {kRunDir + "/Skins/Orma/btn.bmp", "Skins/Orma/btn.bmp"},
+        {kRunDir + "\\skins\\ui\\a%20b.gif", "skins/ui/a%20b.gif"},
+        {"skins/ui/a b.gif", "skins/ui/ab.gif"},  // white space goes before the checks
+        {"skins/ui/%E8%A1%A8.gif", "skins/ui/表.gif"},
+        {"skins/./ui//x.gif", "skins/ui/x.gif"},
+        {"skins/ui/x.gif?v=1#f", "skins/ui/x.gif%3Fv%3D1%23f"},
+        {"skins", ""},
+        {"config.db", ""},
+        {"c:/skins/x.gif", ""},
+        {"file://evil.test" + kRunDir + "/skins/x.gif", ""},
+        {"skins/%00.gif", ""},
+        {"skins/%FF.gif", ""},
+    };
+    for (const Case& c : cases) {
+        const std::u16string out =
+            SanitizeChatHtml(u"<img src=\"" + W(c.src) + u"\">", ChatLineKind::Member, Context());
+        EXPECT_EQ(N(out), c.out.empty() ? "<img>" : "<img src=\"" + c.out + "\">") << c.src;
+    }
+}
+
+TEST(ChatSanitizer, RequestRule)
+{
+    const std::string f = N(FileUrlOfPath(W(kRunDir)));
+    struct Case {
+        std::string url;
+        bool allowed;
+    } cases[] = {
+        {f + "/skins/ui/dice/1.gif", true},
+        {f + "/Skins/Orma/x.bmp", true},
+        {f + "/resource/level/1.gif", true},
+        {f + "/config.db", false},
+        {f + "/skins", false},
+        {f + "/skins/../usersetting.ini", false},
+        {"file:///etc/passwd", false},
+        {"http://img.orma.test/x.jpg", true},
+        {"http://127.0.0.1:9/x.gif", false},
+        {"data:image/gif;base64,R0lG", false},
+        {"ormaid://1", false},
+        {"skins/ui/dice/1.gif", false},  // requests are absolute
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsAllowedChatImageRequest(W(c.url), Context()), c.allowed) << c.url;
+}
+
+TEST(ChatSanitizer, AllowList)
+{
+    EXPECT_TRUE(IsAllowedChatElement(u"font", ChatLineKind::Member));
+    EXPECT_FALSE(IsAllowedChatElement(u"div", ChatLineKind::Member));
+    EXPECT_TRUE(IsAllowedChatElement(u"div", ChatLineKind::System));
+    EXPECT_FALSE(IsAllowedChatElement(u"script", ChatLineKind::System));
+    EXPECT_TRUE(IsAllowedChatAttribute(u"a", u"oncontextmenu", ChatLineKind::Member));
+    EXPECT_FALSE(IsAllowedChatAttribute(u"a", u"onclick", ChatLineKind::Member));
+    EXPECT_TRUE(IsAllowedChatAttribute(u"a", u"onclick", ChatLineKind::System));
+    EXPECT_TRUE(IsAllowedChatAttribute(u"marquee", u"onmouseout", ChatLineKind::System));
+    EXPECT_FALSE(IsAllowedChatAttribute(u"img", u"onerror", ChatLineKind::System));
+    EXPECT_FALSE(IsAllowedChatAttribute(u"span", u"id", ChatLineKind::System));
+}
+
+}  // namespace
