@@ -9,7 +9,9 @@ Writes, under the output folder:
                             control factory can cut each look out of them; a few separate images
   skins/color.ini           section WNDCOLOR, the 23 skin colours as decimal 0xRRGGBB
   skins/ui/loading.htm      the page a browser pane shows while its page loads
-  skin-gallery/Skins/Orma/  a one-window skin with one control of each of the 19 section types
+  skin-gallery/Skins/Orma/  a window with one control of each of the 19 section types, and a
+                            window of the image modes (combined, separate), a shaped button
+                            and a drop-down combo box with a wide button
 
 Everything comes from the layout table below (WINDOWS, GALLERY); the output is deterministic.
 """
@@ -142,8 +144,16 @@ def ED(cid, name, rect, **k):
     return C("EDIT", cid, name, rect, "", **k)
 
 
+# The closed height of a combo box in the skin's font, as the window layer gives it (13/8 of the
+# font's line height): the skin's rectangle is that high, so the faces cut from the window's
+# backgrounds fit the closed box.
+COMBO_HEIGHT = 27
+
+
 def CB(cid, name, rect, **k):
-    return C("COMBOBOX", cid, name, rect, "", **k)
+    """A combo box at (x, y) of width w; its height is always the closed box's."""
+    x, y, w = rect[:3]
+    return C("COMBOBOX", cid, name, (x, y, w, COMBO_HEIGHT), "", **k)
 
 
 def HTML(cid, name, rect, **k):
@@ -512,6 +522,26 @@ GALLERY = [
         HTML(1019, "IDC_G_HTMLCTRL", (170, 322, 160, 30), IsHideBorder=1),
         CLOSE(1020, "IDC_G_CLOSE"),
     ], resize=True),
+    # The image modes of the control factory, a button shaped by its mask bitmap and a drop-down
+    # combo box with a wide button, for the viewer and the control tests.
+    Win(1030, "IDW_GALLERY_IMAGES", "CSkinBaseWnd", 400, 240, [
+        B(1031, "IDC_GI_COMBINED", (12, 40, 90, 26), "合并图", IsSpecifyImages=1, IsCombineImages=1,
+          BkCombine="ctl_btn_combined.bmp", ColorN=16777215),
+        B(1032, "IDC_GI_SEPARATE", (112, 40, 90, 26), "分开图", IsSpecifyImages=1, BkN="ctl_btn_n.bmp",
+          BkH="ctl_btn_h.bmp", BkS="ctl_btn_s.bmp", BkD="ctl_btn_d.bmp"),
+        CHK(1033, "IDC_GI_CHECK_COMBINED", (12, 76, 110, 22), "合并复选", IsSpecifyImages=1, IsCombineImages=1,
+            BkCombine="ctl_check_combined.bmp"),
+        CHK(1034, "IDC_GI_CHECK_SEPARATE", (132, 76, 110, 22), "分开复选", IsSpecifyImages=1,
+            BkN="ctl_chk_n.bmp", BkH="ctl_chk_h.bmp", BkS="ctl_chk_s.bmp", BkD="ctl_chk_d.bmp",
+            BKCN="ctl_chk_cn.bmp", BKCH="ctl_chk_ch.bmp", BKCS="ctl_chk_cs.bmp", BKCD="ctl_chk_cd.bmp"),
+        B(1035, "IDC_GI_ROUND", (300, 40, 40, 40), "圆", MaskBmp="ctl_round_mask.bmp", round=1),
+        CB(1036, "IDC_GI_DROPDOWN", (12, 110, 160, 24), ComboStyle=1, IsSort=0, BtnWidth="24"),
+        ST(1037, "IDC_GI_STATIC_COMBINED", (182, 112, 150, 20), "静态合并图", IsSpecifyImages=1,
+           IsCombineImages=1, BkCombine="ctl_static_combined.bmp"),
+        ED(1038, "IDC_GI_EDIT_SEPARATE", (12, 146, 160, 24), IsSpecifyImages=1, BkN="ctl_edit_n.bmp",
+           BkH="ctl_edit_n.bmp", BkS="ctl_edit_n.bmp", BkD="ctl_edit_d.bmp"),
+        CLOSE(1039, "IDC_GI_CLOSE"),
+    ], shaped=True),
 ]
 
 WNDCOLOR = [
@@ -559,6 +589,23 @@ def draw_glyph(cv, rect, glyph, colour):
         cv.fill(cx - 5, cy - 4, cx + 5, cy - 2, colour)
 
 
+def in_disc(x, y, w, h):
+    """Whether pixel (x, y) of a w x h box lies in the disc the box holds."""
+    rx, ry = w / 2.0, h / 2.0
+    return ((x + 0.5 - rx) / rx) ** 2 + ((y + 0.5 - ry) / ry) ** 2 <= 1.0
+
+
+def draw_disc(cv, rect, face, border):
+    x0, y0, x1, y1 = rect
+    w, h = x1 - x0, y1 - y0
+    for y in range(h):
+        for x in range(w):
+            if in_disc(x, y, w, h):
+                edge = not (in_disc(x - 1, y, w, h) and in_disc(x + 1, y, w, h) and
+                            in_disc(x, y - 1, w, h) and in_disc(x, y + 1, w, h))
+                cv.dot(x0 + x, y0 + y, border if edge else face)
+
+
 def draw_face(cv, win, ctl, state):
     x0, y0, x1, y1 = control_rect(win, ctl)
     kind = ctl["type"]
@@ -572,6 +619,9 @@ def draw_face(cv, win, ctl, state):
         cv.fill(x0, y0, x1, y1, face)
         cv.frame(x0, y0, x1, y1, border)
         draw_glyph(cv, (x0, y0, x1, y1), ctl["keys"].get("glyph", ""), border)
+        return
+    if ctl["keys"].get("round"):
+        draw_disc(cv, (x0, y0, x1, y1), BUTTON[state][0], BUTTON[state][1])
         return
     if kind in ("PUSHBUTTON", "SPIN"):
         face, border = BUTTON[state]
@@ -593,8 +643,9 @@ def draw_face(cv, win, ctl, state):
         cv.frame(x0, y0, x1, y1, border)
         if kind == "COMBOBOX":
             bface, bborder = BUTTON[state]
-            cv.fill(x1 - 17, y0 + 1, x1 - 1, y1 - 1, bface)
-            cx, cy = x1 - 9, (y0 + y1) // 2
+            bw = int(ctl["keys"].get("BtnWidth", "16"))
+            cv.fill(x1 - bw - 1, y0 + 1, x1 - 1, y1 - 1, bface)
+            cx, cy = x1 - 1 - (bw + 1) // 2, (y0 + y1) // 2
             for i in range(4):
                 cv.fill(cx - 3 + i, cy - 2 + i, cx + 4 - i, cy - 1 + i, bborder)
     elif kind in ("PROGRESS", "SLIDER", "SLIDEREX", "SCROLLBAREX"):
@@ -677,6 +728,50 @@ def separate_images():
     return imgs
 
 
+def gallery_images():
+    """The gallery's image-mode bitmaps: state images side by side or one file each, and a mask."""
+    imgs = {}
+    w, h = 90, 26
+    combined = Canvas(w * 4, h, MAGENTA)
+    for i, st in enumerate(STATE_NAMES):
+        face, border = BUTTON[i]
+        one = Canvas(w, h, face)
+        one.frame(0, 0, w, h, border)
+        one.fill(2, h - 4, w - 2, h - 2, TITLE_LIGHT if i != 3 else border)
+        imgs["ctl_btn_%s.bmp" % st.lower()] = one.bmp()
+        combined.fill(i * w, 0, (i + 1) * w, h, TITLE_BUTTON[i][0])
+        combined.frame(i * w, 0, (i + 1) * w, h, TITLE_BUTTON[i][1])
+    imgs["ctl_btn_combined.bmp"] = combined.bmp()
+    w, h = 110, 22
+    check8 = Canvas(w * 8, h, PANEL)
+    for i in range(8):
+        st = STATE_NAMES[i % 4]
+        face, border = BUTTON[i % 4]
+        one = Canvas(w, h, PANEL)
+        for cv, x in ((one, 0), (check8, i * w)):
+            cv.fill(x + 2, 4, x + 16, 18, WHITE if i % 4 != 3 else face)
+            cv.frame(x + 2, 4, x + 16, 18, border)
+            if i >= 4:
+                cv.fill(x + 5, 7, x + 13, 15, TITLE if i % 4 != 3 else border)
+        imgs["ctl_chk_%s%s.bmp" % ("c" if i >= 4 else "", st.lower())] = one.bmp()
+    imgs["ctl_check_combined.bmp"] = check8.bmp()
+    static2 = Canvas(300, 20, PANEL)
+    static2.fill(0, 0, 150, 20, (250, 236, 200))
+    static2.fill(150, 0, 300, 20, (214, 214, 214))
+    imgs["ctl_static_combined.bmp"] = static2.bmp()
+    for st, colour in (("n", (255, 250, 232)), ("d", (232, 232, 232))):
+        edit = Canvas(160, 24, colour)
+        edit.frame(0, 0, 160, 24, FIELD[0][1] if st == "n" else FIELD[3][1])
+        imgs["ctl_edit_%s.bmp" % st] = edit.bmp()
+    mask = Canvas(40, 40, MAGENTA)
+    for y in range(40):
+        for x in range(40):
+            if in_disc(x, y, 40, 40):
+                mask.dot(x, y, WHITE)
+    imgs["ctl_round_mask.bmp"] = mask.bmp()
+    return imgs
+
+
 def control_suffix(win, ctl):
     if ctl["name"]:
         return suffix_of(ctl["name"])
@@ -694,6 +789,7 @@ def control_lines(win, ctl):
     keys = dict(ctl["keys"])
     keys.pop("glyph", None)
     keys.pop("video", None)
+    keys.pop("round", None)
     if kind in ("PUSHBUTTON", "CHECK", "RADIO", "STATIC"):
         lines.append("Caption=" + ctl["caption"])
         keys.setdefault("FontN", FONT_TEXT)
@@ -833,7 +929,7 @@ def main(argv):
     imgs = separate_images()
     assert len(WINDOWS) == 36
     build_skin(os.path.join(args.out, "Skins", "Orma"), WINDOWS, imgs)
-    build_skin(os.path.join(args.out, "skin-gallery", "Skins", "Orma"), GALLERY, imgs)
+    build_skin(os.path.join(args.out, "skin-gallery", "Skins", "Orma"), GALLERY, {**imgs, **gallery_images()})
     build_colors(os.path.join(args.out, "skins", "color.ini"))
     build_loading_page(os.path.join(args.out, "skins", "ui", "loading.htm"))
     return 0

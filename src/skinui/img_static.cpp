@@ -8,33 +8,15 @@
 
 namespace {
 
-// A black-frame static (SS_BLACKFRAME), made visible.
-constexpr DWORD kBlackFrame = 0x00000007;
-constexpr DWORD kControlStyle = WS_CHILD | WS_VISIBLE | kBlackFrame;
+constexpr DWORD kControlStyle = WS_CHILD | WS_VISIBLE | SS_BLACKFRAME;
 static_assert(kControlStyle == 0x50000007);
 
 // GIF delays count hundredths of a second; faster than 10 (100 ms) runs at 10.
 constexpr std::uint32_t kShortestDelay = 10;
 
-// The window class of the control: a static's look is painted by the control itself, so a plain
-// class with the static's style serves.
-const char16_t* ImageStaticClass()
-{
-    static const char16_t kName[] = u"OrmaImageStatic";
-    WNDCLASSW existing{};
-    if (!GetClassInfoW(nullptr, kName, &existing)) {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &DefWindowProcW;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = kName;
-        RegisterClassW(&wc);
-    }
-    return kName;
-}
-
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CImgStatic, CWnd)
+BEGIN_MESSAGE_MAP(CImgStatic, CStatic)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_ERASEBKGND()
@@ -45,11 +27,6 @@ END_MESSAGE_MAP()
 CImgStatic::CImgStatic() = default;
 
 CImgStatic::~CImgStatic() = default;
-
-BOOL CImgStatic::CreateControl(const CRect& rect, CWnd* parent)
-{
-    return CreateEx(0, ImageStaticClass(), u"", kControlStyle, rect, parent, kControlId);
-}
 
 int CImgStatic::Fail()
 {
@@ -69,7 +46,7 @@ int CImgStatic::ShowImage(int left, int top, int right, int bottom, CWnd* parent
     if (!file) return -1;
     if (m_hWnd) {
         ShowWindow(SW_SHOW);
-    } else if (!CreateControl(CRect(left, top, right, bottom), parent)) {
+    } else if (!Create(u"", kControlStyle, CRect(left, top, right, bottom), parent, kControlId)) {
         return Fail();
     }
     m_imageRect = CRect(left, top, right, bottom);

@@ -7,13 +7,13 @@
 // Which thread calls: the UI thread.
 #pragma once
 
-#include "platform/ui/cwnd.h"
+#include "platform/ui/framework_controls.h"
 
 #include <memory>
 
 class CzImage;
 
-class CImgStatic : public CWnd {
+class CImgStatic : public CStatic {
 public:
     CImgStatic();
     ~CImgStatic() override;
@@ -44,8 +44,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // Makes the control's window: a visible black-frame static child of `parent`.
-    BOOL CreateControl(const CRect& rect, CWnd* parent);
     // Where the picture goes in a client area of `client`: scaled down to fit inside the frame,
     // keeping its proportions, centred. Empty when there is no room inside the frame.
     CRect Placement(const CRect& client) const;

@@ -49,7 +49,7 @@ BOOL CSkinWnd::CreatePane(CWnd* parent, UINT windowId)
                   parent ? parent->GetSafeHwnd() : nullptr, windowId)) {
         return FALSE;
     }
-    if (CWnd* main = AfxGetMainWnd()) {
+    if (CWnd* main = AfxGetMainWnd(); main && IsWindow(main->GetSafeHwnd())) {
         SendMessage(WM_SETFONT, static_cast<WPARAM>(main->SendMessage(WM_GETFONT)), TRUE);
     }
     return TRUE;

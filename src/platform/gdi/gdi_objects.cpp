@@ -489,6 +489,8 @@ DWORD GetSysColor(int index)
     case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
     case COLOR_3DDKSHADOW: return RGB(105, 105, 105);
     case COLOR_3DLIGHT: return RGB(227, 227, 227);
+    case COLOR_INFOTEXT: return RGB(0, 0, 0);
+    case COLOR_INFOBK: return RGB(255, 255, 225);
     default: return RGB(240, 240, 240);
     }
 }

@@ -130,6 +130,8 @@ constexpr int COLOR_HIGHLIGHT = 13;
 constexpr int COLOR_HIGHLIGHTTEXT = 14;
 constexpr int COLOR_3DDKSHADOW = 21;
 constexpr int COLOR_3DLIGHT = 22;
+constexpr int COLOR_INFOTEXT = 23;
+constexpr int COLOR_INFOBK = 24;
 DWORD GetSysColor(int index);
 // Brushes of the system colours, and the "COLOR_x + 1" class brush values, are stock objects.
 HBRUSH GetSysColorBrush(int index);

@@ -62,6 +62,12 @@ const MsgMapEntry* FindEntry(const MsgMap* map, UINT message, UINT code, UINT id
 
 }  // namespace
 
+namespace {
+// The application's main window, the UI thread's: an object, or a bare handle.
+CWnd* g_mainWnd = nullptr;
+HWND g_mainWindow = nullptr;
+}  // namespace
+
 LRESULT CallWndProcOfObject(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const MSG saved = wnd->m_current;
@@ -188,6 +194,7 @@ HWND CWnd::Detach()
 {
     HWND h = m_hWnd;
     if (h) g_permanent.erase(h);
+    if (g_mainWnd == this) g_mainWnd = nullptr;  // as the framework forgets a destroyed main window
     m_hWnd = nullptr;
     return h;
 }
@@ -368,6 +375,7 @@ void CWnd::OnNcDestroy()
     Default();
     HWND h = m_hWnd;
     if (h) g_permanent.erase(h);
+    if (g_mainWnd == this) g_mainWnd = nullptr;  // as the framework forgets a destroyed main window
     m_hWnd = nullptr;
     m_superProc = nullptr;
     PostNcDestroy();
@@ -442,72 +450,52 @@ void CWnd::CenterWindow(CWnd* alternateOwner)
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-namespace {
-HWND g_mainWindow = nullptr;  // the UI thread's
-}  // namespace
-
-void plat::ui::SetMainWindow(HWND hwnd) { g_mainWindow = hwnd; }
-
-CWnd* AfxGetMainWnd() { return g_mainWindow && IsWindow(g_mainWindow) ? CWnd::FromHandle(g_mainWindow) : nullptr; }
-
 int CWnd::RunModalLoop(DWORD flags) { return static_cast<int>(plat::ui::RunWindowModal(m_hWnd, nullptr, flags)); }
 void CWnd::EndModalLoop(int result) { plat::ui::EndWindowModal(m_hWnd, result); }
 BOOL CWnd::ContinueModal() { return plat::ui::IsWindowModal(m_hWnd); }
 
-// ---- dialog keys ---------------------------------------------------------------------------
+// ---- the main window, the safe owner, class registration -----------------------------------
 
-BOOL IsDialogMessageW(HWND dialog, MSG* msg)
+CWnd* AfxGetMainWnd()
 {
-    if (!msg || !IsWindow(dialog) || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
-    if (msg->message == WM_KEYDOWN) {
-        const LRESULT code = SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
-        const int vk = static_cast<int>(msg->wParam);
-        if (vk == VK_TAB && !(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
-            // Next (or with Shift, previous) visible, enabled WS_TABSTOP child in creation order.
-            std::vector<HWND> stops;
-            for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-                if ((GetWindowLongW(c, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(c) && IsWindowEnabled(c))
-                    stops.push_back(c);
-            }
-            if (!stops.empty()) {
-                HWND focus = GetFocus();
-                auto it = std::find(stops.begin(), stops.end(), focus);
-                const bool back = GetKeyState(VK_SHIFT) < 0;
-                std::size_t i = 0;
-                if (it != stops.end()) {
-                    const std::size_t cur = static_cast<std::size_t>(it - stops.begin());
-                    i = back ? (cur + stops.size() - 1) % stops.size() : (cur + 1) % stops.size();
-                } else if (back) {
-                    i = stops.size() - 1;
-                }
-                SetFocus(stops[i]);
-            }
-            return TRUE;
-        }
-        if (vk == VK_RETURN && !(code & DLGC_WANTALLKEYS)) {
-            int id = IDOK;
-            HWND from = nullptr;
-            for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-                if (SendMessageW(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) {
-                    id = GetDlgCtrlID(c);
-                    from = c;
-                    break;
-                }
-            }
-            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(from));
-            return TRUE;
-        }
-        if (vk == VK_ESCAPE && !(code & DLGC_WANTALLKEYS)) {
-            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
-            return TRUE;
-        }
-    }
-    // Everything else is dispatched here, as the dialog manager does.
-    if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
-        plat::ui::detail::DispatchKeyMessage(msg);
-    } else {
-        SendMessageW(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-    }
-    return TRUE;
+    if (g_mainWnd) return g_mainWnd;
+    return g_mainWindow && IsWindow(g_mainWindow) ? CWnd::FromHandle(g_mainWindow) : nullptr;
+}
+
+namespace plat::ui {
+void SetMainWnd(CWnd* wnd)
+{
+    g_mainWnd = wnd;
+    g_mainWindow = nullptr;
+}
+void SetMainWindow(HWND hwnd)
+{
+    g_mainWindow = hwnd;
+    g_mainWnd = nullptr;
+}
+}  // namespace plat::ui
+
+HWND CWnd::GetSafeOwner_(HWND parent, HWND* topLevel)
+{
+    HWND from = parent && IsWindow(parent) ? parent : nullptr;
+    if (!from && g_mainWnd && IsWindow(g_mainWnd->m_hWnd)) from = g_mainWnd->m_hWnd;
+    // A popup cannot be owned by a child window: its top-level ancestor owns it.
+    const HWND owner = from ? GetAncestorTopLevel(from) : nullptr;
+    HWND root = owner;
+    for (int depth = 0; root && GetWindow(root, GW_OWNER) && depth < 64; ++depth) root = GetWindow(root, GW_OWNER);
+    if (topLevel) *topLevel = root;
+    return owner;
+}
+
+CWnd* CWnd::GetSafeOwner(CWnd* parent, HWND* topLevel)
+{
+    return FromHandle(GetSafeOwner_(parent ? parent->m_hWnd : nullptr, topLevel));
+}
+
+BOOL AfxRegisterClass(WNDCLASSW* wc)
+{
+    if (!wc || !wc->lpszClassName) return FALSE;
+    WNDCLASSW existing{};
+    if (GetClassInfoW(wc->hInstance, wc->lpszClassName, &existing)) return TRUE;
+    return RegisterClassW(wc) != 0 ? TRUE : FALSE;
 }

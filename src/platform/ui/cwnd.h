@@ -469,6 +469,13 @@ public:
         return ::MessageBoxW(m_hWnd, text, caption ? caption : plat::ui::ApplicationName().c_str(), type);
     }
 
+    // The owner a modal window of `parent` gets: the top-level ancestor of `parent`, else the
+    // application's main window (AfxGetMainWnd); null when there is neither. `topLevel`, when
+    // given, receives the last window up that owner's chain of owners (the owner itself when it
+    // has none).
+    static HWND GetSafeOwner_(HWND parent, HWND* topLevel);
+    static CWnd* GetSafeOwner(CWnd* parent = nullptr, HWND* topLevel = nullptr);
+
     // A modal run of this window (the caller disables its owner, as dialogs do).
     virtual int RunModalLoop(DWORD flags = 0);
     virtual void EndModalLoop(int result);
@@ -522,10 +529,17 @@ private:
     bool m_temporary = false;
 };
 
-// ---- the application's main window ----------------------------------------------------------------
-// The window the application names as its main window (the login window, then the main frame):
-// panes and controls made later take its font. Null until named, and once that window is gone.
+// The application's main window (the login window, then the main frame): panes and controls made
+// later take its font, and popups without a parent are owned by it. Null until start-up names it,
+// and again once that window is destroyed. SetMainWindow names a window that has no framework
+// object of its own.
 CWnd* AfxGetMainWnd();
 namespace plat::ui {
+void SetMainWnd(CWnd* wnd);
 void SetMainWindow(HWND hwnd);
 }  // namespace plat::ui
+
+// The framework's class registration: a class of that name that exists already counts as
+// registered (GetClassInfoW first), so a window class may be registered by every Create. TRUE
+// when the class exists afterwards.
+BOOL AfxRegisterClass(WNDCLASSW* wc);

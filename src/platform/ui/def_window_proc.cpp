@@ -51,11 +51,12 @@ LRESULT DefaultPrintClient(HWND hwnd, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-// The plain frame: one dark line for WS_BORDER, a sunken double edge for a client edge.
+// The plain frame: one dark line for WS_BORDER, a sunken double edge for a client edge; then the
+// window's own scroll bars.
 LRESULT DefaultNcPaint(HWND hwnd, Window* w)
 {
+    if (!w->HasNonClient()) return 0;
     const int b = w->Border();
-    if (b <= 0) return 0;
     HDC dc = GetWindowDC(hwnd);
     if (!dc) return 0;
     const int cx = w->rect.width();
@@ -63,10 +64,11 @@ LRESULT DefaultNcPaint(HWND hwnd, Window* w)
     if (b == 1) {
         RECT r{0, 0, cx, cy};
         FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
-    } else {
+    } else if (b == 2) {
         Draw3dRect(dc, 0, 0, cx, cy, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
         Draw3dRect(dc, 1, 1, cx - 2, cy - 2, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT));
     }
+    PaintScrollBars(hwnd, dc);
     ReleaseDC(hwnd, dc);
     return 0;
 }
@@ -80,7 +82,9 @@ LRESULT DefaultHitTest(HWND hwnd, Window* w, LPARAM lParam)
     if (pt.x < wr.left || pt.y < wr.top || pt.x >= wr.right || pt.y >= wr.bottom) return HTNOWHERE;
     ScreenToClient(hwnd, &pt);
     const QRect c = w->ClientRectLocal();
-    return (pt.x >= 0 && pt.y >= 0 && pt.x < c.width() && pt.y < c.height()) ? HTCLIENT : HTBORDER;
+    if (pt.x >= 0 && pt.y >= 0 && pt.x < c.width() && pt.y < c.height()) return HTCLIENT;
+    const LRESULT bar = ScrollBarHitTest(w, QPoint(pt.x, pt.y) + c.topLeft());
+    return bar != HTNOWHERE ? bar : HTBORDER;
 }
 
 // Close, maximise, minimise, restore, and the layer's own move and size drags. A child window
@@ -198,15 +202,19 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (w->IsChild() && IsWindow(w->parent)) return SendMessageW(w->parent, message, wParam, lParam);
         return 0;
     case WM_NCLBUTTONDOWN:
-        if (wParam == static_cast<WPARAM>(HTCAPTION)) {
+        if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL)) {
+            StartScrollTrack(hwnd, static_cast<LRESULT>(wParam));
+        } else if (wParam == static_cast<WPARAM>(HTCAPTION)) {
             StartDrag(hwnd, HTCAPTION);
         } else if (wParam >= static_cast<WPARAM>(HTLEFT) && wParam <= static_cast<WPARAM>(HTBOTTOMRIGHT)) {
             StartDrag(hwnd, static_cast<LRESULT>(wParam));
         }
         return 0;
     case WM_NCLBUTTONDBLCLK:
-        if (wParam == static_cast<WPARAM>(HTCAPTION) &&
-            (GetWindowLongW(GetAncestorTopLevel(hwnd), GWL_STYLE) & WS_MAXIMIZEBOX)) {
+        if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL)) {
+            StartScrollTrack(hwnd, static_cast<LRESULT>(wParam));  // a second click on a bar scrolls again
+        } else if (wParam == static_cast<WPARAM>(HTCAPTION) &&
+                   (GetWindowLongW(GetAncestorTopLevel(hwnd), GWL_STYLE) & WS_MAXIMIZEBOX)) {
             HWND top = GetAncestorTopLevel(hwnd);
             SendMessageW(top, WM_SYSCOMMAND, IsZoomed(top) ? SC_RESTORE : SC_MAXIMIZE, 0);
         }

@@ -58,7 +58,7 @@ QRegion FrameRing(const Window* w)
 
 void ResizeFrame(Window* w)
 {
-    if (w->Border() <= 0) {
+    if (!w->HasNonClient()) {
         w->frame = QImage();
         return;
     }
@@ -275,7 +275,8 @@ BOOL ShowWindow(HWND hwnd, int cmd)
 {
     Window* w = W(hwnd);
     if (!w) return FALSE;
-    const BOOL wasVisible = (GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) ? TRUE : FALSE;
+    // The window's own flag: a child's widget inside a parent not shown yet is not hidden to Qt.
+    const BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
     switch (cmd) {
     case SW_HIDE:
         if (wasVisible) {

@@ -87,8 +87,13 @@ void TranslateKey(HWND hwnd, QKeyEvent* e, bool down)
     Input().pendingChars.clear();
     if (down) {
         const QString text = e->text();
-        for (QChar c : text) {
-            Input().pendingChars.push_back(c.unicode());
+        if ((e->modifiers() & Qt::ControlModifier) && !(e->modifiers() & Qt::AltModifier) && vk >= 'A' && vk <= 'Z') {
+            // Ctrl with a letter types its control character (Ctrl+C: 3), whatever text Qt gives.
+            Input().pendingChars.push_back(static_cast<char16_t>(vk - 'A' + 1));
+        } else {
+            for (QChar c : text) {
+                Input().pendingChars.push_back(c.unicode());
+            }
         }
         if (Input().pendingChars.empty() && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK)) {
             Input().pendingChars.push_back(vk == VK_RETURN   ? u'\r'

@@ -1,16 +1,16 @@
 // How a Qt mouse event becomes the window's messages. TranslateMouse below is the whole path,
 // one step per helper:
 //   1. note the buttons, modifiers and the pointer's screen position (GetKeyState, GetCursorPos);
-//   2. a move/size drag of the layer's own (started by WM_NCLBUTTONDOWN on a caption or edge)
-//      takes every event until the button is released;
-//   3. the target is the capture window, else the window under the pointer; disabled windows
-//      (or windows inside a disabled one) take nothing;
+//   2. a move/size drag of the layer's own (started by WM_NCLBUTTONDOWN on a caption or edge),
+//      or a press on a window's own scroll bar, takes every event until the button is released;
+//   3. the target is the capture window, else the window under the pointer (a child answering
+//      HTTRANSPARENT to WM_NCHITTEST passes it to its parent); disabled windows (or windows
+//      inside a disabled one) take nothing;
 //   4. the event becomes WM_MOUSEMOVE, WM_xBUTTONDOWN, WM_xBUTTONUP or, for a class with
 //      CS_DBLCLKS, WM_xBUTTONDBLCLK (double clicks are detected here, by time and distance);
-//   5. without capture: the window under the pointer changes (WM_MOUSELEAVE for the one left),
-//      WM_NCHITTEST asks where the pointer is; outside the client area the window gets
-//      WM_SETCURSOR and the non-client message (WM_NCMOUSEMOVE, WM_NCLBUTTONDOWN ...) and
-//      nothing else;
+//   5. without capture: the window under the pointer changes (WM_MOUSELEAVE for the one left);
+//      outside the client area the window gets WM_SETCURSOR and the non-client message
+//      (WM_NCMOUSEMOVE, WM_NCLBUTTONDOWN ...) and nothing else;
 //   6. in the client area: WM_SETCURSOR; a press also asks WM_MOUSEACTIVATE (activating the
 //      top-level window, or eating the click) and tells the parents (WM_PARENTNOTIFY);
 //   7. a move restarts the hover time when the pointer left the hover rectangle;
@@ -194,13 +194,28 @@ void NoteWindowUnderMouse(HWND target)
     }
 }
 
-// Step 5: asks where the pointer is. Outside the client area the window gets WM_SETCURSOR and
-// the non-client message, and the event ends there (false); false too when the window went away.
-bool HitTestClient(HWND target, UINT msg)
+// Step 3: asks where the pointer is. A child that answers HTTRANSPARENT (a label) lets the mouse
+// through to its parent: `target` becomes that parent.
+LRESULT HitTest(HWND& target)
 {
     const POINT cursor = Input().cursor;
     const LPARAM lpScreen = MAKELPARAM(cursor.x, cursor.y);
-    const LRESULT hit = SendMessageW(target, WM_NCHITTEST, 0, lpScreen);
+    LRESULT hit = SendMessageW(target, WM_NCHITTEST, 0, lpScreen);
+    while (hit == HTTRANSPARENT && IsWindow(target)) {
+        Window* tw = Find(target);
+        if (!tw || !tw->IsChild() || !IsInputEnabled(tw->parent)) break;
+        target = tw->parent;
+        hit = SendMessageW(target, WM_NCHITTEST, 0, lpScreen);
+    }
+    return hit;
+}
+
+// Step 5: outside the client area the window gets WM_SETCURSOR and the non-client message, and
+// the event ends there (false); false too when the window went away.
+bool HitTestClient(HWND target, LRESULT hit, UINT msg)
+{
+    const POINT cursor = Input().cursor;
+    const LPARAM lpScreen = MAKELPARAM(cursor.x, cursor.y);
     if (!IsWindow(target)) return false;
     if (hit != HTCLIENT && hit != HTTRANSPARENT && hit != HTNOWHERE && hit != HTERROR) {
         SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, msg));
@@ -270,6 +285,7 @@ void TranslateMouse(HWND hwnd, QMouseEvent* e)
     NoteInputState(e->buttons(), e->modifiers());
     in.cursor = ScreenPoint(w, e->position());
     if (ContinueDrag(e)) return;
+    if (ContinueScrollTrack(e)) return;
 
     HWND target = in.capture ? in.capture : hwnd;
     Window* t = Find(target);
@@ -278,13 +294,19 @@ void TranslateMouse(HWND hwnd, QMouseEvent* e)
         in.lastPress = LastPress{};
         return;
     }
+    LRESULT hit = HTCLIENT;
+    if (!in.capture) {
+        hit = HitTest(target);
+        t = Find(target);
+        if (!t) return;
+    }
     POINT client = in.cursor;  // where the event happened, whatever the steps below move
     ScreenToClient(target, &client);
     const UINT msg = ClientMessageFor(e, target, t);
     if (!msg) return;
     if (!in.capture) {
         NoteWindowUnderMouse(target);
-        if (!HitTestClient(target, msg)) return;
+        if (!HitTestClient(target, hit, msg)) return;
         if (IsButtonDown(msg) && !ActivateAndNotifyParents(target, msg)) return;
     }
     RestartHoverIfMoved(target, msg);

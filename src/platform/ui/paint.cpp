@@ -41,7 +41,7 @@ void NcPaintNow(Window* w)
         return;
     }
     w->ncDirty = false;
-    if (w->Border() <= 0) {
+    if (!w->HasNonClient()) {
         return;
     }
     ResizeFrame(w);
@@ -86,16 +86,18 @@ void RefreshColourKeyShape(Window* w)
     QImage img = w->backing.convertToFormat(QImage::Format_RGB32);
     QRegion keep(QBitmap::fromImage(img.createMaskFromColor(key, Qt::MaskInColor)));
     keep.translate(w->Border(), w->Border());
-    if (w->Border() > 0) {
+    if (w->HasNonClient()) {
         keep += QRegion(QRect(0, 0, w->rect.width(), w->rect.height())) - QRegion(w->ClientRectLocal());
     }
     w->widget->setMask(keep);
 }
 
-void PaintWidgetInto(HDC dc, QWidget* widget)
+void PaintWidgetInto(HDC dc, QWidget* widget, const QRect& area)
 {
     if (!dc || !widget) return;
-    const QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage picture = widget->grab(area.isNull() ? QRect(QPoint(0, 0), QSize(-1, -1)) : area)
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32);
     HBITMAP bmp = CreateBitmapFromImage(picture);
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(mem, bmp);
@@ -117,7 +119,7 @@ void WindowWidget::paintEvent(QPaintEvent* e)
     w = Find(hwnd);
     if (!w) return;
     const QRect client = w->ClientRectLocal();
-    if (w->Border() > 0 && !w->frame.isNull()) {
+    if (w->HasNonClient() && !w->frame.isNull()) {
         p.setClipRegion(e->region().intersected(FrameRing(w)));
         p.drawImage(0, 0, w->frame);
     }
@@ -338,7 +340,7 @@ int ScreenTextWidth(const char16_t* text, int count)
 HDC GetWindowDC(HWND hwnd)
 {
     Window* w = W(hwnd);
-    if (!w || w->Border() <= 0) return GetDC(hwnd);
+    if (!w || !w->HasNonClient()) return GetDC(hwnd);
     // Window coordinates, (0, 0) at the frame's outer corner. What is drawn over the client
     // area is left out: the client shows what the window paints there.
     ResizeFrame(w);

@@ -138,10 +138,15 @@ int Window::Border() const
     return 0;
 }
 
+bool Window::HasNonClient() const { return Border() > 0 || (style & (WS_VSCROLL | WS_HSCROLL)); }
+
 QRect Window::ClientRectLocal() const
 {
+    // The scroll bars take the right and bottom of the area inside the frame.
     const int b = Border();
-    return QRect(b, b, std::max(0, rect.width() - 2 * b), std::max(0, rect.height() - 2 * b));
+    const int v = (style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    const int h = (style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    return QRect(b, b, std::max(0, rect.width() - 2 * b - v), std::max(0, rect.height() - 2 * b - h));
 }
 
 Window* Find(HWND hwnd)
@@ -270,6 +275,8 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
         w->widget->setAttribute(Qt::WA_ShowWithoutActivating, (exStyle & WS_EX_TOOLWINDOW) != 0);
     }
     if (style & WS_DISABLED) w->widget->setEnabled(false);
+    // A child is shown by ShowWindow only: Qt would show it with its parent otherwise.
+    if (style & WS_CHILD) w->widget->hide();
     PlaceWidget(w);
     ResizeBacking(w);
     ++g_liveWindows;

@@ -15,7 +15,11 @@
 //   menu.cpp           menu handles and items; menu_popup.cpp shows a menu (TrackPopupMenu) in
 //                      popups of the layer; cmenu.cpp the framework's menu objects
 //   tray.cpp           tray icons (Shell_NotifyIconW) over QSystemTrayIcon
-//   controls/          the standard controls, one file per window class
+//   dialog_keys.cpp    dialog keys in a window of controls (IsDialogMessageW: Tab, arrows, Enter, Esc)
+//   framework_controls.cpp the framework's control classes (CButton, CEdit, CComboBox, ...)
+//   string_table.cpp   the program's string table (LoadStringW)
+//   controls/          the standard controls, one file per window class, and the windows' own
+//                      scroll bars (scroll_bar.cpp)
 //
 // Which thread calls: the UI thread (the thread that runs the QApplication), for everything here.
 #pragma once
@@ -81,6 +85,23 @@ void RegisterSystemClass(const WNDCLASSW* wc, WidgetFactory factory);
 // The class of a name (program classes first, then the standard controls); null when unknown.
 std::shared_ptr<WindowClass> FindClass(const char16_t* name);
 
+// What a standard control (controls/) keeps per window; the window record owns it and deletes it
+// with the window.
+struct ControlState {
+    virtual ~ControlState() = default;
+};
+
+// One of a window's own scroll bars (WS_VSCROLL / WS_HSCROLL, drawn in the non-client area).
+struct ScrollBarState {
+    int min = 0;
+    int max = 100;
+    int page = 0;
+    int pos = 0;
+    int trackPos = 0;
+    bool tracking = false;  // the thumb is being dragged
+    UINT arrows = 0;        // ESB_DISABLE_... of EnableScrollBar
+};
+
 struct Window {
     HWND hwnd = nullptr;
     std::shared_ptr<WindowClass> cls;
@@ -124,9 +145,13 @@ struct Window {
     bool destroying = false;
     void* createParam = nullptr;
     CREATESTRUCTW* pendingCreate = nullptr;
+    std::unique_ptr<ControlState> control;  // the standard control's own state, if the class keeps one
+    ScrollBarState vScroll;
+    ScrollBarState hScroll;
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }
     int Border() const;             // non-client frame thickness
+    bool HasNonClient() const;      // a frame or a scroll bar around the client area
     QRect ClientRectLocal() const;  // client area inside the widget
 };
 
@@ -223,8 +248,18 @@ void ForgetInputOf(HWND hwnd);
 // Paints the frame of a bordered window when it is new (WM_NCPAINT).
 void NcPaintNow(Window* w);
 // A widget that paints itself (a class's own) drawn into a caller's context at (0, 0): what its
-// WM_PAINT does with a context in wParam (WM_PRINTCLIENT).
-void PaintWidgetInto(HDC dc, QWidget* widget);
+// WM_PAINT does with a context in wParam (WM_PRINTCLIENT). `area`: the part of the widget to draw
+// (its client area inside a frame); null: all of it.
+void PaintWidgetInto(HDC dc, QWidget* widget, const QRect& area = QRect());
+
+// The window's own scroll bars (controls/scroll_bar.cpp): where a point of the window (window
+// coordinates) lies on them (HTVSCROLL, HTHSCROLL or HTNOWHERE), their picture in the frame, and
+// the press that starts a scroll (WM_NCLBUTTONDOWN); while a scroll runs it takes every mouse
+// event (true) until the button is released.
+LRESULT ScrollBarHitTest(const Window* w, QPoint windowPoint);
+void PaintScrollBars(HWND hwnd, HDC windowDc);
+void StartScrollTrack(HWND hwnd, LRESULT hit);
+bool ContinueScrollTrack(const QMouseEvent* e);
 
 // Paints what is invalid (WM_ERASEBKGND/WM_PAINT), synchronously.
 void PaintNow(Window* w);

@@ -232,6 +232,8 @@ constexpr LRESULT HTBOTTOM = 15;
 constexpr LRESULT HTBOTTOMLEFT = 16;
 constexpr LRESULT HTBOTTOMRIGHT = 17;
 constexpr LRESULT HTBORDER = 18;
+constexpr LRESULT HTHSCROLL = 6;
+constexpr LRESULT HTVSCROLL = 7;
 
 // ---- mouse and keyboard -------------------------------------------------------------------
 constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -273,6 +275,7 @@ constexpr int VK_DOWN = 0x28;
 constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
 constexpr int VK_F1 = 0x70;
+constexpr int VK_F4 = 0x73;
 constexpr int VK_F12 = 0x7B;
 
 // WM_GETDLGCODE answers.
@@ -283,7 +286,9 @@ constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
 constexpr LRESULT DLGC_HASSETSEL = 0x0008;
 constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
 constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+constexpr LRESULT DLGC_RADIOBUTTON = 0x0040;
 constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+constexpr LRESULT DLGC_STATIC = 0x0100;
 constexpr LRESULT DLGC_BUTTON = 0x2000;
 
 constexpr int IDOK = 1;
@@ -293,8 +298,6 @@ constexpr int IDRETRY = 4;
 constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
-
-constexpr WORD BN_CLICKED = 0;
 
 // ---- records ------------------------------------------------------------------------------
 using HMENU = void*;
@@ -503,14 +506,58 @@ short GetAsyncKeyState(int vk);
 BOOL GetCursorPos(POINT* pt);
 BOOL SetCursorPos(int x, int y);
 UINT GetDoubleClickTime();
+// Dialog keys in any window whose controls are its children (the skinned windows pass their
+// keyboard and mouse messages here): Tab / Shift+Tab go to the next / previous visible, enabled
+// WS_TABSTOP control (into children with WS_EX_CONTROLPARENT), arrows to the next / previous
+// control of the group (WS_GROUP starts one) unless the control wants them, Enter clicks the
+// focused push button or else the default one (DM_GETDEFID, else the BS_DEFPUSHBUTTON child, else
+// IDOK), Esc sends IDCANCEL. A control keeps the keys its WM_GETDLGCODE asks for. Returns TRUE:
+// the message was handled or dispatched here.
 BOOL IsDialogMessageW(HWND dialog, MSG* msg);
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
+constexpr UINT DM_GETDEFID = WM_USER + 0;
+constexpr WORD DC_HASDEFID = 0x534B;
+constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 
 // ---- modal loops ---------------------------------------------------------------------------
 // Owner-disabling modal runs used by dialogs and message boxes; they pump the Qt event loop and
 // the message queue together (see ui_loop.h).
 BOOL EndDialog(HWND hwnd, LONG_PTR result);
 
+// ---- what the controls and their parents share -----------------------------------------------
+// WM_CTLCOLOR... kinds, as the framework's OnCtlColor names them.
+constexpr UINT CTLCOLOR_MSGBOX = 0;
+constexpr UINT CTLCOLOR_EDIT = 1;
+constexpr UINT CTLCOLOR_LISTBOX = 2;
+constexpr UINT CTLCOLOR_BTN = 3;
+constexpr UINT CTLCOLOR_DLG = 4;
+constexpr UINT CTLCOLOR_SCROLLBAR = 5;
+constexpr UINT CTLCOLOR_STATIC = 6;
+
+// Owner drawing: what a control or a menu asks its owner to draw (WM_MEASUREITEM, WM_DRAWITEM,
+// and the skin's own owner-draw offer).
+#include "platform/ui/ownerdraw.h"
+
+// WM_NOTIFY codes every control may send (a record headed by NMHDR).
+constexpr UINT NM_FIRST = 0;
+constexpr UINT NM_CLICK = NM_FIRST - 2;
+constexpr UINT NM_DBLCLK = NM_FIRST - 3;
+constexpr UINT NM_RCLICK = NM_FIRST - 5;
+constexpr UINT NM_CUSTOMDRAW = NM_FIRST - 12;
+
+// The string table of the program: LoadStringW copies string `id` (at most capacity - 1 units
+// and a terminating zero) and returns its length, 0 when the table has no such string. String
+// 128 is the application name (plat::ui::ApplicationName).
+constexpr UINT IDS_APPLICATION_NAME = 128;
+int LoadStringW(HINSTANCE instance, UINT id, char16_t* buffer, int capacity);
+
 // The standard controls of the layer.
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/combo_box.h"
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/richedit.h"
+#include "platform/ui/controls/scroll_bar.h"
+#include "platform/ui/controls/static_control.h"
+#include "platform/ui/controls/tooltip.h"
 #include "platform/ui/controls/video_view.h"

@@ -184,7 +184,10 @@ TEST(GallerySkin, OneControlOfEachSectionType)
 {
     const std::u16string path = plat::ModuleFolderW() + u"/skin-gallery/Skins/Orma/main.skin";
     ASSERT_EQ(LoadSkinFile(path), kSkinOk);
-    ASSERT_EQ(GetWindowRecords().size(), 1u);
+    // The first window holds one control of each type; the second shows the image modes.
+    ASSERT_EQ(GetWindowRecords().size(), 2u);
+    EXPECT_EQ(GetWindowRecords()[0].ids, u"IDW_GALLERY");
+    EXPECT_EQ(GetWindowRecords()[1].ids, u"IDW_GALLERY_IMAGES");
     std::set<std::u16string> keywords;
     for (const auto& e : GetWindowRecords()[0].controls) keywords.insert(e->keyword);
     std::set<std::u16string> all;

@@ -63,7 +63,7 @@ TEST_F(SkinWndTest, CreateMakesAVisibleChildOfThePaneClassWithTheMainWindowsFont
     HWND main =
         CreateWindowExW(0, LogClass(false), u"main", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
     SendMessageW(main, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    plat::ui::SetMainWindow(main);
+    plat::ui::SetMainWnd(CWnd::FromHandle(main));
 
     RecordingPane pane;
     ASSERT_TRUE(pane.Create(Parent(), 7));
@@ -109,7 +109,7 @@ TEST_F(SkinWndTest, CreateMakesAVisibleChildOfThePaneClassWithTheMainWindowsFont
     EXPECT_EQ(orphan.GetSafeHwnd(), nullptr);
 
     // Without a main window the pane keeps the default font.
-    plat::ui::SetMainWindow(nullptr);
+    plat::ui::SetMainWnd(nullptr);
     RecordingPane plain;
     ASSERT_TRUE(plain.Create(Parent(), 10));
     EXPECT_EQ(SendMessageW(plain, WM_GETFONT, 0, 0), 0);

@@ -365,6 +365,11 @@ LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (isReturn && !(GetWindowLongW(hwnd, GWL_STYLE) & ES_WANTRETURN)) return code | DLGC_WANTTAB;
         return code | DLGC_WANTALLKEYS;
     }
+    case WM_NCHITTEST: {
+        // The editor's scroll bars are its own: the whole window is its client area.
+        const LRESULT hit = DefWindowProcW(hwnd, msg, wp, lp);
+        return hit == HTNOWHERE || hit == HTTRANSPARENT ? hit : HTCLIENT;
+    }
     case WM_ERASEBKGND: return 1;  // the editor paints its own background
     case WM_PAINT: {
         PAINTSTRUCT ps;

@@ -8,9 +8,13 @@ namespace plat::ui::controls {
 namespace {
 using RegisterFn = void (*)();
 constexpr RegisterFn kControls[] = {
-    &RegisterEditClass,
-    &RegisterVideoViewClass,
-    &RegisterRichEditClass,
+    &RegisterButtonClass,     // "Button"
+    &RegisterStaticClass,     // "Static"
+    &RegisterEditClass,       // "Edit"
+    &RegisterComboBoxClass,   // "ComboBox", "ComboLBox"
+    &RegisterTooltipClass,    // "tooltips_class32"
+    &RegisterVideoViewClass,  // the video view
+    &RegisterRichEditClass,   // "RichEdit50W"
 };
 }  // namespace
 

@@ -1,5 +1,5 @@
-// The standard controls: window classes every program has without registering them ("Edit",
-// and the button, static, combo box, tooltip ... as they come). Each control is one file in this
+// The standard controls: window classes every program has without registering them ("Button",
+// "Static", "Edit", "ComboBox" with its list "ComboLBox", "tooltips_class32", the video view). Each control is one file in this
 // folder that registers its class with plat::ui::detail::RegisterSystemClass; the table in
 // system_classes.cpp lists them.
 //
@@ -13,7 +13,11 @@ namespace plat::ui::controls {
 void EnsureSystemClasses();
 
 // The controls' own registrations (one per control file).
+void RegisterButtonClass();
+void RegisterStaticClass();
 void RegisterEditClass();
+void RegisterComboBoxClass();
+void RegisterTooltipClass();
 void RegisterVideoViewClass();
 void RegisterRichEditClass();
 

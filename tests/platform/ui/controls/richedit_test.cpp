@@ -670,6 +670,25 @@ TEST_F(RichEditTest, AClickGivesFocusAndPlacesTheCaretThroughTheProcedure)
     DestroyWindow(b);
 }
 
+TEST_F(RichEditTest, WithAScrollBarStyleTheWholeControlTakesClicks)
+{
+    // The editor draws its scroll bar itself, only when the text needs it: where it would be,
+    // a click still reaches the procedure and places the caret.
+    HWND e = Edit(kMulti | WS_VSCROLL, u"abcdefgh", 200, 80);
+    static WNDPROC rich;
+    std::vector<UINT> mouse;
+    rich = SubclassWindowProc(e, [&mouse](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_LBUTTONDOWN || m == WM_LBUTTONUP) mouse.push_back(m);
+        return CallWindowProcW(rich, h, m, w, l);
+    });
+    SendMessageW(e, EM_SETSEL, 0, 0);
+    QWidget* widget = plat::ui::WidgetForWindow(e);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() - 4, 8));
+    EXPECT_EQ(mouse, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    EXPECT_EQ(SelectionOf(e), std::make_pair(8, 8));
+    DestroyWindow(e);
+}
+
 TEST_F(RichEditTest, PastedTextKeepsToOneLineAndTheLimit)
 {
     HWND e = Edit(ES_AUTOHSCROLL, u"ab", 200, 24);

@@ -1,0 +1,90 @@
+// The control factory: turns one control record of the skin into a live child control of a
+// skinned window. Every creator follows one procedure: the control id from the record's IDs name
+// (-1 when "Resource.h" lacks it), the window style from the record's flags, the control object
+// of the type's class, its window at the record's rectangle, then the images (cut from the
+// window's backgrounds, sliced from one combined bitmap, or one file per state), fonts, colours,
+// text placement, tooltip and tag the record gives.
+//
+// Images go to the control, which owns them; the fonts made for a control are handed back with
+// it (CreatedControl::owned) for the layout record, which frees them after the control's window.
+//
+// A record whose rectangle lies outside the window coordinate range (beyond +/-32767, where
+// WM_SIZE's 16-bit sizes end) makes no control: its creator returns none and the window is
+// created without it.
+//
+// Which thread calls: the UI thread, inside the skinned window's WM_CREATE.
+#pragma once
+
+#include "skinui/skinkit/skin_create_pass.h"
+#include "skinui/skinkit/skin_records.h"
+
+#include <string>
+#include <vector>
+
+namespace SkinKit {
+
+class CSkinBaseWnd;
+
+// The most a control's coordinates may be (either sign).
+constexpr int kMaxControlCoordinate = 32767;
+// The mask colour of MaskBmp bitmaps.
+constexpr COLORREF kMaskBmpColour = RGB(255, 0, 255);
+
+// ---- the common procedure's steps ---------------------------------------------------------
+// The control id of an IDs name, -1 for a name "Resource.h" does not define.
+int ControlIdOf(const std::u16string& ids);
+// WS_VISIBLE and WS_DISABLED; TabStop: WS_TABSTOP for a non-zero IsTabStop.
+DWORD CommonStyle(const SkinControlRecord& record);
+DWORD TabStop(SkinInt isTabStop);
+DWORD PushButtonStyle(const SkinPushButtonRecord& record);
+DWORD CheckBoxStyle(const SkinCheckRecord& record);
+DWORD RadioButtonStyle(const SkinRadioRecord& record);
+DWORD EditStyle(const SkinEditRecord& record, bool richEdit = false);
+DWORD ComboBoxStyle(const SkinComboBoxRecord& record);
+DWORD StaticStyle(const SkinStaticRecord& record);
+// The integer value of a number text ("12px" is 12, "x" is 0), as the runtime's conversion.
+int SkinTextToInt(const std::u16string& text);
+// The combo box's window height: the rectangle's plus DropListHeight, neither negative nor past
+// the coordinate range.
+int ComboBoxCreateHeight(const SkinComboBoxRecord& record);
+
+// ---- state images -------------------------------------------------------------------------
+// A bitmap of the skin folder, or null for an empty name or a file that does not load.
+HBITMAP LoadSkinImage(const std::u16string& name);
+// Mode 1: per state, the part of the matching window background at the rectangle's top-left
+// corner, width x height; null where the background is null or the size is empty or too large.
+void CutParentBackgrounds(const HBITMAP* backgrounds, int count, const RECT& rect, int height, HBITMAP* images);
+// Mode 2: the combined bitmap cut into `count` slices side by side, slice i at x = i * W / count,
+// W / count wide, as high as the bitmap. A bitmap too narrow to give every state a pixel, or
+// one that does not load, gives null images.
+void LoadCombinedImages(const std::u16string& name, int count, HBITMAP* images);
+// Mode 3: one file per state.
+void LoadSeparateImages(const std::vector<const std::u16string*>& names, HBITMAP* images);
+// The three modes by IsSpecifyImages / IsCombineImages: 0 / any cuts from the backgrounds, 1 / 1
+// slices the combined bitmap, 1 / 0 loads the separate files.
+struct StateImageSource {
+    SkinInt isSpecifyImages = 0;
+    SkinInt isCombineImages = 0;
+    const std::u16string* combined = nullptr;
+    std::vector<const std::u16string*> separate;  // one name per state
+    const HBITMAP* backgrounds = nullptr;         // one per state (mode 1), may be null
+    RECT rect{0, 0, 0, 0};
+    int cutHeight = -1;  // -1: the rectangle's height
+};
+void LoadStateImages(const StateImageSource& source, int count, HBITMAP* images);
+
+// ---- creators -----------------------------------------------------------------------------
+CreatedControl CreatePushButton(const SkinControlRecord& record, CSkinBaseWnd* parent,
+                                const SkinBackgrounds& backgrounds);
+CreatedControl CreateCheckBox(const SkinControlRecord& record, CSkinBaseWnd* parent,
+                              const SkinBackgrounds& backgrounds);
+CreatedControl CreateRadioButton(const SkinControlRecord& record, CSkinBaseWnd* parent,
+                                 const SkinBackgrounds& backgrounds);
+CreatedControl CreateEdit(const SkinControlRecord& record, CSkinBaseWnd* parent, const SkinBackgrounds& backgrounds);
+CreatedControl CreateComboBox(const SkinControlRecord& record, CSkinBaseWnd* parent,
+                              const SkinBackgrounds& backgrounds);
+CreatedControl CreateStatic(const SkinControlRecord& record, CSkinBaseWnd* parent, const SkinBackgrounds& backgrounds);
+// The types whose controls come with later work: no control.
+CreatedControl CreateNone(const SkinControlRecord& record, CSkinBaseWnd* parent, const SkinBackgrounds& backgrounds);
+
+}  // namespace SkinKit

@@ -1,0 +1,312 @@
+// skinviewer: opens one window of a skin through the skinned window base, with every control
+// the skin gives it, so a skin's windows can be looked at, tried and pictured without the program.
+//
+// Usage: skinviewer <window id or IDs name> [--skin <skin folder>] [--modal] [--size WxH]
+//                   [--shot <file.png>] [--log]
+//   --skin   the folder holding main.skin and Resource.h (default: the skin beside the program)
+//   --modal  runs the window as a modal dialog and prints "DoModal <result>" when it ends
+//   --size   resizes the window after its creation (the window's limits still apply)
+//   --shot   saves the client area after the first paint and quits; pixels outside the window's
+//            shape are transparent in the picture
+//   --log    prints every WM_COMMAND, WM_NOTIFY, WM_CHILD_MOUSE_BUTTON (0x474) and
+//            WM_CHILD_OWNER_DRAW (0x475) the window receives, one line each
+// The window ends with its IDOK or IDCANCEL command (Enter, Esc) or when it is closed.
+#include "platform/base/text.h"
+#include "platform/ui/cwnd.h"
+#include "platform/ui/ui_loop.h"
+#include "platform/ui/window_internal.h"
+#include "skinui/skinkit/skin_base_wnd.h"
+#include "skinui/skinkit/skin_loader.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+constexpr UINT WM_VIEWER_SHOT = WM_APP + 0x51;
+
+struct Options {
+    std::string window;
+    std::string skinFolder;
+    bool modal = false;
+    int width = 0;
+    int height = 0;
+    std::string shot;
+    bool log = false;
+};
+
+void Print(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string Hex(unsigned value)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%X", value);
+    return buffer;
+}
+
+std::u16string ClassOf(HWND hwnd)
+{
+    char16_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    return plat::ToLowerAscii(std::u16string_view(name));
+}
+
+// The notification's name by the class of the control that sent it.
+std::string CommandName(HWND control, WORD code)
+{
+    const std::u16string cls = control ? ClassOf(control) : std::u16string();
+    if (cls == u"button") {
+        switch (code) {
+        case 0: return "BN_CLICKED";
+        case 5: return "BN_DOUBLECLICKED";
+        case 6: return "BN_SETFOCUS";
+        case 7: return "BN_KILLFOCUS";
+        default: break;
+        }
+    } else if (cls == u"edit") {
+        switch (code) {
+        case 0x100: return "EN_SETFOCUS";
+        case 0x200: return "EN_KILLFOCUS";
+        case 0x300: return "EN_CHANGE";
+        case 0x400: return "EN_UPDATE";
+        case 0x500: return "EN_ERRSPACE";
+        case 0x501: return "EN_MAXTEXT";
+        default: break;
+        }
+    } else if (cls == u"combobox") {
+        static const char* const names[] = {"CBN_ERRSPACE",  "CBN_SELCHANGE",  "CBN_DBLCLK",      "CBN_SETFOCUS",
+                                            "CBN_KILLFOCUS", "CBN_EDITCHANGE", "CBN_EDITUPDATE",  "CBN_DROPDOWN",
+                                            "CBN_CLOSEUP",   "CBN_SELENDOK",   "CBN_SELENDCANCEL"};
+        if (code < 11) return names[code];
+    } else if (cls == u"static") {
+        if (code == 0) return "STN_CLICKED";
+        if (code == 1) return "STN_DBLCLK";
+    }
+    return std::to_string(code);
+}
+
+std::string MouseName(UINT message)
+{
+    switch (message) {
+    case WM_MOUSEMOVE: return "WM_MOUSEMOVE";
+    case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
+    case WM_LBUTTONUP: return "WM_LBUTTONUP";
+    case WM_LBUTTONDBLCLK: return "WM_LBUTTONDBLCLK";
+    case WM_RBUTTONDOWN: return "WM_RBUTTONDOWN";
+    case WM_RBUTTONUP: return "WM_RBUTTONUP";
+    case WM_RBUTTONDBLCLK: return "WM_RBUTTONDBLCLK";
+    case WM_MBUTTONDOWN: return "WM_MBUTTONDOWN";
+    case WM_MBUTTONUP: return "WM_MBUTTONUP";
+    case WM_MBUTTONDBLCLK: return "WM_MBUTTONDBLCLK";
+    case WM_MOUSEWHEEL: return "WM_MOUSEWHEEL";
+    default: return Hex(message);
+    }
+}
+
+// The viewed window: the skin's window of the id asked for, as any window class of the program.
+class ViewerWnd : public SkinKit::CSkinBaseWnd {
+public:
+    ViewerWnd(int id, const Options& options) : m_id(id), m_options(options) { }
+    void SetSkinWindowID() override { m_skinWindowId = m_id; }
+    bool ShotSaved() const { return m_shotSaved; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (m_options.log) LogMessage(message, wParam, lParam);
+        switch (message) {
+        case WM_CREATE: {
+            const LRESULT r = CSkinBaseWnd::WindowProc(message, wParam, lParam);
+            if (r == -1) return r;
+            EnableDragResize(TRUE);
+            if (m_options.width > 0) SetWindowPos(nullptr, 0, 0, m_options.width, m_options.height, SWP_NOMOVE);
+            return r;
+        }
+        case WM_PAINT: {
+            const LRESULT r = CSkinBaseWnd::WindowProc(message, wParam, lParam);
+            if (!m_options.shot.empty() && !m_shotPosted && !wParam) {
+                m_shotPosted = true;
+                PostMessage(WM_VIEWER_SHOT);
+            }
+            return r;
+        }
+        case WM_VIEWER_SHOT:
+            m_shotSaved = SaveShot();
+            Finish(m_shotSaved ? IDOK : IDABORT);
+            return 0;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+                Finish(LOWORD(wParam));
+                return 0;
+            }
+            break;
+        case WM_DESTROY:
+            if (!IsModal()) PostQuitMessage(0);
+            break;
+        default: break;
+        }
+        return CSkinBaseWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    void Finish(int result)
+    {
+        if (IsModal())
+            EndDialog(result);
+        else
+            DestroyWindow();
+    }
+
+    void LogMessage(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_COMMAND) {
+            Print("WM_COMMAND " + std::to_string(static_cast<int>(static_cast<short>(LOWORD(wParam)))) + " " +
+                  CommandName(reinterpret_cast<HWND>(lParam), HIWORD(wParam)));
+        } else if (message == WM_NOTIFY && lParam) {
+            const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
+            Print("WM_NOTIFY " + std::to_string(static_cast<int>(nm->idFrom)) + " " +
+                  std::to_string(static_cast<int>(nm->code)));
+        } else if (message == SkinKit::WM_CHILD_MOUSE_BUTTON) {
+            Print("WM_CHILD_MOUSE_BUTTON " + std::to_string(static_cast<int>(static_cast<short>(HIWORD(wParam)))) +
+                  " " + MouseName(LOWORD(wParam)));
+        } else if (message == SkinKit::WM_CHILD_OWNER_DRAW) {
+            Print("WM_CHILD_OWNER_DRAW " + std::to_string(static_cast<int>(wParam)));
+        }
+    }
+
+    // The client area as it shows, children included; outside the shape transparent.
+    bool SaveShot()
+    {
+        QImage picture = plat::ui::GrabClient(m_hWnd).convertToFormat(QImage::Format_ARGB32);
+        const QRegion shape = plat::ui::WindowShape(m_hWnd);
+        if (!shape.isEmpty()) {
+            QImage masked(picture.size(), QImage::Format_ARGB32);
+            masked.fill(Qt::transparent);
+            QPainter p(&masked);
+            p.setClipRegion(shape);
+            p.drawImage(0, 0, picture);
+            p.end();
+            picture = masked;
+        }
+        const bool ok = picture.save(QString::fromStdString(m_options.shot), "PNG");
+        if (!ok) std::fprintf(stderr, "skinviewer: cannot write %s\n", m_options.shot.c_str());
+        return ok;
+    }
+
+    int m_id;
+    const Options& m_options;
+    bool m_shotPosted = false;
+    bool m_shotSaved = false;
+};
+
+int Usage(const char* program)
+{
+    std::fprintf(stderr,
+                 "usage: %s <window id or IDs name> [--skin <skin folder>] [--modal] [--size WxH] "
+                 "[--shot <file.png>] [--log]\n",
+                 program);
+    return 2;
+}
+
+bool ParseArguments(int argc, char** argv, Options* o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&](std::string* into) {
+            if (i + 1 >= argc) return false;
+            *into = argv[++i];
+            return true;
+        };
+        if (a == "--skin") {
+            if (!next(&o->skinFolder)) return false;
+        } else if (a == "--shot") {
+            if (!next(&o->shot)) return false;
+        } else if (a == "--size") {
+            std::string size;
+            if (!next(&size) || std::sscanf(size.c_str(), "%dx%d", &o->width, &o->height) != 2 || o->width < 1 ||
+                o->height < 1) {
+                return false;
+            }
+        } else if (a == "--modal") {
+            o->modal = true;
+        } else if (a == "--log") {
+            o->log = true;
+        } else if (!a.empty() && a[0] != '-' && o->window.empty()) {
+            o->window = a;
+        } else {
+            return false;
+        }
+    }
+    return !o->window.empty();
+}
+
+// A window id written in digits, else the value "Resource.h" gives the name; -1 for neither.
+int WindowIdOf(const std::string& text)
+{
+    if (text.find_first_not_of("0123456789") == std::string::npos && text.size() < 10) return std::atoi(text.c_str());
+    return SkinKit::GetResourceValue(plat::Utf8ToUtf16(text));
+}
+
+std::u16string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return plat::Utf8ToUtf16(ec ? path : p.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseArguments(argc, argv, &options)) return Usage(argv[0]);
+    QApplication app(argc, argv);
+    plat::ui::InstallMessagePump();
+
+    const int loaded = options.skinFolder.empty()
+                           ? SkinKit::SetSkinPath()
+                           : SkinKit::LoadSkinFile(AbsolutePath(options.skinFolder + "/main.skin"));
+    if (loaded != SkinKit::kSkinOk) {
+        std::fprintf(stderr, "skinviewer: the skin did not load (%d)\n", loaded);
+        return 1;
+    }
+    const int id = WindowIdOf(options.window);
+    if (id < 0) {
+        std::fprintf(stderr, "skinviewer: \"%s\" is no window of the skin\n", options.window.c_str());
+        SkinKit::ReleaseSkin();
+        return 1;
+    }
+
+    int status = 0;
+    {
+        ViewerWnd wnd(id, options);
+        if (options.modal) {
+            const int result = wnd.DoModal();
+            Print("DoModal " + std::to_string(result));
+            if (result == -1) status = 1;
+        } else if (!wnd.Create(static_cast<UINT>(id), WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX,
+                               nullptr)) {
+            std::fprintf(stderr, "skinviewer: window %d could not be created\n", id);
+            status = 1;
+        } else {
+            wnd.CenterWindow();
+            wnd.ShowWindow(SW_SHOW);
+            plat::ui::RunMessageLoop();
+        }
+        if (!options.shot.empty() && status == 0 && !wnd.ShotSaved()) status = 1;
+    }
+    plat::ui::PumpMessages();
+    SkinKit::ReleaseSkin();
+    return status;
+}
