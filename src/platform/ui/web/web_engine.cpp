@@ -20,7 +20,8 @@
 
 namespace plat::ui::web {
 namespace detail {
-void RegisterBrowserClass();  // web_browser.cpp
+void RegisterBrowserClass();   // web_browser.cpp
+void RegisterChatViewClass();  // chat_view.cpp
 }
 
 namespace {
@@ -62,6 +63,7 @@ void PrepareWebEngine()
         QWebEngineUrlScheme::registerScheme(scheme);
     }
     detail::RegisterBrowserClass();
+    detail::RegisterChatViewClass();
 }
 
 bool IsProgramScheme(std::u16string_view scheme)

@@ -16,7 +16,8 @@
 
 namespace plat::ui::web {
 
-// Idempotent. Also registers the browser window class (web_browser.h).
+// Idempotent. Also registers the browser window class (web_browser.h) and the chat view class
+// (chat_view.h).
 void PrepareWebEngine();
 
 // The program's link schemes: "ormaid", "vcx", "ormap", "tolvcb", "tolhide", "tolgrp",

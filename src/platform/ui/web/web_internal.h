@@ -27,6 +27,8 @@ struct PageOptions {
 // The script injected at document creation into every frame: the web channel's client, the link
 // listener, the guard against page-started navigations to the program's schemes, the options.
 QString IsolatedWorldScript(const PageOptions& options);
+// The web channel's client script (for the isolated worlds that report to the program).
+QString WebChannelClient();
 // A statement for the isolated world that applies changed options to the document shown.
 QString ApplyOptionsStatement(const PageOptions& options);
 

@@ -181,6 +181,8 @@ QString OptionsLiteral(const PageOptions& options)
         .arg(options.scrollBars ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+}  // namespace
+
 QString WebChannelClient()
 {
     // The web channel's client script, as the web channel library ships it.
@@ -188,8 +190,6 @@ QString WebChannelClient()
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll());
 }
-
-}  // namespace
 
 QString IsolatedWorldScript(const PageOptions& options)
 {
