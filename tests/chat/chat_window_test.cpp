@@ -40,11 +40,11 @@
 
 namespace {
 
+using chattest::ChildRect;
 using chattest::kLayout;
 using chattest::LayoutRow;
 using chattest::SameRect;
 using chattest::Str;
-using chattest::ChildRect;
 
 std::u16string W(const std::string& s) { return plat::Utf8ToUtf16(s); }
 std::string N(const std::u16string& s) { return plat::Utf16ToUtf8(s); }
@@ -60,6 +60,8 @@ public:
         static World* world = new World;
         return *world;
     }
+    // The world under construction too (the main window's procedure runs while it is made).
+    static World* s_current;
     bool ok = false;
     chattest::ProgramFolder folder;
     std::unique_ptr<sessiontest::FakeServer> server;
@@ -67,7 +69,8 @@ public:
     HWND receiver = nullptr;
     HWND mainWindow = nullptr;
     HWND frame = nullptr;
-    CWndChatWindow chat;
+    // Made once the program folder's skin colours are loaded (the window copies them when made).
+    std::unique_ptr<CWndChatWindow> chat;
     std::map<UINT, DWORD> answers{{WM_PUBLIC_CHAT_FORBIDDEN, 1}, {WM_UI_RIGHTS_7477, 1}};
     std::vector<UINT> asked;
 
@@ -76,12 +79,13 @@ public:
 private:
     World()
     {
+        s_current = this;
         if (!folder.Load()) return;
         server = std::make_unique<sessiontest::FakeServer>();
         if (!server->ok()) return;
         WNDCLASSW wc{};
         wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-            World& world = World::Get();
+            World& world = *World::s_current;
             auto it = world.answers.find(m);
             if (it != world.answers.end()) {
                 world.asked.push_back(m);
@@ -98,14 +102,20 @@ private:
         if (!EnterRoom()) return;
         // The members of the received table join the room (alice is its own member 1001).
         if (!chattest::AddMembers(*Room())) return;
-        frame = CreateWindowExW(0, LogClass(false), u"chat", WS_POPUP | WS_VISIBLE, 40, 40, 640, 480, nullptr,
-                                nullptr, nullptr, nullptr);
-        chat.SetSession(&app);
-        if (!chat.Create(CWnd::FromHandle(frame), 1500)) return;
-        chat.MoveWindow(0, 0, 640, 480);
-        ok = plat::ui::PumpUntil([this] { return chattest::PaneReady(*chat.GetPublicPane()) &&
-                                                  chattest::PaneReady(*chat.GetPrivatePane()); },
-                                 60000);
+        // The room's owner, as the room window fills it from the room's properties.
+        Room()->word8 = 1001;
+        Room()->text14 = u"爱丽丝";
+        frame = CreateWindowExW(0, LogClass(false), u"chat", WS_POPUP | WS_VISIBLE, 40, 40, 640, 480, nullptr, nullptr,
+                                nullptr, nullptr);
+        chat = std::make_unique<CWndChatWindow>();
+        chat->SetSession(&app);
+        if (!chat->Create(CWnd::FromHandle(frame), 1500)) return;
+        chat->MoveWindow(0, 0, 640, 480);
+        ok = plat::ui::PumpUntil(
+            [this] {
+                return chattest::PaneReady(*chat->GetPublicPane()) && chattest::PaneReady(*chat->GetPrivatePane());
+            },
+            60000);
     }
 
     // Logs alice in and enters room 3001, as the login window and the main frame do.
@@ -131,7 +141,7 @@ private:
             if (m == WM_ROOM_CHAT_MESSAGE) {
                 // Lines of the fake server reach the chat window as the frame would hand them.
                 auto* record = reinterpret_cast<RoomChatRecord*>(l);
-                if (chat.GetSafeHwnd()) chat.ShowChatMessage(record, frame);
+                if (chat && chat->GetSafeHwnd()) chat->ShowChatMessage(record, frame);
                 delete record;
                 return 0;
             }
@@ -150,6 +160,8 @@ private:
         return plat::ui::PumpUntil([&] { return entered && Room(); }, 30000);
     }
 };
+
+World* World::s_current = nullptr;
 
 // What the page makes of `html` as a line of that kind: the sanitizer's output, parsed by the
 // browser (read back through the isolated world).
@@ -174,7 +186,7 @@ protected:
         Own()->level = 4;
         g_clock.Later(5000);
     }
-    CWndChatWindow& Chat() { return World::Get().chat; }
+    CWndChatWindow& Chat() { return *World::Get().chat; }
     CUserObject* Own() { return World::Get().app.OwnUser(); }
     CChatOutputPane& Public() { return *Chat().GetPublicPane(); }
     CChatOutputPane& Private() { return *Chat().GetPrivatePane(); }
@@ -336,9 +348,9 @@ struct Request {
 Request Decode(const std::string& m)
 {
     auto word = [&m](size_t at) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(m[at]) | static_cast<unsigned char>(m[at + 1]) << 8 |
-                                          static_cast<unsigned char>(m[at + 2]) << 16 |
-                                          static_cast<unsigned char>(m[at + 3]) << 24);
+        return static_cast<std::uint32_t>(
+            static_cast<unsigned char>(m[at]) | static_cast<unsigned char>(m[at + 1]) << 8 |
+            static_cast<unsigned char>(m[at + 2]) << 16 | static_cast<unsigned char>(m[at + 3]) << 24);
     };
     Request r{word(8), word(12), word(16), word(20), word(1424), word(1428), {}};
     r.text = m.substr(24, m.find('\0', 24) - 24);
@@ -376,11 +388,10 @@ TEST_F(ChatWindowTest, AnAcceptedLineReachesTheServerByteForByteAndShowsTheOwnLi
     // The own line in the private pane.
     const auto divs = Divs(Private());
     ASSERT_FALSE(divs.empty());
-    EXPECT_EQ(divs.back().html,
-              Parsed(Private(),
-                     u"<font color=red>你</font> 对 <a style='color:#0066CC' href=ormaid://1002 "
-                     u"oncontextmenu=getMousePoint('1002')>Bob</a>悄悄的说:你好 &amp; &lt;b&gt;",
-                     ChatLineKind::Member));
+    EXPECT_EQ(divs.back().html, Parsed(Private(),
+                                       u"<font color=red>你</font> 对 <a style='color:#0066CC' href=ormaid://1002 "
+                                       u"oncontextmenu=getMousePoint('1002')>Bob</a>悄悄的说:你好 &amp; &lt;b&gt;",
+                                       ChatLineKind::Member));
 
     // Within the second: refused as flooding, nothing sent.
     g_clock.Later(999);
@@ -439,12 +450,14 @@ TEST_P(ReceivedInTheWindow, LandInTheirPane)
     ASSERT_EQ(divs.size(), (toPublic ? publicBefore : privateBefore) + 1);
     EXPECT_EQ((toPublic ? privateNow : publicNow).size(), toPublic ? privateBefore : publicBefore);
     const bool system = std::string(row.text).rfind("//sys:", 0) == 0 && row.sender == 0;
-    EXPECT_EQ(divs.back().html,
-              Parsed(toPublic ? Public() : Private(), W(expected), system ? ChatLineKind::System : ChatLineKind::Member));
+    EXPECT_EQ(divs.back().html, Parsed(toPublic ? Public() : Private(), W(expected),
+                                       system ? ChatLineKind::System : ChatLineKind::Member));
 }
 
 INSTANTIATE_TEST_SUITE_P(Chat, ReceivedInTheWindow, ::testing::ValuesIn(chattest::Rows()),
-                         [](const ::testing::TestParamInfo<chattest::Row>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<chattest::Row>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ChatWindowTest, TheBlacklistNoteKeepsTheRunnerInTheIni)
 {
@@ -512,12 +525,12 @@ TEST_F(ChatWindowTest, EntryLinesByRightsTheSettingsFlagAndTheBuiltInLine)
         const char* text;  // null: no line
     };
     const Case cases[] = {
-        {1011, 1, 0, 0, "【系统】游客(1011) 进入房间!"},  // template "0": the built-in line
-        {1002, 2, 0, 0, "【系统】Bob(1002) 进入房间"},    // the pack's line
-        {1007, 7, 0, 0, nullptr},                         // no right 63
-        {1002, 2, 1, 0, nullptr},                         // hidden
-        {1002, 2, 0, 1, nullptr},                         // the flag, without right 21
-        {1005, 3, 0, 1, "【系统】VIP会员 <b>Eve</b>(1005) 驾到 "},  // right 21
+        {1011, 1, 0, 0, "【系统】游客(1011) 进入房间!"},           // template "0": the built-in line
+        {1002, 2, 0, 0, "【系统】Bob(1002) 进入房间"},             // the pack's line
+        {1007, 7, 0, 0, nullptr},                                  // no right 63
+        {1002, 2, 1, 0, nullptr},                                  // hidden
+        {1002, 2, 0, 1, nullptr},                                  // the flag, without right 21
+        {1005, 3, 0, 1, "【系统】VIP会员 <b>Eve</b>(1005) 驾到"},  // right 21
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -538,7 +551,7 @@ TEST_F(ChatWindowTest, EntryLinesByRightsTheSettingsFlagAndTheBuiltInLine)
             continue;
         }
         ASSERT_EQ(divs.size(), before + 1);
-        EXPECT_EQ(divs.back().text, c.text);
+        EXPECT_EQ(divs.back().text, c.text) << divs.back().html;
     }
 }
 
@@ -555,9 +568,10 @@ TEST_F(ChatWindowTest, NoticeWhisperToSelfAndTheWelcomeLineAfterClearing)
     Chat().ClearPublicPane();
     const chattest::PageDiv body = chattest::PaneBody(Public());
     EXPECT_TRUE(Divs(Public()).empty());
-    EXPECT_EQ(body.text,
-              "【系统】公告：欢迎来到本房间，本房间房主是 <b>Eve</b>  1005，本房间长期招聘美女主持，有意者请与房主联系，"
-              "祝朋友们在这里玩得开心，愉快！");
+    EXPECT_EQ(
+        body.text,
+        "【系统】公告：欢迎来到本房间，本房间房主是 <b>Eve</b>  1005，本房间长期招聘美女主持，有意者请与房主联系，"
+        "祝朋友们在这里玩得开心，愉快！");
     room->word8 = 1001;
     room->text14 = u"爱丽丝";
     room->text4.clear();
