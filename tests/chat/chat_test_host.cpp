@@ -323,7 +323,18 @@ void Host::Command(const std::string& line)
         QWidget* widget = plat::ui::WidgetForWindow(m_edit.GetSafeHwnd());
         if (!widget) return Answer("fail");
         widget->setFocus();
-        QTest::keyClicks(widget, QString::fromUtf8(Unhex(arg).c_str()));
+        // One key event per character; those beyond ASCII carry only their text, as an input
+        // method delivers them.
+        const QString text = QString::fromUtf8(Unhex(arg).c_str());
+        for (int i = 0; i < text.size(); ++i) {
+            const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
+            const QString ch = text.mid(i, pair ? 2 : 1);
+            if (pair) ++i;
+            if (ch.size() == 1 && ch[0].unicode() < 0x7F && ch[0].unicode() >= 0x20)
+                QTest::keyClick(widget, ch[0].toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, ch, Qt::NoModifier);
+        }
         QTest::keyClick(widget, Qt::Key_Return);
         plat::ui::PumpMessages();
         return Answer("ok");

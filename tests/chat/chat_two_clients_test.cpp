@@ -46,6 +46,14 @@ bool WaitDiv(HostProcess& host, int pane, Match match, Div* found = nullptr, int
     return false;
 }
 
+// A pane's lines as text, for a failure's message.
+std::string Dump(HostProcess& host, int pane)
+{
+    std::string out;
+    for (const Div& d : host.Divs(pane)) out += d.html + "\n";
+    return out;
+}
+
 class TwoClients : public ::testing::Test {
 protected:
     void SetUp() override
@@ -96,7 +104,8 @@ TEST_F(TwoClients, ExchangeLinesAndEachChecksTheOthersPage)
 
     // A message code of the line's own number expands; one of another number stays as typed.
     ASSERT_EQ(Say(alice, "看{!2-5-*#$bo@&*!}和{!2-5-123!}"), "ok");
-    ASSERT_TRUE(WaitDiv(bob, 1, [](const Div& d) { return Contains(d.text, "看和{!2-5-123!}"); }, &line));
+    ASSERT_TRUE(WaitDiv(bob, 1, [](const Div& d) { return Contains(d.text, "看和{!2-5-123!}"); }, &line))
+        << Dump(bob, 1);
     EXPECT_TRUE(Contains(line.html, "emotion/5.gif")) << line.html;
 
     // A mood greeting and an action emoticon (its sentence names the sender and "你").
