@@ -78,14 +78,12 @@ std::string Hex(const std::string& bytes)
 std::string Unhex(const std::string& hex)
 {
     std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return out;
 }
 
-void Answer(const std::string& line)
-{
-    std::cout << line << "\n" << std::flush;
-}
+void Answer(const std::string& line) { std::cout << line << "\n" << std::flush; }
 
 chattest::SteppedWallClock g_clock;
 
@@ -131,14 +129,15 @@ public:
         wc.lpszClassName = u"OrmaChatTestHost";
         RegisterClassW(&wc);
         const std::u16string title = u"聊天 - " + plat::Utf8ToUtf16(m_account);
-        m_frame = CreateWindowExW(0, u"OrmaChatTestHost", title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20,
-                                  640, 480, nullptr, nullptr, nullptr, nullptr);
+        m_frame = CreateWindowExW(0, u"OrmaChatTestHost", title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 640,
+                                  480, nullptr, nullptr, nullptr, nullptr);
         if (!m_frame) return false;
         // The window is 640 x 480 as the member sees it: its client area fills it.
         SetWindowPos(m_frame, nullptr, 20, 20, 640, 480, SWP_NOZORDER);
         plat::ui::SetMainWindow(m_frame);
 
-        m_receiver = plat::CreateMessageWindow([this](HWND h, UINT m, WPARAM w, LPARAM l) { return Receive(h, m, w, l); });
+        m_receiver =
+            plat::CreateMessageWindow([this](HWND h, UINT m, WPARAM w, LPARAM l) { return Receive(h, m, w, l); });
         if (!m_app.Init()) return false;
         m_app.SetReceiverWindow(m_receiver);
         m_app.OwnUser()->password = m_password;
@@ -222,9 +221,9 @@ private:
         CSkinWnd* place = m_chat.GetInputPlace();
         RECT inside{};
         place->GetClientRect(&inside);
-        HWND edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 4, 4,
-                                    std::max<int>(0, inside.right - 8), 24, place->GetSafeHwnd(), nullptr, nullptr,
-                                    nullptr);
+        HWND edit =
+            CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 4, 4,
+                            std::max<int>(0, inside.right - 8), 24, place->GetSafeHwnd(), nullptr, nullptr, nullptr);
         m_edit.SubclassWindow(edit);
         // What the room window does when the room opens.
         m_chat.ShowSystemNotices();

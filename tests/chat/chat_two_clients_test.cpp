@@ -61,9 +61,10 @@ protected:
         m_server = std::make_unique<sessiontest::FakeServer>(std::vector<std::string>{"room/private_to_all=1"});
         ASSERT_TRUE(m_server->ok());
         auto args = [this](const char* account, const char* password) {
-            return std::vector<std::string>{"--account", account, "--password", password, "--login-port",
-                                            std::to_string(m_server->loginPort()), "--room-port",
-                                            std::to_string(m_server->roomPort())};
+            return std::vector<std::string>{"--account",    account,
+                                            "--password",   password,
+                                            "--login-port", std::to_string(m_server->loginPort()),
+                                            "--room-port",  std::to_string(m_server->roomPort())};
         };
         m_alice = std::make_unique<HostProcess>(HostExe(), args("alice", "secret"));
         ASSERT_EQ(m_alice->Ask("ready"), "ready 1001");
@@ -71,7 +72,8 @@ protected:
         ASSERT_EQ(m_bob->Ask("ready"), "ready 1002");
         // Each knows the other: alice heard bob arrive, bob found alice in his first page.
         bool both = false;
-        for (int i = 0; i < 200 && !both; ++i) both = m_alice->Ask("knows 1002") == "yes" && m_bob->Ask("knows 1001") == "yes";
+        for (int i = 0; i < 200 && !both; ++i)
+            both = m_alice->Ask("knows 1002") == "yes" && m_bob->Ask("knows 1001") == "yes";
         ASSERT_TRUE(both) << m_server->Log();
     }
     void TearDown() override
@@ -97,23 +99,27 @@ TEST_F(TwoClients, ExchangeLinesAndEachChecksTheOthersPage)
     ASSERT_EQ(alice.Ask("target 0 0"), "ok");
     ASSERT_EQ(Say(alice, "& < > \" '"), "ok");
     Div line;
-    ASSERT_TRUE(WaitDiv(bob, 1, [](const Div& d) { return Contains(d.text, "说:& < > \" '"); }, &line));
+    ASSERT_TRUE(WaitDiv(
+        bob, 1, [](const Div& d) { return Contains(d.text, "说:& < > \" '"); }, &line));
     EXPECT_TRUE(Contains(line.text, "爱丽丝 对 [大家] 说:& < > \" '")) << line.text;
     EXPECT_TRUE(Contains(line.html, "&amp; &lt; &gt; \" '")) << line.html;
     ASSERT_TRUE(WaitDiv(alice, 2, [](const Div& d) { return Contains(d.text, "你 对 [大家] 说:& < > \" '"); }));
 
     // A message code of the line's own number expands; one of another number stays as typed.
     ASSERT_EQ(Say(alice, "看{!2-5-*#$bo@&*!}和{!2-5-123!}"), "ok");
-    ASSERT_TRUE(WaitDiv(bob, 1, [](const Div& d) { return Contains(d.text, "看和{!2-5-123!}"); }, &line))
+    ASSERT_TRUE(WaitDiv(
+        bob, 1, [](const Div& d) { return Contains(d.text, "看和{!2-5-123!}"); }, &line))
         << Dump(bob, 1);
     EXPECT_TRUE(Contains(line.html, "emotion/5.gif")) << line.html;
 
     // A mood greeting and an action emoticon (its sentence names the sender and "你").
     ASSERT_EQ(Say(alice, "{!10-3-*#$bo@&*!}"), "ok");
-    ASSERT_TRUE(WaitDiv(bob, 1, [](const Div& d) { return Contains(d.text, "赞"); }, &line));
+    ASSERT_TRUE(WaitDiv(
+        bob, 1, [](const Div& d) { return Contains(d.text, "赞"); }, &line));
     EXPECT_FALSE(Contains(line.text, "{!10")) << line.text;
     ASSERT_EQ(Say(alice, "{!9-1-*#$bo@&*-拥抱-一下-12:00:00-1001!}"), "ok");
-    ASSERT_TRUE(WaitDiv(bob, 1, [](const Div& d) { return Contains(d.text, "爱丽丝拥抱你一下"); }, &line));
+    ASSERT_TRUE(WaitDiv(
+        bob, 1, [](const Div& d) { return Contains(d.text, "爱丽丝拥抱你一下"); }, &line));
     EXPECT_TRUE(Contains(line.html, "<table")) << line.html;
     EXPECT_TRUE(Contains(line.text, "12:00:00")) << line.text;
 
@@ -137,11 +143,12 @@ TEST_F(TwoClients, ExchangeLinesAndEachChecksTheOthersPage)
     // Raw hostile markup from a client that skips escaping: nothing runs, only allowed elements.
     ASSERT_EQ(bob.Ask("target 0 0"), "ok");
     ASSERT_EQ(bob.Ask("raw " + chattest::HexOf("<script>document.title='pwned'</script><img src=x "
-                                              "onerror=\"document.title='pwned'\"><b>粗体</b><a "
-                                              "href=\"javascript:document.title='pwned'\">链接</a><iframe "
-                                              "src=\"http://127.0.0.1:1/\"></iframe>结束")),
+                                               "onerror=\"document.title='pwned'\"><b>粗体</b><a "
+                                               "href=\"javascript:document.title='pwned'\">链接</a><iframe "
+                                               "src=\"http://127.0.0.1:1/\"></iframe>结束")),
               "ok");
-    ASSERT_TRUE(WaitDiv(alice, 1, [](const Div& d) { return Contains(d.text, "粗体链接结束"); }, &line));
+    ASSERT_TRUE(WaitDiv(
+        alice, 1, [](const Div& d) { return Contains(d.text, "粗体链接结束"); }, &line));
     EXPECT_FALSE(Contains(line.html, "script")) << line.html;
     EXPECT_FALSE(Contains(line.html, "onerror")) << line.html;
     EXPECT_FALSE(Contains(line.html, "javascript")) << line.html;
@@ -157,7 +164,8 @@ TEST_F(TwoClients, ExchangeLinesAndEachChecksTheOthersPage)
     ASSERT_EQ(bob.Ask("reply " + chattest::HexOf("我不在{!2-7-*#$bo@&*!}")), "ok");
     ASSERT_EQ(alice.Ask("target 1002 1"), "ok");
     ASSERT_EQ(Say(alice, "在吗"), "ok");
-    ASSERT_TRUE(WaitDiv(alice, 2, [](const Div& d) { return Contains(d.text, "Bob 对 你 悄悄的说:我不在"); }, &line));
+    ASSERT_TRUE(WaitDiv(
+        alice, 2, [](const Div& d) { return Contains(d.text, "Bob 对 你 悄悄的说:我不在"); }, &line));
     EXPECT_TRUE(Contains(line.html, "emotion/7.gif")) << line.html;
     EXPECT_FALSE(Contains(line.text, "bo@&")) << line.text;
 
@@ -169,7 +177,10 @@ TEST_F(TwoClients, ExchangeLinesAndEachChecksTheOthersPage)
     ASSERT_EQ(alice.Ask("later 2000"), "ok");
     ASSERT_EQ(alice.Type("还在吗"), "ok");
     ASSERT_TRUE(WaitDiv(bob, 2, [](const Div& d) { return Contains(d.text, "说:还在吗"); }));
-    ASSERT_TRUE(WaitDiv(bob, 2, [](const Div& d) { return d.html == "<font color=\"green\">请不要刷屏!</font>"; }));
+    ASSERT_TRUE(WaitDiv(bob, 2, [](const Div& d) {
+        return d.html ==
+               "<font color=\"green\">【系统】</font><span><font color=\"green\">请不要刷屏!</font></span><br>";
+    })) << Dump(bob, 2);
 }
 
 // What a member sees: alice's window after a short conversation, saved as a picture (run under
