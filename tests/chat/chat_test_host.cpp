@@ -59,6 +59,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -147,7 +148,7 @@ public:
 
     void Stop()
     {
-        if (m_chat.GetSafeHwnd()) m_chat.DestroyWindow();
+        if (m_chat && m_chat->GetSafeHwnd()) m_chat->DestroyWindow();
         if (m_frame) DestroyWindow(m_frame);
         m_app.Shutdown();
         ShutdownSocketRuntime();
@@ -187,13 +188,13 @@ private:
             // The room window's part: the newcomer's entry line.
             if (CClientRoomObject* room = Room()) {
                 const CRefPtr<CUserObject> user = room->GetUser(static_cast<std::int32_t>(lParam));
-                if (user && m_chat.GetSafeHwnd()) m_chat.ShowUserEnter(user.Get());
+                if (user && m_chat && m_chat->GetSafeHwnd()) m_chat->ShowUserEnter(user.Get());
             }
             return 0;
         case WM_ROOM_CHAT_MESSAGE: {
             // The frame's room logic is not here yet: the record goes to the chat window as it came.
             auto* record = reinterpret_cast<RoomChatRecord*>(lParam);
-            if (m_chat.GetSafeHwnd()) m_chat.ShowChatMessage(record, m_frame);
+            if (m_chat && m_chat->GetSafeHwnd()) m_chat->ShowChatMessage(record, m_frame);
             delete record;
             return 0;
         }
@@ -205,7 +206,7 @@ private:
 
     void OnEntered()
     {
-        if (m_chat.GetSafeHwnd()) return;
+        if (m_chat && m_chat->GetSafeHwnd()) return;
         // The owner the room's properties name (the session leaves these fields to the room
         // windows): alice, with the room's welcome text.
         if (CClientRoomObject* room = Room()) {
@@ -213,12 +214,13 @@ private:
             room->text14 = u"爱丽丝";
             room->text4 = u"欢迎光临，有事请留言 @@5";
         }
-        m_chat.SetSession(&m_app);
+        m_chat = std::make_unique<CWndChatWindow>();
+        m_chat->SetSession(&m_app);
         RECT client{};
         GetClientRect(m_frame, &client);
-        if (!m_chat.Create(CWnd::FromHandle(m_frame), 1500)) return;
-        m_chat.MoveWindow(&client);
-        CSkinWnd* place = m_chat.GetInputPlace();
+        if (!m_chat->Create(CWnd::FromHandle(m_frame), 1500)) return;
+        m_chat->MoveWindow(&client);
+        CSkinWnd* place = m_chat->GetInputPlace();
         RECT inside{};
         place->GetClientRect(&inside);
         HWND edit =
@@ -226,22 +228,22 @@ private:
                             std::max<int>(0, inside.right - 8), 24, place->GetSafeHwnd(), nullptr, nullptr, nullptr);
         m_edit.SubclassWindow(edit);
         // What the room window does when the room opens.
-        m_chat.ShowSystemNotices();
-        m_chat.ShowRoomNotice();
-        m_chat.ShowWhisperToSelf();
+        m_chat->ShowSystemNotices();
+        m_chat->ShowRoomNotice();
+        m_chat->ShowWhisperToSelf();
     }
 
     bool PanesReady()
     {
-        return m_chat.GetSafeHwnd() && chattest::PaneReady(*m_chat.GetPublicPane()) &&
-               chattest::PaneReady(*m_chat.GetPrivatePane());
+        return m_chat && m_chat->GetSafeHwnd() && chattest::PaneReady(*m_chat->GetPublicPane()) &&
+               chattest::PaneReady(*m_chat->GetPrivatePane());
     }
 
     CChatOutputPane* Pane(const std::string& which)
     {
-        if (!m_chat.GetSafeHwnd()) return nullptr;
-        if (which == "1") return m_chat.GetPublicPane();
-        return m_chat.GetPrivatePane();
+        if (!m_chat || !m_chat->GetSafeHwnd()) return nullptr;
+        if (which == "1") return m_chat->GetPublicPane();
+        return m_chat->GetPrivatePane();
     }
 
     chattest::ProgramFolder m_folder;
@@ -251,7 +253,8 @@ private:
     HWND m_frame = nullptr;
     HWND m_receiver = nullptr;
     CClientApplication m_app;
-    CWndChatWindow m_chat;
+    // Made once the program folder's skin colours are loaded (the window copies them when made).
+    std::unique_ptr<CWndChatWindow> m_chat;
     LineEdit m_edit;
     std::int32_t m_target = 0;
     bool m_private = false;
@@ -294,8 +297,8 @@ void Host::SendTyped()
     // The input bar's escaping: only picture tags of this line's number are kept.
     const std::u16string wire = EscapeChatHtmlKeepMatchingImages(ReplaceMessageNumberPlaceholder(typed, number), key);
     std::u16string display = wire;
-    CWndChatWindow::ExpandMessageCodes(display, &m_chat, number);
-    m_chat.SendChat(m_frame, wire, m_private ? TRUE : FALSE, m_target, display, number);
+    CWndChatWindow::ExpandMessageCodes(display, m_chat.get(), number);
+    m_chat->SendChat(m_frame, wire, m_private ? TRUE : FALSE, m_target, display, number);
     m_edit.SetWindowText(u"");
 }
 
@@ -353,7 +356,7 @@ void Host::Command(const std::string& line)
     if (verb == "reply") {
         m_replyOn = arg != "-";
         m_reply = m_replyOn ? plat::Utf8ToUtf16(Unhex(arg)) : std::u16string();
-        m_chat.SetInputBar(&m_bar);
+        m_chat->SetInputBar(&m_bar);
         return Answer("ok");
     }
     if (verb == "divs" || verb == "body" || verb == "names" || verb == "title") {
@@ -371,6 +374,23 @@ void Host::Command(const std::string& line)
         return;
     }
     if (verb == "shot") {
+        // Pictures load after their line is in the page: wait until every one has.
+        auto loaded = [this](const char* which) {
+            CChatOutputPane* pane = Pane(which);
+            return pane &&
+                   chattest::RunInPane(*pane, u"(function(){for(var i=0;i<document.images.length;i++)"
+                                              u"if(!document.images[i].complete)return '0';return '1';})()") == u"1";
+        };
+        plat::ui::PumpUntil([&] { return loaded("1") && loaded("2"); }, 30000);
+        // Then until each page has drawn two frames since (what the window shows has caught up).
+        for (const char* which : {"1", "2"}) {
+            CChatOutputPane* pane = Pane(which);
+            if (!pane) continue;
+            chattest::RunInPane(*pane, u"(function(){window.__shotFrames=0;requestAnimationFrame(function(){"
+                                       u"requestAnimationFrame(function(){window.__shotFrames=2;});});return '1';})()");
+            plat::ui::PumpUntil([&] { return chattest::RunInPane(*pane, u"String(window.__shotFrames)") == u"2"; },
+                                30000);
+        }
         plat::ui::PumpMessages();
         return Answer(plat::ui::SaveClientShot(m_frame, arg) ? "ok" : "fail");
     }
