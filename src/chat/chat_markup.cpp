@@ -6,6 +6,7 @@
 #include "platform/respack/resource_mrg.h"
 #include "platform/respack/token_fill.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -170,7 +171,8 @@ void ParseUserLinkFrom(std::u16string_view line, std::size_t from, int& userId, 
     const std::size_t quote = line.find(u'\'', idStart);
     if (quote == std::u16string_view::npos) return;
     userId = _wtoi(std::u16string(line.substr(idStart, quote - idStart)).c_str());
-    nameStart = static_cast<int>(quote + 3);
+    // The name follows "')>"; a line that ends before that gives its end, never an index past it.
+    nameStart = static_cast<int>(std::min(quote + 3, line.size()));
     if (after) *after = quote + 1;
 }
 

@@ -85,8 +85,8 @@ std::u16string MakeMoodGreeting(int mood);
 void ExpandMoodMarkers(std::u16string& html);
 
 // The user id of the first (second) "getMousePoint('" of a line and the index where the link's
-// visible name begins (just after the "')>" that follows it); -1 and -1 without such a link, or
-// when its quote is not closed.
+// visible name begins (just after the "')>" that follows it, at most the line's length); -1 and
+// -1 without such a link, or when its quote is not closed.
 void ParseFirstUserLink(std::u16string_view line, int& userId, int& nameStart);
 void ParseSecondUserLink(std::u16string_view line, int& userId, int& nameStart);
 

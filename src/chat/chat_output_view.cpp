@@ -58,11 +58,11 @@ struct UserCommand {
     WPARAM wParam;
 };
 constexpr UserCommand kUserCommands[] = {
-    {34465, WM_UI_USER_DIALOG, 0},   {34466, WM_UI_REQUEST_VIDEO, 0},   {34467, WM_UI_PUT_ON_MIC, 1},
-    {34468, WM_UI_PUT_ON_MIC, 0},    {34469, WM_UI_KICK_USER, 0},       {34470, WM_UI_TOGGLE_BLOCK_USER, 0},
-    {34471, WM_UI_BLACKLIST_USER, 0}, {34472, WM_UI_ADD_MANAGER, 0},    {34473, WM_UI_FWD_7441, 0},
-    {34474, WM_UI_FWD_7442, 0},      {34475, WM_UI_MUTE_USER, 0},       {34476, WM_UI_USER_MENU_744F, 1},
-    {34477, WM_UI_VOTE, 0},          {34483, WM_UI_KICK_USER_2, 0},
+    {34465, WM_UI_USER_DIALOG, 0},    {34466, WM_UI_REQUEST_VIDEO, 0}, {34467, WM_UI_PUT_ON_MIC, 1},
+    {34468, WM_UI_PUT_ON_MIC, 0},     {34469, WM_UI_KICK_USER, 0},     {34470, WM_UI_TOGGLE_BLOCK_USER, 0},
+    {34471, WM_UI_BLACKLIST_USER, 0}, {34472, WM_UI_ADD_MANAGER, 0},   {34473, WM_UI_FWD_7441, 0},
+    {34474, WM_UI_FWD_7442, 0},       {34475, WM_UI_MUTE_USER, 0},     {34476, WM_UI_USER_MENU_744F, 1},
+    {34477, WM_UI_VOTE, 0},           {34483, WM_UI_KICK_USER_2, 0},
 };
 static_assert(CChatOutputView::CommandOf(CChatOutputView::kItemUserDialog) == 34465);
 static_assert(CChatOutputView::CommandOf(CChatOutputView::kItemAutoBan) == 34484);

@@ -200,7 +200,8 @@ BOOL CHTMLWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
         auto* link = reinterpret_cast<NMCHATVIEWLINK*>(nm);
         BOOL cancel = TRUE;
         // Only what the member activated; navigations the page starts stay cancelled.
-        if (link->origin == CVL_LINK) OnLinkClicked(link->href ? link->href : u"", &cancel, link->inMemberLine != FALSE);
+        if (link->origin == CVL_LINK)
+            OnLinkClicked(link->href ? link->href : u"", &cancel, link->inMemberLine != FALSE);
         return TRUE;
     }
     case CVN_CONTEXTMENU: {

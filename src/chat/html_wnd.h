@@ -92,8 +92,8 @@ protected:
 
 private:
     struct Entry {
-        bool line;    // a DIV line, else a raw write
-        bool member;  // a member's line
+        bool line;            // a DIV line, else a raw write
+        bool member;          // a member's line
         std::u16string html;  // sanitized
     };
     void Record(Entry entry);

@@ -300,6 +300,8 @@ TEST(ChatMarkup, UserLinks)
         {"quote not closed", u"getMousePoint('7", -1, -1, -1, -1},
         {"second quote not closed", u"getMousePoint('7')>a getMousePoint('8", 7, 19, -1, -1},
         {"not a number", u"getMousePoint('x')>n", 0, 19, -1, -1},
+        {"line ends at the quote", u"getMousePoint('7')", 7, 18, -1, -1},
+        {"second line ends at the quote", u"getMousePoint('7')>a getMousePoint('8'", 7, 19, 8, 38},
     };
     for (const Case& c : cases) {
         int id = 99, start = 99;

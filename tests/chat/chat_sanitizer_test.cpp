@@ -4,6 +4,7 @@
 // The rendering of the same tables in a real view is chat_view_hostile_test.cpp.
 #include "chat/chat_markup.h"
 #include "chat/chat_sanitizer.h"
+#include "chat/vcx_link.h"
 #include "chat_scan.h"
 #include "sanitizer_cases.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -189,6 +191,80 @@ TEST(ChatSanitizer, AllowList)
     EXPECT_TRUE(IsAllowedChatAttribute(u"marquee", u"onmouseout", ChatLineKind::System));
     EXPECT_FALSE(IsAllowedChatAttribute(u"img", u"onerror", ChatLineKind::System));
     EXPECT_FALSE(IsAllowedChatAttribute(u"span", u"id", ChatLineKind::System));
+}
+
+// The call link as the view reads it into the call record.
+TEST(VcxLink, FieldsFillTheRecord)
+{
+    auto text = [](const VideoCallRecord& r, std::size_t offset) {
+        return std::string(reinterpret_cast<const char*>(&r) + offset);
+    };
+    auto word = [](const VideoCallRecord& r, std::size_t offset) {
+        std::int32_t v;
+        std::memcpy(&v, reinterpret_cast<const char*>(&r) + offset, 4);
+        return v;
+    };
+    const std::string han12 = "中中中中中中中中中中中中";  // 36 bytes
+    std::string han200;
+    for (int i = 0; i < 200; ++i) han200 += "文";  // 600 bytes
+    struct Case {
+        const char* name;
+        std::string url;
+        bool parsed, refuse;
+        std::string callId, mediaType;
+        std::int32_t seq, callee, port;
+    } cases[] = {
+        {"every key", "vcx://callid:ab;seq:7;vcbid:3;caller:4;callee:5;mediatype:x/y;action:1;host:2;port:9000", true,
+         false, "ab", "x/y", 7, 5, 9000},
+        {"upper-case scheme, refusal", "VCX://callee:6;refuse;", true, true, "", "", 0, 6, 0},
+        {"no scheme", "callee:6;refuse", false, false, "", "", 0, 0, 0},
+        {"call id cut at 32 bytes", "vcx://callid:" + std::string(40, 'c'), true, false, std::string(32, 'c'), "", 0, 0,
+         0},
+        {"call id cut at a character", "vcx://callid:" + han12, true, false, han12.substr(0, 30), "", 0, 0, 0},
+        {"media type cut at 512 bytes", "vcx://mediatype:" + std::string(600, 'm'), true, false, "",
+         std::string(512, 'm'), 0, 0, 0},
+        {"media type cut at a character", "vcx://mediatype:" + han200, true, false, "", han200.substr(0, 510), 0, 0, 0},
+        {"fields after the 11th", "vcx://seq:1;;;;;;;;;seq:2;seq:3;refuse;port:4", true, false, "", "", 3, 0, 0},
+        {"the 11th field counts", "vcx://;;;;;;;;;;refuse", true, true, "", "", 0, 0, 0},
+        {"last value wins", "vcx://callee:1;callee:2", true, false, "", "", 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoCallRecord r;
+        std::memset(&r, 0x5A, sizeof r);
+        bool refuse = !c.refuse;
+        EXPECT_EQ(ParseVcxLink(W(c.url), r, refuse), c.parsed);
+        EXPECT_EQ(refuse, c.refuse);
+        EXPECT_EQ(text(r, vcxoffset::kCallId), c.callId);
+        EXPECT_EQ(text(r, vcxoffset::kMediaType), c.mediaType);
+        EXPECT_EQ(word(r, vcxoffset::kSeq), c.seq);
+        EXPECT_EQ(word(r, vcxoffset::kCallee), c.callee);
+        EXPECT_EQ(VcxCallee(r), static_cast<std::uint32_t>(c.callee));
+        EXPECT_EQ(word(r, vcxoffset::kPort), c.port);
+    }
+}
+
+TEST(VcxLink, Grammar)
+{
+    struct Case {
+        std::string url;
+        bool ok;
+    } cases[] = {
+        {"vcx://callid:ab.c_1;seq:1;caller:-2;callee:3;vcbid:4;mediatype:a/b+c;action:1;host:2;port:3;", true},
+        {"VCX://callee:3;;refuse", true},
+        {"vcx://", true},
+        {"vcx://evil:1", false},
+        {"vcx://callid:" + std::string(33, 'c'), false},
+        {"vcx://callid:" + std::string(32, 'c'), true},
+        {"vcx://mediatype:" + std::string(513, 'm'), false},
+        {"vcx://callid:a b", false},
+        {"vcx://callid:<x>", false},
+        {"vcx://seq:12345678901", false},
+        {"vcx://seq:1x", false},
+        {"vcx://refused", false},
+        {" vcx://seq:1", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsWellFormedVcxLink(W(c.url)), c.ok) << c.url;
 }
 
 }  // namespace

@@ -196,16 +196,20 @@ inline std::string Dom(HWND browser, const std::string& script)
     return Narrow(out);
 }
 
-inline int DivCount(HWND browser) { return std::atoi(Dom(browser, "document.body.getElementsByTagName('div').length").c_str()); }
+inline int DivCount(HWND browser)
+{
+    return std::atoi(Dom(browser, "document.body.getElementsByTagName('div').length").c_str());
+}
 
 // The point a little inside the first box of the element the expression `element` gives
 // (scrolled into view), in the view's input widget; (-1, -1) when there is none.
 inline QPoint PointOf(HWND browser, const std::string& element)
 {
-    const std::string s = Dom(browser, "(function(){var e=" + element +
-                                           "; if(!e) return ''; e.scrollIntoView({block:'center'}); var "
-                                           "r=e.getClientRects()[0]; return "
-                                           "Math.round(r.left+Math.min(4,r.width/2))+','+Math.round(r.top+r.height/2);})()");
+    const std::string s =
+        Dom(browser, "(function(){var e=" + element +
+                         "; if(!e) return ''; e.scrollIntoView({block:'center'}); var "
+                         "r=e.getClientRects()[0]; return "
+                         "Math.round(r.left+Math.min(4,r.width/2))+','+Math.round(r.top+r.height/2);})()");
     const auto comma = s.find(',');
     if (comma == std::string::npos) return QPoint(-1, -1);
     return QPoint(std::atoi(s.c_str()), std::atoi(s.c_str() + comma + 1));
@@ -263,10 +267,7 @@ inline void ClearDesktopCalls() { std::ofstream(webtest::DesktopLog(), std::ios:
 // A visible top-level window that chat views go in.
 struct Host {
     HWND hwnd = nullptr;
-    explicit Host(int width = 640, int height = 480)
-    {
-        hwnd = LogParent(0, 0, width, height);
-    }
+    explicit Host(int width = 640, int height = 480) { hwnd = LogParent(0, 0, width, height); }
     ~Host()
     {
         if (IsWindow(hwnd)) DestroyWindow(hwnd);

@@ -52,9 +52,8 @@ protected:
 
     std::vector<std::string> Texts(HWND browser)
     {
-        const std::string joined =
-            Dom(browser, "Array.prototype.map.call(document.body.getElementsByTagName('div'),"
-                         "function(d){return d.textContent;}).join('|')");
+        const std::string joined = Dom(browser, "Array.prototype.map.call(document.body.getElementsByTagName('div'),"
+                                                "function(d){return d.textContent;}).join('|')");
         std::vector<std::string> out;
         std::size_t start = 0;
         while (!joined.empty()) {
@@ -122,7 +121,8 @@ TEST_F(ChatView, AutoScroll)
         for (int i = 1; i <= 40; ++i) view->AppendLine(Wide(Line(i)));
         ASSERT_TRUE(WaitIdle(*view));
         const HWND b = view->GetBrowserWindow();
-        const std::string s = Dom(b, "var e=document.scrollingElement; [e.scrollTop, e.scrollHeight - e.clientHeight].join(',')");
+        const std::string s =
+            Dom(b, "var e=document.scrollingElement; [e.scrollTop, e.scrollHeight - e.clientHeight].join(',')");
         const int top = std::atoi(s.c_str());
         const int end = std::atoi(s.c_str() + s.find(',') + 1);
         ASSERT_GT(end, 100) << "the lines overflow the view";
@@ -229,7 +229,9 @@ protected:
         const QPoint p = PointOf(b, element);
         ASSERT_GE(p.x(), 0) << element;
         Click(b, p, button);
-        if (expectMessages) ASSERT_TRUE(plat::ui::PumpUntil([&] { return main->sent.size() >= expectMessages; }, kWaitMs));
+        if (expectMessages) {
+            ASSERT_TRUE(plat::ui::PumpUntil([&] { return main->sent.size() >= expectMessages; }, kWaitMs));
+        }
         Settle(b);
         EXPECT_EQ(main->sent.size(), expectMessages) << element;
     }
@@ -245,10 +247,11 @@ const std::u16string kBob = u"<a href=ormaid://12 oncontextmenu=getMousePoint('1
 
 TEST_F(OutputView, TheDocumentHasTheChatHead)
 {
-    EXPECT_EQ(Dom(b, "document.documentElement.firstChild.nodeType + '|' + document.documentElement.firstChild.data"),
+    EXPECT_EQ(Dom(b, "document.firstChild.nodeType + '|' + document.firstChild.data"),
               "8| saved from url=(0022)http://www.orma.local/ ");
-    EXPECT_EQ(Dom(b, "document.querySelectorAll('head style').length + '|' + getComputedStyle(document.body).fontSize"),
-              "1|14px");
+    EXPECT_EQ(
+        Dom(b, "[document.querySelectorAll('head style').length, getComputedStyle(document.body).fontSize].join('|')"),
+        "1|14px");
 }
 
 TEST_F(OutputView, AUserLinkClickSendsTheTargetAndTheDocumentStays)
@@ -271,10 +274,12 @@ TEST_F(OutputView, AUserLinkClickSendsTheTargetAndTheDocumentStays)
 TEST_F(OutputView, CallLinks)
 {
     const std::string longId(32, 'c'), longType(512, 'm');
-    const std::string accept = "vcx://callid:" + longId + ";seq:7;caller:12;callee:5;vcbid:3001;action:1;mediatype:" +
-                               longType + ";host:16777343;port:9000;";
+    const std::string accept = "vcx://callid:" + longId +
+                               ";seq:7;caller:12;callee:5;vcbid:3001;action:1;mediatype:" + longType +
+                               ";host:16777343;port:9000;";
     // Eleven fields count: the twelfth callee and the refusal after it are not read.
-    const std::string twelve = "VCX://callee:5;seq:1;seq:1;seq:1;seq:1;seq:1;seq:1;seq:1;seq:1;seq:1;seq:9;callee:6;refuse";
+    const std::string twelve =
+        "VCX://callee:5;seq:1;seq:1;seq:1;seq:1;seq:1;seq:1;seq:1;seq:1;seq:1;seq:9;callee:6;refuse";
     const std::string refuse = "vcx://callid:r1;callee:6;refuse;";
     const std::string publicMic = "vcx://callid:p;callee:7;";
     const std::string absent = "vcx://callid:a;callee:8;";
@@ -420,8 +425,12 @@ TEST_F(OutputView, UserMenuItemsByRightsAndTheBlockText)
         EXPECT_EQ(Narrow(block.text), c.blocked ? "解除屏蔽" : "屏蔽他，这个人很烦");
         EXPECT_EQ(hasKick2, c.kick2);
         EXPECT_EQ(hasAutoBan, c.autoBan);
-        if (hasKick2) EXPECT_EQ(Narrow(kick2.text), "大踢，这个人违规");
-        if (hasAutoBan) EXPECT_EQ(Narrow(autoBan.text), "自动封号");
+        if (hasKick2) {
+            EXPECT_EQ(Narrow(kick2.text), "大踢，这个人违规");
+        }
+        if (hasAutoBan) {
+            EXPECT_EQ(Narrow(autoBan.text), "自动封号");
+        }
     }
 }
 
@@ -456,7 +465,10 @@ TEST_F(OutputView, EveryUserCommandSendsItsMessages)
             for (std::size_t k = 0; k <= i; ++k) Key(Qt::Key_Down);
             Key(Qt::Key_Return);
         });
-        ClickOn("document.querySelector('a')", 1, Qt::RightButton);  // the target, at the menu's opening
+        // The target goes at the menu's opening, the command's messages once the keys chose it.
+        const QPoint p = PointOf(b, "document.querySelector('a')");
+        ASSERT_GE(p.x(), 0);
+        Click(b, p, Qt::RightButton);
         const std::size_t want = 1 + (row.targetFirst ? 2 : 1);
         ASSERT_TRUE(plat::ui::PumpUntil([&] { return main->sent.size() >= want; }, kWaitMs));
         Settle(b, 100);
@@ -494,8 +506,12 @@ TEST_F(OutputView, EditMenuCopiesOnlyASelection)
             copy = menu.GetMenuState(CChatOutputView::kItemCopy, MF_BYCOMMAND);
             cut = menu.GetMenuState(CChatOutputView::kItemCut, MF_BYCOMMAND);
             paste = menu.GetMenuState(CChatOutputView::kItemPaste, MF_BYCOMMAND);
-            Key(Qt::Key_Down);
-            Key(Qt::Key_Return);
+            if (!(copy & MF_GRAYED)) {
+                Key(Qt::Key_Down);
+                Key(Qt::Key_Return);
+            } else {
+                Key(Qt::Key_Escape);  // nothing to choose
+            }
         });
         ClickOn("document.querySelector('span')", 0, Qt::RightButton);
         ASSERT_TRUE(plat::ui::PumpUntil([&] { return act.Ran() && plat::ui::OpenMenuWindows().empty(); }, kWaitMs));

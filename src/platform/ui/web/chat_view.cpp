@@ -58,7 +58,10 @@ constexpr qsizetype kBatchCharacters = 4 * 1024 * 1024;
 
 const QString kScriptName = QStringLiteral("orma-chat-view");
 
-std::u16string ToU16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
+std::u16string ToU16(const QString& s)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
+}
 QString ToQ(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 // A text from the page goes to C strings of the receivers: no zero inside.
@@ -170,7 +173,7 @@ public:
                     if (hwnd) PostMessageW(hwnd, kMsgGone, 0, 0);
                 });
         // No window is ever made.
-        connect(m_page, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest&) { });
+        connect(m_page, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest&) {});
         connect(m_page, &QWebEnginePage::featurePermissionRequested, this,
                 [this](const QUrl& origin, QWebEnginePage::Feature feature) {
                     m_page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
@@ -181,7 +184,8 @@ public:
                 [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
         connect(m_page, &QWebEnginePage::fileSystemAccessRequested, this,
                 [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
-        connect(m_page, &QWebEnginePage::quotaRequested, this, [](QWebEngineQuotaRequest request) { request.reject(); });
+        connect(m_page, &QWebEnginePage::quotaRequested, this,
+                [](QWebEngineQuotaRequest request) { request.reject(); });
     }
 
     ChatPage* Page() const { return m_page; }
@@ -262,8 +266,8 @@ public:
         const bool answered = record.values.typeId() == QMetaType::QVariantList;
         QPointer<ChatView> self(this);
         for (std::size_t i = 0; i < callbacks.size(); ++i) {
-            const QVariant v = answered && static_cast<qsizetype>(i) < values.size() ? values[static_cast<qsizetype>(i)]
-                                                                                    : QVariant();
+            const QVariant v =
+                answered && static_cast<qsizetype>(i) < values.size() ? values[static_cast<qsizetype>(i)] : QVariant();
             const bool ok = v.isValid() && !v.isNull();
             if (callbacks[i]) callbacks[i](ok ? TRUE : FALSE, ok ? static_cast<long long>(v.toDouble()) : 0);
             if (!self) return;
@@ -373,8 +377,8 @@ private:
     void SendBatch()
     {
         QString calls = QStringLiteral("[");
-        while (!m_queue.empty() && m_queue.front().kind == Operation::Script &&
-               m_inflight.size() < kBatchOperations && calls.size() < kBatchCharacters) {
+        while (!m_queue.empty() && m_queue.front().kind == Operation::Script && m_inflight.size() < kBatchOperations &&
+               calls.size() < kBatchCharacters) {
             if (!m_inflight.empty()) calls += QLatin1Char(',');
             calls += m_queue.front().call;
             m_inflight.push_back(std::move(m_queue.front().done));

@@ -95,7 +95,8 @@ BOOL ChatViewTrimLines(HWND view, int atLeast, int count, ChatViewCallback done 
 BOOL ChatViewCountLines(HWND view, ChatViewCallback done);
 // Removes every DIV of the body. Value: 0.
 BOOL ChatViewClearLines(HWND view, ChatViewCallback done = {});
-// Scrolls the document to `top`. Value: the scroll position reached.
+// Scrolls the document to `top`. Value: the scroll position reached. Of the scrolls that travel to
+// the page together only the last runs (each scroll lays the document out); the others give 0.
 BOOL ChatViewScrollTo(HWND view, int top, ChatViewCallback done = {});
 // Value: 1 when the selection is a range of text, else 0.
 BOOL ChatViewSelectionIsText(HWND view, ChatViewCallback done);

@@ -25,7 +25,10 @@ std::function<bool(const std::u16string&)>& Filter()
 }
 std::atomic<long long> g_blocked{0};
 
-std::u16string ToU16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
+std::u16string ToU16(const QString& s)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
+}
 
 class ChatRequestInterceptor : public QWebEngineUrlRequestInterceptor {
 public:

@@ -136,8 +136,16 @@ const char kChatScript[] = R"JS(
   };
   chat.run = function (list) {
     var out = [];
+    // Setting scrollTop lays the document out at once: of the scrolls of one batch only the last
+    // runs, after the lines before it are in.
+    var lastScroll = -1;
+    for (var j = 0; j < list.length; ++j) if (list[j][0] === 'scroll') lastScroll = j;
     for (var i = 0; i < list.length; ++i) {
       var op = list[i];
+      if (op[0] === 'scroll' && i !== lastScroll) {
+        out.push(0);
+        continue;
+      }
       try {
         var v = ops[op[0]].apply(null, op.slice(1));
         out.push(v === undefined ? 0 : v);

@@ -1,0 +1,182 @@
+// The chat view with the real web engine, offscreen:
+//   chat_view_ready_ms            creating a view until its document is ready (median of 7, after
+//                                 a first view that starts the engine)
+//   chat_view_append_lines_per_s  5,000 lines into a pane of cap 100 with auto-scroll (trimming
+//                                 included), until the document shows the last one
+//   chat_views_rss_mb             8 views of 100 lines each: the proportional set size of this
+//                                 process and every process it started (the engine's renderer,
+//                                 GPU and utility processes), in MB
+// Prints `name value` lines.
+#include "chat/html_wnd.h"
+#include "platform/base/text.h"
+#include "platform/ui/ui_loop.h"
+#include "platform/ui/web/chat_view.h"
+#include "platform/ui/web/chat_view_internal.h"
+#include "platform/ui/web/web_engine.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWaitMs = 60000;
+
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+// Proportional set size of a process in kB (0 when unreadable).
+long PssKb(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    long value = 0;
+    while (in >> key) {
+        if (key == "Pss:") {
+            in >> value;
+            return value;
+        }
+        in.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+
+int ParentOf(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    int ppid = 0;
+    rest >> state >> ppid;
+    return ppid;
+}
+
+// This process and all its descendants.
+long TreePssKb()
+{
+    std::map<int, int> parent;
+    if (DIR* d = ::opendir("/proc")) {
+        while (dirent* e = ::readdir(d)) {
+            const int pid = std::atoi(e->d_name);
+            if (pid > 0) parent[pid] = ParentOf(pid);
+        }
+        ::closedir(d);
+    }
+    std::set<int> tree{::getpid()};
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const auto& [pid, ppid] : parent) {
+            if (!tree.count(pid) && tree.count(ppid)) grown = tree.insert(pid).second;
+        }
+    }
+    long total = 0;
+    for (int pid : tree) total += PssKb(pid);
+    return total;
+}
+
+bool LastLineIs(CHTMLWnd& view, const std::u16string& text)
+{
+    std::u16string out;
+    return plat::ui::web::detail::ChatViewRunScriptSync(
+               view.GetBrowserWindow(),
+               u"(function(){var d=document.body.lastElementChild;return d?d.textContent:'';})()", &out, kWaitMs) &&
+           out == text;
+}
+
+std::string Text(int i) { return "member" + std::to_string(i % 37) + " 对 [大家] 说: line " + std::to_string(i); }
+
+std::u16string Line(int i)
+{
+    return plat::Utf8ToUtf16("<font color=#0066CC>member" + std::to_string(i % 37) + "</font> 对 [大家] 说: line " +
+                             std::to_string(i));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    plat::ui::web::PrepareWebEngine();
+    QApplication app(argc, argv);
+    plat::ui::InstallMessagePump();
+
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &DefWindowProcW;
+    wc.lpszClassName = u"ChatBenchHost";
+    RegisterClassW(&wc);
+    const HWND host = CreateWindowExW(0, u"ChatBenchHost", u"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480,
+                                      nullptr, nullptr, nullptr, nullptr);
+    CWnd* parent = CWnd::FromHandle(host);
+
+    auto make = [&](int cap) {
+        auto view = std::make_unique<CHTMLWnd>();
+        if (!view->Create(WS_VISIBLE, RECT{0, 0, 600, 400}, parent, 1000)) return std::unique_ptr<CHTMLWnd>();
+        view->SetLineCap(cap);
+        return view;
+    };
+
+    {
+        // The first view starts the engine's processes.
+        auto first = make(100);
+        if (!first || !plat::ui::PumpUntil([&] { return first->IsIdle() != FALSE; }, kWaitMs)) {
+            std::fprintf(stderr, "no view\n");
+            return 1;
+        }
+        std::vector<double> runs;
+        for (int i = 0; i < 7; ++i) {
+            const auto start = Clock::now();
+            auto view = make(100);
+            plat::ui::PumpUntil([&] { return view->IsReady() != FALSE; }, kWaitMs);
+            runs.push_back(Ms(start, Clock::now()));
+        }
+        std::sort(runs.begin(), runs.end());
+        std::printf("chat_view_ready_ms %.1f\n", runs[runs.size() / 2]);
+    }
+
+    {
+        auto view = make(100);
+        view->SetAutoScroll(TRUE);
+        plat::ui::PumpUntil([&] { return view->IsIdle() != FALSE; }, kWaitMs);
+        constexpr int kLines = 5000;
+        const auto start = Clock::now();
+        for (int i = 1; i <= kLines; ++i) view->AppendLine(Line(i));
+        std::fprintf(stderr, "appending (sanitizing, queueing) took %.0f ms\n", Ms(start, Clock::now()));
+        plat::ui::PumpUntil([&] { return view->IsIdle() != FALSE; }, kWaitMs);
+        const bool shown = LastLineIs(*view, plat::Utf8ToUtf16(Text(kLines)));
+        const double ms = Ms(start, Clock::now());
+        std::printf("chat_view_append_lines_per_s %.0f\n", shown ? kLines * 1000.0 / ms : 0.0);
+    }
+
+    {
+        std::vector<std::unique_ptr<CHTMLWnd>> views;
+        for (int v = 0; v < 8; ++v) {
+            views.push_back(make(100));
+            for (int i = 1; i <= 100; ++i) views.back()->AppendLine(Line(v * 1000 + i));
+        }
+        for (auto& view : views) plat::ui::PumpUntil([&] { return view->IsIdle() != FALSE; }, kWaitMs);
+        plat::ui::PumpUntil([] { return false; }, 1000);
+        std::set<long long> renderers;
+        for (auto& view : views) renderers.insert(plat::ui::web::detail::ChatViewRendererPid(view->GetBrowserWindow()));
+        std::printf("chat_views_rss_mb %.1f\n", TreePssKb() / 1024.0);
+        std::fprintf(stderr, "renderer processes for 8 views: %zu\n", renderers.size());
+    }
+    DestroyWindow(host);
+    return 0;
+}
