@@ -185,10 +185,18 @@ TEST_F(TwoClients, ExchangeLinesAndEachChecksTheOthersPage)
 
 // What a member sees: alice's window after a short conversation, saved as a picture (run under
 // Xvfb with CHAT_SHOT naming the file; looked at by a person).
-TEST_F(TwoClients, WhatAPersonSees)
+class PictureOfTwoClients : public TwoClients {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("CHAT_SHOT")) GTEST_SKIP() << "CHAT_SHOT names the picture";
+        TwoClients::SetUp();
+    }
+};
+
+TEST_F(PictureOfTwoClients, WhatAPersonSees)
 {
     const char* shot = std::getenv("CHAT_SHOT");
-    if (!shot) GTEST_SKIP() << "CHAT_SHOT names the picture";
     HostProcess& alice = *m_alice;
     HostProcess& bob = *m_bob;
     ASSERT_TRUE(WaitDiv(alice, 1, [](const Div& d) { return Contains(d.text, "Bob(1002) 进入房间"); }));
