@@ -4,6 +4,7 @@
 #include "chat/chat_lines.h"
 #include "chat/chat_markup.h"
 #include "chat_received_rows.h"
+#include "chat_test_clock.h"
 #include "chat_test_pack.h"
 
 #include "platform/respack/token_fill.h"
@@ -215,17 +216,7 @@ TEST_F(Lines, WhisperToSelfFromTheOwner)
 
 TEST(ContestWindow, RunsFromTheTwentyThirdOfOctoberToTheSixthOfNovember2008LocalTime)
 {
-    auto local = [](int y, int mo, int d, int h, int mi, int s) {
-        std::tm t{};
-        t.tm_year = y - 1900;
-        t.tm_mon = mo - 1;
-        t.tm_mday = d;
-        t.tm_hour = h;
-        t.tm_min = mi;
-        t.tm_sec = s;
-        t.tm_isdst = -1;
-        return static_cast<std::int64_t>(std::mktime(&t));
-    };
+    const auto local = chattest::LocalSeconds;
     EXPECT_FALSE(chatlines::ContestRunning(local(2008, 10, 22, 23, 59, 59)));
     EXPECT_TRUE(chatlines::ContestRunning(local(2008, 10, 23, 0, 0, 0)));
     EXPECT_TRUE(chatlines::ContestRunning(local(2008, 11, 1, 12, 0, 0)));

@@ -26,6 +26,7 @@
 #include "chat/chat_markup.h"
 #include "chat/chat_panes.h"
 #include "chat/chat_window.h"
+#include "chat_host_driver.h"
 #include "chat_test_clock.h"
 #include "chat_test_pack.h"
 #include "chat_view_probe.h"
@@ -65,24 +66,8 @@
 
 namespace {
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string Unhex(const std::string& hex)
-{
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
+using chattest::Unhex;
+const auto Hex = chattest::HexOf;
 
 void Answer(const std::string& line) { std::cout << line << "\n" << std::flush; }
 

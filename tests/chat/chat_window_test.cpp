@@ -476,18 +476,7 @@ TEST_F(ChatWindowTest, TheBlacklistNoteKeepsTheRunnerInTheIni)
 
 // ---- fixed lines --------------------------------------------------------------------------------
 
-std::int64_t Local(int y, int mo, int d, int h, int mi, int s)
-{
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    t.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&t));
-}
+const auto Local = chattest::LocalSeconds;
 
 TEST_F(ChatWindowTest, SystemNoticesAndTheContestLineOnBothEndsOfItsDates)
 {
