@@ -41,8 +41,7 @@ ON_MESSAGE(WM_CHAT_WINDOW_CMD, OnChatWindowCmd)
 END_MESSAGE_MAP()
 
 CWndChatWindow::CWndChatWindow()
-    : m_lineColor(g_skinColors[CHAT_WND_LINE]),
-      m_backColor(g_skinColors[CHAT_WND_BG]),
+    : m_lineColor(g_skinColors[CHAT_WND_LINE]), m_backColor(g_skinColors[CHAT_WND_BG]),
       m_splitColor(g_skinColors[CHAT_SPLIT_BAR_BG])
 { }
 
@@ -249,8 +248,7 @@ void CWndChatWindow::AutoReply(std::int32_t senderId, HWND window)
     const std::int32_t number = plat::Rand();
     // Sent as the input bar sends every line: escaped, keeping only the picture tags of this
     // line's number; the codes of the shown copy expanded for that number.
-    const std::u16string text =
-        m_inputBar->IsCustomReply() ? ReplaceMessageNumberPlaceholder(*reply, number) : *reply;
+    const std::u16string text = m_inputBar->IsCustomReply() ? ReplaceMessageNumberPlaceholder(*reply, number) : *reply;
     const std::u16string wire = EscapeChatHtmlKeepMatchingImages(text, Num(number));
     std::u16string display = wire;
     ExpandMessageCodes(display, this, number);
@@ -318,11 +316,9 @@ void CWndChatWindow::ShowSystemNotices()
     m_private->WriteRaw(chatlines::AgentNotice(ownerName, ownerId));
     m_private->WriteRaw(chatlines::RulesNotice(std::u16string(FieldText(s.failurePage)),
                                                std::u16string(FieldText(s.lobbyChatNoticePage))));
-    m_private->WriteRaw(
-        chatlines::TreasureNotice(std::u16string(FieldText(s.roomEventPage)), own->userid, digest));
+    m_private->WriteRaw(chatlines::TreasureNotice(std::u16string(FieldText(s.roomEventPage)), own->userid, digest));
     if (chatlines::ContestRunning(plat_time(nullptr)))
-        m_private->WriteRaw(
-            chatlines::ContestNotice(std::u16string(FieldText(s.chatNoticePage)), own->userid, digest));
+        m_private->WriteRaw(chatlines::ContestNotice(std::u16string(FieldText(s.chatNoticePage)), own->userid, digest));
     ShowUserEnter(own);
 }
 

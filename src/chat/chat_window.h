@@ -8,8 +8,8 @@
 // another is set). Messages to the main frame (the rights questions 0x7447 and 0x7477) go to the
 // application's main window (AfxGetMainWnd); without one every question is answered "no".
 //
-// The input bar is a window of its own issue: until a bar is set (SetInputBar) the chat window
-// holds a plain pane in its place (control 10015), and both panes scroll to every new line.
+// The input bar is a window of its own, made elsewhere: until a bar is set (SetInputBar) the chat
+// window holds a plain pane in its place (control 10015), and both panes scroll to every new line.
 //
 // Which thread calls: the UI thread, for everything.
 #pragma once

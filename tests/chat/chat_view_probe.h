@@ -58,9 +58,10 @@ inline std::vector<PageDiv> Rows(const std::u16string& json)
 // The DIVs of the page's body, in order.
 inline std::vector<PageDiv> PaneDivs(CChatOutputPane& pane)
 {
-    return Rows(RunInPane(pane, u"(function(){var d=document.body?document.body.getElementsByTagName('div'):[];var o=[];"
-                                u"for(var i=0;i<d.length;i++)o.push([d[i].innerHTML,d[i].textContent]);"
-                                u"return JSON.stringify(o);})()"));
+    return Rows(RunInPane(pane,
+                          u"(function(){var d=document.body?document.body.getElementsByTagName('div'):[];var o=[];"
+                          u"for(var i=0;i<d.length;i++)o.push([d[i].innerHTML,d[i].textContent]);"
+                          u"return JSON.stringify(o);})()"));
 }
 
 // The page's whole body.
@@ -86,8 +87,8 @@ inline std::string ParseInPane(CChatOutputPane& pane, const std::u16string& html
 {
     const QByteArray json = QJsonDocument(QJsonArray{QString::fromStdU16String(html)}).toJson(QJsonDocument::Compact);
     const std::u16string literal = QString::fromUtf8(json).toStdU16String();
-    return plat::Utf16ToUtf8(RunInPane(
-        pane, u"(function(){var t=document.createElement('div');t.innerHTML=" + literal + u"[0];return t.innerHTML;})()"));
+    return plat::Utf16ToUtf8(RunInPane(pane, u"(function(){var t=document.createElement('div');t.innerHTML=" + literal +
+                                                 u"[0];return t.innerHTML;})()"));
 }
 
 // A fresh page in the pane, ready for lines.
