@@ -15,9 +15,16 @@ Writes, under --out (the folder beside the executable):
 
 Everything is a pure function of the tables below: two runs write the same bytes. The skin
 colours come from gen_skin.py's WNDCOLOR table, so "skins/color.ini" and the pack agree.
+
+With --community FILE (the local community's file, tests/fixtures/fake_servers/community.conf
+as the run command copies it) the pack points at that community instead: the login host lists,
+login address text and port from its [community] section, and every web address (line check,
+logo, updater and its digest, registration, help pages, the lobby's pages) at its web fixture,
+with the paths of its [web] section.
 """
 
 import argparse
+import hashlib
 import math
 import os
 import sqlite3
@@ -430,10 +437,70 @@ def build(out):
     os.replace(tmp, db_path)
 
 
+FIXTURES_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures")
+COMMUNITY_WEB_DIR = os.path.join(FIXTURES_DIR, "community_web")
+
+
+def community_tables(path):
+    """CONFIG, SETTINGS and SERVER_LINES pointed at the community of the file."""
+    sys.path.insert(0, os.path.join(FIXTURES_DIR, "fake_servers"))
+    from community_file import read_sections
+
+    sections = read_sections(path)
+    c, w = sections.get("community", {}), sections.get("web", {})
+    host = c.get("host", "127.0.0.1")
+    login_port = int(c.get("login_port", 17001))
+    web = "http://%s:%d" % (host, int(c.get("web_port", 17080)))
+
+    def rebase(value):
+        return web + value[len(WEB):] if isinstance(value, str) and value.startswith(WEB) else value
+
+    def page(key, default):
+        return web + w.get(key, default)
+
+    payload = os.path.join(COMMUNITY_WEB_DIR, w.get("updater_payload", "community/updater_payload.bin"))
+    with open(payload, "rb") as f:
+        digest = hashlib.md5(f.read()).hexdigest()
+
+    config = dict((k, rebase(v)) for k, v in CONFIG)
+    config.update({
+        # The client appends its query with "&".
+        "REGISTER": page("register", "/register.htm") + "?from=client",
+        "GET_LOGIN_ID": page("getid", "/help/getid.htm"),
+        "GETPASS_URL": page("getpass", "/help/getpass.htm"),
+        "CUSTOMSERVICE_HELP_URL": page("help", "/help/service.htm"),
+        # The client appends "\OMupdate.exe".
+        "UPDATE_CONFIG_XML_URL": page("update", "/update"),
+        "DOUBLELINE_INDETIFY_URL": page("line", "/line.htm"),
+    })
+    settings = dict((k, rebase(v)) for k, v in SETTINGS)
+    settings.update({
+        "login_addresses": host + ";",
+        "login_port": login_port,
+        "login_logo_flag": 1,
+        "login_logo_image_url": page("logo_image", "/logo/loginlogo.gif"),
+        "login_logo_page_url": page("logo_page", "/logo/loginlogo.htm"),
+        "updater_md5": digest,
+        "image_server_host": host,
+    })
+    nav = w.get("nav", "/nav/")
+    lines = [
+        (0, 0, 1, host, login_port),
+        (0, 1, 1, host, login_port),
+        (1, 0, 1, web + nav, 0),
+        (2, 0, 1, web + nav, 0),
+    ]
+    return list(config.items()), list(settings.items()), lines
+
+
 def main(argv):
+    global CONFIG, SETTINGS, SERVER_LINES
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", required=True, help="the run folder (beside the executable)")
+    ap.add_argument("--community", help="point the pack at the local community of this file")
     args = ap.parse_args(argv)
+    if args.community:
+        CONFIG, SETTINGS, SERVER_LINES = community_tables(args.community)
     build(args.out)
     return 0
 

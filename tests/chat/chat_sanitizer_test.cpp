@@ -33,20 +33,7 @@ ChatSanitizerContext Context()
     return c;
 }
 
-std::string Fill(std::string s)
-{
-    const std::pair<std::string, std::string> places[] = {
-        {"{L}", kListener},
-        {"{F}", N(FileUrlOfPath(W(kRunDir)))},
-        {"{R}", kRunDir},
-        {"{SIG}", N(SignImageSource(u"http://img.orma.test/u/1.jpg"))},
-    };
-    for (const auto& [key, value] : places) {
-        for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + value.size()))
-            s.replace(at, key.size(), value);
-    }
-    return s;
-}
+std::string Fill(const std::string& s) { return sancases::Fill(s, kListener, kRunDir); }
 
 void CheckRow(const sancases::Case& c, const ChatSanitizerContext& context)
 {

@@ -51,20 +51,7 @@ const char kWalker[] = R"JS(
 })()
 )JS";
 
-std::string Fill(std::string s, const std::string& listener)
-{
-    const std::pair<std::string, std::string> places[] = {
-        {"{L}", listener},
-        {"{F}", Narrow(FileUrlOfPath(Wide(kRunDir)))},
-        {"{R}", kRunDir},
-        {"{SIG}", Narrow(SignImageSource(u"http://img.orma.test/u/1.jpg"))},
-    };
-    for (const auto& [key, value] : places) {
-        for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + value.size()))
-            s.replace(at, key.size(), value);
-    }
-    return s;
-}
+std::string Fill(const std::string& s, const std::string& listener) { return sancases::Fill(s, listener, kRunDir); }
 
 class ChatViewHostile : public ::testing::Test {
 protected:

@@ -189,6 +189,31 @@ TEST_F(ChatView, ClearResetAndTheRendererDying)
     EXPECT_NE(plat::ui::web::detail::ChatViewRendererPid(b), pid);
 }
 
+TEST_F(ChatView, MarqueesPauseUnderThePointer)
+{
+    auto view = Make<CHTMLWnd>();
+    view->AppendLine(u"<marquee width=\"300\" scrollamount=\"2\" onmouseover=\"this.stop()\" "
+                     u"onmouseout=\"this.start()\">news of the room</marquee>");
+    view->AppendLine(u"<span>elsewhere</span>");
+    ASSERT_TRUE(WaitIdle(*view));
+    const HWND b = view->GetBrowserWindow();
+    // The view's own world does the pausing (page script is off): count its calls there.
+    Dom(b, "window.__calls = []; HTMLMarqueeElement.prototype.stop = function () { __calls.push('stop'); }; "
+           "HTMLMarqueeElement.prototype.start = function () { __calls.push('start'); }; 1");
+    QWidget* input = Input(b);
+    ASSERT_NE(input, nullptr);
+    const QPoint over = PointOf(b, "document.querySelector('marquee')");
+    const QPoint away = PointOf(b, "document.querySelector('span')");
+    ASSERT_GE(over.x(), 0);
+    ASSERT_GE(away.x(), 0);
+    QTest::mouseMove(input, away);
+    Settle(b, 100);
+    QTest::mouseMove(input, over);
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return Dom(b, "__calls.join(',')") == "stop"; }, kWaitMs));
+    QTest::mouseMove(input, away);
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return Dom(b, "__calls.join(',')") == "stop,start"; }, kWaitMs));
+}
+
 // ---- the chat panes' view: links and menus ------------------------------------------------------
 
 // A room with the member (level 4, a manager) and four others: bob (12, level 2), amy (5, on a

@@ -4,7 +4,10 @@
 // path, {SIG} the signature of "http://img.orma.test/u/1.jpg".
 #pragma once
 
+#include "chat/chat_markup.h"
 #include "chat/chat_sanitizer.h"
+#include "platform/base/text.h"
+#include "platform/respack/token_fill.h"
 
 #include <string>
 #include <vector>
@@ -20,6 +23,22 @@ struct Case {
 
 constexpr ChatLineKind M = ChatLineKind::Member;
 constexpr ChatLineKind S = ChatLineKind::System;
+
+// The row's text with its placeholders filled: `listener` for {L}, the program folder `runDir`.
+inline std::string Fill(std::string s, const std::string& listener, const std::string& runDir)
+{
+    const std::pair<std::string, std::string> places[] = {
+        {"{L}", listener},
+        {"{F}", plat::Utf16ToUtf8(FileUrlOfPath(plat::Utf8ToUtf16(runDir)))},
+        {"{R}", runDir},
+        {"{SIG}", plat::Utf16ToUtf8(SignImageSource(u"http://img.orma.test/u/1.jpg"))},
+    };
+    for (const auto& [key, value] : places) {
+        for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + value.size()))
+            s.replace(at, key.size(), value);
+    }
+    return s;
+}
 
 inline std::string Repeat(const std::string& s, int n)
 {

@@ -312,6 +312,27 @@ std::string WideToAnsi(std::u16string_view text)
     return out;
 }
 
+std::string WideToAnsiCut(std::u16string_view text, std::size_t maxBytes)
+{
+    std::string whole = WideToAnsi(text);
+    if (whole.size() <= maxBytes) return whole;
+    // Too long: build it again a character at a time (a surrogate pair is one character), as a
+    // byte offset alone cannot tell a lead byte from a trail byte in a double-byte code page.
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t n = 1;
+        if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000)
+            n = 2;
+        const std::string one = WideToAnsi(text.substr(i, n));
+        if (out.size() + one.size() > maxBytes) break;
+        out += one;
+        i += n;
+    }
+    return out;
+}
+
 std::size_t WideLength(const char16_t* s)
 {
     if (!s) return 0;

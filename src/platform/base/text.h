@@ -25,6 +25,9 @@ bool DecodeCodePage(std::string_view bytes, std::string_view codePage, std::u16s
 bool EncodeCodePage(std::u16string_view text, std::string_view codePage, std::string& out);
 std::u16string AnsiToWide(std::string_view bytes);
 std::string WideToAnsi(std::u16string_view text);
+// The ANSI form of the text cut to at most maxBytes bytes at a character boundary, so a
+// fixed-size slot never ends in half a double-byte character (missing characters give '?').
+std::string WideToAnsiCut(std::u16string_view text, std::size_t maxBytes);
 
 // Length of a zero-terminated wide text (0 for null).
 std::size_t WideLength(const char16_t* s);

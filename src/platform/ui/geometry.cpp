@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstring>
 
 using plat::ui::detail::Input;
 using plat::ui::detail::Window;
@@ -78,11 +79,26 @@ void ResizeBacking(Window* w)
     if (w->backing.size() == size) {
         return;
     }
+    // A drag by the grip resizes at every mouse move: copy the kept part once and whiten only what
+    // the new size uncovers, rather than whitening the whole picture and painting over it.
     QImage next(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    next.fill(Qt::white);
-    if (!w->backing.isNull()) {
+    const QImage& old = w->backing;
+    const bool keep = !old.isNull() && old.format() == QImage::Format_RGB32;
+    const int keptW = keep ? std::min(old.width(), next.width()) : 0;
+    const int keptH = keep ? std::min(old.height(), next.height()) : 0;
+    const QRgb white = qRgb(255, 255, 255);
+    for (int y = 0; y < next.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(next.scanLine(y));
+        int from = 0;
+        if (y < keptH) {
+            std::memcpy(row, old.constScanLine(y), size_t(keptW) * sizeof(QRgb));
+            from = keptW;
+        }
+        std::fill(row + from, row + next.width(), white);
+    }
+    if (!old.isNull() && !keep) {
         QPainter p(&next);
-        p.drawImage(0, 0, w->backing);
+        p.drawImage(0, 0, old);
     }
     w->backing = next;
 }

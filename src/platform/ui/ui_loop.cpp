@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <malloc.h>
 #include <chrono>
 #include <mutex>
 #include <unordered_map>
@@ -117,12 +118,26 @@ bool IdleWait()
 
 namespace plat::ui {
 
+// A window dragged by its grip gets a new picture at every mouse move, here and in Qt's backing
+// store: megabytes each time. Left to the allocator's defaults each is a fresh mapping whose
+// every page faults in again, which costs more than painting it; kept in the heap, the next
+// picture reuses pages already mapped.
+namespace {
+void KeepPicturePagesMapped()
+{
+    constexpr int kLargest = 64 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargest);
+    mallopt(M_TRIM_THRESHOLD, 2 * kLargest);
+}
+}  // namespace
+
 void InstallMessagePump()
 {
     if (g_installed.exchange(true)) {
         return;
     }
     g_uiThread = GetCurrentThreadId();
+    KeepPicturePagesMapped();
     plat::EnsureMessageQueue();
     g_pump = new Pump;
     g_timer = new QTimer(g_pump);

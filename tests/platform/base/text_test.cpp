@@ -155,6 +155,30 @@ TEST(CodePage, UnencodableCharactersBecomeQuestionMarks)
     EXPECT_EQ(out, "?");
 }
 
+TEST(CodePage, CutToSlotStopsAtCharacterBoundaries)
+{
+    // "\u767B" is two GBK bytes (B5 C7); the emoji has no GBK form and becomes one '?'.
+    struct Row {
+        std::u16string text;
+        std::size_t max;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {u"abc", 3, "abc"},
+        {u"abcd", 3, "abc"},
+        {u"a\u767B", 3, "a\xB5\xC7"},
+        {u"ab\u767B", 3, "ab"},  // never half a character
+        {u"\u767B\u767B", 3, "\xB5\xC7"},
+        {u"a\U0001F600bc", 3, "a?b"},
+        {u"", 0, ""},
+        {u"x", 0, ""},
+    };
+    for (const Row& r : rows) EXPECT_EQ(plat::WideToAnsiCut(r.text, r.max), r.expected) << r.max;
+    const std::u16string long63(40, u'\u767B');
+    EXPECT_EQ(plat::WideToAnsiCut(long63, 64).size(), 64u);
+    EXPECT_EQ(plat::WideToAnsiCut(u"a" + long63, 64).size(), 63u);
+}
+
 TEST(CodePage, AnsiCodePageIsASetting)
 {
     plat::SetAnsiCodePage("windows-1252");
