@@ -15,8 +15,10 @@ namespace {
 
 Window* W(HWND h) { return Find(h); }
 
-// The key of characters that no key of its own stands for (a layout's "中", "é" or "ß"): its
-// WM_KEYDOWN carries this, its WM_CHAR the character.
+constexpr int kVkOem1 = 0xBA, kVkOemPlus = 0xBB, kVkOemComma = 0xBC, kVkOemMinus = 0xBD, kVkOemPeriod = 0xBE,
+              kVkOem2 = 0xBF, kVkOem3 = 0xC0, kVkOem4 = 0xDB, kVkOem5 = 0xDC, kVkOem6 = 0xDD, kVkOem7 = 0xDE;
+// A key that only carries text (a layout's "中", "é" or "ß", or what an input method composed): its
+// WM_KEYDOWN carries this, its WM_CHARs the characters.
 constexpr int kVkPacket = 0xE7;
 
 int VirtualKey(int key)
@@ -47,7 +49,42 @@ int VirtualKey(int key)
     case Qt::Key_Down: return VK_DOWN;
     case Qt::Key_Insert: return VK_INSERT;
     case Qt::Key_Delete: return VK_DELETE;
-    default: return key < 0x80 ? (key & 0x7F) : 0;
+    // Punctuation is named by its key on a US keyboard: a shifted digit by the digit, the rest by
+    // the OEM keys. Their Qt values would otherwise read as navigation keys ('$' as VK_HOME, '.'
+    // as VK_DELETE).
+    case Qt::Key_ParenRight: return '0';
+    case Qt::Key_Exclam: return '1';
+    case Qt::Key_At: return '2';
+    case Qt::Key_NumberSign: return '3';
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Percent: return '5';
+    case Qt::Key_AsciiCircum: return '6';
+    case Qt::Key_Ampersand: return '7';
+    case Qt::Key_Asterisk: return '8';
+    case Qt::Key_ParenLeft: return '9';
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return kVkOem1;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return kVkOemPlus;
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return kVkOemComma;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return kVkOemMinus;
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return kVkOemPeriod;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return kVkOem2;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return kVkOem3;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return kVkOem4;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return kVkOem5;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return kVkOem6;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return kVkOem7;
+    default: return 0;
     }
 }
 

@@ -220,6 +220,26 @@ TEST_F(WindowTest, ClickDoubleClickDragWithCaptureWheelAndKeysArriveInOrder)
                                                           {WM_KEYDOWN, 0xE7},
                                                           {WM_CHAR, 0x4E2D},
                                                           {WM_KEYUP, 0xE7}}));
+    // Punctuation keys are not navigation keys, and a character no key names still arrives.
+    const struct {
+        Qt::Key key;
+        const char16_t* text;
+        WPARAM vk;
+    } typed[] = {{Qt::Key_Dollar, u"$", '4'}, {Qt::Key_Period, u".", 0xBE},   {Qt::Key_Apostrophe, u"'", 0xDE},
+                 {Qt::Key_Minus, u"-", 0xBD}, {Qt::Key_ParenLeft, u"(", '9'}, {Qt::Key_unknown, u"看", 0xE7}};
+    for (const auto& t : typed) {
+        Log().clear();
+        const QString text = QString::fromStdU16String(t.text);
+        QTest::sendKeyEvent(QTest::Click, wd, t.key, text, Qt::NoModifier);
+        keys.clear();
+        for (const auto& m : Log()) {
+            if (m.hwnd == dbl && (m.msg == WM_KEYDOWN || m.msg == WM_CHAR || m.msg == WM_KEYUP))
+                keys.push_back({m.msg, m.wp});
+        }
+        EXPECT_EQ(keys, (std::vector<std::pair<UINT, WPARAM>>{
+                            {WM_KEYDOWN, t.vk}, {WM_CHAR, text[0].unicode()}, {WM_KEYUP, t.vk}}))
+            << text.toStdString();
+    }
     // Focus moves with its two messages.
     Log().clear();
     SetFocus(plain);
