@@ -30,11 +30,8 @@ private:
     HANDLE m_downloadThread = nullptr;
     CMenuEx m_topMenu;
     CMenuEx m_subMenus[kSubMenuCount];
-    int m_topCount = 0;
-    int m_subMenusUsed = 0;
-    int m_nextSubMenu = 0;
-    std::map<std::u16string, std::u16string> m_links;                 // caption -> link
-    std::map<int, std::vector<std::u16string>> m_entryCaptions;       // top-level entry -> captions
+    std::map<std::u16string, std::u16string> m_links;            // caption -> link
+    std::map<int, std::vector<std::u16string>> m_entryCaptions;  // top-level entry -> captions
 };
 
 // The download thread's work: for each base address in order, "<address>/webnavigate.xml" into

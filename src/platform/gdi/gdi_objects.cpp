@@ -39,7 +39,6 @@ std::unordered_set<const plat::GdiObject*>& LiveSet()
 }();
 
 inline QRgb ToRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
-inline COLORREF ToColorRef(QRgb v) { return RGB(qRed(v), qGreen(v), qBlue(v)); }
 
 int RegionKind(const QRegion& r)
 {

@@ -69,6 +69,8 @@ public:
     // A modeless top-level window ("SKINWND", titled with string resource `id`, its icon resource
     // `id`); its size and look come from the skin. FALSE when it could not be made.
     BOOL Create(UINT id, DWORD style, CWnd* parent);
+    // Child windows of a skin (the lobby, the room window) are made by the general Create.
+    using CWnd::Create;
     // Runs the window as a modal dialog ("SKINDIALOG") owned by the parent's top-level window,
     // which is disabled during the run and enabled and activated again after it; returns the
     // result given to EndDialog, 2 after the system Close, -1 when the window was not created.
