@@ -12,6 +12,7 @@
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/web/chat_view_internal.h"
 #include "platform/ui/web/web_engine.h"
+#include "platform/ui/web/quiet_page_internal.h"
 #include "platform/ui/web/web_internal.h"
 #include "platform/ui/window_internal.h"
 
@@ -123,17 +124,12 @@ private:
     ChatView* m_view;
 };
 
-class ChatPage : public QWebEnginePage {
+class ChatPage : public QuietPage {
 public:
     ChatPage(QWebEngineProfile* profile, ChatView* view);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
-    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
-    void javaScriptAlert(const QUrl&, const QString&) override { }
-    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
-    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override { }
 
 private:
     ChatView* m_view;
@@ -433,7 +429,7 @@ void ChatBridge::report(const QString& kind, const QString& a, const QString& b,
     m_view->OnReport(kind, a, b, c, d);
 }
 
-ChatPage::ChatPage(QWebEngineProfile* profile, ChatView* view) : QWebEnginePage(profile, view), m_view(view) { }
+ChatPage::ChatPage(QWebEngineProfile* profile, ChatView* view) : QuietPage(profile, view), m_view(view) { }
 
 bool ChatPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {

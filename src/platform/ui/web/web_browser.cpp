@@ -13,6 +13,7 @@
 #include "platform/base/text.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/web/web_engine.h"
+#include "platform/ui/web/quiet_page_internal.h"
 #include "platform/ui/web/web_internal.h"
 #include "platform/ui/window_internal.h"
 
@@ -117,19 +118,12 @@ private:
     BrowserView* m_view;
 };
 
-class BrowserPage : public QWebEnginePage {
+class BrowserPage : public QuietPage {
 public:
     BrowserPage(QWebEngineProfile* profile, BrowserView* view);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
-    // Pages get no dialogs of any kind.
-    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
-    void javaScriptAlert(const QUrl&, const QString&) override { }
-    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
-    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
-    // What a page writes to its console is not the program's to print.
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override { }
 
 private:
     BrowserView* m_view;
@@ -288,8 +282,7 @@ void Bridge::navigate(const QString& kind, const QString& id, const QString& tex
     m_view->OfferLink(kind, id, text, replacesTop);
 }
 
-BrowserPage::BrowserPage(QWebEngineProfile* profile, BrowserView* view)
-    : QWebEnginePage(profile, view), m_view(view) { }
+BrowserPage::BrowserPage(QWebEngineProfile* profile, BrowserView* view) : QuietPage(profile, view), m_view(view) { }
 
 // What a browser loads of its own accord or for a page: http, https, about; file only where the
 // page itself is local (a page from the network never opens local files).
