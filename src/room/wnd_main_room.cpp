@@ -16,3 +16,8 @@ int CWndMainRoom::OnCreate(CREATESTRUCTW* cs)
     m_maxButton = GetDlgItem(kMaximizeButton);
     return 0;
 }
+
+// Filled by the room window's own leaving logic; the frame already calls both.
+void CWndMainRoom::SendLeaveRoom(int /*sendLeave*/) { }
+
+void CWndMainRoom::CloseRoom() { }

@@ -30,6 +30,11 @@ public:
     // its size.
     const RECT& CreationRect() const { return m_creationRect; }
 
+    // Leaving: the leave request (when `sendLeave` and the connection is open) and the window's
+    // own tear-down, in that order, called by the frame.
+    void SendLeaveRoom(int sendLeave);
+    void CloseRoom();
+
 protected:
     int OnCreate(CREATESTRUCTW* cs);
     DECLARE_MESSAGE_MAP()
