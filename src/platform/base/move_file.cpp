@@ -25,8 +25,9 @@ BOOL MoveFileExW(const char16_t* from, const char16_t* to, DWORD flags)
         return FALSE;
     }
     if (std::rename(source.c_str(), target.c_str()) == 0) return TRUE;
-    const int err = errno;
-    if (err == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) && plat::MovePath(source, target)) return TRUE;
-    SetLastError(plat::SystemErrorFromErrno(err == EXDEV && !(flags & MOVEFILE_COPY_ALLOWED) ? EXDEV : err));
+    if (errno == EXDEV && (flags & MOVEFILE_COPY_ALLOWED)) {
+        if (plat::MovePath(source, target)) return TRUE;
+    }
+    plat::SetLastErrorFromErrno();
     return FALSE;
 }
