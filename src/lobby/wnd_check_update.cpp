@@ -55,7 +55,6 @@ ON_WM_CREATE()
 ON_WM_TIMER()
 ON_COMMAND(kCancelButton, OnCancel)
 ON_COMMAND(kCloseButton, OnClose)
-ON_WM_SYSCOMMAND()
 ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
@@ -148,14 +147,15 @@ void CWndCheckUpdate::OnClose()
     EndCheck(0);
 }
 
-void CWndCheckUpdate::OnSysCommand(UINT id, LPARAM lParam)
+LRESULT CWndCheckUpdate::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // The window manager's close (Alt+F4 under a window manager arrives so): as the close button.
-    if ((id & 0xFFF0) == SC_CLOSE) {
+    // The window manager's close (Alt+F4 under a window manager arrives so) is the close button,
+    // refused while the worker runs; the skinned base would end the modal run at once.
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) {
         OnClose();
-        return;
+        return 0;
     }
-    CSkinBaseWnd::OnSysCommand(id, lParam);
+    return CSkinBaseWnd::WindowProc(message, wParam, lParam);
 }
 
 void CWndCheckUpdate::OnLButtonDown(UINT flags, CPoint point)
@@ -166,7 +166,11 @@ void CWndCheckUpdate::OnLButtonDown(UINT flags, CPoint point)
 
 BOOL CWndCheckUpdate::PreTranslateMessage(MSG* msg)
 {
-    if (msg->wParam == kF4 && GetAsyncKeyState(VK_MENU) < 0 && RefuseWhileChecking()) return TRUE;
+    if (msg->wParam == kF4 && GetAsyncKeyState(VK_MENU) < 0 && g_bCheckDone.load() == 0) {
+        // One refusal per press: the key's release is swallowed without a second box.
+        if (msg->message != WM_KEYUP && msg->message != WM_SYSKEYUP) RefuseWhileChecking();
+        return TRUE;
+    }
     return CSkinBaseWnd::PreTranslateMessage(msg);
 }
 

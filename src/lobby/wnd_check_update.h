@@ -41,9 +41,9 @@ protected:
     void OnTimer(UINT_PTR id);
     void OnCancel();
     void OnClose();
-    void OnSysCommand(UINT id, LPARAM lParam);
     void OnLButtonDown(UINT flags, CPoint point);
     BOOL PreTranslateMessage(MSG* msg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:
