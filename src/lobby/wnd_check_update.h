@@ -23,7 +23,7 @@ class CHtmlCtrl;
 class CWndCheckUpdate : public SkinKit::CSkinBaseWnd {
 public:
     explicit CWndCheckUpdate(const std::wstring& acceptanceText, CWnd* parent = nullptr);
-    CWndCheckUpdate(const std::u16string& acceptanceText, CWnd* parent);
+    explicit CWndCheckUpdate(const std::u16string& acceptanceText, CWnd* parent = nullptr);
     ~CWndCheckUpdate() override;
 
     void SetSkinWindowID() override { m_skinWindowId = 1075; }
