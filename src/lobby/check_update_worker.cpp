@@ -116,6 +116,6 @@ void CheckUpdateWorker::Run()
         return;
     }
     RefreshLoginLogo();
-    ApplyClientSettings();
+    ApplyClientSettingsExceptColours();
     Finish(EnsureUpdater() ? kCheckSucceeded : kCheckUpdaterFailed);
 }

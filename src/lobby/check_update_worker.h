@@ -1,7 +1,8 @@
 // The steps of the resource and update check, apart from its window so that they run (and are
 // tested) on any thread: the resource manager's initialisation with the login's acceptance text,
 // the login logo, the client settings and the updater beside the executable. Each run ends by
-// setting the status and then the done flag, which the window polls.
+// setting the status and then the done flag, which the window polls. The skin colours are left to
+// the window: every window's painting reads them on the UI thread.
 //
 // Which thread calls: the check's worker thread (tests: any one thread).
 #pragma once

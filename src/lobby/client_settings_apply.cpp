@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kMaxPath = 260;
 constexpr std::size_t kRegisterMax = 259;  // characters of the registration address, query included
-constexpr std::size_t kMaxQueryPart = 16;
+constexpr std::size_t kMaxQueryValue = 16;
 constexpr char16_t kSetupName[] = u"tolve001setup";
 constexpr char16_t kFontSection[] = u"ROOMFONT";
 
@@ -68,7 +68,7 @@ std::u16string SetupQueryOfPath(const std::u16string& path)
     } else {
         return {};
     }
-    if (unid.size() > kMaxQueryPart || hosid.size() > kMaxQueryPart) return {};
+    if (unid.size() > kMaxQueryValue || hosid.size() > kMaxQueryValue) return {};
     return u"&unid=" + unid + u"&hosid=" + hosid;
 }
 
@@ -104,7 +104,13 @@ std::u16string BuildHardwareIdQuery()
     return BuildHardwareIdQueryFor(plat::Utf8ToUtf16(reinterpret_cast<const char*>(buffer)));
 }
 
-bool ApplyClientSettings()
+void LoadClientSkinColours()
+{
+    const std::u16string module = GetModuleDirectory();
+    if (module.empty() || !LoadSkinColorsFromIni(module + u"\\skins\\color.ini")) LoadSkinColorsFromResMrg();
+}
+
+bool ApplyClientSettingsExceptColours()
 {
     const std::u16string module = GetModuleDirectory();
     if (module.empty()) return false;
@@ -113,8 +119,6 @@ bool ApplyClientSettings()
 
     for (LONG& counter : g_clientSettings.roomCounters) counter = -1;
     g_clientSettings.preference17650 = 1;
-
-    if (!LoadSkinColorsFromIni(module + u"\\skins\\color.ini")) LoadSkinColorsFromResMrg();
 
     const std::u16string setupPath = ReadText(u"SetupInfo", u"SetupPath", module + u"\\SetupInfo.ini");
     if (!setupPath.empty()) {
@@ -128,5 +132,12 @@ bool ApplyClientSettings()
     }
 
     ReadRoomFont(settingsFile);
+    return true;
+}
+
+bool ApplyClientSettings()
+{
+    if (!ApplyClientSettingsExceptColours()) return false;
+    LoadClientSkinColours();
     return true;
 }

@@ -11,6 +11,12 @@
 // cannot be had or the settings-file path would pass 260 characters.
 bool ApplyClientSettings();
 
+// The same in two halves, for the update check: the colours are read by every window's painting
+// on the UI thread, so the check's worker applies everything else and the UI thread loads the
+// colours ("\skins\color.ini", else the resource manager) once the worker is done.
+bool ApplyClientSettingsExceptColours();
+void LoadClientSkinColours();
+
 // "&unid=<u>&hosid=<h>" from the installer's path kept in "SetupInfo.ini" ("SetupPath"), or
 // empty when the path does not name the installer in a form that carries both.
 std::u16string SetupQueryOfPath(const std::u16string& setupPath);

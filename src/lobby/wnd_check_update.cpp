@@ -109,6 +109,7 @@ void CWndCheckUpdate::OnTimer(UINT_PTR id)
     switch (g_nCheckStatus.load()) {
     case kCheckSucceeded:
         KillTimer(kPollTimer);
+        LoadClientSkinColours();
         EndCheck(1);
         break;
     case kCheckResourceFailed:

@@ -4,6 +4,7 @@
 // run on its own thread while this one polls the status as the window's timer does.
 #include "check_update_support.h"
 
+#include "app/skin_colors.h"
 #include "lobby/check_update_worker.h"
 #include "lobby/wnd_check_update.h"
 
@@ -20,10 +21,13 @@ class CheckWorker : public check_test::ProgramFolderTest { };
 TEST_F(CheckWorker, MatchingUpdaterIsKeptAndNothingDownloaded)
 {
     PutUpdater(check_test::kPayload);
+    g_skinColors[CHAT_WND_BG] = 0x12345678;
     CheckUpdateWorker(u"ok").Run();
     EXPECT_EQ(g_nCheckStatus.load(), kCheckSucceeded);
     EXPECT_EQ(g_bCheckDone.load(), 1);
     EXPECT_EQ(Asked(check_test::kUpdaterPath), 0);
+    // The colours are the UI thread's to load: the worker leaves them.
+    EXPECT_EQ(g_skinColors[CHAT_WND_BG], 0x12345678u);
     // The settings step ran: the room counters and the preference byte.
     for (LONG counter : g_clientSettings.roomCounters) EXPECT_EQ(counter, -1);
     EXPECT_EQ(g_clientSettings.preference17650, 1);

@@ -5,6 +5,7 @@
 // and a close once the worker is done. Boxes are answered and logged through the environment.
 #include "check_update_support.h"
 
+#include "app/skin_colors.h"
 #include "lobby/wnd_check_update.h"
 #include "platform/base/clock.h"
 #include "platform/ui/ui_loop.h"
@@ -80,6 +81,7 @@ protected:
 TEST_F(CheckWindow, MatchingDigestEndsWithOneWithinOnePeriod)
 {
     PutUpdater(check_test::kPayload);
+    g_skinColors[CHAT_WND_BG] = 0x12345678;
     plat::ScopedClock scoped(clock);
     CWndCheckUpdate window(u"ok", nullptr);
     bool openWhenDone = false;
@@ -97,6 +99,9 @@ TEST_F(CheckWindow, MatchingDigestEndsWithOneWithinOnePeriod)
     EXPECT_EQ(g_nCheckStatus.load(), kCheckSucceeded);
     EXPECT_EQ(Asked(check_test::kUpdaterPath), 0);
     EXPECT_TRUE(Boxes().empty());
+    // The colours loaded on this thread once the worker was done: from the resource manager, as
+    // this program folder has no colour file.
+    EXPECT_NE(g_skinColors[CHAT_WND_BG], 0x12345678u);
 }
 
 TEST_F(CheckWindow, CloseRequestsRefusedWhileTheWorkerRuns)
