@@ -468,12 +468,14 @@ WINDOWS = [
         CLOSE(),
     ], shaped=True),
     Win(1204, "IDW_REG", "CWndReg", 520, 420, [CLOSE(1205, "IDC_REG_CLOSE")], shaped=True),
-    Win(1206, "IDW_EGG_GAME", "CWndEggGame", 520, 420, [
-        ST(1208, "IDC_EG_CAPTION", (8, 6, 300, 18), "", FontN=FONT_BOLD, ColorN=16777215),
+    # The game popup takes each game's own size: a small, resizable background, so that every
+    # size of (game + frame) down to this one is reachable.
+    Win(1206, "IDW_EGG_GAME", "CWndEggGame", 160, 80, [
+        ST(1208, "IDC_EG_CAPTION", (25, 3, 50, 18), "", FontN=FONT_BOLD, ColorN=16777215),
         B(1210, "IDC_EG_REFRESH", "tb3", "刷"),
         B(1209, "IDC_EG_OPEN", "tb2", "开"),
         CLOSE(1207, "IDC_EG_CLOSE"),
-    ]),
+    ], resize=True),
     Win(1216, "IDW_USER_DEFINE_REPLY", "CWndUserDefineReply", 400, 240, [
         B(1217, "IDC_UDR_EMOTION", (12, 170, 28, 24), "☺"),
         B(1218, "IDC_UDR_SAVE", (236, 204, 70, 26), "保存", IsDefPushButton=1),
