@@ -1,19 +1,10 @@
 #include "room/wnd_bling_rect.h"
 
+#include "room/effect_window_class.h"
+
 namespace {
 
 constexpr char16_t kClassName[] = u"OrmaWndBlingRect";
-
-bool RegisterBlingClass()
-{
-    WNDCLASSW wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszClassName = kClassName;
-    return AfxRegisterClass(&wc) != FALSE;
-}
 
 }  // namespace
 
@@ -47,7 +38,7 @@ BOOL CWndBlingRect::ShowFrame(CWnd* parent, const RECT& rect)
     m_rect = rect;
     parent->ClientToScreen(&m_rect);
     m_wndRect = m_rect;
-    if (!RegisterBlingClass()) return FALSE;
+    if (!RegisterEffectWindowClass(kClassName)) return FALSE;
     if (!CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClassName, u"", WS_POPUP, m_rect, parent, 0))
         return FALSE;
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(),

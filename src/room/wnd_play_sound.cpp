@@ -1,19 +1,10 @@
 #include "room/wnd_play_sound.h"
 
+#include "room/effect_window_class.h"
+
 namespace {
 
 constexpr char16_t kClassName[] = u"OrmaWndPlaySound";
-
-bool RegisterPlaySoundClass()
-{
-    WNDCLASSW wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszClassName = kClassName;
-    return AfxRegisterClass(&wc) != FALSE;
-}
 
 }  // namespace
 
@@ -46,7 +37,7 @@ int CWndPlaySound::OnCreate(CREATESTRUCTW* cs)
 BOOL CWndPlaySound::Play(CWnd* parent, const std::u16string& file)
 {
     if (!m_hWnd) {
-        const bool made = parent && IsWindow(parent->GetSafeHwnd()) && RegisterPlaySoundClass() &&
+        const bool made = parent && IsWindow(parent->GetSafeHwnd()) && RegisterEffectWindowClass(kClassName) &&
                           CreateEx(WS_EX_TOOLWINDOW, kClassName, u"ToolTip", WS_CHILD, CRect(0, 0, 0, 0), parent, 0);
         if (!made && m_state != kStateIdle) return FALSE;
     }

@@ -1,22 +1,13 @@
 #include "room/wnd_text_out.h"
 
+#include "room/effect_window_class.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr char16_t kClassName[] = u"OrmaWndTextOut";
-
-bool RegisterTextOutClass()
-{
-    WNDCLASSW wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszClassName = kClassName;
-    return AfxRegisterClass(&wc) != FALSE;
-}
 
 void RedrawParent(CWnd* parent)
 {
@@ -58,7 +49,7 @@ BOOL CWndTextOut::ShowText(const std::u16string& text, CWnd* parent, float fontS
     m_rect = rect;
     m_screenRect = rect;
     parent->ClientToScreen(&m_screenRect);
-    if (!RegisterTextOutClass()) return FALSE;
+    if (!RegisterEffectWindowClass(kClassName)) return FALSE;
     // Top-most over everything, but never the active window: the member keeps typing where he was.
     if (!CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClassName, m_text.c_str(), WS_POPUP,
                   m_screenRect, parent, 0))
