@@ -472,13 +472,10 @@ LRESULT CMainFrame::OnRoomDisconnected(WPARAM, LPARAM lParam)
 LRESULT CMainFrame::OnRoomDisconnected005(WPARAM wParam, LPARAM lParam)
 {
     CUserObject* own = OwnUser();
-    if (!own) return 0;
-    if (static_cast<DWORD>(lParam) == static_cast<DWORD>(own->userid)) {
-        if (m_roomWindow) ShowPlainBox(u"005-由于网络不稳定,与服务器断开!");
-        return 0;
-    }
+    if (!own || !m_roomWindow || static_cast<DWORD>(wParam) != m_roomWindow->RoomId()) return 0;
     // Another member's leaving is the room window's user list's to show.
-    (void)wParam;
+    if (static_cast<DWORD>(lParam) == static_cast<DWORD>(own->userid))
+        ShowPlainBox(u"005-由于网络不稳定,与服务器断开!");
     return 0;
 }
 
