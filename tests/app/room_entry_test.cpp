@@ -8,9 +8,15 @@
 #include "app/mainframe/room_connected.h"
 #include "lobby/wnd_wait_join_room.h"
 #include "media/manager/client_media_manager.h"
+#include "platform/base/text.h"
+#include "platform/respack/resource_mrg.h"
+#include "platform/ui/window_internal.h"
 #include "room/wnd_main_room.h"
+#include "room/wnd_room_passwd.h"
 #include "session/client_input_msg.h"
 #include "session/orma_tcp_client.h"
+
+#include <QTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -459,6 +465,106 @@ TEST_F(RoomEntryTest, SwitchingRoomsWaitsForTheLeaveAnswerAndIgnoresALossMeanwhi
     EXPECT_FALSE(m_frame->HasPendingRoom());
     EXPECT_FALSE(m_server->LogLines("room#2 note loginroom=ok userid=1001 ").empty()) << m_server->Log();
     EXPECT_FALSE(m_server->LogLines("room=3002 password=letmein").empty()) << m_server->Log();
+}
+
+// The password prompt, driven inside its modal run by real input: `typed` into box 1064, then
+// a click on `button`.
+void AnswerPasswordPrompt(const std::string& typed, UINT button, bool* shown)
+{
+    plat::ui::WhenModal(
+        [](HWND h) {
+            auto* w = dynamic_cast<SkinKit::CSkinBaseWnd*>(CWnd::FromHandle(h));
+            return w && w->GetSkinWindowID() == 1062;
+        },
+        [typed, button, shown](HWND h) {
+            *shown = true;
+            QWidget* box = plat::ui::WidgetForWindow(::GetDlgItem(h, CWndRoomPasswd::kPasswordBox));
+            QWidget* press = plat::ui::WidgetForWindow(::GetDlgItem(h, static_cast<int>(button)));
+            ASSERT_NE(box, nullptr);
+            ASSERT_NE(press, nullptr);
+            box->setFocus();
+            QTest::keyClicks(box, QString::fromStdString(typed));
+            plat::ui::PumpMessages();  // the typed characters reach the box before the click
+            QTest::mouseClick(press, Qt::LeftButton, {}, press->rect().center());
+        });
+}
+
+struct PasswordCase {
+    const char* name;
+    int auxlevel2;        // 9 grants right 27, 0 does not
+    std::uint32_t owner;  // the room's owner
+    const char16_t* roomPassword;
+    std::string typed;  // empty: the prompt must not show
+    UINT button;
+    bool connects;
+    std::string box;
+};
+
+class RoomPasswords : public RoomEntryTest, public ::testing::WithParamInterface<PasswordCase> { };
+
+TEST_P(RoomPasswords, AskOnlyWhenNeededAndRefuseAWrongOne)
+{
+    const PasswordCase& pc = GetParam();
+    Start();
+    CUserObject* own = CClientApplication::GetInstance()->OwnUser();
+    const int savedAux = own->auxlevel2;
+    const int savedTemp = own->templevel;
+    own->auxlevel2 = pc.auxlevel2;
+    own->templevel = 0;
+    // The generated resource pack answers the rights: the site level (9) has right 27, level 0
+    // none.
+    const std::string run = ORMA_RUN_DIR;
+    ASSERT_TRUE(Res_InitializeConfigfile(plat::Utf8ToUtf16(run + "/resource/config.db").c_str(),
+                                         plat::Utf8ToUtf16(run + "/resource").c_str()));
+    g_pResourceMrg.store(Res_GetResMrgInstance());
+    int value = 0;
+    ASSERT_EQ(CheckUserRight(9, 0, 27, &value), true);
+    ASSERT_EQ(CheckUserRight(0, 0, 27, &value), false);
+    bool shown = false;
+    // A prompt that should not show is cancelled, so the test fails instead of waiting.
+    AnswerPasswordPrompt(pc.typed, pc.typed.empty() ? CWndRoomPasswd::kCancelButton : pc.button, &shown);
+    m_frame->EnterRoom(3002, pc.owner, sessiontest::Loopback(), static_cast<WORD>(m_server->roomPort()),
+                       pc.roomPassword);
+    EXPECT_EQ(shown, !pc.typed.empty());
+    if (!shown) plat::ui::PumpMessages();  // the unused prompt watcher ends
+    if (pc.connects) {
+        ASSERT_TRUE(Entered()) << m_server->Log();
+        EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
+    } else {
+        plat::ui::PumpMessages();
+        EXPECT_TRUE(m_server->LogLines("room#1 note accepted").empty()) << m_server->Log();
+        EXPECT_EQ(RoomBlock().state, 0u);
+    }
+    const auto boxes = BoxLines();
+    if (pc.box.empty()) {
+        EXPECT_TRUE(boxes.empty());
+    } else {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].substr(0, pc.box.size()), pc.box);
+    }
+    own->auxlevel2 = savedAux;
+    own->templevel = savedTemp;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frame, RoomPasswords,
+    ::testing::Values(PasswordCase{"right_27", 9, 0, u"letmein", "", 0, true, ""},
+                      PasswordCase{"owner", 0, kOwnId, u"letmein", "", 0, true, ""},
+                      PasswordCase{"typed_wrong", 0, 0, u"letmein", "LetMeIn", CWndRoomPasswd::kOkButton, false,
+                                   "CWndMessageBox\t对不起房间密码错误，无法进入房间！" + kRulesLink},
+                      PasswordCase{"cancelled", 0, 0, u"letmein", "letmein", CWndRoomPasswd::kCancelButton, false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RoomEntryTest, AnEmptyRoomPasswordNeverAsks)
+{
+    Start();
+    CUserObject* own = CClientApplication::GetInstance()->OwnUser();
+    const int savedAux = own->auxlevel2;
+    own->auxlevel2 = 0;
+    Enter(kRoom, 0, u"");
+    EXPECT_TRUE(plat::ui::ModalWindows().empty());
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    own->auxlevel2 = savedAux;
 }
 
 }  // namespace
