@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <malloc.h>
 #include <chrono>
@@ -271,6 +272,36 @@ BOOL IsWindowModal(HWND window)
 {
     std::lock_guard<std::mutex> lock(g_modalMutex);
     return g_windowModal.count(window) ? TRUE : FALSE;
+}
+
+std::vector<HWND> ModalWindows()
+{
+    std::vector<std::pair<plat::ModalLoopId, HWND>> runs;
+    {
+        std::lock_guard<std::mutex> lock(g_modalMutex);
+        for (const auto& [window, modal] : g_windowModal) runs.emplace_back(modal.id, window);
+    }
+    // Loop ids grow as runs begin, so the order of ids is the nesting order.
+    std::sort(runs.begin(), runs.end());
+    std::vector<HWND> out;
+    for (const auto& run : runs) out.push_back(run.second);
+    return out;
+}
+
+void WhenModal(const std::function<bool(HWND)>& match, const std::function<void(HWND)>& action)
+{
+    auto* timer = new QTimer();
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, match, action] {
+        for (HWND window : ModalWindows()) {
+            if (!::IsWindowVisible(window) || !match(window)) continue;
+            timer->stop();
+            timer->deleteLater();
+            action(window);
+            return;
+        }
+    });
+    timer->start();
 }
 
 void EnableModeless(BOOL enable)

@@ -15,6 +15,7 @@
 #include "platform/msg/msg.h"
 
 #include <functional>
+#include <vector>
 
 namespace plat::ui {
 
@@ -45,6 +46,13 @@ LRESULT RunWindowModal(HWND window, HWND owner, DWORD flags);
 // Ends the window's modal run (any thread). FALSE when the window runs none.
 BOOL EndWindowModal(HWND window, LRESULT result);
 BOOL IsWindowModal(HWND window);
+
+// For tests that act inside a modal run (type into a dialog's box, press its button): the
+// windows whose window-modal run is up, outermost first; and a one-shot action that runs from
+// the loop as soon as a run for which `match` answers true is up (checked each time the loop
+// turns, so no sleep is needed). The action runs on the UI thread, inside the nested loop.
+std::vector<HWND> ModalWindows();
+void WhenModal(const std::function<bool(HWND)>& match, const std::function<void(HWND)>& action);
 
 // App-wide modeless state (EnableModeless): FALSE disables every top-level window that is enabled
 // at that moment (they take no input while a modal run is up); the matching TRUE enables again

@@ -1,0 +1,570 @@
+// Entering and leaving a room through the main frame, in process and offscreen, against the
+// fake servers (a separate process): the real session logs alice in, the frame enters room 3001
+// as the lobby will, and what reaches the room server is read back from its log of deciphered
+// frames. Boxes are answered by the script and logged to a file.
+#include "main_frame_fixture.h"
+#include "session_test_support.h"
+
+#include "app/mainframe/room_connected.h"
+#include "lobby/wnd_wait_join_room.h"
+#include "media/manager/client_media_manager.h"
+#include "platform/base/text.h"
+#include "platform/respack/resource_mrg.h"
+#include "platform/ui/window_internal.h"
+#include "room/wnd_main_room.h"
+#include "room/wnd_room_passwd.h"
+#include "session/client_input_msg.h"
+#include "session/orma_tcp_client.h"
+
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+using mainframetest::MainFrameTest;
+using mainframetest::RecordingFrame;
+using sessiontest::FakeServer;
+
+constexpr std::uint32_t kRoom = 3001;
+constexpr std::uint32_t kOwnId = 1001;
+
+std::string Words(std::initializer_list<std::uint32_t> words)
+{
+    std::string out;
+    for (std::uint32_t w : words) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>((w >> (8 * i)) & 0xFF);
+    }
+    return out;
+}
+
+// A port on loopback that nothing listens on.
+int ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+class RoomEntryTest : public MainFrameTest {
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        char tmpl[] = "/tmp/orma_room_entry_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+        m_boxLog = m_dir + "/boxes.log";
+        ::setenv("ORMA_MSGBOX_SCRIPT", "", 1);
+        ::setenv("ORMA_MSGBOX_LOG", m_boxLog.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        CClientApplication* session = CClientApplication::GetInstance();
+        LetSleepsPass();
+        if (m_frame) {
+            m_frame->DestroyWindow();
+            m_frame.reset();
+        }
+        session->RoomConnection()->Close();
+        session->SetReceiverWindow(nullptr);
+        session->RoomSession() = ConnectionSession{};
+        g_bRoomConnected = 0;
+        ::unsetenv("ORMA_MSGBOX_SCRIPT");
+        ::unsetenv("ORMA_MSGBOX_LOG");
+        std::system(("rm -rf '" + m_dir + "'").c_str());
+    }
+
+    // Starts the fake servers, logs alice in through the session and makes the frame the
+    // receiver of the session's events, as start-up does.
+    void Start(const std::vector<std::string>& overrides = {})
+    {
+        m_server = std::make_unique<FakeServer>(overrides);
+        ASSERT_TRUE(m_server->ok());
+        CClientApplication* session = CClientApplication::GetInstance();
+        session->OwnUser()->password = "secret";
+        sessiontest::Receiver rx;
+        session->SetReceiverWindow(rx.hwnd());
+        bool sent = false;
+        rx.onMessage = [&](const sessiontest::Received& r) {
+            if (r.message == WM_NET_CONNECT_RESULT && r.wParam == 0 && !sent) {
+                sent = true;
+                session->InputMsg()->SendXmlLogin(0, u"alice", 0);
+            }
+        };
+        ASSERT_TRUE(session->LoginConnection()->Connect(static_cast<std::uint16_t>(m_server->loginPort()),
+                                                        sessiontest::Loopback()));
+        ASSERT_TRUE(Wait([&] { return !rx.Of(WM_LOGIN_REPLY).empty(); })) << m_server->Log();
+        session->LoginConnection()->Close();
+        // The login reply may name another line; no navigation download in these tests.
+        session->OwnUser()->nettype = 2;
+        session->SetReceiverWindow(nullptr);
+        m_frame = MakeFrame();
+        session->SetReceiverWindow(m_frame->GetSafeHwnd());
+    }
+
+    // Pumps the frame's loop until `done`, moving the manual clock 10 ms a round so the socket
+    // threads' timed rests pass; bounded by 10 s of real time.
+    bool Wait(const std::function<bool()>& done, int boundMs = 10000)
+    {
+        return plat::ui::PumpUntil(
+            [&] {
+                if (done()) return true;
+                m_clock.Advance(10);
+                return false;
+            },
+            boundMs);
+    }
+
+    // Stopping the media threads rests on the process clock; from here on a rest moves the
+    // manual clock itself (no timer of the frame is watched after this).
+    void LetSleepsPass() { m_clock.SetAutoAdvance(true); }
+
+    void Enter(std::uint32_t room = kRoom, int port = 0, const char16_t* password = u"")
+    {
+        m_frame->EnterRoom(room, 0, sessiontest::Loopback(), static_cast<WORD>(port ? port : m_server->roomPort()),
+                           password);
+    }
+    bool Entered()
+    {
+        return Wait([&] { return m_frame->RoomWindow() && RoomBlock().roomStage == 2; });
+    }
+    static ConnectionSession& RoomBlock() { return CClientApplication::GetInstance()->RoomSession(); }
+
+    std::vector<std::string> BoxLines() const
+    {
+        std::ifstream in(m_boxLog);
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line)) lines.push_back(line);
+        return lines;
+    }
+    // The bodies of the frames of `type` the room server received (after the 8-byte header).
+    std::vector<std::string> Bodies(std::uint16_t type) const
+    {
+        std::vector<std::string> out;
+        for (const auto& m : m_server->Received("room", type)) out.push_back(m.substr(8));
+        return out;
+    }
+    // Frame lines of the room server's log for `type`, with their "enc=" flag.
+    std::vector<std::string> FrameLines(std::uint16_t type) const
+    {
+        char needle[48];
+        std::snprintf(needle, sizeof needle, " recv type=0x%04x ", type);
+        return m_server->LogLines(needle);
+    }
+    // The server's log holds `needle`; the clock moves meanwhile (the reconnector rests on it).
+    bool WaitLog(const std::string& needle)
+    {
+        return Wait([&] { return m_server->Log().find(needle) != std::string::npos; });
+    }
+    bool WaitBodies(std::uint16_t type, std::size_t count)
+    {
+        return Wait([&] { return Bodies(type).size() >= count; });
+    }
+
+    std::string m_dir, m_boxLog;
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<RecordingFrame> m_frame;
+};
+
+std::string PlainBox(const std::string& text) { return "视频社区\t" + text; }
+
+TEST_F(RoomEntryTest, EnteringShowsTheWaitWindowAndSetsUpTheRoom)
+{
+    Start();
+    const std::u16string appName = g_szAppName;
+    Enter();
+    ASSERT_NE(m_frame->WaitWindow(), nullptr);
+    EXPECT_TRUE(m_frame->WaitWindow()->IsWindowVisible());
+    EXPECT_EQ(RoomBlock().roomStage, 1u);
+    ASSERT_TRUE(Entered()) << m_server->Log();
+
+    // The room login went out plain and named the room; everything after it enciphered.
+    ASSERT_TRUE(WaitLog("loginroom=ok userid=1001")) << m_server->Log();
+    EXPECT_FALSE(m_server->LogLines("room=3001 password= ").empty()) << m_server->Log();
+    EXPECT_FALSE(m_server->LogLines("room-checkcode=ok").empty()) << m_server->Log();
+    ASSERT_EQ(FrameLines(0x1010).size(), 1u);
+    EXPECT_NE(FrameLines(0x1010)[0].find(" enc=0 "), std::string::npos);
+
+    // The microphone state (no camera: 0) after the acceptance, enciphered.
+    ASSERT_TRUE(WaitBodies(0x102B, 1)) << m_server->Log();
+    EXPECT_EQ(Bodies(0x102B)[0], Words({kRoom, kOwnId, 0}));
+    EXPECT_NE(FrameLines(0x102B)[0].find(" enc=1 "), std::string::npos);
+
+    EXPECT_FALSE(m_frame->WaitWindow()->IsWindowVisible());
+    CWndMainRoom* room = m_frame->RoomWindow();
+    EXPECT_EQ(room->RoomId(), kRoom);
+    EXPECT_EQ(room->GetDlgCtrlID(), 10004);
+    EXPECT_TRUE(room->IsWindowVisible());
+    EXPECT_FALSE(m_frame->Lobby().IsWindowVisible());
+    EXPECT_EQ(m_frame->GetWindowText(), appName + u"--爱丽丝 (1001)");
+    EXPECT_EQ(RoomBlock().state, 4u);
+    EXPECT_EQ(g_bRoomConnected.load(), 1);
+    EXPECT_NE(m_frame->MediaManager(), nullptr);
+
+    // Entering the open room again only shows it: no second connection.
+    Enter();
+    EXPECT_EQ(m_frame->RoomWindow(), room);
+    plat::ui::PumpMessages();
+    EXPECT_EQ(FrameLines(0x1010).size(), 1u);
+    EXPECT_TRUE(BoxLines().empty());
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> overrides;
+    bool nothingListening;
+    std::string box;  // the box's log line starts with this; empty: no box
+};
+
+class RoomEntryRefusals : public RoomEntryTest, public ::testing::WithParamInterface<RefusalCase> { };
+
+TEST_P(RoomEntryRefusals, ShowTheirTextAndCloseTheEntry)
+{
+    const RefusalCase& rc = GetParam();
+    Start(rc.overrides);
+    const bool refusedAtOnce = rc.nothingListening;
+    Enter(kRoom, rc.nothingListening ? ClosedPort() : 0);
+    if (!refusedAtOnce) {
+        ASSERT_TRUE(Wait([&] { return !BoxLines().empty() || (rc.box.empty() && RoomBlock().roomStage == 4); }))
+            << m_server->Log();
+    }
+    const auto boxes = BoxLines();
+    if (rc.box.empty()) {
+        EXPECT_TRUE(boxes.empty());
+    } else {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].substr(0, rc.box.size()), rc.box) << boxes[0];
+    }
+    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
+    EXPECT_EQ(m_frame->MediaManager(), nullptr);
+    EXPECT_TRUE(m_frame->IsWindowVisible());
+    EXPECT_FALSE(m_frame->WaitWindow() && m_frame->WaitWindow()->IsWindowVisible());
+}
+
+const std::string kRulesLink = "\t点此查看聊天室管理条例\t";
+
+INSTANTIATE_TEST_SUITE_P(
+    Frame, RoomEntryRefusals,
+    ::testing::Values(
+        RefusalCase{
+            "blacklisted", {"room 3001/blacklist=1001"}, false, "CWndMessageBox\t对不起,您在黑名单中!" + kRulesLink},
+        RefusalCase{"unknown", {"room/enter_result=0x8004"}, false, PlainBox("对不起该房间未加载成功!")},
+        RefusalCase{"full",
+                    {"room 3001/full=1"},
+                    false,
+                    "CWndMessageBox\t房间人数已满,请升级为VIP会员！\t点此查看如何加入VIP\t"},
+        RefusalCase{"password", {"room/enter_result=0x8006"}, false, PlainBox("对不起,房间密码不正确!")},
+        RefusalCase{"password8", {"room/enter_result=0x8008"}, false, PlainBox("对不起,房间密码不正确!")},
+        RefusalCase{"relogin", {"room/enter_result=0x8007"}, false, PlainBox("对不起,请重新登陆再进房间!")},
+        RefusalCase{"relogin27", {"room/enter_result=0x8027"}, false, PlainBox("对不起,请重新登陆再进房间!")},
+        RefusalCase{
+            "kicked", {"room 3001/kicked=1001"}, false, "CWndMessageBox\t您已被踢出房间,请稍后进入!" + kRulesLink},
+        RefusalCase{"silent_code", {"room/enter_result=0x8003"}, false, ""},
+        RefusalCase{"nothing_listening", {}, true, "CWndMessageBox\t 连接房间服务器失败,请检查网络！ " + kRulesLink},
+        RefusalCase{
+            "closed_while_connecting", {"room/on_connect=close"}, false, PlainBox("对不起连接不上房间服务器,请重试!")},
+        RefusalCase{"error_greeting", {"room/hello_code=7", "room/hello_errors=7=维护中"}, false, "提示：\t维护中\t"},
+        RefusalCase{
+            "closed_before_acceptance", {"room/reply=close"}, false, PlainBox("001-由于网络不稳定,链接失败,请重试!")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RoomEntryTest, ASilentRefusalStillClosesTheConnection)
+{
+    Start({"room/enter_result=0x8003"});
+    Enter();
+    ASSERT_TRUE(Wait([&] { return RoomBlock().roomStage == 4; })) << m_server->Log();
+    EXPECT_TRUE(WaitLog("room#1 note closed")) << m_server->Log();
+}
+
+TEST_F(RoomEntryTest, AnErrorGreetingLeavesNothingWaiting)
+{
+    Start({"room/hello_code=7"});
+    Enter();
+    ASSERT_TRUE(Wait([&] { return !BoxLines().empty(); }));
+    EXPECT_EQ(RoomBlock().state, 1u);
+    EXPECT_FALSE(m_frame->WaitWindow()->IsWindowVisible());
+    EXPECT_TRUE(m_frame->IsWindowVisible());
+    EXPECT_TRUE(WaitLog("room#1 note closed")) << m_server->Log();
+    EXPECT_TRUE(FrameLines(0x1010).empty());
+}
+
+TEST_F(RoomEntryTest, ADroppedConnectionComesBackSilently)
+{
+    Start();
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    ASSERT_TRUE(WaitBodies(0x102B, 1));
+    CWndMainRoom* room = m_frame->RoomWindow();
+    const HWND roomHwnd = room->GetSafeHwnd();
+    ASSERT_TRUE(m_server->Control("close @1001"));
+    ASSERT_TRUE(Wait([&] { return RoomBlock().state == 5; })) << m_server->Log();
+    ASSERT_TRUE(WaitLog("resume=ok user=1001 room=3001")) << m_server->Log();
+    ASSERT_TRUE(Wait([&] { return RoomBlock().state == 4; }));
+
+    // The reconnect request: own id, the password in 32 bytes, the room, 1; plain, on the second
+    // connection, and nothing enciphered after it.
+    const auto resumes = FrameLines(0x1058);
+    ASSERT_EQ(resumes.size(), 1u);
+    EXPECT_EQ(resumes[0].rfind("room#2 ", 0), 0u) << resumes[0];
+    EXPECT_NE(resumes[0].find(" enc=0 "), std::string::npos);
+    std::string password(32, '\0');
+    password.replace(0, 6, "secret");
+    EXPECT_EQ(Bodies(0x1058)[0], Words({kOwnId}) + password + Words({kRoom, 1}));
+    EXPECT_TRUE(m_server->LogLines("room#2 recv type=0x1010").empty());
+    EXPECT_TRUE(BoxLines().empty());
+    EXPECT_EQ(m_frame->RoomWindow(), room);
+    EXPECT_EQ(room->GetSafeHwnd(), roomHwnd);
+    // The time-out was taken back: 30 s later the room is still open.
+    m_frame->timers.clear();
+    Advance(30010);
+    EXPECT_EQ(std::count(m_frame->timers.begin(), m_frame->timers.end(), kTimerReconnect), 0);
+    EXPECT_EQ(m_frame->RoomWindow(), room);
+}
+
+TEST_F(RoomEntryTest, AReturnThatNeverComesLeavesTheRoomAfterThirtySeconds)
+{
+    Start();
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    ASSERT_TRUE(m_server->Control("close @1001"));
+    ASSERT_TRUE(Wait([&] { return RoomBlock().state == 5; })) << m_server->Log();
+    // The server goes away: every reopen is refused.
+    m_server.reset();
+    Advance(29990);
+    EXPECT_NE(m_frame->RoomWindow(), nullptr);
+    LetSleepsPass();
+    Advance(20);
+    const auto boxes = BoxLines();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].substr(0, PlainBox("002-").size()), PlainBox("002-"));
+    EXPECT_EQ(boxes[0].find("002-由于网络不稳定,与房间服务器断开,请重新进入房间!") != std::string::npos, true);
+    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
+    EXPECT_EQ(m_frame->MediaManager(), nullptr);
+    EXPECT_TRUE(m_frame->Lobby().IsWindowVisible());
+    EXPECT_EQ(RoomBlock().state, 1u);
+}
+
+struct NoticeCase {
+    const char* name;
+    std::uint32_t reason;
+    bool leaves;
+    std::string box;
+};
+
+class RoomNotices : public RoomEntryTest, public ::testing::WithParamInterface<NoticeCase> { };
+
+TEST_P(RoomNotices, ForTheOwnUserShowTheirBox)
+{
+    const NoticeCase& nc = GetParam();
+    Start();
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    ASSERT_TRUE(WaitBodies(0x102B, 1));
+    LetSleepsPass();
+    ASSERT_TRUE(m_server->Control("event @1001 kick room=3001 detail=9 user=1001 reason=" + std::to_string(nc.reason)));
+    ASSERT_TRUE(Wait([&] { return !BoxLines().empty(); })) << m_server->Log();
+    const auto boxes = BoxLines();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].substr(0, nc.box.size()), nc.box) << boxes[0];
+    EXPECT_EQ(m_frame->RoomWindow() == nullptr, nc.leaves);
+    if (nc.leaves) {
+        EXPECT_EQ(m_frame->MediaManager(), nullptr);
+        // Leaving takes the microphone back: 0x102B (room, own id, 0).
+        ASSERT_TRUE(WaitBodies(0x102B, 2));
+        EXPECT_EQ(Bodies(0x102B)[1], Words({kRoom, kOwnId, 0}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, RoomNotices,
+                         ::testing::Values(NoticeCase{"kicked", 1, true,
+                                                      "CWndMessageBox\t对不起,您被 管理员 踢出房间!" + kRulesLink},
+                                           NoticeCase{"dropped", 4, true, PlainBox("003-由于网络不稳定,与服务器断开!")},
+                                           NoticeCase{"elsewhere", 5, true, PlainBox("您的帐号在其它地方登陆!")},
+                                           NoticeCase{"closed", 6, true, PlainBox("对不起房间关闭!")},
+                                           NoticeCase{"other", 9, true, PlainBox("004-由于网络不稳定,与服务器断开!")}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RoomEntryTest, OwnDepartureNoticeKeepsTheRoomAndOtherRoomsChangeNothing)
+{
+    Start();
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    CWndMainRoom* room = m_frame->RoomWindow();
+    // Another member's notice and one for another room: nothing shows.
+    ASSERT_TRUE(m_server->Control("event @1001 kick room=3001 user=2002 reason=1"));
+    ASSERT_TRUE(m_server->Control("event @1001 leave user=1001 event=3999"));
+    ASSERT_TRUE(m_server->Control("event @1001 leave user=1001 event=3001"));
+    ASSERT_TRUE(Wait([&] { return !BoxLines().empty(); })) << m_server->Log();
+    const auto boxes = BoxLines();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].substr(0, PlainBox("005-").size()), PlainBox("005-"));
+    EXPECT_EQ(m_frame->RoomWindow(), room);
+}
+
+TEST_F(RoomEntryTest, LeavingTakesTheRoomDownAndShowsTheLobby)
+{
+    Start();
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    ASSERT_TRUE(WaitBodies(0x102B, 1));
+    LetSleepsPass();
+    m_frame->LeaveRoom(0);
+    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
+    EXPECT_EQ(m_frame->MediaManager(), nullptr);
+    EXPECT_TRUE(m_frame->Lobby().IsWindowVisible());
+    EXPECT_EQ(RoomBlock().roomStage, 0u);
+    ASSERT_TRUE(WaitBodies(0x102B, 2));
+    EXPECT_EQ(Bodies(0x102B)[1], Words({kRoom, kOwnId, 0}));
+    // Leaving with 0 asks nothing of the server.
+    plat::ui::PumpMessages();
+    EXPECT_TRUE(Bodies(0x101C).empty());
+}
+
+TEST_F(RoomEntryTest, SwitchingRoomsWaitsForTheLeaveAnswerAndIgnoresALossMeanwhile)
+{
+    Start();
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    LetSleepsPass();
+    // Room 3002 has no password for its owner.
+    m_frame->EnterRoom(3002, kOwnId, sessiontest::Loopback(), static_cast<WORD>(m_server->roomPort()), u"letmein");
+    EXPECT_TRUE(m_frame->HasPendingRoom());
+    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
+    EXPECT_EQ(m_frame->CurrentRoomId(), 3002u);
+    // A loss while the answer is awaited goes unheard.
+    ASSERT_TRUE(m_server->Control("close @1001"));
+    ASSERT_TRUE(WaitLog("room#1 note closed"));
+    plat::ui::PumpMessages();
+    EXPECT_TRUE(BoxLines().empty());
+    // The server's answer to the leave resumes the entry on a new connection.
+    ::PostMessageW(m_frame->GetSafeHwnd(), WM_RESUME_PENDING_ROOM, 0, 0);
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
+    EXPECT_FALSE(m_frame->HasPendingRoom());
+    EXPECT_FALSE(m_server->LogLines("room#2 note loginroom=ok userid=1001 ").empty()) << m_server->Log();
+    EXPECT_FALSE(m_server->LogLines("room=3002 password=letmein").empty()) << m_server->Log();
+}
+
+// The password prompt, driven inside its modal run by real input: `typed` into box 1064, then
+// a click on `button`.
+void AnswerPasswordPrompt(const std::string& typed, UINT button, bool* shown)
+{
+    plat::ui::WhenModal(
+        [](HWND h) {
+            auto* w = dynamic_cast<SkinKit::CSkinBaseWnd*>(CWnd::FromHandle(h));
+            return w && w->GetSkinWindowID() == 1062;
+        },
+        [typed, button, shown](HWND h) {
+            *shown = true;
+            QWidget* box = plat::ui::WidgetForWindow(::GetDlgItem(h, CWndRoomPasswd::kPasswordBox));
+            QWidget* press = plat::ui::WidgetForWindow(::GetDlgItem(h, static_cast<int>(button)));
+            ASSERT_NE(box, nullptr);
+            ASSERT_NE(press, nullptr);
+            box->setFocus();
+            QTest::keyClicks(box, QString::fromStdString(typed));
+            plat::ui::PumpMessages();  // the typed characters reach the box before the click
+            QTest::mouseClick(press, Qt::LeftButton, {}, press->rect().center());
+        });
+}
+
+struct PasswordCase {
+    const char* name;
+    int auxlevel2;        // 9 grants right 27, 0 does not
+    std::uint32_t owner;  // the room's owner
+    const char16_t* roomPassword;
+    std::string typed;  // empty: the prompt must not show
+    UINT button;
+    bool connects;
+    std::string box;
+};
+
+class RoomPasswords : public RoomEntryTest, public ::testing::WithParamInterface<PasswordCase> { };
+
+TEST_P(RoomPasswords, AskOnlyWhenNeededAndRefuseAWrongOne)
+{
+    const PasswordCase& pc = GetParam();
+    Start();
+    CUserObject* own = CClientApplication::GetInstance()->OwnUser();
+    const int savedAux = own->auxlevel2;
+    const int savedTemp = own->templevel;
+    own->auxlevel2 = pc.auxlevel2;
+    own->templevel = 0;
+    // The generated resource pack answers the rights: the site level (9) has right 27, level 0
+    // none.
+    const std::string run = ORMA_RUN_DIR;
+    ASSERT_TRUE(Res_InitializeConfigfile(plat::Utf8ToUtf16(run + "/resource/config.db").c_str(),
+                                         plat::Utf8ToUtf16(run + "/resource").c_str()));
+    g_pResourceMrg.store(Res_GetResMrgInstance());
+    int value = 0;
+    ASSERT_EQ(CheckUserRight(9, 0, 27, &value), true);
+    ASSERT_EQ(CheckUserRight(0, 0, 27, &value), false);
+    bool shown = false;
+    // A prompt that should not show is cancelled, so the test fails instead of waiting.
+    AnswerPasswordPrompt(pc.typed, pc.typed.empty() ? CWndRoomPasswd::kCancelButton : pc.button, &shown);
+    m_frame->EnterRoom(3002, pc.owner, sessiontest::Loopback(), static_cast<WORD>(m_server->roomPort()),
+                       pc.roomPassword);
+    EXPECT_EQ(shown, !pc.typed.empty());
+    if (!shown) plat::ui::PumpMessages();  // the unused prompt watcher ends
+    if (pc.connects) {
+        ASSERT_TRUE(Entered()) << m_server->Log();
+        EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
+    } else {
+        plat::ui::PumpMessages();
+        EXPECT_TRUE(m_server->LogLines("room#1 note accepted").empty()) << m_server->Log();
+        EXPECT_EQ(RoomBlock().state, 0u);
+    }
+    const auto boxes = BoxLines();
+    if (pc.box.empty()) {
+        EXPECT_TRUE(boxes.empty());
+    } else {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].substr(0, pc.box.size()), pc.box);
+    }
+    own->auxlevel2 = savedAux;
+    own->templevel = savedTemp;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frame, RoomPasswords,
+    ::testing::Values(PasswordCase{"right_27", 9, 0, u"letmein", "", 0, true, ""},
+                      PasswordCase{"owner", 0, kOwnId, u"letmein", "", 0, true, ""},
+                      PasswordCase{"typed_wrong", 0, 0, u"letmein", "LetMeIn", CWndRoomPasswd::kOkButton, false,
+                                   "CWndMessageBox\t对不起房间密码错误，无法进入房间！" + kRulesLink},
+                      PasswordCase{"cancelled", 0, 0, u"letmein", "letmein", CWndRoomPasswd::kCancelButton, false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RoomEntryTest, AnEmptyRoomPasswordNeverAsks)
+{
+    Start();
+    CUserObject* own = CClientApplication::GetInstance()->OwnUser();
+    const int savedAux = own->auxlevel2;
+    own->auxlevel2 = 0;
+    Enter(kRoom, 0, u"");
+    EXPECT_TRUE(plat::ui::ModalWindows().empty());
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    own->auxlevel2 = savedAux;
+}
+
+}  // namespace
