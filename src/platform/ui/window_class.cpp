@@ -264,6 +264,7 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
         flags = Qt::Window | Qt::FramelessWindowHint;
         if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
         if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+        if (exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
         if (parentWidget) parentWidget = parentWidget->window();
     }
     w->widget = MakeWidget(*cls, parentWidget, flags, style, exStyle);
@@ -272,7 +273,7 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
         return nullptr;
     }
     if (!(style & WS_CHILD)) {
-        w->widget->setAttribute(Qt::WA_ShowWithoutActivating, (exStyle & WS_EX_TOOLWINDOW) != 0);
+        w->widget->setAttribute(Qt::WA_ShowWithoutActivating, (exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) != 0);
         w->widget->setWindowTitle(QString::fromStdU16String(w->text));
     }
     if (style & WS_DISABLED) w->widget->setEnabled(false);

@@ -136,6 +136,8 @@ constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100;
 constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
 constexpr DWORD WS_EX_LAYERED = 0x00080000;
+// A top-level window that never takes the focus or activation (effect popups over other windows).
+constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
