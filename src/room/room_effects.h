@@ -1,37 +1,35 @@
 // The room window's screen effects of the level-timed coin notice: the coin sound, the blinking
-// frame over the coin balance and the rising amount. The room window asks for them here, in
-// its own client coordinates.
+// frame over the coin balance and the rising amount, each in its own effect window made on
+// first use. Rectangles are in the owner's client coordinates.
 //
 // Which thread calls: the UI thread.
 #pragma once
 
 #include "platform/ui/cwnd.h"
+#include "room/wnd_bling_rect.h"
+#include "room/wnd_play_sound.h"
+#include "room/wnd_text_out.h"
 
 #include <string>
 
 class CRoomEffects {
 public:
     explicit CRoomEffects(CWnd* owner) : m_owner(owner) { }
-    virtual ~CRoomEffects() = default;
 
-    void PlayCoinSound(const std::u16string& path);
-    void BlinkFrame(const RECT& rect);
-    void RiseText(const std::u16string& text, const RECT& start, int fontSize);
+    void PlayCoinSound(const std::u16string& path) { m_sound.Play(m_owner, path); }
+    void BlinkFrame(const RECT& rect) { m_bling.ShowFrame(m_owner, rect); }
+    void RiseText(const std::u16string& text, const RECT& start, int fontSize)
+    {
+        m_textOut.ShowText(text, m_owner, static_cast<float>(fontSize), start);
+    }
 
-    // What was asked last, and how often the sound was asked for.
-    int SoundsPlayed() const { return m_sounds; }
-    const std::u16string& LastSound() const { return m_lastSound; }
-    const RECT& LastFrame() const { return m_lastFrame; }
-    const std::u16string& LastText() const { return m_lastText; }
-    const RECT& LastTextStart() const { return m_lastTextStart; }
-    int LastFontSize() const { return m_lastFontSize; }
+    CWndTextOut& TextOut() { return m_textOut; }
+    CWndPlaySound& Sound() { return m_sound; }
+    CWndBlingRect& Bling() { return m_bling; }
 
 private:
     CWnd* m_owner;
-    int m_sounds = 0;
-    std::u16string m_lastSound;
-    RECT m_lastFrame{0, 0, 0, 0};
-    std::u16string m_lastText;
-    RECT m_lastTextStart{0, 0, 0, 0};
-    int m_lastFontSize = 0;
+    CWndTextOut m_textOut;
+    CWndPlaySound m_sound;
+    CWndBlingRect m_bling;
 };

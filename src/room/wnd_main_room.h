@@ -100,6 +100,7 @@ public:
     // The most video windows the room may show (6 unless the own level's right 67 allows more).
     int VideoWindowCount() const { return m_videoWindowCount; }
     int LevelNoticeCount() const { return m_levelNoticeCount; }
+    CRoomEffects& Effects() { return *m_effects; }
 
     // The coin-sound switch of the chat input's menu: flips it and answers 1 when the sound is
     // now blocked, 2 when it plays again.

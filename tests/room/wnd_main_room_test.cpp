@@ -13,6 +13,7 @@
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/respack/resource_mrg.h"
+#include "platform/media/media_graph.h"
 #include "platform/sys/process.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/ui_loop.h"
@@ -96,6 +97,40 @@ std::string Md5Hex(const std::string& text)
     return out;
 }
 
+// The sound graph of the effect window, writing down what it renders and how often it runs.
+struct GraphLog {
+    std::vector<std::u16string> renders;
+    int runs = 0;
+};
+
+class RecordingGraph : public plat::IMediaGraph {
+public:
+    explicit RecordingGraph(GraphLog& log) : log_(log) { }
+    HRESULT RenderFile(const std::u16string& path) override
+    {
+        log_.renders.push_back(path);
+        return S_OK;
+    }
+    HRESULT Run() override
+    {
+        ++log_.runs;
+        return S_OK;
+    }
+    HRESULT Stop() override { return S_OK; }
+    HRESULT put_CurrentPosition(double) override { return S_OK; }
+    HRESULT get_Duration(double* s) override
+    {
+        *s = 1.0;
+        return S_OK;
+    }
+    HRESULT GetEvent(long*, LONG_PTR*, LONG_PTR*) override { return E_ABORT; }
+    HRESULT FreeEventParams(long, LONG_PTR, LONG_PTR) override { return S_OK; }
+    HRESULT SetNotifyWindow(HWND, UINT, LONG_PTR) override { return S_OK; }
+
+private:
+    GraphLog& log_;
+};
+
 class RoomWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -140,11 +175,13 @@ protected:
         m_dir = fs::temp_directory_path() / ("orma_room_" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
         m_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+        plat::SetMediaGraphFactory([this] { return std::make_unique<RecordingGraph>(m_graphs); });
     }
     void TearDown() override
     {
         m_frame.reset();
         m_room.reset();
+        plat::SetMediaGraphFactory({});
         ::setenv("PATH", m_path.c_str(), 1);
         ::unsetenv("ORMA_FIREWORKS_PLAYER");
         fs::remove_all(m_dir);
@@ -227,6 +264,7 @@ protected:
     std::unique_ptr<CClientRoomObject> m_room;
     fs::path m_dir;
     std::string m_path;
+    GraphLog m_graphs;
 };
 
 TEST_F(RoomWindowTest, ChildrenExistAndFollowTheLayoutTableAtTwoSizes)
@@ -387,6 +425,13 @@ TEST_F(RoomWindowTest, TheLevelNoticeRunsTwicePlusTheStoppingRunEveryFiveMinutes
 
     std::u16string coinSound;
     ASSERT_TRUE(g_pResourceMrg.load()->GetSoundPath(coinSound, 1));
+    auto toScreen = [&](RECT r) {
+        room->ClientToScreen(&r);
+        return r;
+    };
+    auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
 
     Advance(299990);
     EXPECT_TRUE(m_frame->balances.empty());
@@ -394,28 +439,28 @@ TEST_F(RoomWindowTest, TheLevelNoticeRunsTwicePlusTheStoppingRunEveryFiveMinutes
     ASSERT_EQ(m_frame->balances.size(), 1u);
     EXPECT_EQ(m_frame->balances[0], std::make_pair(5, -3));
     CRoomEffects& effects = room->Effects();
-    EXPECT_EQ(effects.SoundsPlayed(), 1);
-    EXPECT_EQ(effects.LastSound(), coinSound);
-    EXPECT_EQ(effects.LastFrame().left, frame.left);
-    EXPECT_EQ(effects.LastFrame().top, frame.top);
-    EXPECT_EQ(effects.LastFrame().right, frame.right);
-    EXPECT_EQ(effects.LastFrame().bottom, frame.bottom);
-    EXPECT_EQ(effects.LastText(), u"+5");
-    EXPECT_EQ(effects.LastTextStart().left, frame.left + 43);
-    EXPECT_EQ(effects.LastTextStart().top, frame.top - 80);
-    EXPECT_EQ(effects.LastTextStart().right, frame.left + 93);
-    EXPECT_EQ(effects.LastTextStart().bottom, frame.top);
-    EXPECT_EQ(effects.LastFontSize(), 24);
+    EXPECT_EQ(m_graphs.renders, std::vector<std::u16string>{coinSound});
+    EXPECT_EQ(m_graphs.runs, 1);
+    EXPECT_EQ(effects.Sound().GetState(), CWndPlaySound::kStatePlaying);
+    // The frame blinks over the widened balance field; "+5" rises from above it.
+    EXPECT_TRUE(same(effects.Bling().GetScreenRect(), toScreen(frame)));
+    EXPECT_EQ(effects.Bling().GetRemainingTicks(), 6);
+    EXPECT_TRUE(effects.Bling().IsWindowVisible());
+    EXPECT_EQ(effects.TextOut().GetText(), u"+5");
+    EXPECT_TRUE(same(effects.TextOut().GetScreenRect(),
+                     toScreen(RECT{frame.left + 43, frame.top - 80, frame.left + 93, frame.top})));
+    EXPECT_GT(effects.TextOut().GetStep(), 0);
 
     // The coin sound switch of the chat input blocks the sound only.
     EXPECT_EQ(room->ToggleCoinSound(), 1);
     Advance(300000);
     EXPECT_EQ(m_frame->balances.size(), 2u);
-    EXPECT_EQ(effects.SoundsPlayed(), 1);
+    EXPECT_EQ(m_graphs.runs, 1);
+    EXPECT_EQ(effects.Bling().GetRemainingTicks(), 6);
     EXPECT_EQ(room->ToggleCoinSound(), 2);
     Advance(300000);
     EXPECT_EQ(m_frame->balances.size(), 3u);
-    EXPECT_EQ(effects.SoundsPlayed(), 2);
+    EXPECT_EQ(m_graphs.runs, 2);
     Advance(300000);
     Advance(300000);
     EXPECT_EQ(m_frame->balances.size(), 3u);
