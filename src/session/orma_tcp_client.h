@@ -47,6 +47,12 @@ public:
     // library's refusal code.
     int SendData(const void* bytes, std::uint32_t length);
 
+    // Hands the client to the reconnector's thread, which reopens it every interval until it is
+    // connected or the mark is taken off (a single byte store, any time).
+    void ArmReconnect(NK_Socket_Reconnector* reconnector) { reconnector->Add(&m_client); }
+    void SetReconnectMark(bool on) { m_client.SetAutoReconnect(on); }
+    bool ReconnectMark() const { return m_client.AutoReconnect(); }
+
     int GetState() const { return m_state; }
     HWND GetSafeHwnd() const { return m_hWnd; }
     const std::string& LocalAddressText() const { return m_localAddressText; }

@@ -31,8 +31,11 @@ public:
         if (message == WM_PICTURE_UPLOAD) uploads.emplace_back(wParam, lParam);
         if (message == WM_MOVE) ++moves;
         if (message == WM_TIMER) timers.push_back(wParam);
+        // A test that opens the room connection itself keeps the frame from logging in on it.
+        if (message == WM_NET_CONNECT_RESULT && ignoreGreetings) return 0;
         return CMainFrame::WindowProc(message, wParam, lParam);
     }
+    bool ignoreGreetings = false;
     std::vector<std::pair<WPARAM, LPARAM>> uploads;
     int moves = 0;
     std::vector<UINT_PTR> timers;  // ids, one per expiry

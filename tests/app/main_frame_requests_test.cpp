@@ -45,6 +45,7 @@ protected:
         CClientApplication* session = CClientApplication::GetInstance();
         session->OwnUser()->clientspid = kClientId;
         m_frame = MakeFrame();
+        m_frame->ignoreGreetings = true;
         // As the shell does once the frame exists.
         session->SetReceiverWindow(m_frame->GetSafeHwnd());
         COrmaTcpClient* room = session->RoomConnection();

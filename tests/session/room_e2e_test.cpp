@@ -63,7 +63,7 @@ words type=0x1045 size=40 w0=1 w1=2 w2=0x00030001 w3=0x00020007
 muted user=2005
 words type=0x107C size=12 w1=0 w2=2002
 words type=0x107C size=12 w1=1 w2=2005
-kick reason=3 user=2002
+kick room=3 user=2002
 words type=0x107F size=12 w1=1 w2=2004
 words type=0x1081 size=12 w0=1 w1=2 w2=3
 words type=0x1086 size=0
@@ -184,6 +184,7 @@ TEST_F(RoomSession, ScriptedSessionUpdatesTheRoomAndPostsInOrder)
     const std::vector<Seen> expected = {
         {WM_ROOM_LOGIN_OK, 0, 0},
         {WM_ROOM_ENTERED, 3001, 0},
+        {WM_ROOM_EVENT_740D, 0, 0},  // the empty page that ends the user list
         {WM_USER_ENTER_ROOM, 1, 2005},
         {WM_USER_ENTER_ROOM, 1, 2006},
         {WM_USER_INFO_UPDATED, 5, 2006},

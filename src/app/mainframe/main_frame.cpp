@@ -9,7 +9,9 @@
 #include "media/manager/client_media_manager.h"
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
+#include "lobby/wnd_wait_join_room.h"
 #include "room/wnd_main_room.h"
+#include "room/wnd_room_passwd.h"
 #include "session/client_application.h"
 #include "session/client_input_msg.h"
 #include "session/room_object.h"
@@ -79,18 +81,16 @@ const MsgMap* CMainFrame::GetThisMessageMap()
 {
     using ThisClass = CMainFrame;
     static const MsgMapEntry own[] = {
-        ON_WM_CREATE()
-        ON_WM_SIZE()
-        ON_WM_LBUTTONDOWN()
-        ON_WM_LBUTTONDBLCLK()
-        ON_WM_SYSCOMMAND()
-        ON_WM_TIMER()
-        ON_COMMAND(kTrayShowCommand, OnTrayShow)
-        ON_COMMAND(kTrayHideCommand, OnTrayHide)
-        ON_COMMAND(kTrayExitCommand, OnTrayExit)
-        ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
-        ON_MESSAGE(WM_LOGIN_FAILED, OnLoginFailed)
-        {0, 0, 0, 0, nullptr},
+        ON_WM_CREATE() ON_WM_SIZE() ON_WM_LBUTTONDOWN() ON_WM_LBUTTONDBLCLK() ON_WM_SYSCOMMAND() ON_WM_TIMER()
+            ON_COMMAND(kTrayShowCommand, OnTrayShow) ON_COMMAND(kTrayHideCommand, OnTrayHide)
+                ON_COMMAND(kTrayExitCommand, OnTrayExit) ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify) ON_MESSAGE(
+                    WM_LOGIN_FAILED, OnLoginFailed) ON_MESSAGE(WM_NET_CONNECT_RESULT, OnNetConnectResult)
+                    ON_MESSAGE(WM_ROOM_CONNECT_LOST, OnRoomConnectLost) ON_MESSAGE(WM_ROOM_LOGIN_OK, OnRoomLoginOk)
+                        ON_MESSAGE(WM_ROOM_ENTERED, OnRoomEntered) ON_MESSAGE(WM_ROOM_ENTER_REFUSED, OnRoomEnterRefused)
+                            ON_MESSAGE(WM_RESUME_PENDING_ROOM, OnResumePendingRoom) ON_MESSAGE(
+                                WM_ROOM_EVENT_740D, OnRoomEvent740D) ON_MESSAGE(WM_USER_ENTER_ROOM, OnUserEnterRoom)
+                                ON_MESSAGE(WM_ROOM_DISCONNECTED, OnRoomDisconnected)
+                                    ON_MESSAGE(WM_ROOM_DISCONNECTED_005, OnRoomDisconnected005){0, 0, 0, 0, nullptr},
     };
     static const std::vector<MsgMapEntry> entries = WithTableEntries(own);
     static const MsgMap map = {&SkinKit::CSkinBaseWnd::GetThisMessageMap, entries.data()};
@@ -119,6 +119,11 @@ CMainFrame::~CMainFrame()
     }
     delete m_roomWindow;
     m_roomWindow = nullptr;
+    if (m_waitWindow && m_waitWindow->GetSafeHwnd()) m_waitWindow->DestroyWindow();
+    delete m_waitWindow;
+    m_waitWindow = nullptr;
+    delete m_roomPasswd;
+    m_roomPasswd = nullptr;
     if (m_trayMenu.GetSafeHmenu()) m_trayMenu.DestroyMenu();
     delete m_hintRecord;
     m_hintRecord = nullptr;
@@ -256,16 +261,6 @@ void CMainFrame::OnLButtonDblClk(UINT flags, CPoint point)
 
 // ---- rooms and closing --------------------------------------------------------------------------
 
-void CMainFrame::LeaveRoom(int)
-{
-    if (!m_roomWindow) return;
-    if (m_roomWindow->GetSafeHwnd()) m_roomWindow->DestroyWindow();
-    delete m_roomWindow;
-    m_roomWindow = nullptr;
-    m_roomHidden = 1;
-    if (m_lobby.GetSafeHwnd()) m_lobby.ShowWindow(SW_SHOW);
-}
-
 void CMainFrame::LeaveRoomOrClose()
 {
     g_bRoomConnected = 0;
@@ -373,6 +368,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
 {
     switch (id) {
     case kTimerShake: ShakeStep(); break;
+    case kTimerReconnect: OnReconnectTimeout(); break;
     case kTimerRequest5:
     case kTimerRequest6:
         KillTimer(id);

@@ -24,6 +24,8 @@
 class CClientMediaManager;
 class CClientRoomObject;
 class CWndMainRoom;
+class CWndRoomPasswd;
+class CWndWaitToJoinRoom;
 
 // The frame's timers.
 constexpr UINT_PTR kTimerReconnect = 101112;
@@ -52,8 +54,28 @@ public:
     void ToggleMaximize();
     // Leaves the open room, or closes the frame when there is none.
     void LeaveRoomOrClose();
-    // Leaves the open room: its window goes. `sendLeave` 1 tells the room server.
+    // Leaves the open room: the microphone, the leave request (`sendLeave` 1), the lobby shown,
+    // the media manager, the wait window and the room window gone; the room stage becomes 0.
     void LeaveRoom(int sendLeave);
+
+    // ---- room entry (room_entry.cpp) ----
+    // Enters a room from the lobby: `address` is the room server's IPv4 address in network
+    // order, `port` in host order. The password window runs when the room asks for one.
+    void EnterRoom(DWORD roomId, DWORD ownerId, DWORD address, WORD port, const char16_t* password);
+    void ShowWaitWindow();
+    void HideWaitWindow();
+    // Opens the room connection; false when the connect request fails.
+    bool ConnectRoomServer(DWORD address, WORD port);
+    void SendRoomLogin();
+    // The room window, the media manager and the first room requests once the server accepted
+    // the entry; -1 when a piece is missing.
+    int SetUpRoom();
+    // The own microphone state: kinds 0-4 (0x0001, 0x0100, 0x0200, 0x0400, 0); others nothing.
+    void SetMicState(int kind);
+    CWndWaitToJoinRoom* WaitWindow() const { return m_waitWindow; }
+    DWORD CurrentRoomId() const { return m_roomId; }
+    const std::u16string& RoomPassword() const { return m_roomPassword; }
+    bool HasPendingRoom() const { return m_pending.flag != 0; }
     // out := text with the banned words starred.
     void MaskBannedWords(std::u16string* out, const char16_t* text) const;
 
@@ -93,6 +115,25 @@ protected:
     void OnTrayExit();
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnLoginFailed(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNetConnectResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomConnectLost(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomLoginOk(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomEntered(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomEnterRefused(WPARAM wParam, LPARAM lParam);
+    LRESULT OnResumePendingRoom(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomEvent740D(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUserEnterRoom(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomDisconnected(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomDisconnected005(WPARAM wParam, LPARAM lParam);
+    // The room password check: true when the entry may go on (no window needed, or the right
+    // password typed).
+    bool CheckRoomPassword(DWORD ownerId, const std::u16string& password);
+    // Wait window, connect, and the failure box when the connect request fails.
+    void ConnectStep(DWORD address, WORD port);
+    void OnReconnectTimeout();
+    // The box with the room rules link, and the plain box captioned with the application name.
+    void ShowRulesBox(const char16_t* text);
+    void ShowPlainBox(const char16_t* text);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -100,7 +141,22 @@ private:
     void CheckMaximizeButtons(BOOL checked);
     void ShakeStep();
 
+    // An entry asked for while another room was open: resumed once the server answered the leave.
+    struct PendingRoom {
+        int flag = 0;
+        DWORD roomId = 0;
+        DWORD ownerId = 0;
+        DWORD address = 0;
+        WORD port = 0;
+        std::u16string password;
+    };
+
     std::vector<std::u16string> m_videoDevices;
+    CWndWaitToJoinRoom* m_waitWindow = nullptr;
+    CWndRoomPasswd* m_roomPasswd = nullptr;
+    std::u16string m_roomPassword;
+    DWORD m_roomId = 0;
+    PendingRoom m_pending;
     ChatLineRecord* m_hintRecord = nullptr;
     CWndMainRoom* m_roomWindow = nullptr;
     CWebNavMenu m_navMenu;
