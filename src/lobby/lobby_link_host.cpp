@@ -14,41 +14,6 @@ CUserObject* OwnUser() { return g_pClientApp ? g_pClientApp->OwnUser() : nullptr
 
 }  // namespace
 
-std::u16string LinkTextToUtf16(const std::wstring& text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    for (wchar_t c : text) {
-        auto code = static_cast<char32_t>(c);
-        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(code));
-        }
-    }
-    return out;
-}
-
-std::wstring Utf16ToLinkText(const std::u16string& text)
-{
-    std::wstring out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t code = text[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = 0xFFFD;
-        }
-        out.push_back(static_cast<wchar_t>(code));
-    }
-    return out;
-}
-
 bool CLobbyLinkHost::HasOwnUser() const { return OwnUser() != nullptr; }
 
 int CLobbyLinkHost::OwnNetworkLine() const
@@ -86,24 +51,24 @@ void CLobbyLinkHost::RunPending()
     }
 }
 
-void CLobbyLinkHost::EnterRoom(int roomId, int ownerId, uint32_t address, int port, const std::wstring& password)
+void CLobbyLinkHost::EnterRoom(int roomId, int ownerId, uint32_t address, int port, const std::u16string& password)
 {
     CWndLobby* lobby = m_lobby;
     if (!lobby) return;
-    const std::u16string text = LinkTextToUtf16(password);
-    Queue([lobby, roomId, ownerId, address, port, text] { lobby->EnterRoom(roomId, ownerId, address, port, text); });
+    Queue([lobby, roomId, ownerId, address, port, password] {
+        lobby->EnterRoom(roomId, ownerId, address, port, password);
+    });
 }
 
-void CLobbyLinkHost::ShowMessage(const std::wstring& text)
+void CLobbyLinkHost::ShowMessage(const std::u16string& text)
 {
-    const std::u16string message = LinkTextToUtf16(text);
-    Queue([message] {
+    Queue([message = text] {
         CWnd* main = AfxGetMainWnd();
         MessageBoxW(main ? main->GetSafeHwnd() : nullptr, message.c_str(), g_szAppName, MB_OK);
     });
 }
 
-void CLobbyLinkHost::OpenInBrowser(const std::wstring& url) { OpenUrlInBrowser(LinkTextToUtf16(url)); }
+void CLobbyLinkHost::OpenInBrowser(const std::u16string& url) { OpenUrlInBrowser(url); }
 
 bool CLobbyLinkHost::HasLobby() const { return m_lobby && m_lobby->GetSafeHwnd(); }
 
@@ -112,10 +77,9 @@ void CLobbyLinkHost::SetGamePage(int number, int kind)
     if (m_lobby) m_lobby->SetGamePage(number, kind);
 }
 
-void CLobbyLinkHost::OpenFlashGame(const std::wstring& keyValueText)
+void CLobbyLinkHost::OpenFlashGame(const std::u16string& keyValueText)
 {
     CWndLobby* lobby = m_lobby;
     if (!lobby) return;
-    const std::u16string text = LinkTextToUtf16(keyValueText);
-    Queue([lobby, text] { lobby->OpenFlashGame(text); });
+    Queue([lobby, keyValueText] { lobby->OpenFlashGame(keyValueText); });
 }

@@ -30,12 +30,12 @@ public:
     int OwnNetworkLine() const override;
     int OwnUserId() const override;
     void SetHiddenEntry(bool hidden) override;
-    void EnterRoom(int roomId, int ownerId, uint32_t address, int port, const std::wstring& password) override;
-    void ShowMessage(const std::wstring& text) override;
-    void OpenInBrowser(const std::wstring& url) override;
+    void EnterRoom(int roomId, int ownerId, uint32_t address, int port, const std::u16string& password) override;
+    void ShowMessage(const std::u16string& text) override;
+    void OpenInBrowser(const std::u16string& url) override;
     bool HasLobby() const override;
     void SetGamePage(int number, int kind) override;
-    void OpenFlashGame(const std::wstring& keyValueText) override;
+    void OpenFlashGame(const std::u16string& keyValueText) override;
 
     // Runs what was queued, in order (the pane's WM_LOBBY_RUN_PENDING).
     void RunPending();
@@ -47,7 +47,3 @@ private:
     CWndLobby* m_lobby = nullptr;
     std::deque<std::function<void()>> m_pending;
 };
-
-// The link interface's wide texts as the program's UTF-16 texts, and back.
-std::u16string LinkTextToUtf16(const std::wstring& text);
-std::wstring Utf16ToLinkText(const std::u16string& text);

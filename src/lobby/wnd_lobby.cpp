@@ -228,29 +228,27 @@ void CWndLobby::OnChangeLine()
 
 // ---- the frame ---------------------------------------------------------------------------------
 
-namespace {
-
-CWnd* MainWindow(CWnd* lobby)
+CWnd* CWndLobby::MainWindow() const
 {
-    if (CWnd* main = AfxGetMainWnd()) return main;
-    return lobby->GetParent();
+    if (CWnd* parent = m_hWnd ? GetParent() : nullptr) return parent;
+    return AfxGetMainWnd();
 }
 
-}  // namespace
+CMainFrame* CWndLobby::Frame() const { return dynamic_cast<CMainFrame*>(MainWindow()); }
 
 void CWndLobby::OnMinimize()
 {
-    if (CWnd* main = MainWindow(this)) main->SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+    if (CWnd* main = MainWindow()) main->SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
 }
 
 void CWndLobby::OnClose()
 {
-    if (auto* frame = dynamic_cast<CMainFrame*>(MainWindow(this))) frame->LeaveRoomOrClose();
+    if (auto* frame = Frame()) frame->LeaveRoomOrClose();
 }
 
 void CWndLobby::OnMaximize()
 {
-    CWnd* main = MainWindow(this);
+    CWnd* main = MainWindow();
     if (!main) return;
     const HWND hwnd = main->GetSafeHwnd();
     if (IsZoomed(hwnd)) {
@@ -263,7 +261,7 @@ void CWndLobby::OnMaximize()
 void CWndLobby::OnLButtonDown(UINT flags, CPoint point)
 {
     if (!IsZoomed(m_hWnd) && !IsIconic(m_hWnd) && point.y < kTopStrip) {
-        if (CWnd* main = MainWindow(this)) {
+        if (CWnd* main = MainWindow()) {
             main->SendMessage(WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), MAKELPARAM(point.x, point.y));
         }
     }
@@ -273,7 +271,7 @@ void CWndLobby::OnLButtonDown(UINT flags, CPoint point)
 void CWndLobby::OnLButtonDblClk(UINT flags, CPoint point)
 {
     if (point.y < kTopStrip) {
-        if (auto* frame = dynamic_cast<CMainFrame*>(MainWindow(this))) frame->ToggleMaximize();
+        if (auto* frame = Frame()) frame->ToggleMaximize();
     }
     CSkinBaseWnd::OnLButtonDblClk(flags, point);
 }

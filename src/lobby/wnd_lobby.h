@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+class CMainFrame;
 class CWndChangeLine;
 
 class CWndLobby : public SkinKit::CSkinBaseWnd {
@@ -69,6 +70,9 @@ public:
     CSkinSplitBar& Splitter() { return m_splitter; }
     SkinKit::CSkinButton& ToggleButton() { return m_toggle; }
     int NavigationWidth() const { return m_navWidth; }
+    // The main window: the frame that holds the lobby (else the application's main window).
+    CWnd* MainWindow() const;
+    CMainFrame* Frame() const;
     // The open network-line window, null when none.
     CWndChangeLine* ChangeLineWindow() const { return m_changeLine; }
 

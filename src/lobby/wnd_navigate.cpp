@@ -90,7 +90,7 @@ LRESULT CWndNavigate::OnWebNavigate(WPARAM wParam, LPARAM lParam)
     auto* cancel = reinterpret_cast<BOOL*>(wParam);
     const auto* url = reinterpret_cast<const VARIANT*>(lParam);
     if (!cancel || !url) return 0;
-    if (HandleNavigateLink(Utf16ToLinkText(VariantText(url)), m_host)) *cancel = TRUE;
+    if (HandleNavigateLink(VariantText(url), m_host)) *cancel = TRUE;
     return 0;
 }
 

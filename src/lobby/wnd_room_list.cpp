@@ -15,9 +15,9 @@ namespace {
 CUserObject* OwnUser() { return g_pClientApp ? g_pClientApp->OwnUser() : nullptr; }
 
 // The id of the room whose window the main frame holds, 0 when it holds none.
-int HeldRoomId()
+int HeldRoomId(const CWndLobby* lobby)
 {
-    const auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    const CMainFrame* frame = lobby ? lobby->Frame() : nullptr;
     const CWndMainRoom* room = frame ? frame->RoomWindow() : nullptr;
     return room ? static_cast<int>(room->RoomId()) : 0;
 }
@@ -80,7 +80,7 @@ void CWndRoomList::OpenGamePage(int number, int kind)
     address += kind ? u"&game=" : u"&groupid=";
     AppendNumber(address, number);
     address += u"&roomid=";
-    AppendNumber(address, HeldRoomId());
+    AppendNumber(address, HeldRoomId(m_host.Lobby()));
     address += u"&userid=";
     AppendNumber(address, own->userid);
     address += u"&password=" + plat::Utf8ToUtf16(PasswordDigest(*own));
@@ -105,7 +105,7 @@ LRESULT CWndRoomList::OnWebNavigate(WPARAM wParam, LPARAM lParam)
     auto* cancel = reinterpret_cast<BOOL*>(wParam);
     const auto* url = reinterpret_cast<const VARIANT*>(lParam);
     if (!cancel || !url) return 0;
-    if (HandleRoomListLink(Utf16ToLinkText(VariantText(url)), m_host)) *cancel = TRUE;
+    if (HandleRoomListLink(VariantText(url), m_host)) *cancel = TRUE;
     return 0;
 }
 
