@@ -760,6 +760,24 @@ def separate_images():
         imgs["ctl_thm_%s.bmp" % st.lower()] = cv.bmp()
     cv = Canvas(2, 22, FRAME)
     imgs["ctl_header_sep.bmp"] = cv.bmp()
+    imgs.update(split_toggle_images())
+    return imgs
+
+
+def split_toggle_images():
+    """The lobby splitter's toggle (5 x 81): an arrow pointing left while the navigation pane is
+    open (it collapses it), pointing right on the checked images (it opens it again)."""
+    imgs = {}
+    for checked, suffix in ((False, ""), (True, "_B")):
+        for i in range(4):
+            face, border = BUTTON[i]
+            cv = Canvas(5, 81, face)
+            cv.frame(0, 0, 5, 81, border)
+            for row in range(5):
+                half = 2 - abs(row - 2)
+                x = (1 + half) if not checked else (3 - half)
+                cv.dot(x, 38 + row, TITLE if i != 3 else border)
+            imgs["IDB_BTN_SPLIT%s_%d.bmp" % (suffix, i)] = cv.bmp()
     return imgs
 
 

@@ -7,6 +7,8 @@
 // Which thread calls: the UI thread.
 #pragma once
 
+#include "platform/base/wintypes.h"
+
 #include <cstdint>
 #include <string>
 
@@ -40,11 +42,11 @@ public:
     virtual int OwnUserId() const = 0;
     virtual void SetHiddenEntry(bool hidden) = 0;
     // CMainFrame::EnterRoom, run after the browser's callback has returned.
-    virtual void EnterRoom(int roomId, int ownerId, uint32_t address, int port, const std::wstring& password) = 0;
+    virtual void EnterRoom(int roomId, int ownerId, uint32_t address, int port, const std::u16string& password) = 0;
     // A message box over the main window captioned with the application name.
-    virtual void ShowMessage(const std::wstring& text) = 0;
+    virtual void ShowMessage(const std::u16string& text) = 0;
     // The user's own browser.
-    virtual void OpenInBrowser(const std::wstring& url) = 0;
+    virtual void OpenInBrowser(const std::u16string& url) = 0;
     // The navigation pane's lobby: false when the pane has no parent lobby.
     virtual bool HasLobby() const = 0;
     // CWndLobby::SetGamePage: saves (number, kind) and opens it in the room list (kind 0 group,
@@ -52,10 +54,14 @@ public:
     virtual void SetGamePage(int number, int kind) = 0;
     // A "flashgame://" text decoded to its key/value text (not empty): raise the game window
     // of its "gamekey" or open a new one.
-    virtual void OpenFlashGame(const std::wstring& keyValueText) = 0;
+    virtual void OpenFlashGame(const std::u16string& keyValueText) = 0;
 };
 
 // The room-list pane's decision; the result is the cancel flag.
-bool HandleRoomListLink(const std::wstring& url, ILobbyLinkHost& host);
+bool HandleRoomListLink(const std::u16string& url, ILobbyLinkHost& host);
 // The navigation pane's decision; the result is the cancel flag.
-bool HandleNavigateLink(const std::wstring& url, ILobbyLinkHost& host);
+bool HandleNavigateLink(const std::u16string& url, ILobbyLinkHost& host);
+
+// Room links closer together than this (platform clock) are ignored: entering a room may open
+// modal windows, and a double click must not enter twice.
+constexpr DWORD kRoomLinkGuardMs = 1000;
