@@ -27,8 +27,7 @@ TEST(KeyValueTextTest, ParseTable)
         {"a trailing key is dropped", u"{a}{1}{b}", {{u"a", u"1"}}},
         {"a value with '+' shifts the pairs", u"{a}{x+y}{b}{2}", {{u"a", u"x"}, {u"y", u"b"}}},
         {"a value with '^'", u"{a}{x^y}", {{u"a", u"x"}}},
-        {"a value with '[' and ']'", u"{url}{http://h/p?q=[1]}{k}{v}",
-         {{u"url", u"http://h/p?q="}, {u"1", u"k"}}},
+        {"a value with '[' and ']'", u"{url}{http://h/p?q=[1]}{k}{v}", {{u"url", u"http://h/p?q="}, {u"1", u"k"}}},
         {"blanks and other characters stay in tokens", u"{game title}{大 厅}", {{u"game title", u"大 厅"}}},
         {"case matters for keys", u"{Key}{1}{key}{2}", {{u"Key", u"1"}, {u"key", u"2"}}},
     };

@@ -147,8 +147,11 @@ class NavDownloadTest : public NavMenuTest {
 protected:
     void SetUp() override
     {
-        m_file = fs::path(plat::ModuleFolder()) / "webnavigate.xml";
-        m_saved = ReadFile(m_file);
+        // A run folder of the test's own: the download writes beside the executable.
+        m_run = s_folder / ("run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(m_run);
+        plat::SetModuleFolder(m_run.string());
+        m_file = m_run / "webnavigate.xml";
         std::ofstream(m_file, std::ios::binary) << kOld;
         const std::string config = R"({"routes": {)"
                                    R"("/ok/webnavigate.xml": {"file": "fresh.xml", "type": "text/xml"},)"
@@ -161,14 +164,13 @@ protected:
     void TearDown() override
     {
         m_web.reset();
-        fs::remove(m_file);
-        if (m_saved) std::ofstream(m_file, std::ios::binary) << *m_saved;
+        plat::SetModuleFolder("");
     }
     std::u16string Base(const char* name) const { return m_web->Url(std::string("/") + name); }
 
     static constexpr const char* kOld = "<config></config>\n";
+    fs::path m_run;
     fs::path m_file;
-    std::optional<std::string> m_saved;
     std::unique_ptr<CommunityWeb> m_web;
 };
 

@@ -174,11 +174,10 @@ TEST_F(LobbyTest, FirstPagesOfBothPanes)
     CWndLobby& lobby = MakeLobby();
     ASSERT_TRUE(Requested("/rooms.php", rooms + 1));
     ASSERT_TRUE(Requested("/nav.php", navs + 1));
-    EXPECT_EQ(Queries("/rooms.php").back(),
-              "s=home&userid=10001&password=" + m_digest + "&usertype=1&time=" + Time());
+    EXPECT_EQ(Queries("/rooms.php").back(), "s=home&userid=10001&password=" + m_digest + "&usertype=1&time=" + Time());
     EXPECT_EQ(Queries("/nav.php").back(), "s=nav&time=" + Time() + "&nettype=2");
-    EXPECT_EQ(lobby.RoomList().Page(), g_web->Url("/rooms.php?s=home") + u"&userid=10001&password=" +
-                                           Wide(m_digest) + u"&usertype=1");
+    EXPECT_EQ(lobby.RoomList().Page(),
+              g_web->Url("/rooms.php?s=home") + u"&userid=10001&password=" + Wide(m_digest) + u"&usertype=1");
     EXPECT_EQ(lobby.Navigate().Page(), g_web->Url("/nav.php?s=nav"));
     EXPECT_EQ(lobby.SavedPageNumber(), 1);
     EXPECT_EQ(lobby.SavedPageKind(), 0);
@@ -201,11 +200,13 @@ TEST_F(LobbyTest, LayoutTable)
         const char* roomList;
     };
     const Row rows[] = {
-        {798, 558, "2,95 200x461", "202,95 5x463", "207,96 584x460"},
-        {1200, 800, "2,95 200x703", "202,95 5x705", "207,96 986x702"},
-        {210, 200, "2,95 200x103", "202,95 5x105", "0,0 0x0"},    // no room for the room list
-        {400, 97, "0,0 0x0", "202,95 5x2", "0,0 0x0"},           // a lobby too small: no negative size
-        {400, 95, "0,0 0x0", "0,0 0x0", "0,0 0x0"},
+        {798, 558, "2,95 200x461", "202,95 5x463", "207,96 589x460"},
+        {1200, 800, "2,95 200x703", "202,95 5x705", "207,96 991x702"},
+        {210, 200, "2,95 200x103", "202,95 5x105", "207,96 1x102"},
+        // Too small for a pane: that pane keeps its place with no size, never a negative one.
+        {208, 200, "2,95 200x103", "202,95 5x105", "207,96 0x0"},
+        {400, 97, "2,95 0x0", "202,95 5x2", "207,96 0x0"},
+        {400, 95, "2,95 0x0", "202,95 0x0", "207,96 0x0"},
     };
     for (const Row& row : rows) {
         lobby.RecalcLayout(RECT{0, 0, row.width, row.height});
@@ -232,7 +233,7 @@ TEST_F(LobbyTest, SplitterDragToTheLimitTicksTheToggleAndAClickRestores)
     plat::ui::PumpMessages();
     EXPECT_EQ(lobby.NavigationWidth(), 3);
     EXPECT_EQ(lobby.ToggleButton().GetCheck(), BST_CHECKED);
-    EXPECT_EQ(Rect(InParent(lobby.Navigate().GetSafeHwnd())), "0,0 0x0");
+    EXPECT_EQ(Rect(InParent(lobby.Navigate().GetSafeHwnd())), "2,95 1x461");
     EXPECT_EQ(InParent(lobby.RoomList().GetSafeHwnd()).left, 8);
 
     Click(lobby, CWndLobby::kToggleId);
@@ -258,8 +259,12 @@ TEST_F(LobbyTest, SplitterDragToTheLimitTicksTheToggleAndAClickRestores)
 
 TEST_F(LobbyTest, PageCommandsAndRefresh)
 {
+    const int firstRooms = g_web->Count("/rooms.php");
+    const int firstNavs = g_web->Count("/nav.php");
+    const int games = g_web->Count("/game.php");
     CWndLobby& lobby = MakeLobby();
-    ASSERT_TRUE(Requested("/nav.php", 1));
+    ASSERT_TRUE(Requested("/rooms.php", firstRooms + 1));
+    ASSERT_TRUE(Requested("/nav.php", firstNavs + 1));
     const int rooms = g_web->Count("/rooms.php");
     const int navs = g_web->Count("/nav.php");
     const std::string credentials = "&time=" + Time() + "&nuserid=10001&cpassword=" + m_digest + "&usertype=1";
@@ -269,14 +274,23 @@ TEST_F(LobbyTest, PageCommandsAndRefresh)
                                 u"&userid=10001&password=" + Wide(m_digest) + u"&usertype=1";
     EXPECT_EQ(lobby.RoomList().Page(), home);
     ASSERT_TRUE(Requested("/rooms.php", rooms + 1));
-    EXPECT_EQ(Queries("/rooms.php").back(), "s=home&time=" + Time() + "&userid=10001&password=" + m_digest +
-                                                "&usertype=1&time=" + Time());
+    EXPECT_EQ(Queries("/rooms.php").back(),
+              "s=home&time=" + Time() + "&userid=10001&password=" + m_digest + "&usertype=1&time=" + Time());
 
     Click(lobby, 1003);
     Click(lobby, 1004);
     Click(lobby, 1005);
     Click(lobby, 1006);
-    ASSERT_TRUE(plat::ui::PumpUntil([] { return DesktopCalls().find("fourth.php") != std::string::npos; }, 10000));
+    // The opener runs as its own process per page: they may finish in any order.
+    ASSERT_TRUE(plat::ui::PumpUntil(
+        [] {
+            const std::string c = DesktopCalls();
+            for (const char* page : {"first.php", "second.php", "third.php", "fourth.php"}) {
+                if (c.find(page) == std::string::npos) return false;
+            }
+            return true;
+        },
+        10000));
     const std::string calls = DesktopCalls();
     EXPECT_NE(calls.find(Narrow(g_web->Url("/first.php?s=1")) + credentials), std::string::npos) << calls;
     EXPECT_NE(calls.find(Narrow(g_web->Url("/second.php?s=2")) + credentials), std::string::npos) << calls;
@@ -288,19 +302,19 @@ TEST_F(LobbyTest, PageCommandsAndRefresh)
     Click(lobby, 1007);
     ASSERT_TRUE(Requested("/rooms.php", rooms + 2));
     ASSERT_TRUE(Requested("/nav.php", navs + 1));
-    EXPECT_EQ(Queries("/rooms.php").back(), "s=home&time=" + Time() + "&userid=10001&password=" + m_digest +
-                                                "&usertype=1&time=" + Time(5));
+    EXPECT_EQ(Queries("/rooms.php").back(),
+              "s=home&time=" + Time() + "&userid=10001&password=" + m_digest + "&usertype=1&time=" + Time(5));
     EXPECT_EQ(Queries("/nav.php").back(), "s=nav&time=" + Time(5) + "&nettype=2");
 
     // The saved page and the game page: no room window, so roomid=0.
     lobby.SetGamePage(7, 1);
     EXPECT_EQ(lobby.SavedPageNumber(), 7);
     EXPECT_EQ(lobby.SavedPageKind(), 1);
-    ASSERT_TRUE(Requested("/game.php", 1));
+    ASSERT_TRUE(Requested("/game.php", games + 1));
     EXPECT_EQ(Queries("/game.php").back(),
               "s=game&game=7&roomid=0&userid=10001&password=" + m_digest + "&time=" + Time(5));
     lobby.SetGamePage(3, 0);
-    ASSERT_TRUE(Requested("/game.php", 2));
+    ASSERT_TRUE(Requested("/game.php", games + 2));
     EXPECT_EQ(Queries("/game.php").back(),
               "s=game&groupid=3&roomid=0&userid=10001&password=" + m_digest + "&time=" + Time(5));
 }
