@@ -66,7 +66,7 @@ ON_COMMAND_RANGE(8000, 8050, OnNavCommand)
 ON_COMMAND_RANGE(9000, 10000, OnNavSubCommand)
 END_MESSAGE_MAP()
 
-CWndRoomControl::CWndRoomControl(CWndMainRoom* room) : m_room(room) { }
+CWndRoomControl::CWndRoomControl(CWndMainRoom* room) : m_icoExplain(this), m_room(room) { }
 
 CWndRoomControl::~CWndRoomControl() = default;
 
@@ -83,6 +83,7 @@ void CWndRoomControl::OnDestroy()
     m_micMenu.RemoveAllItems();
     m_micMenu.DestroyMenu();
     if (m_roomManager && m_roomManager->GetSafeHwnd() && !m_managerRunning) m_roomManager.reset();
+    if (m_icoExplain.GetSafeHwnd()) m_icoExplain.EndDialog(0);
 }
 
 CClientRoomObject* CWndRoomControl::Room() const { return m_room ? m_room->RoomObject() : nullptr; }
@@ -244,7 +245,7 @@ void CWndRoomControl::OnWebNavMenu()
     ::TrackPopupMenu(menu, TPM_CENTERALIGN | TPM_TOPALIGN, (r.left + r.right) / 2, r.bottom, 0, GetSafeHwnd(), nullptr);
 }
 
-void CWndRoomControl::OnIconExplain() { }
+void CWndRoomControl::OnIconExplain() { m_icoExplain.DoModal(); }
 
 void CWndRoomControl::OnNavCommand(UINT id) { OpenNavAddress(id, static_cast<int>(id) - 8000, 0); }
 
@@ -269,22 +270,30 @@ void CWndRoomControl::HandMicToFrame(int kind)
     if (!frame) return;
     ++m_micRequests;
     m_lastMicKind = kind;
+    frame->SetMicState(kind);
 }
 
 HMENU CWndRoomControl::NavTopMenu() const
 {
     CMainFrame* frame = m_room ? m_room->MainFrame() : nullptr;
-    if (!frame) return nullptr;
-    return nullptr;
+    return frame ? frame->NavMenu().TopMenu().GetSafeHmenu() : nullptr;
 }
 
-bool CWndRoomControl::NavLink(int, int, std::u16string&) const
+bool CWndRoomControl::NavLink(int entry, int position, std::u16string& link) const
 {
     CMainFrame* frame = m_room ? m_room->MainFrame() : nullptr;
     if (!frame) return false;
-    return false;
+    const auto& entries = frame->NavMenu().EntryCaptions();
+    const auto captions = entries.find(entry);
+    if (captions == entries.end() || position < 0 || position >= static_cast<int>(captions->second.size())) {
+        return false;
+    }
+    const auto& links = frame->NavMenu().Links();
+    const auto found = links.find(captions->second[static_cast<std::size_t>(position)]);
+    if (found == links.end()) return false;
+    link = found->second;
+    return true;
 }
-
 void CWndRoomControl::ShowMoney(int coins)
 {
     if (CWnd* field = GetSafeHwnd() ? GetDlgItem(kMoneyField) : nullptr) field->SetWindowText(Decimal(coins).c_str());

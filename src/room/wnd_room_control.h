@@ -5,6 +5,7 @@
 // Which thread calls: the UI thread.
 #pragma once
 
+#include "room/wnd_ico_explain.h"
 #include "skinui/menu_ex.h"
 #include "skinui/skinkit/skin_base_wnd.h"
 
@@ -75,6 +76,7 @@ public:
 
     const RoomPropertiesRecord& Properties() const { return m_properties; }
     CWndRoomManager* RoomManagerDialog() const { return m_roomManager.get(); }
+    CWndIcoExplain& IconExplainWindow() { return m_icoExplain; }
     CMenuEx& MicMenu() { return m_micMenu; }
     // Drops the management dialog: ends its modal run with 0 when it runs one; it is deleted
     // once that run has returned.
@@ -105,11 +107,13 @@ private:
     bool m_managerForgotten = false;
     CMenuEx m_micMenu;
     COLORREF m_menuColors[6] = {0, 0, 0, 0, 0, 0};
+    CWndIcoExplain m_icoExplain;
     CWndMainRoom* m_room;
     int m_micRequests = 0;
     int m_lastMicKind = -1;
 
 public:
+    // How many microphone requests the bar handed to the frame, and the last kind.
     int MicRequests() const { return m_micRequests; }
     int LastMicKind() const { return m_lastMicKind; }
 };

@@ -246,6 +246,17 @@ protected:
         return chattest::PaneBody(*room->ChatWindow()->GetPrivatePane()).text;
     }
 
+    // A browser opener that only writes down what it was asked to open, first on PATH.
+    fs::path InstallOpener()
+    {
+        const fs::path opened = m_dir / "opened.txt";
+        const fs::path opener = m_dir / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << opened.string() << "'\n";
+        fs::permissions(opener, fs::perms::owner_all);
+        ::setenv("PATH", (m_dir.string() + ":" + m_path).c_str(), 1);
+        return opened;
+    }
+
     // A stub player that writes each argument on a line of `log` and then stops itself, so that
     // it runs (stopped) until the test ends it.
     fs::path InstallStubPlayer()
@@ -599,12 +610,7 @@ TEST_F(RoomWindowTest, BalancesAreShownAndReadBack)
 
 TEST_F(RoomWindowTest, RechargeOpensTheAddressWithTheIdPasswordDigestAndRoom)
 {
-    // A browser opener that only writes down what it was asked to open.
-    const fs::path opened = m_dir / "opened.txt";
-    const fs::path opener = m_dir / "xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << opened.string() << "'\n";
-    fs::permissions(opener, fs::perms::owner_all);
-    ::setenv("PATH", (m_dir.string() + ":" + m_path).c_str(), 1);
+    const fs::path opened = InstallOpener();
 
     CWndMainRoom* room = Enter();
     ASSERT_NE(room, nullptr);
@@ -756,6 +762,60 @@ TEST_F(RoomWindowTest, TheItemQueueIsEmptiedWhileGiftsAreBlocked)
     EXPECT_EQ(room->ItemQueueSize(), 1u);
     Advance(40);
     EXPECT_EQ(room->ItemQueueSize(), 0u);
+}
+
+TEST_F(RoomWindowTest, TheNavigationMenuOpensCentredUnderItsButtonAndItsCommandsOpenTheCaptionsLinks)
+{
+    const fs::path opened = InstallOpener();
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    CWndRoomControl& bar = room->RoomControl();
+    // Without entries the button shows nothing.
+    Click(bar.GetSafeHwnd(), CWndRoomControl::kWebNavButton);
+    EXPECT_TRUE(plat::ui::OpenMenuWindows().empty());
+
+    const fs::path file = m_dir / "webnavigate.xml";
+    ASSERT_EQ(std::system((std::string(ORMA_PYTHON) + " " + ORMA_ROOM_NAV_MENU_FILE + " " + file.string()).c_str()), 0);
+    ASSERT_EQ(m_frame->NavMenu().LoadFromXml(plat::Utf8ToUtf16(file.string())), 1);
+
+    RECT button{};
+    bar.GetDlgItem(CWndRoomControl::kWebNavButton)->GetWindowRect(&button);
+    RECT popup{};
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(plat::ui::PumpUntil([] { return !plat::ui::OpenMenuWindows().empty(); }, 5000));
+        const HWND window = plat::ui::OpenMenuWindows().front();
+        GetWindowRect(window, &popup);
+        QWidget* w = plat::ui::WidgetForWindow(window);
+        QTest::keyClick(w, Qt::Key_Down);
+        QTest::keyClick(w, Qt::Key_Return);  // "首页", command 8000
+    });
+    Click(bar.GetSafeHwnd(), CWndRoomControl::kWebNavButton);
+    plat::ui::PumpMessages();
+    const int width = popup.right - popup.left;
+    EXPECT_EQ(popup.left, (button.left + button.right) / 2 - width / 2);
+    EXPECT_EQ(popup.top, button.bottom);
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return Lines(opened).size() == 1; }, 5000));
+
+    // Sub-entry 5 of entry 1; an entry or a position that does not exist opens nothing.
+    for (UINT command : {9105u, 9106u, 8007u, 9300u}) bar.SendMessage(WM_COMMAND, command);
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return Lines(opened).size() >= 2; }, 5000));
+    plat::ui::PumpMessages();
+    const std::vector<std::string> expected{"http://127.0.0.1:8/home", "http://127.0.0.1:8/sub/5"};
+    EXPECT_EQ(Lines(opened), expected);
+}
+
+TEST_F(RoomWindowTest, TheIconButtonRunsTheIconExplanationWindow)
+{
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    CWndRoomControl& bar = room->RoomControl();
+    bool modal = false;
+    ClickIntoModal(bar.GetSafeHwnd(), CWndRoomControl::kIconButton, bar.IconExplainWindow(), [&](HWND window) {
+        modal = bar.IconExplainWindow().IsModal() && bar.IconExplainWindow().GetSkinWindowID() == 1111;
+        Click(window, CWndIcoExplain::kCloseButton);
+    });
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(bar.IconExplainWindow().GetSafeHwnd(), nullptr);
 }
 
 }  // namespace
