@@ -236,16 +236,21 @@ WINDOWS = [
             lambda r: CHK(1041, "IDC_USERS_ROOM", r, "房间"),
         ]),
     ], resize=True),
-    Win(1042, "IDW_ROOM_CONTROL", "CWndRoomControl", 520, 40, [
-        *row(6, 8, 64, 24, 4, [
+    # The room window places the bar at 210 x 93: two rows of buttons over the two balances.
+    Win(1042, "IDW_ROOM_CONTROL", "CWndRoomControl", 210, 93, [
+        *row(4, 6, 64, 24, 4, [
             lambda r: B(1043, "IDC_RC_MIC", r, "上麦"),
             lambda r: B(1044, "IDC_RC_MANAGE", r, "房间管理"),
             lambda r: B(1045, "IDC_RC_RECHARGE", r, "充值"),
+        ]),
+        *row(4, 34, 64, 24, 4, [
             lambda r: B(1046, "IDC_RC_WEBNAV", r, "导航"),
             lambda r: B(1047, "IDC_RC_ICONS", r, "图标说明"),
         ]),
-        ST(1048, "IDC_RC_COINS", (350, 12, 80, 18), "0"),
-        ST(1049, "IDC_RC_GIFTCOINS", (434, 12, 80, 18), "0"),
+        LBL((6, 68, 34, 18), "金币"),
+        ST(1048, "IDC_RC_COINS", (42, 68, 60, 18), "0"),
+        LBL((108, 68, 34, 18), "礼币"),
+        ST(1049, "IDC_RC_GIFTCOINS", (144, 68, 60, 18), "0"),
     ], resize=True),
     Win(1050, "IDW_TAB_USER_LIST", "CWndTabUserList", 220, 360, [], resize=True),
     Win(1051, "IDW_MEDIA_SET", "CWndMediaSet", 220, 64, [
@@ -760,6 +765,24 @@ def separate_images():
         imgs["ctl_thm_%s.bmp" % st.lower()] = cv.bmp()
     cv = Canvas(2, 22, FRAME)
     imgs["ctl_header_sep.bmp"] = cv.bmp()
+    imgs.update(split_toggle_images())
+    return imgs
+
+
+def split_toggle_images():
+    """The lobby splitter's toggle (5 x 81): an arrow pointing left while the navigation pane is
+    open (it collapses it), pointing right on the checked images (it opens it again)."""
+    imgs = {}
+    for checked, suffix in ((False, ""), (True, "_B")):
+        for i in range(4):
+            face, border = BUTTON[i]
+            cv = Canvas(5, 81, face)
+            cv.frame(0, 0, 5, 81, border)
+            for row in range(5):
+                half = 2 - abs(row - 2)
+                x = (1 + half) if not checked else (3 - half)
+                cv.dot(x, 38 + row, TITLE if i != 3 else border)
+            imgs["IDB_BTN_SPLIT%s_%d.bmp" % (suffix, i)] = cv.bmp()
     return imgs
 
 

@@ -18,6 +18,11 @@ extern ServerLineTable g_serverLines;
 inline DWORD& g_nClientSpId = g_clientSettings.clientSpId;
 inline char16_t (&g_szAppName)[64] = g_clientSettings.appName;
 
+// The chat input's switches that block gift announcements and fireworks shows (1 = blocked):
+// room preference bytes of the block.
+inline BYTE& g_blockGifts = g_clientSettings.pref17651;
+inline BYTE& g_blockFireworks = g_clientSettings.pref17662;
+
 // Zeroes the block and sets the defaults the client starts with: bytes 17650 and 17657 and the
 // word 17664 to 1. Which thread calls: the UI thread, at start-up.
 void InitClientSettings();

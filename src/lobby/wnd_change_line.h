@@ -23,6 +23,15 @@ public:
     int ChosenLine() const { return m_chosenLine; }
 
 protected:
+    int OnCreate(CREATESTRUCTW* cs);
+    void OnAutoLine();
+    void OnFirstLine();
+    void OnSecondLine();
+    void OnOk();
+    void OnCancel();
+    void OnLButtonDown(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
     int m_initialLine = 0;
     int m_chosenLine = 0;
 };

@@ -1,16 +1,46 @@
 // The lobby (skin window 1001): the main frame's child (control id 10000) that fills the frame
-// while no room window is shown. It keeps the pointer to its maximise button 1011, which the
-// frame checks while it is maximised.
+// while no room window is shown. The navigation pane on the left, the room list on the right, a
+// splitter between them with a toggle button that collapses the navigation pane, and the skin's
+// command buttons along the top (1002 room list, 1003 to 1006 web pages, 1007 refresh, 1008
+// network line, 1009 minimise, 1010 close, 1011 maximise).
 //
 // Which thread calls: the UI thread.
 #pragma once
 
+#include "lobby/key_value_text.h"
+#include "lobby/wnd_navigate.h"
+#include "lobby/wnd_room_list.h"
+#include "skinui/skin_split_bar.h"
 #include "skinui/skinkit/skin_base_wnd.h"
+#include "skinui/skinkit/skin_button.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CMainFrame;
+class CWndChangeLine;
 
 class CWndLobby : public SkinKit::CSkinBaseWnd {
 public:
     static constexpr UINT kControlId = 10000;
+    static constexpr UINT kNavigateId = 10001;
+    static constexpr UINT kSplitterId = 10002;
+    static constexpr UINT kRoomListId = 10001;  // the same id as the navigation pane
+    static constexpr UINT kToggleId = 10003;
     static constexpr UINT kMaximizeButton = 1011;
+    static constexpr int kNavigationWidth = 202;
+    static constexpr int kCollapsedWidth = 3;
+    static constexpr int kToggleTop = 354;
+    static constexpr int kToggleWidth = 5;
+    static constexpr int kToggleHeight = 81;
+    static constexpr int kSplitterRoom = 350;  // the splitter stops this far from the right edge
+    static constexpr int kTopStrip = 24;       // the strip that drags the frame
+
+    // (room id, owner id, server address in host order, port, password)
+    using EnterRoomHandler = std::function<void(int, int, std::uint32_t, int, const std::u16string&)>;
+    // (the lobby, the parsed key/value text of a web game link)
+    using GameOpener = std::function<void(CWndLobby&, const CKeyValueText&)>;
 
     CWndLobby();
     ~CWndLobby() override;
@@ -20,15 +50,66 @@ public:
 
     // Places the lobby's panes in its client rectangle `client`.
     void RecalcLayout(const RECT& client);
+    // Saves (number, kind) as the lobby's page (kind 0 group, 1 game) and opens it in the room list.
+    void SetGamePage(int number, int kind);
+    int SavedPageNumber() const { return m_savedNumber; }
+    int SavedPageKind() const { return m_savedKind; }
+
+    // Asks the frame to enter a room (from a room link, after the browser's callback returned).
+    void EnterRoom(int roomId, int ownerId, std::uint32_t address, int port, const std::u16string& password);
+    void SetEnterRoomHandler(EnterRoomHandler handler) { m_enterRoom = std::move(handler); }
+    // A web game link's key/value text: parsed, then handed to the game opener.
+    void OpenFlashGame(const std::u16string& keyValueText);
+    void SetGameOpener(GameOpener opener) { m_openGame = std::move(opener); }
+    CKeyValueText& KeyValueText() { return m_keyValue; }
 
     // The maximise button, taken at the end of creation; null before.
     CWnd* MaximizeButton() const { return m_maxButton; }
+    CWndNavigate& Navigate() { return m_navigate; }
+    CWndRoomList& RoomList() { return m_roomList; }
+    CSkinSplitBar& Splitter() { return m_splitter; }
+    SkinKit::CSkinButton& ToggleButton() { return m_toggle; }
+    int NavigationWidth() const { return m_navWidth; }
+    // The main window: the frame that holds the lobby (else the application's main window).
+    CWnd* MainWindow() const;
+    CMainFrame* Frame() const;
+    // The open network-line window, null when none.
+    CWndChangeLine* ChangeLineWindow() const { return m_changeLine; }
 
 protected:
     int OnCreate(CREATESTRUCTW* cs);
+    void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    LRESULT OnSplitBarMoved(WPARAM wParam, LPARAM lParam);
+    void OnToggle();
+    void OnRoomListPage();
+    void OnWebPage1();
+    void OnWebPage2();
+    void OnWebPage3();
+    void OnWebPage4();
+    void OnRefresh();
+    void OnChangeLine();
+    void OnMinimize();
+    void OnClose();
+    void OnMaximize();
     DECLARE_MESSAGE_MAP()
 
 private:
+    void Relayout();
+    void OpenCredentialPage(const char16_t* address);
+
+    CWndNavigate m_navigate;
+    CSkinSplitBar m_splitter;
+    CWndRoomList m_roomList;
+    int m_navWidth = kNavigationWidth;
+    SkinKit::CSkinButton m_toggle;
     CWnd* m_maxButton = nullptr;
+    int m_savedNumber = 1;
+    int m_savedKind = 0;
+    CKeyValueText m_keyValue;
+    CWndChangeLine* m_changeLine = nullptr;
+    EnterRoomHandler m_enterRoom;
+    GameOpener m_openGame;
 };

@@ -12,4 +12,10 @@ public:
     ~CWndWaitToJoinRoom() override;
 
     void SetSkinWindowID() override { m_skinWindowId = 1221; }
+
+protected:
+    int OnCreate(CREATESTRUCTW* cs);
+    void OnCancel();
+    void OnLButtonDown(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
 };

@@ -1,23 +1,509 @@
-// The room window's creation.
+// The room window: creation, layout, timers and commands.
 #include "room/wnd_main_room.h"
+
+#include "app/config_values.h"
+#include "app/crash_report.h"
+#include "app/mainframe/main_frame.h"
+#include "app/mainframe/main_frame_messages.h"
+#include "chat/chat_lines.h"
+#include "chat/chat_output_view.h"
+#include "chat/chat_window.h"
+#include "platform/base/clock.h"
+#include "platform/base/files.h"
+#include "platform/base/text.h"
+#include "platform/respack/resource_mrg.h"
+#include "platform/sys/process.h"
+#include "room/room_effects.h"
+#include "session/client_application.h"
+#include "session/client_input_msg.h"
+#include "session/room_object.h"
+#include "session/user_object.h"
+#include "skinui/skin_wnd.h"
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+constexpr char16_t kNoInfoRight[] = u"<font color=green>您没有权限设置个人信息！</font>";
+
+std::u16string Decimal(long long value) { return plat::Utf8ToUtf16(std::to_string(value)); }
+
+bool Granted(int level, int right, int* value = nullptr)
+{
+    int v = 0;
+    const bool granted = CheckUserRight(level, 0, right, &v) && v != 0;
+    if (value) *value = v;
+    return granted;
+}
+
+CClientInputMsg* Requests() { return g_pClientApp ? g_pClientApp->InputMsg() : nullptr; }
+
+// The room list's hook: each user of the room goes into the room window's list.
+void AddUserToRoomList(CRefPtr<CUserObject> user, std::uint32_t status, void* context)
+{
+    auto* room = static_cast<CWndMainRoom*>(context);
+    if (room && user) room->UpdateUserInList(user->userid, status);
+}
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CWndMainRoom, SkinKit::CSkinBaseWnd)
 ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_TIMER()
+ON_WM_SHOWWINDOW()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_COMMAND(1014, OnShowLobby)
+ON_COMMAND(1015, OnSetMyInfo)
+ON_COMMAND(1016, OnMyCost)
+ON_COMMAND(1017, OnMyRight)
+ON_COMMAND(1018, OnMinimize)
+ON_COMMAND(1019, OnLeave)
+ON_COMMAND(1020, OnMaximize)
 END_MESSAGE_MAP()
 
-CWndMainRoom::CWndMainRoom(CClientRoomObject* room, std::uint32_t roomId) : m_roomObject(room), m_roomId(roomId) { }
+CWndMainRoom::CWndMainRoom(CClientRoomObject* room, std::uint32_t roomId)
+    : m_roomControl(this), m_setMyInfo(this), m_myCost(this), m_myRight(this), m_smoke(this), m_horn(this),
+      m_userDefineReply(this), m_roomId(roomId), m_roomObject(room), m_effects(std::make_unique<CRoomEffects>(this))
+{
+    InitializeCriticalSection(&m_itemLock);
+    InitializeCriticalSection(&m_fireworksLock);
+    m_startTime = plat_time(nullptr);
+}
 
-CWndMainRoom::~CWndMainRoom() = default;
+CWndMainRoom::~CWndMainRoom()
+{
+    if (GetSafeHwnd()) DestroyWindow();
+    for (CWnd* child :
+         {static_cast<CWnd*>(m_siegeView), static_cast<CWnd*>(m_bannerView), static_cast<CWnd*>(m_broadcastView),
+          static_cast<CWnd*>(m_mediaSet), static_cast<CWnd*>(m_userList), static_cast<CWnd*>(m_chatWindow),
+          static_cast<CWnd*>(m_giftWindow), static_cast<CWnd*>(m_propsWindow)}) {
+        delete child;
+    }
+    DeleteCriticalSection(&m_itemLock);
+    DeleteCriticalSection(&m_fireworksLock);
+}
+
+CMainFrame* CWndMainRoom::MainFrame() const
+{
+    if (!GetSafeHwnd()) return nullptr;
+    return dynamic_cast<CMainFrame*>(CWnd::FromHandlePermanent(::GetParent(m_hWnd)));
+}
+
+HWND CWndMainRoom::FrameHwnd() const { return GetSafeHwnd() ? ::GetParent(m_hWnd) : nullptr; }
+
+// ---- creation -------------------------------------------------------------------------------------
 
 int CWndMainRoom::OnCreate(CREATESTRUCTW* cs)
 {
     if (cs) m_creationRect = RECT{cs->x, cs->y, cs->x + cs->cx, cs->y + cs->cy};
     if (CSkinBaseWnd::OnCreate(cs) == -1) return -1;
-    m_maxButton = GetDlgItem(kMaximizeButton);
+    m_ownUser = g_pClientApp ? g_pClientApp->OwnUser() : nullptr;
+
+    int allowed = 0;
+    if (m_ownUser && Granted(m_ownUser->level, 67, &allowed) && allowed >= 7 && allowed <= 24) {
+        m_videoWindowCount = allowed;
+    }
+    if (!CreateChildren()) return -1;
+    m_propsWindow->ShowWindow(SW_HIDE);
+
+    m_titleControl = GetDlgItem(kTitleControl);
+    if (m_titleControl) {
+        if (m_roomObject) m_titleControl->SetWindowText(m_roomObject->name.c_str());
+        m_maxButton = GetDlgItem(kMaximizeButton);
+    }
+
+    SetTimer(kTimerKeepAlive, 10000);
+    SetTimer(kTimer105C, 1000);
+    SetTimer(kTimerNotices, 1500);
+    SetTimer(kTimerItemQueue, 40);
+    SetTimer(kTimerFireworks, 1000);
+    SetTimer(kTimerDailyBox, 1000);
+    SetTimer(kTimerSettle, 3000);
+    SetTimer(kTimerRoomNotice, 600000);
+    SetTimer(kTimerCrashReport, 10000);
+
+    // The level-timed coin notice: every N minutes, T / N times.
+    const int period = static_cast<int>(g_clientSettings.levelNoticePeriod);
+    const int total = static_cast<int>(g_clientSettings.levelNoticeTotal);
+    if (m_ownUser && period >= 1 && period <= total && Granted(m_ownUser->userlevel, 16)) {
+        m_levelNoticeCount = total / period;
+        m_levelNoticeAmount = period;
+        SetTimer(kTimerLevelNotice, static_cast<UINT>(period) * 60000u);
+    }
+
+    if (CClientInputMsg* requests = Requests()) requests->SendMsg1074(m_roomId);
     return 0;
 }
 
-// Filled by the room window's own leaving logic; the frame already calls both.
-void CWndMainRoom::SendLeaveRoom(int /*sendLeave*/) { }
+bool CWndMainRoom::CreateChildren()
+{
+    const RECT none{0, 0, 0, 0};
+    auto makeView = [&](UINT id) -> CChatOutputView* {
+        auto* view = new CChatOutputView();
+        view->SetRoomContext(m_roomObject, m_ownUser);
+        if (!view->Create(kChildStyle, none, this, id)) {
+            delete view;
+            return nullptr;
+        }
+        return view;
+    };
+    auto makePane = [&](UINT id) -> CSkinWnd* {
+        auto* pane = new CSkinWnd();
+        if (!pane->Create(this, id)) {
+            delete pane;
+            return nullptr;
+        }
+        return pane;
+    };
+    if (!(m_broadcastView = makeView(kBroadcastViewId))) return false;
+    if (!(m_bannerView = makeView(kBannerViewId))) return false;
+    if (!(m_siegeView = makeView(kSiegeViewId))) return false;
 
-void CWndMainRoom::CloseRoom() { }
+    m_chatWindow = new CWndChatWindow();
+    if (!m_chatWindow->Create(this, kChatWindowId)) return false;
+    if (!m_roomControl.Create(nullptr, nullptr, kChildStyle, none, this, kRoomControlId)) return false;
+    if (!(m_mediaSet = makePane(kMediaSetId))) return false;
+    if (!(m_userList = makePane(kUserListId))) return false;
+    if (!(m_giftWindow = makePane(kGiftWindowId))) return false;
+    if (!(m_propsWindow = makePane(kPropsWindowId))) return false;
+    return true;
+}
+
+// ---- layout ---------------------------------------------------------------------------------------
+
+void CWndMainRoom::OnSize(UINT type, int cx, int cy)
+{
+    CSkinBaseWnd::OnSize(type, cx, cy);
+    RECT client{};
+    GetClientRect(&client);
+    LayoutChildren(client.right - client.left, client.bottom - client.top);
+}
+
+void CWndMainRoom::LayoutChildren(int W, int H)
+{
+    auto place = [](CWnd* child, int x, int y, int w, int h) {
+        if (child && child->GetSafeHwnd()) child->MoveWindow(x, y, w, h, TRUE);
+    };
+    place(m_mediaSet, 4, H - 56, 192, 53);
+    if (m_roomControl.GetSafeHwnd()) place(&m_roomControl, W - 219, H - 100, 210, 93);
+    const bool listFits = H - 481 >= 1;
+    place(m_userList, W - 219, 72, listFits ? 210 : 0, listFits ? H - 481 : 0);
+    place(m_giftWindow, W - 219, H - 406, 210, 166);
+    place(m_broadcastView, W - 218, H - 215, 208, 111);
+    const bool siegeFits = W - 628 >= 1;
+    place(m_siegeView, 405, 31, siegeFits ? W - 628 : 0, siegeFits ? 30 : 0);
+    const bool bannerFits = W - 427 >= 1;
+    place(m_bannerView, 205, 71, bannerFits ? W - 427 : 0, bannerFits ? 46 : 0);
+    const bool chatFits = W - 427 > 0 && H - 127 > 0;
+    place(m_chatWindow, 205, 121, chatFits ? W - 427 : 0, chatFits ? H - 127 : 0);
+}
+
+void CWndMainRoom::OnShowWindow(BOOL show, UINT status) { CSkinBaseWnd::OnShowWindow(show, status); }
+
+void CWndMainRoom::OnLButtonDown(UINT flags, CPoint point)
+{
+    // The band under the top edge moves the frame.
+    if (point.y < 24) {
+        if (HWND frame = FrameHwnd()) {
+            ::SendMessageW(frame, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), MAKELPARAM(point.x, point.y));
+        }
+    }
+    CSkinBaseWnd::OnLButtonDown(flags, point);
+}
+
+void CWndMainRoom::OnLButtonDblClk(UINT flags, CPoint point)
+{
+    if (point.y < 24) {
+        if (CMainFrame* frame = MainFrame()) frame->ToggleMaximize();
+    }
+    CSkinBaseWnd::OnLButtonDblClk(flags, point);
+}
+
+// ---- commands -------------------------------------------------------------------------------------
+
+void CWndMainRoom::OnShowLobby()
+{
+    if (CMainFrame* frame = MainFrame()) frame->ShowLobby();
+}
+
+void CWndMainRoom::OnSetMyInfo()
+{
+    if (!m_ownUser) return;
+    if (Granted(m_ownUser->level, 72) || !m_ownUser->decocolorendtime.empty()) {
+        m_setMyInfo.DoModal();
+    } else if (m_chatWindow) {
+        m_chatWindow->AppendChatLine(kNoInfoRight, GetSafeHwnd(), chatlines::kSystemLine, chatlines::kPrivatePane);
+    }
+}
+
+void CWndMainRoom::OnMyCost() { m_myCost.DoModal(); }
+
+void CWndMainRoom::OnMyRight() { m_myRight.DoModal(); }
+
+void CWndMainRoom::OnMinimize()
+{
+    if (HWND frame = FrameHwnd()) ::ShowWindow(frame, SW_MINIMIZE);
+}
+
+void CWndMainRoom::OnLeave()
+{
+    if (CMainFrame* frame = MainFrame()) frame->LeaveRoomOrClose();
+}
+
+void CWndMainRoom::OnMaximize()
+{
+    HWND frame = FrameHwnd();
+    if (!frame) return;
+    if (::IsZoomed(frame)) {
+        ::SendMessageW(frame, WM_SYSCOMMAND, SC_RESTORE, 0);
+    } else if (!::IsIconic(frame)) {
+        ::SendMessageW(frame, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    }
+}
+
+int CWndMainRoom::ToggleCoinSound()
+{
+    m_coinSoundBlocked = m_coinSoundBlocked ? 0 : 1;
+    return m_coinSoundBlocked ? 1 : 2;
+}
+
+// ---- timers ---------------------------------------------------------------------------------------
+
+void CWndMainRoom::OnTimer(UINT_PTR id)
+{
+    CClientInputMsg* requests = Requests();
+    switch (id) {
+    case kTimerKeepAlive:
+        if (requests && m_roomObject) requests->SendEnterRoom(m_roomId);
+        break;
+    case kTimer105C:
+        KillTimer(id);
+        if (requests && m_roomObject && m_ownUser) requests->SendMsg105C(m_roomId);
+        break;
+    case kTimerNotices:
+        KillTimer(id);
+        if (m_roomObject && m_ownUser) {
+            if (requests) requests->SendMsg1008();
+            if (m_chatWindow) {
+                m_chatWindow->ShowSystemNotices();
+                m_chatWindow->ShowRoomNotice();
+                m_chatWindow->ShowWhisperToSelf();
+            }
+            if (requests) requests->SendMsg104A(m_roomId, static_cast<std::uint32_t>(m_ownUser->userid), 3);
+        }
+        break;
+    case kTimerSettle: KillTimer(id); break;
+    case kTimerRoomNotice:
+        if (m_chatWindow && m_roomObject) m_chatWindow->ShowRoomNotice();
+        break;
+    case kTimerUserList:
+        KillTimer(id);
+        if (m_refreshUserList) {
+            m_refreshUserList = false;
+            RefreshUserList();
+            m_refreshUserList = true;
+        }
+        break;
+    case kTimerItemQueue: StepItemQueue(); break;
+    case kTimerFireworks: CheckFireworks(); break;
+    case kTimerDailyBox:
+        if (m_dailyBoxFirstRun) {
+            m_dailyBoxFirstRun = false;
+            SetTimer(kTimerDailyBox, 3600000);
+        }
+        if (m_ownUser && Granted(m_ownUser->level, 66)) SendDailyBoxRequest();
+        break;
+    case kTimerLevelNotice: LevelNoticeTick(); break;
+    case kTimerCrashReport:
+        KillTimer(id);
+        FillCrashReport();
+        break;
+    default: break;
+    }
+    CSkinBaseWnd::OnTimer(id);
+}
+
+void CWndMainRoom::LevelNoticeTick()
+{
+    if (m_levelNoticeCount-- <= 0) KillTimer(kTimerLevelNotice);
+    if (!m_coinSoundBlocked) {
+        std::u16string sound;
+        IResourceMrg* res = g_pResourceMrg.load();
+        if (res && res->GetSoundPath(sound, 1)) m_effects->PlayCoinSound(sound);
+    }
+    CWnd* field = m_roomControl.GetSafeHwnd() ? m_roomControl.GetDlgItem(CWndRoomControl::kMoneyField) : nullptr;
+    if (field) {
+        RECT r{};
+        field->GetWindowRect(&r);
+        ScreenToClient(&r);
+        r.left -= 35;
+        r.top -= 3;
+        r.right += 2;
+        r.bottom -= 1;
+        m_effects->BlinkFrame(r);
+        const RECT start{r.left + 43, r.top - 80, r.left + 93, r.top};
+        m_effects->RiseText(u"+" + Decimal(m_levelNoticeAmount), start, 24);
+    }
+    if (HWND frame = FrameHwnd()) {
+        ::SendMessageW(frame, WM_BALANCE_CHANGED, static_cast<WPARAM>(m_levelNoticeAmount), static_cast<LPARAM>(-3));
+    }
+}
+
+void CWndMainRoom::FillCrashReport()
+{
+    CrashReportInfo& info = GetCrashReportInfo();
+    info.SetProcessId();
+    info.SetField1(u"tolve001.exe");
+    info.SetField2(u"3.6");
+    info.SetField3(u"1.8");
+    if (m_ownUser) {
+        info.SetField5(Decimal(m_ownUser->userid));
+        info.SetField6(Decimal(m_ownUser->level));
+    }
+    info.SetField7(Decimal(m_roomId));
+    info.SetField10(u"0");
+    info.SetField11(plat::Utf8ToUtf16(kCrashUploadAddress));
+    info.SetField12(plat::Utf8ToUtf16(kCrashTestAddress));
+}
+
+// ---- item announcements ---------------------------------------------------------------------------
+
+void CWndMainRoom::QueueItemAnnouncement(const UserEventRecord& record)
+{
+    ItemAnnouncement entry;
+    entry.record = record;
+    entry.steps = static_cast<std::int32_t>(record.words[4]);
+    plat::CritLock lock(m_itemLock);
+    m_itemQueue.push_back(entry);
+}
+
+void CWndMainRoom::StepItemQueue()
+{
+    if (!m_ownUser) return;
+    if (g_blockGifts) {
+        plat::CritLock lock(m_itemLock);
+        m_itemQueue.clear();
+        return;
+    }
+    for (auto it = m_itemQueue.begin(); it != m_itemQueue.end();) {
+        if (++it->stepsDone > it->steps) {
+            it = m_itemQueue.erase(it);
+            continue;
+        }
+        // The line's text comes from the user-event template, which the frame's room logic
+        // provides; without it every entry waits for the next tick.
+        ++it;
+    }
+}
+
+// ---- fireworks ------------------------------------------------------------------------------------
+
+std::string CWndMainRoom::FireworksPlayer()
+{
+    if (const char* configured = std::getenv("ORMA_FIREWORKS_PLAYER"); configured && *configured) return configured;
+    return plat::ModuleFolder() + "/OMFlash";
+}
+
+void CWndMainRoom::PlayFireworks(int index, const std::u16string& senderAlias, std::int32_t senderId,
+                                 const std::u16string& text)
+{
+    IResourceMrg* res = g_pResourceMrg.load();
+    std::u16string show;
+    if (!res || !res->GetFlashPath(show, index - 1) || show.empty()) return;
+    const std::u16string line = show + u"?calias=" + senderAlias + u"(" + Decimal(senderId) + u") 的烟花&text=" + text;
+    plat::CritLock lock(m_fireworksLock);
+    m_fireworksQueue.push_back(plat::Utf16ToUtf8(line));
+}
+
+void CWndMainRoom::CheckFireworks()
+{
+    // One show at a time: the next starts once the player has gone.
+    if (m_playerPid > 0) {
+        if (plat::PollProcess(m_playerPid) == 1) return;
+        m_playerPid = -1;
+    }
+    HWND frame = FrameHwnd();
+    while (!m_fireworksQueue.empty()) {
+        const std::string show = m_fireworksQueue.front();
+        m_fireworksQueue.pop_front();
+        if (g_blockFireworks || (frame && ::IsIconic(frame))) continue;
+        m_playerPid = plat::StartProcess(FireworksPlayer(), {show});
+        break;
+    }
+}
+
+// ---- leaving --------------------------------------------------------------------------------------
+
+void CWndMainRoom::SendLeaveRoom(int sendLeave)
+{
+    if (m_roomId == 0) return;
+    if (m_userDefineReply.GetSafeHwnd()) m_userDefineReply.EndWithZero();
+    if (!m_ownUser) return;
+    if (sendLeave && g_pClientApp && g_pClientApp->RoomSession().state == kSessionStateLoggedIn) {
+        g_pClientApp->RoomSession().state = 1;
+        if (CClientInputMsg* requests = Requests()) requests->SendLeaveRoom(m_roomId);
+    }
+}
+
+void CWndMainRoom::CloseRoom()
+{
+    auto destroy = [](auto*& child) {
+        if (!child) return;
+        if (child->GetSafeHwnd()) child->DestroyWindow();
+        delete child;
+        child = nullptr;
+    };
+    destroy(m_siegeView);
+    destroy(m_bannerView);
+    destroy(m_broadcastView);
+    destroy(m_mediaSet);
+    destroy(m_userList);
+    if (m_chatWindow) m_chatWindow->DestroyPanes();
+    destroy(m_chatWindow);
+    destroy(m_giftWindow);
+    destroy(m_propsWindow);
+    if (GetSafeHwnd()) {
+        KillTimer(kTimerKeepAlive);
+        KillTimer(kTimerFireworks);
+        KillTimer(kTimerDailyBox);
+        KillTimer(kTimerRoomNotice);
+    }
+    if (m_roomObject) m_roomObject->Reset();
+    m_roomObject = nullptr;
+    m_ownUser = nullptr;
+    // A management dialog still in its modal run ends it with 0 and goes once the run returns.
+    m_roomControl.ForgetRoomManager();
+    if (m_roomControl.GetSafeHwnd()) m_roomControl.DestroyWindow();
+    EndEmbeddedDialogs();
+}
+
+void CWndMainRoom::EndEmbeddedDialogs()
+{
+    for (CRoomDialog* dialog : std::initializer_list<CRoomDialog*>{&m_setMyInfo, &m_myCost, &m_myRight, &m_smoke,
+                                                                   &m_horn, &m_userDefineReply}) {
+        dialog->EndWithZero();
+    }
+}
+
+void CWndMainRoom::RestartLocalVideo() { }
+
+void CWndMainRoom::RefreshUserList()
+{
+    if (!m_roomObject) return;
+    if (m_userList && m_userList->GetSafeHwnd()) m_userList->SendMessage(WM_SETREDRAW, FALSE);
+    CClientRoomObject::SetAddUserToRoomList(&AddUserToRoomList);
+    m_roomObject->ForEachUser(this);
+    if (m_userList && m_userList->GetSafeHwnd()) {
+        m_userList->SendMessage(WM_SETREDRAW, TRUE);
+        m_userList->Invalidate();
+    }
+}
+
+void CWndMainRoom::UpdateUserInList(std::int32_t, std::uint32_t) { }
+
+void CWndMainRoom::SendDailyBoxRequest() { }

@@ -1,20 +1,74 @@
 // The room window (skin window 1012): the main frame's child (control id 10004) while the
-// member is in a room, made with the room's record and id. It keeps the pointer to its maximise
-// button, which the frame checks while it is maximised.
+// member is in a room, made with the room's record and id. It makes and lays out the room's
+// panes, runs the room's timed work (periodic requests, the room notice, the level-timed coin
+// notice, the crash report fields, the item announcement queue, the fireworks player), answers
+// its buttons 1014-1020 and offers the operations through which the frame applies room events
+// and leaves the room.
 //
 // Which thread calls: the UI thread.
 #pragma once
 
+#include "platform/base/sync.h"
+#include "room/wnd_room_control.h"
+#include "room/wnd_room_dialogs.h"
 #include "skinui/skinkit/skin_base_wnd.h"
 
 #include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
 
 class CClientRoomObject;
+class CUserObject;
+class CChatOutputView;
+class CWndChatWindow;
+class CSkinWnd;
+class CMainFrame;
+class CRoomEffects;
+
+// The user-event record the main frame hands over for an item announcement: the third word is
+// the user id, the fourth the item id, the fifth the item count, the seventh the amount added at
+// the first step.
+struct UserEventRecord {
+    std::uint32_t words[7];
+};
+static_assert(sizeof(UserEventRecord) == 28);
 
 class CWndMainRoom : public SkinKit::CSkinBaseWnd {
 public:
     static constexpr UINT kControlId = 10004;
+    static constexpr UINT kTitleControl = 1013;
     static constexpr UINT kMaximizeButton = 1020;
+    // Control ids of the children.
+    static constexpr UINT kRoomControlId = 20007;
+    static constexpr UINT kUserListId = 20008;
+    static constexpr UINT kMediaSetId = 20009;
+    static constexpr UINT kSiegeViewId = 20010;
+    static constexpr UINT kBannerViewId = 20011;
+    static constexpr UINT kBroadcastViewId = 20012;
+    static constexpr UINT kGiftWindowId = 20013;
+    static constexpr UINT kChatWindowId = 20014;
+    static constexpr UINT kPropsWindowId = 1169;
+    // Timers.
+    static constexpr UINT_PTR kTimerKeepAlive = 20000;
+    static constexpr UINT_PTR kTimer105C = 20001;
+    static constexpr UINT_PTR kTimerNotices = 20002;
+    static constexpr UINT_PTR kTimerSettle = 20003;
+    static constexpr UINT_PTR kTimerRoomNotice = 20004;
+    static constexpr UINT_PTR kTimerUserList = 20005;
+    static constexpr UINT_PTR kTimerItemQueue = 20015;
+    static constexpr UINT_PTR kTimerFireworks = 20016;
+    static constexpr UINT_PTR kTimerDailyBox = 20017;
+    static constexpr UINT_PTR kTimerLevelNotice = 10100;
+    static constexpr UINT_PTR kTimerCrashReport = 10200;
+
+    // An item announcement waiting in the queue.
+    struct ItemAnnouncement {
+        UserEventRecord record;
+        std::int32_t steps = 0;
+        std::int32_t stepsDone = 0;
+    };
 
     CWndMainRoom(CClientRoomObject* room, std::uint32_t roomId);
     ~CWndMainRoom() override;
@@ -23,25 +77,133 @@ public:
     void SetSkinWindowID() override { m_skinWindowId = 1012; }
 
     CClientRoomObject* RoomObject() const { return m_roomObject; }
+    CUserObject* OwnUser() const { return m_ownUser; }
     std::uint32_t RoomId() const { return m_roomId; }
     // The maximise button, taken at the end of creation; null before.
     CWnd* MaximizeButton() const { return m_maxButton; }
+    CWnd* TitleControl() const { return m_titleControl; }
     // Where its creator placed it (in the parent's client coordinates), before the skin gave it
     // its size.
     const RECT& CreationRect() const { return m_creationRect; }
 
-    // Leaving: the leave request (when `sendLeave` and the connection is open) and the window's
-    // own tear-down, in that order, called by the frame.
+    // The frame the window is a child of (null when its parent is no frame).
+    CMainFrame* MainFrame() const;
+    CWndRoomControl& RoomControl() { return m_roomControl; }
+    CWndChatWindow* ChatWindow() const { return m_chatWindow; }
+    CSkinWnd* UserList() const { return m_userList; }
+    CSkinWnd* MediaSet() const { return m_mediaSet; }
+    CSkinWnd* GiftWindow() const { return m_giftWindow; }
+    CSkinWnd* PropsWindow() const { return m_propsWindow; }
+    CChatOutputView* SiegeView() const { return m_siegeView; }
+    CChatOutputView* BannerView() const { return m_bannerView; }
+    CChatOutputView* BroadcastView() const { return m_broadcastView; }
+    // The most video windows the room may show (6 unless the own level's right 67 allows more).
+    int VideoWindowCount() const { return m_videoWindowCount; }
+    int LevelNoticeCount() const { return m_levelNoticeCount; }
+    CRoomEffects& Effects() { return *m_effects; }
+
+    // The coin-sound switch of the chat input's menu: flips it and answers 1 when the sound is
+    // now blocked, 2 when it plays again.
+    int ToggleCoinSound();
+    BYTE CoinSoundBlocked() const { return m_coinSoundBlocked; }
+
+    // Leaving: the leave request (when `sendLeave` and the connection is logged in) and the
+    // window's own tear-down, in that order, called by the frame.
     void SendLeaveRoom(int sendLeave);
     void CloseRoom();
+    void RestartLocalVideo();
+    void RefreshUserList();
+    // Queues one item announcement (a copy of the record).
+    void QueueItemAnnouncement(const UserEventRecord& record);
+    std::size_t ItemQueueSize() const { return m_itemQueue.size(); }
+    // Queues one fireworks show: show number index - 1 of the resource manager, the sender's
+    // alias and id and the text.
+    void PlayFireworks(int index, const std::u16string& senderAlias, std::int32_t senderId, const std::u16string& text);
+    std::size_t FireworksQueueSize() const { return m_fireworksQueue.size(); }
+    // The player started for the shows: the configured program (ORMA_FIREWORKS_PLAYER, else
+    // "OMFlash" in the module folder), handed one argument per show.
+    static std::string FireworksPlayer();
+    int FireworksPid() const { return m_playerPid; }
+
+    // Operations through which the frame applies room events.
+    void UpdateUserInList(std::int32_t userId, std::uint32_t status);
+    void SendDailyBoxRequest();
+
+    // The dialogs the buttons run.
+    CWndSetMyInfo& SetMyInfoDialog() { return m_setMyInfo; }
+    CWndMyCost& MyCostDialog() { return m_myCost; }
+    CWndMyRight& MyRightDialog() { return m_myRight; }
+    CWndUserDefineReply& UserDefineReplyDialog() { return m_userDefineReply; }
 
 protected:
     int OnCreate(CREATESTRUCTW* cs);
+    void OnSize(UINT type, int cx, int cy);
+    void OnTimer(UINT_PTR id);
+    void OnShowWindow(BOOL show, UINT status);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    void OnShowLobby();
+    void OnSetMyInfo();
+    void OnMyCost();
+    void OnMyRight();
+    void OnMinimize();
+    void OnLeave();
+    void OnMaximize();
     DECLARE_MESSAGE_MAP()
 
 private:
-    CClientRoomObject* m_roomObject;
-    std::uint32_t m_roomId;
+    HWND FrameHwnd() const;
+    bool CreateChildren();
+    void LayoutChildren(int width, int height);
+    void StepItemQueue();
+    void CheckFireworks();
+    void LevelNoticeTick();
+    void FillCrashReport();
+    void EndEmbeddedDialogs();
+
+    CChatOutputView* m_siegeView = nullptr;
+    CChatOutputView* m_bannerView = nullptr;
+    CChatOutputView* m_broadcastView = nullptr;
+    int m_videoWindowCount = 6;
+
+    std::list<ItemAnnouncement> m_itemQueue;
+    CRITICAL_SECTION m_itemLock;
+    std::list<std::string> m_fireworksQueue;
+    CRITICAL_SECTION m_fireworksLock;
+    int m_playerPid = -1;
+
+    std::int64_t m_startTime = 0;
+    std::int64_t m_lastShakeTime = 0;
+    bool m_dailyBoxFirstRun = true;
+
+    CSkinWnd* m_mediaSet = nullptr;
+    CWndChatWindow* m_chatWindow = nullptr;
+    CWndRoomControl m_roomControl;
+    CSkinWnd* m_userList = nullptr;
+    CSkinWnd* m_giftWindow = nullptr;
+    CWnd* m_titleControl = nullptr;
     CWnd* m_maxButton = nullptr;
+
+    CWndSetMyInfo m_setMyInfo;
+    CWndMyCost m_myCost;
+    CWndMyRight m_myRight;
+    CWndSmoke m_smoke;
+    CWndHorn m_horn;
+    CWndUserDefineReply m_userDefineReply;
+
+    CSkinWnd* m_propsWindow = nullptr;
+
+    std::uint32_t m_roomId;
+    std::int32_t m_targetUserId = 0;
+    std::u16string m_targetNickname;
+    bool m_refreshUserList = true;
+    CClientRoomObject* m_roomObject;
+    CUserObject* m_ownUser = nullptr;
+
+    int m_levelNoticeCount = 0;
+    int m_levelNoticeAmount = 0;
+    BYTE m_coinSoundBlocked = 0;
+    std::unique_ptr<CRoomEffects> m_effects;
+
     RECT m_creationRect{0, 0, 0, 0};
 };

@@ -1,7 +1,7 @@
 // The age notice with the generated skin, offscreen, driven by real mouse events while its modal
 // run waits: the box checked and "NoRemind" 1 written at creation, each toggle written at once,
-// and the result of each way out. It writes "usersetting.ini" beside the executable, as the
-// program does; the test puts back what was there.
+// and the result of each way out (the window manager's close request among them). It writes
+// "usersetting.ini" beside the executable, as the program does; the test puts back what was there.
 #include "lobby/wnd_minor.h"
 
 #include "platform/base/files.h"
@@ -136,17 +136,19 @@ TEST_F(MinorNoticeTest, CreationTogglesAndEachWayOut)
     CheckedAndWrittenAtCreationThenEachToggleWritten();
     struct Row {
         const char* name;
-        int button;  // 0: the system Close
+        int button;  // 0: the system Close; -1: the window manager's close request
         int result;
     };
-    for (const Row row :
-         {Row{"confirm", 1181, 1}, Row{"close", 1179, 0}, Row{"refuse", 1180, 0}, Row{"system close", 0, 0}}) {
+    for (const Row row : {Row{"confirm", 1181, 1}, Row{"close", 1179, 0}, Row{"refuse", 1180, 0},
+                          Row{"system close", 0, 0}, Row{"window manager's close", -1, 0}}) {
         CWndMinor notice;
         const int result = Run(notice, [&](HWND hwnd) {
-            if (row.button)
+            if (row.button > 0)
                 Click(hwnd, row.button);
-            else
+            else if (row.button == 0)
                 PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            else
+                plat::ui::WidgetForWindow(hwnd)->close();  // as the platform gets WM_DELETE_WINDOW
         });
         EXPECT_EQ(result, row.result) << row.name;
     }

@@ -6,6 +6,7 @@
 #include "app/mainframe/main_frame_messages.h"
 #include "app/mainframe/room_connected.h"
 #include "app/skin_colors.h"
+#include "foundation/util/net_utils.h"
 #include "media/manager/client_media_manager.h"
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
@@ -167,6 +168,10 @@ int CMainFrame::OnCreate(CREATESTRUCTW* cs)
 
     g_bRoomConnected = 0;
 
+    // The menu is built from the file of the last download before the next one starts.
+    if (const std::u16string folder = GetModuleDirectory(); !folder.empty()) {
+        m_navMenu.LoadFromXml(folder + u"\\webnavigate.xml");
+    }
     // The download replaces the file for the next start; line 0 takes the second entry of the
     // server lines, line 1 the third, any other line none.
     if (own->nettype == 0 || own->nettype == 1) m_navMenu.StartDownload(g_serverLines.entries[own->nettype + 1]);

@@ -16,9 +16,6 @@ struct GUID {
 };
 static_assert(sizeof(GUID) == 16);
 
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 
 // S_OK with a new identifier in `guid`; E_FAIL when the generator fails, E_POINTER for null.
 HRESULT CoCreateGuid(GUID* guid);

@@ -26,6 +26,10 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using COLORREF = std::uint32_t;
 using HRESULT = std::int32_t;
+// The result codes every COM-shaped interface of the layer shares.
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 
 #ifndef TRUE
 #define TRUE 1

@@ -190,6 +190,21 @@ struct ClientSettings : ClientSettingsBlock {
     ClientSettingsBlock& Block() { return *this; }
     const ClientSettingsBlock& Block() const { return *this; }
 
+    // The lobby's five web addresses. The block names four lobby fields (2538, 5866, 6378 and
+    // 17138) beside the navigation page (738) and the game page (994); the room list is the
+    // lobby's home page and the others follow in the order of their offsets. A fifth field is
+    // not named by the layout: the fourth address is the pack's own lobbyPage4.
+    //   home    17138  the room list's first page and lobby command 1002
+    //   first    2538  command 1003 (with the member's credentials)
+    //   second   5866  command 1004 (with the member's credentials)
+    //   third    6378  command 1005 (as it stands)
+    //   fourth   7914  command 1006 (as it stands)
+    const char16_t* LobbyHomeAddress() const { return lobbyRoomListPage; }
+    const char16_t* LobbyFirstAddress() const { return lobbyPage; }
+    const char16_t* LobbySecondAddress() const { return lobbyUserInfoPage; }
+    const char16_t* LobbyThirdAddress() const { return lobbyChatNoticePage; }
+    const char16_t* LobbyFourthAddress() const { return lobbyPage4; }
+
     std::u16string bannedWords;  // the text read when the main frame is created
 };
 

@@ -198,6 +198,19 @@ int WaitProcess(int pid)
     return -1;
 }
 
+int PollProcess(int pid)
+{
+    if (pid <= 0) return -1;
+    int status = 0;
+    for (;;) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == 0) return 1;
+        if (r == pid) return 0;
+        if (r < 0 && errno == EINTR) continue;
+        return -1;
+    }
+}
+
 int StartDetachedProcess(std::vector<std::string> args)
 {
     if (args.empty() || args[0].empty()) return ENOENT;

@@ -24,6 +24,10 @@ int StartProcess(const std::string& program, const std::vector<std::string>& arg
 // Waits for a child started by StartProcess; returns its exit status (128 + the signal number
 // when a signal ended it), -1 on failure.
 int WaitProcess(int pid);
+// Asks, without waiting, whether a child started by StartProcess still runs: 1 while it runs,
+// 0 once it has ended (it is then reaped, and its pid must not be asked again), -1 for a pid
+// that is not a child of ours.
+int PollProcess(int pid);
 
 // Starts args[0] (a bare name is looked up on PATH) with the rest as its arguments, and reaps
 // it on a background thread ("proc-reap"), so the caller never waits for it. 0 when started,

@@ -49,7 +49,10 @@ constexpr UINT MF_SEPARATOR = 0x0800;
 constexpr UINT TPM_LEFTBUTTON = 0x0000;
 constexpr UINT TPM_LEFTALIGN = 0x0000;
 constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+constexpr UINT TPM_CENTERALIGN = 0x0004;  // x is the menu's horizontal centre
 constexpr UINT TPM_RIGHTALIGN = 0x0008;
+constexpr UINT TPM_TOPALIGN = 0x0000;
+constexpr UINT TPM_BOTTOMALIGN = 0x0020;  // y is the menu's bottom edge
 constexpr UINT TPM_RETURNCMD = 0x0100;
 
 HMENU CreatePopupMenu();
@@ -82,7 +85,8 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable);
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 
 // Shows the menu at (x, y) on the screen: its top-left corner there (with TPM_RIGHTALIGN its
-// top-right corner), moved or flipped to stay on the screen. `reserved` and `rect` are not used.
+// top-right corner, with TPM_CENTERALIGN the middle of its top edge; with TPM_BOTTOMALIGN the
+// bottom edge stands at y instead of the top), moved or flipped to stay on the screen. `reserved` and `rect` are not used.
 // Fails (0) for a stale menu, an empty one, an owner that is not a window, or while another
 // menu is up.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);

@@ -260,8 +260,12 @@ bool Tracker::OpenLevel(HMENU menu, int x, int y, bool rightAlign, const RECT* p
         left = std::max(screen.x(), std::min(left, screen.x() + screen.width() - width));
         top = Place(y, height, false, screen.y(), screen.y() + screen.height());
     } else {
-        left = Place(x, width, rightAlign, screen.x(), screen.x() + screen.width());
-        top = Place(y, height, false, screen.y(), screen.y() + screen.height());
+        if (m_flags & TPM_CENTERALIGN) {
+            left = std::max(screen.x(), std::min(x - width / 2, screen.x() + screen.width() - width));
+        } else {
+            left = Place(x, width, rightAlign, screen.x(), screen.x() + screen.width());
+        }
+        top = Place(y, height, (m_flags & TPM_BOTTOMALIGN) != 0, screen.y(), screen.y() + screen.height());
     }
     m_levels.push_back(std::move(level));
     // Owned by the owner's window, so the popups go with it.

@@ -349,4 +349,11 @@ void EndModalOfDestroyedWindow(HWND hwnd)
 }
 }  // namespace plat::ui::detail
 
-BOOL EndDialog(HWND hwnd, LONG_PTR result) { return plat::ui::EndWindowModal(hwnd, result); }
+BOOL EndDialog(HWND hwnd, LONG_PTR result)
+{
+    if (plat::ui::EndWindowModal(hwnd, result)) return TRUE;
+    // A window without a modal run of its own (a popup shown and hidden by its owner) is hidden.
+    if (!IsWindow(hwnd)) return FALSE;
+    ShowWindow(hwnd, SW_HIDE);
+    return TRUE;
+}

@@ -527,7 +527,8 @@ constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 
 // ---- modal loops ---------------------------------------------------------------------------
 // Owner-disabling modal runs used by dialogs and message boxes; they pump the Qt event loop and
-// the message queue together (see ui_loop.h).
+// the message queue together (see ui_loop.h). EndDialog ends the window's modal run with
+// `result`; a window without one is hidden. FALSE for a window that does not exist.
 BOOL EndDialog(HWND hwnd, LONG_PTR result);
 
 // ---- what the controls and their parents share -----------------------------------------------

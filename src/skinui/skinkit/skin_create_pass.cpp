@@ -15,9 +15,9 @@ struct CreatorEntry {
 };
 
 // The keywords in the order they are compared, each with its creator.
-const std::vector<CreatorEntry>& Creators()
+std::vector<CreatorEntry>& Creators()
 {
-    static const std::vector<CreatorEntry> table = {
+    static std::vector<CreatorEntry> table = {
         {u"PUSHBUTTON", &CreatePushButton}, {u"CHECK", &CreateCheckBox}, {u"RADIO", &CreateRadioButton},
         {u"COMBOBOX", &CreateComboBox},     {u"EDIT", &CreateEdit},      {u"SLIDER", &CreateNone},
         {u"STATIC", &CreateStatic},         {u"PROGRESS", &CreateNone},  {u"SPIN", &CreateNone},
@@ -39,6 +39,13 @@ const std::vector<std::u16string_view>& CreationKeywords()
         return out;
     }();
     return keywords;
+}
+
+void SetSkinCreator(std::u16string_view keyword, SkinCreator creator)
+{
+    for (CreatorEntry& e : Creators()) {
+        if (plat::EqualsNoCase(keyword, e.keyword)) e.creator = creator ? creator : &CreateNone;
+    }
 }
 
 SkinCreator FindSkinCreator(std::u16string_view keyword)

@@ -43,6 +43,10 @@ const std::vector<std::u16string_view>& CreationKeywords();
 // pass does not know. Types whose controls this library does not make yet have a creator that
 // makes none.
 SkinCreator FindSkinCreator(std::u16string_view keyword);
+// Gives a known keyword its creator (null: none again). For the types whose controls live in a
+// library above this one (the HTML control, in the web panes' library), which installs its
+// creator before a window with such a control is created. Unknown keywords are ignored.
+void SetSkinCreator(std::u16string_view keyword, SkinCreator creator);
 
 // Makes the window's controls and appends one layout record per control made: its design
 // rectangle is the skin's Rect for a combo box (whose window is taller by its list) and the

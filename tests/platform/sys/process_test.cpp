@@ -79,6 +79,20 @@ TEST(Process, ANameMatchesOnlyWholeNamesNotTheKernelsCutShortName)
     EXPECT_EQ(plat::WaitProcess(pid), 128 + SIGKILL);
 }
 
+TEST(Process, APollAnswersWithoutWaitingAndReapsTheEndedChild)
+{
+    const int pid = plat::StartProcess("/bin/sleep", {"30"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(plat::PollProcess(pid), 1);
+    EXPECT_EQ(plat::PollProcess(pid), 1);
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(Eventually([&] { return plat::PollProcess(pid) == 0; }));
+    // Reaped: the pid is no child of ours any more.
+    EXPECT_EQ(plat::PollProcess(pid), -1);
+    EXPECT_EQ(plat::PollProcess(-1), -1);
+    EXPECT_EQ(plat::PollProcess(getpid()), -1);
+}
+
 TEST(Process, ArgumentsAreNeverInterpretedByAShell)
 {
     // test(1) sees exactly three arguments, spaces and shell characters included.

@@ -503,7 +503,7 @@ TEST_F(MenuTrackTest, KeysThatReachAnotherWidgetGoToTheMenu)
     EXPECT_TRUE(MessagesOf(owner_, {WM_KEYDOWN, WM_CHAR}).empty());
 }
 
-TEST_F(MenuTrackTest, ThePopupSitsAtThePointOrRightAlignedAndStaysOnTheScreen)
+TEST_F(MenuTrackTest, ThePopupSitsAtThePointAlignedAsAskedAndStaysOnTheScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const int width = kPopupWidth + 2;
@@ -520,6 +520,11 @@ TEST_F(MenuTrackTest, ThePopupSitsAtThePointOrRightAlignedAndStaysOnTheScreen)
         {"right-aligned flips when the left side has no room", TPM_RIGHTALIGN, 20, 100, 20, 100},
         {"left-aligned flips at the right edge", 0, screen.right() - 10, 100, screen.right() - 10 - width, 100},
         {"above the point near the bottom", 0, 200, screen.bottom() - 10, 200, screen.bottom() - 10 - height},
+        {"bottom edge at the point", TPM_BOTTOMALIGN, 200, 300, 200, 300 - height},
+        {"bottom-aligned flips when the top has no room", TPM_BOTTOMALIGN, 200, 20, 200, 20},
+        {"centred on the point", TPM_CENTERALIGN, 300, 100, 300 - width / 2, 100},
+        {"centred and kept off the left edge", TPM_CENTERALIGN, 5, 100, screen.left(), 100},
+        {"centred over a bottom edge", TPM_CENTERALIGN | TPM_BOTTOMALIGN, 300, 300, 300 - width / 2, 300 - height},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
