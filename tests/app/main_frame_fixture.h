@@ -7,6 +7,7 @@
 #include "app/mainframe/main_frame_messages.h"
 #include "platform/base/clock.h"
 #include "platform/ui/ui_loop.h"
+#include "platform/ui/web/web_engine.h"
 #include "session/client_application.h"
 #include "session/user_object.h"
 #include "skinui/skinkit/skin_loader.h"
@@ -44,6 +45,8 @@ protected:
         static int argc = 1;
         static char name[] = "main-frame-test";
         static char* argv[] = {name, nullptr};
+        // The lobby's panes hold browser panes: the engine is prepared before the application.
+        plat::ui::web::PrepareWebEngine();
         static QApplication* app = new QApplication(argc, argv);
         (void)app;
         plat::ui::InstallMessagePump();
