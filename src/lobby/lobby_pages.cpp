@@ -1,6 +1,7 @@
 // The lobby's web page address parts.
 #include "lobby/lobby_pages.h"
 
+#include "app/config_values.h"
 #include "foundation/util/file_utils.h"
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
@@ -16,3 +17,16 @@ int LobbyPageTime()
 std::string PasswordDigest(const CUserObject& user) { return Md5HexOfString(user.password); }
 
 void AppendNumber(std::u16string& text, long long value) { text += plat::Utf8ToUtf16(std::to_string(value)); }
+
+std::u16string MemberQuery(const CUserObject& user, const char16_t* userKey, const char16_t* passwordKey)
+{
+    std::u16string query = u"&";
+    query += userKey;
+    query += u"=";
+    AppendNumber(query, user.userid);
+    query += u"&";
+    query += passwordKey;
+    query += u"=" + plat::Utf8ToUtf16(PasswordDigest(user)) + u"&usertype=";
+    AppendNumber(query, g_clientSettings.loginRequestKind);
+    return query;
+}

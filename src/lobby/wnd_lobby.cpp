@@ -175,11 +175,7 @@ void CWndLobby::OnRoomListPage()
     std::u16string address = g_clientSettings.LobbyHomeAddress();
     address += u"&time=";
     AppendNumber(address, LobbyPageTime());
-    address += u"&userid=";
-    AppendNumber(address, own->userid);
-    address += u"&password=" + plat::Utf8ToUtf16(PasswordDigest(*own)) + u"&usertype=";
-    AppendNumber(address, g_clientSettings.loginRequestKind);
-    m_roomList.SetPage(address);
+    m_roomList.SetPage(address + MemberQuery(*own, u"userid", u"password"));
 }
 
 void CWndLobby::OpenCredentialPage(const char16_t* base)
@@ -189,11 +185,7 @@ void CWndLobby::OpenCredentialPage(const char16_t* base)
     std::u16string address = base;
     address += u"&time=";
     AppendNumber(address, LobbyPageTime());
-    address += u"&nuserid=";
-    AppendNumber(address, own->userid);
-    address += u"&cpassword=" + plat::Utf8ToUtf16(PasswordDigest(*own)) + u"&usertype=";
-    AppendNumber(address, g_clientSettings.loginRequestKind);
-    OpenUrlInBrowser(address);
+    OpenUrlInBrowser(address + MemberQuery(*own, u"nuserid", u"cpassword"));
 }
 
 void CWndLobby::OnWebPage1() { OpenCredentialPage(g_clientSettings.LobbyFirstAddress()); }

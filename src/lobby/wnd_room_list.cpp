@@ -45,12 +45,7 @@ int CWndRoomList::OnCreate(CREATESTRUCTW* cs)
     if (!m_browser.Create(this, kBrowserId)) return -1;
     const CUserObject* own = OwnUser();
     if (!own) return -1;
-    std::u16string address = g_clientSettings.LobbyHomeAddress();
-    address += u"&userid=";
-    AppendNumber(address, own->userid);
-    address += u"&password=" + plat::Utf8ToUtf16(PasswordDigest(*own)) + u"&usertype=";
-    AppendNumber(address, g_clientSettings.loginRequestKind);
-    SetPage(address);
+    SetPage(g_clientSettings.LobbyHomeAddress() + MemberQuery(*own, u"userid", u"password"));
     // Files dropped on the pane are not opened as pages.
     if (CWebBrowser2* application = m_browser.GetContentBrowser().GetApplication()) {
         application->put_RegisterAsDropTarget(FALSE);

@@ -48,7 +48,8 @@ protected:
         static int argc = 1;
         static char name[] = "main-frame-test";
         static char* argv[] = {name, nullptr};
-        // The room window's chat panes are web views.
+        // The lobby's panes and the room window's chat panes are web views: the engine is prepared
+        // before the application.
         plat::ui::web::PrepareWebEngine();
         static QApplication* app = new QApplication(argc, argv);
         (void)app;

@@ -9,6 +9,7 @@
 
 #include "app/config_values.h"
 #include "app/mainframe/main_frame.h"
+#include "lobby/wnd_change_line.h"
 #include "lobby/wnd_lobby.h"
 #include "platform/base/clock.h"
 #include "platform/ui/window_internal.h"
@@ -18,6 +19,7 @@
 
 #include <QCryptographicHash>
 #include <QImage>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -317,6 +319,54 @@ TEST_F(LobbyTest, PageCommandsAndRefresh)
     ASSERT_TRUE(Requested("/game.php", games + 2));
     EXPECT_EQ(Queries("/game.php").back(),
               "s=game&groupid=3&roomid=0&userid=10001&password=" + m_digest + "&time=" + Time(5));
+}
+
+TEST_F(LobbyTest, LineCommandRunsTheLineDialogAndReloadsTheNavigationPage)
+{
+    const int firstNavs = g_web->Count("/nav.php");
+    CWndLobby& lobby = MakeLobby();
+    ASSERT_TRUE(Requested("/nav.php", firstNavs + 1));
+    CUserObject* own = CClientApplication::GetInstance()->OwnUser();
+    own->nettype = 0;
+    const int navs = g_web->Count("/nav.php");
+
+    // Each run is driven inside its modal loop: the start line's radio, a pick, then the way out.
+    const auto run = [&](UINT pick, UINT way, LRESULT* startChecked) {
+        QTimer::singleShot(0, [&, pick, way, startChecked] {
+            ASSERT_TRUE(plat::ui::PumpUntil(
+                [&] {
+                    CWndChangeLine* dialog = lobby.ChangeLineWindow();
+                    return dialog && dialog->GetSafeHwnd() && ::IsWindowVisible(dialog->GetSafeHwnd());
+                },
+                5000));
+            const HWND dialog = lobby.ChangeLineWindow()->GetSafeHwnd();
+            *startChecked = ::SendMessageW(::GetDlgItem(dialog, 1226), BM_GETCHECK, 0, 0);
+            for (UINT id : {pick, way}) {
+                QWidget* w = Widget(::GetDlgItem(dialog, static_cast<int>(id)));
+                ASSERT_NE(w, nullptr) << id;
+                QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+            }
+        });
+        Click(lobby, 1008);
+    };
+
+    LRESULT firstChecked = -1;
+    run(1227, 1229, &firstChecked);  // the second line, then cancel: nothing changes
+    EXPECT_EQ(firstChecked, BST_CHECKED);
+    EXPECT_EQ(lobby.ChangeLineWindow(), nullptr);
+    EXPECT_EQ(own->nettype, 0);
+    Advance(60);
+    plat::ui::PumpMessages();
+    EXPECT_EQ(g_web->Count("/nav.php"), navs);
+
+    LRESULT secondChecked = -1;
+    run(1227, 1228, &secondChecked);  // the second line, then OK
+    EXPECT_EQ(secondChecked, BST_CHECKED);
+    EXPECT_EQ(lobby.ChangeLineWindow(), nullptr);
+    EXPECT_EQ(own->nettype, 1);
+    ASSERT_TRUE(Requested("/nav.php", navs + 1));
+    EXPECT_EQ(Queries("/nav.php").back(), "s=nav&time=" + Time() + "&nettype=1");
+    own->nettype = 2;
 }
 
 TEST_F(LobbyTest, FrameCommandsAndTheTopStrip)
