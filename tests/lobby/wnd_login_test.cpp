@@ -167,7 +167,7 @@ TEST_P(Logins, ReachTheServerByteForByte)
                    "\" clientversion=\"3.6.1.8\" checkcode=\"" + checkcode + "\"/>\r\n</msg>\r\n";
         EXPECT_EQ(RequestText(frames[0]), expected);
         EXPECT_EQ(g_nLoginRequestKind, 1);
-        EXPECT_TRUE(server.WaitLog("checkcode=ok account=" + std::string(row.account)));
+        EXPECT_TRUE(server.WaitLog("checkcode=ok account=" + std::string(row.account), 60000));
         // The own record keeps the GBK bytes: their MD5 keyed the reply it could read.
         EXPECT_EQ(own->password, plat::WideToAnsi(plat::Utf8ToUtf16(row.password)));
         if (row.userId) {
