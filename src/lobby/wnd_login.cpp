@@ -627,7 +627,7 @@ LRESULT CWndLogin::OnLoginRetry(WPARAM, LPARAM)
 
 bool CWndLogin::RunCheckUpdate(const std::u16string& text)
 {
-    CWndCheckUpdate check(std::wstring(text.begin(), text.end()), this);
+    CWndCheckUpdate check(text, this);
     g_nCheckStatus = 0;
     const int result = check.DoModal();
     if (check.GetSafeHwnd()) check.DestroyWindow();

@@ -59,6 +59,8 @@ public:
     // The configured login addresses as creation parsed them.
     const LoginAddressTable& AddressTable() const { return m_addresses; }
     bool LoginUnderWay() const { return m_loginUnderWay; }
+    // The registration window the register button runs.
+    CWndReg& RegistrationWindow() { return m_wndReg; }
 
 protected:
     int OnCreate(CREATESTRUCTW* cs);

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FalseRow{"NoOwnUserRecord", true, false, "ORMA_TEST_SESSION=noinit", 9, ""},
                       FalseRow{"NoticeRefused", true, false, "ORMA_TEST_CLICKS='适龄提示:1180'", 11, ""},
                       FalseRow{"NoticeClosed", true, false, "ORMA_TEST_CLICKS='适龄提示:1179'", 11, ""},
-                      FalseRow{"LoginClosed", true, true, "ORMA_TEST_CLICKS='视频社区:1063'", 14, ""},
+                      FalseRow{"LoginClosed", true, true, "ORMA_TEST_CLICKS='Tolve视频社区:1063'", 14, ""},
                       FalseRow{"FrameNotCreated", true, true, "ORMA_TEST_LOGIN=noframe", 16, ""}),
     [](const ::testing::TestParamInfo<FalseRow>& info) { return std::string(info.param.name); });
 
@@ -113,7 +113,7 @@ TEST(Startup, TheNoticeShowsOnceThenTheLoginWindow)
 {
     TempDir dir;
     const std::string folder = MakeModuleFolder(dir, true);
-    ShellRun first = RunShell(folder, "ORMA_TEST_CLICKS='适龄提示:1181,视频社区:1063'");
+    ShellRun first = RunShell(folder, "ORMA_TEST_CLICKS='适龄提示:1181,Tolve视频社区:1063'");
     EXPECT_EQ(first.trace, Trace(14));
     EXPECT_EQ(first.exitCode, 0);
     const std::string setting = app_test::Capture("file -b '" + folder + "/usersetting.ini'");
@@ -121,7 +121,7 @@ TEST(Startup, TheNoticeShowsOnceThenTheLoginWindow)
 
     fs::remove(fs::path(folder) / "trace.txt");
     // Only the login window is clicked: a notice would wait until the time-out.
-    ShellRun second = RunShell(folder, "ORMA_TEST_CLICKS='视频社区:1063'");
+    ShellRun second = RunShell(folder, "ORMA_TEST_CLICKS='Tolve视频社区:1063'");
     EXPECT_EQ(second.trace, Trace(14));
     EXPECT_EQ(second.exitCode, 0);
 }

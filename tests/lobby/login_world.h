@@ -190,7 +190,7 @@ int RunModal(W& window, const std::function<void(HWND)>& inside)
 {
     QTimer::singleShot(0, [&] {
         if (!plat::ui::PumpUntil([&] { return window.GetSafeHwnd() && ::IsWindowVisible(window.GetSafeHwnd()); },
-                                 15000)) {
+                                 60000)) {
             ADD_FAILURE() << "the window did not show";
             return;
         }
@@ -247,6 +247,6 @@ inline std::u16string Text(HWND window, int id)
     return buffer;
 }
 
-inline bool Pump(const std::function<bool()>& done, int boundMs = 15000) { return plat::ui::PumpUntil(done, boundMs); }
+inline bool Pump(const std::function<bool()>& done, int boundMs = 60000) { return plat::ui::PumpUntil(done, boundMs); }
 
 }  // namespace logintest

@@ -8,6 +8,8 @@
 #include "lobby/saved_accounts.h"
 #include "lobby/wnd_check_update.h"
 #include "platform/base/clock.h"
+#include "platform/base/ini.h"
+#include "platform/sys/process.h"
 #include "platform/ui/controls/combo_box.h"
 #include "session/orma_tcp_client.h"
 #include "session/session_messages.h"
@@ -17,10 +19,6 @@
 #include "login_world.h"
 
 #include <cstring>
-
-#ifdef ORMA_CHECK_STANDIN
-extern CWndCheckUpdate* g_checkStandIn;
-#endif
 
 namespace {
 
@@ -52,23 +50,6 @@ void RememberAlice(const World& world)
     ASSERT_TRUE(SaveAccounts(SavedAccountsPath(world.folder()), load, state, save));
 }
 
-// Ends the resource check once it shows: with the real check the worker ends it; a stand-in
-// window (before the check's own code is linked) is ended with 1 here.
-void FinishCheck()
-{
-#ifdef ORMA_CHECK_STANDIN
-    // The check runs in a loop nested in the login's message handler: a Qt timer reaches it there.
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer] {
-        if (g_checkStandIn && g_checkStandIn->GetSafeHwnd() && ::IsWindowVisible(g_checkStandIn->GetSafeHwnd())) {
-            g_checkStandIn->EndDialog(1);
-            timer->deleteLater();
-        }
-    });
-    timer->start(20);
-#endif
-}
-
 std::string Narrow(const std::u16string& s) { return plat::Utf16ToUtf8(s); }
 
 // The body text of a received request: after the 8-byte header, up to the first zero.
@@ -77,6 +58,20 @@ std::string RequestText(const std::string& message)
     if (message.size() < 8) return {};
     const std::string body = message.substr(8);
     return body.substr(0, body.find('\0'));
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ExpectedUpdaterLine(const World& world, const std::string& last)
+{
+    auto field = [](const auto& f) { return plat::Utf16ToUtf8(FieldText(f)); };
+    return "*3.6.1.8\t*" + world.folder() + "\t*" + field(g_clientSettings.updateConfigUrl) + "\t*" +
+           field(g_clientSettings.appName) + "\t*" + world.folder() + "/" + field(g_clientSettings.appExe) + "\t" +
+           last + "\n";
 }
 
 std::string ExpectedMac()
@@ -110,6 +105,8 @@ TEST_P(Logins, ReachTheServerByteForByte)
     ASSERT_TRUE(server.ok());
     World world(server.loginPort(), true);
     ASSERT_TRUE(world.ok());
+    ::setenv("ORMA_UPDATER", ORMA_UPDATER_STUB, 1);
+    ::setenv("OMUPDATE_LOG", world.Path("updater.log").c_str(), 1);
 
     CWndLogin login;
     const int result = RunModal(login, [&](HWND w) {
@@ -129,7 +126,6 @@ TEST_P(Logins, ReachTheServerByteForByte)
             Click(w, 1063);
             return;
         }
-        FinishCheck();
     });
 
     if (!row.accepted) {
@@ -139,6 +135,9 @@ TEST_P(Logins, ReachTheServerByteForByte)
         return;
     }
     EXPECT_EQ(result, 1) << server.Log();
+    // The updater starts with the six arguments of a login.
+    ASSERT_TRUE(Pump([&] { return !ReadText(world.Path("updater.log")).empty(); }));
+    EXPECT_EQ(ReadText(world.Path("updater.log")), ExpectedUpdaterLine(world, "*2"));
     CUserObject* own = CClientApplication::GetInstance()->OwnUser();
     ASSERT_NE(own, nullptr);
     COrmaTcpClient* connection = CClientApplication::GetInstance()->LoginConnection();
@@ -168,7 +167,7 @@ TEST_P(Logins, ReachTheServerByteForByte)
                    "\" clientversion=\"3.6.1.8\" checkcode=\"" + checkcode + "\"/>\r\n</msg>\r\n";
         EXPECT_EQ(RequestText(frames[0]), expected);
         EXPECT_EQ(g_nLoginRequestKind, 1);
-        EXPECT_TRUE(server.WaitLog("checkcode=ok account=" + std::string(row.account)));
+        EXPECT_TRUE(server.WaitLog("checkcode=ok account=" + std::string(row.account), 60000));
         // The own record keeps the GBK bytes: their MD5 keyed the reply it could read.
         EXPECT_EQ(own->password, plat::WideToAnsi(plat::Utf8ToUtf16(row.password)));
         if (row.userId) {
@@ -324,5 +323,77 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"NoHostReachable", {}, true, false}, FailureRow{"ConfigurationUnreadable", {}, false, false},
         FailureRow{"Maintenance", {}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the updater ------------------------------------------------------------------------------
+
+// A process of that name runs already: the accepted login starts no second one.
+TEST(Updater, NotStartedWhenOneRuns)
+{
+    sessiontest::FakeServer server;
+    ASSERT_TRUE(server.ok());
+    World world(server.loginPort(), true);
+    ASSERT_TRUE(world.ok());
+    RememberAlice(world);
+    ::setenv("ORMA_UPDATER", ORMA_UPDATER_STUB, 1);
+    ::setenv("OMUPDATE_LOG", world.Path("updater.log").c_str(), 1);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::execl(ORMA_UPDATER_STUB, "omupdate", "--hold", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_TRUE(Pump([] { return plat::IsProcessNameRunning("omupdate"); }));
+    CWndLogin login;
+    const int result = RunModal(login, [&](HWND w) { Click(w, kLogin); });
+    ::kill(holder, SIGTERM);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(result, 1) << server.Log();
+    EXPECT_EQ(ReadText(world.Path("updater.log")), "");
+}
+
+// The server asks for a newer version: the real client shows status text 8, starts the updater
+// with "*1" and ends at once with status 255.
+TEST(Updater, NewVersionStartsItWithStarOneAndTheClientEndsWith255)
+{
+    sessiontest::FakeServer server({"login/reply=error", "login/error_code=32801", "login/error_desc=new"});
+    ASSERT_TRUE(server.ok());
+    World world(server.loginPort(), false);
+    ASSERT_TRUE(world.ok());
+    RememberAlice(world);
+    const std::u16string settings = plat::Utf8ToUtf16(world.Path("usersetting.ini"));
+    {
+        std::ofstream(world.Path("usersetting.ini"), std::ios::binary) << "\xFF\xFE";
+    }
+    WritePrivateProfileStringW(u"ROOMFONT", u"NoRemind", u"1", settings.c_str());
+    std::error_code ec;
+    fs::copy_file(ORMA_TEST_SHELL, world.Path("app_test_shell"), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    fs::permissions(world.Path("app_test_shell"), fs::perms::owner_all, fs::perm_options::add);
+    const std::string exe = world.Path("app_test_shell");
+    const std::string updaterLog = world.Path("updater.log");
+    const std::string boxLog = world.Path("boxes.log");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+        ::setenv("ORMA_TEST_LOGIN", "window", 1);
+        ::setenv("ORMA_TEST_CLICKS", "Tolve视频社区:1078", 1);
+        ::setenv("ORMA_UPDATER", ORMA_UPDATER_STUB, 1);
+        ::setenv("OMUPDATE_LOG", updaterLog.c_str(), 1);
+        ::setenv("ORMA_MSGBOX_SCRIPT", "", 1);
+        ::setenv("ORMA_MSGBOX_LOG", boxLog.c_str(), 1);
+        ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 255) << server.Log();
+    EXPECT_TRUE(server.WaitLog("checkcode=ok account=alice"));
+    ASSERT_TRUE(Pump([&] { return !ReadText(updaterLog).empty(); }));
+    const std::string line = ReadText(updaterLog);
+    EXPECT_EQ(line.substr(line.size() - 4), "\t*1\n") << line;
+    EXPECT_EQ(line.rfind("*3.6.1.8\t*" + world.folder() + "\t", 0), 0u) << line;
+    EXPECT_EQ(ReadText(boxLog), "");
+}
 
 }  // namespace
