@@ -33,7 +33,7 @@ public:
 
     std::u16string username;
     std::u16string nickname;
-    std::string password;  // as typed; its MD5 keys the login reply
+    std::string password;  // the typed password's GBK (ANSI) bytes; their MD5 keys the login reply
     std::u16string idiograph;
     std::int32_t money = 0;
     std::int32_t giftmoney = 0;

@@ -365,6 +365,13 @@ int NK_Socket_TcpClient::OnHandlerClosed()
 int NK_Socket_TcpClient::ConnectWithTimeout(SOCKET s, const sockaddr* address, socklen_t length,
                                             std::uint32_t timeoutMs)
 {
+    // The unspecified address is no destination: Linux would reach the local host with it, the
+    // platform the client was made for refuses it, and a reconnect to an unset address must fail.
+    if (address && address->sa_family == AF_INET && length >= static_cast<socklen_t>(sizeof(sockaddr_in)) &&
+        reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr == 0) {
+        WSASetLastError(WSAEADDRNOTAVAIL);
+        return -1;
+    }
     if (timeoutMs == 0) {
         int rc = connect(s, address, length);
         if (rc != 0) plat::SetWsaErrorFromErrno();

@@ -1,0 +1,328 @@
+// The login window against the fake login server, in its own program folder, driven by real
+// mouse and key events while its modal run waits. One table of real logins (the XML request
+// checked byte for byte, the check code recomputed by the server and here with OpenSSL), one of
+// refusals and failures (texts through the message-box hook, time-outs through a manual clock).
+#include "lobby/wnd_login.h"
+
+#include "app/hardware_id.h"
+#include "lobby/saved_accounts.h"
+#include "lobby/wnd_check_update.h"
+#include "platform/base/clock.h"
+#include "platform/ui/controls/combo_box.h"
+#include "session/orma_tcp_client.h"
+#include "session/session_messages.h"
+#include "session/user_object.h"
+
+#include "../session/session_test_support.h"
+#include "login_world.h"
+
+#include <cstring>
+
+#ifdef ORMA_CHECK_STANDIN
+extern CWndCheckUpdate* g_checkStandIn;
+#endif
+
+namespace {
+
+using namespace logintest;
+using sessiontest::FakeServer;
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+constexpr int kLogin = 1078, kLogin2 = 1079, kAccount = 1081, kPassword = 1082, kStatus = 1087, kLine = 1089;
+const std::u16string kVersionLine = u"当前版本为：3.6.1.8";
+
+// Accounts the window logs in with, beside those of the community file.
+const std::vector<std::string> kExtraAccounts = {
+    "account 0012345/password=pw12345", "account 0012345/userid=12345",
+    "account 0012345/username=0012345", "account 0012345/nickname=Numeric",
+    "account 0012345/level=2",          "account dave/password=密码abc",
+    "account dave/userid=1004",         "account dave/username=dave",
+    "account dave/nickname=Dave",       "account dave/level=2",
+};
+
+// Writes user.dat with alice remembered, as an earlier accepted login leaves it.
+void RememberAlice(const World& world)
+{
+    SavedAccountsFile load{}, save{};
+    AccountsToSave state;
+    state.currentAccount = u"alice";
+    state.remember = true;
+    state.password = u"secret";
+    ASSERT_TRUE(SaveAccounts(SavedAccountsPath(world.folder()), load, state, save));
+}
+
+// Ends the resource check once it shows: with the real check the worker ends it; a stand-in
+// window (before the check's own code is linked) is ended with 1 here.
+void FinishCheck()
+{
+#ifdef ORMA_CHECK_STANDIN
+    // The check runs in a loop nested in the login's message handler: a Qt timer reaches it there.
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        if (g_checkStandIn && g_checkStandIn->GetSafeHwnd() && ::IsWindowVisible(g_checkStandIn->GetSafeHwnd())) {
+            g_checkStandIn->EndDialog(1);
+            timer->deleteLater();
+        }
+    });
+    timer->start(20);
+#endif
+}
+
+std::string Narrow(const std::u16string& s) { return plat::Utf16ToUtf8(s); }
+
+// The body text of a received request: after the 8-byte header, up to the first zero.
+std::string RequestText(const std::string& message)
+{
+    if (message.size() < 8) return {};
+    const std::string body = message.substr(8);
+    return body.substr(0, body.find('\0'));
+}
+
+std::string ExpectedMac()
+{
+    BYTE serial[256] = {};
+    GetPhysicalDriveSerial(serial);
+    const std::u16string id = plat::TrimWide(plat::Utf8ToUtf16(reinterpret_cast<const char*>(serial)));
+    if (IsUsableHardwareId(id)) return Narrow(id);
+    return std::string(theApp.m_szMac, ::strnlen(theApp.m_szMac, sizeof theApp.m_szMac));
+}
+
+// ---- real logins ------------------------------------------------------------------------------
+
+struct LoginRow {
+    const char* name;
+    const char* account;  // typed (UTF-8); null for the second login button
+    const char* password;
+    int type;  // the request's type; -1 for 0x1001
+    bool accepted;
+    std::int32_t userId;  // the own record's id after the login (numeric accounts), 0: not checked
+};
+
+void PrintTo(const LoginRow& row, std::ostream* os) { *os << row.name; }
+
+class Logins : public ::testing::TestWithParam<LoginRow> { };
+
+TEST_P(Logins, ReachTheServerByteForByte)
+{
+    const LoginRow& row = GetParam();
+    FakeServer server(kExtraAccounts);
+    ASSERT_TRUE(server.ok());
+    World world(server.loginPort(), true);
+    ASSERT_TRUE(world.ok());
+
+    CWndLogin login;
+    const int result = RunModal(login, [&](HWND w) {
+        if (row.account) {
+            Type(w, kAccount, QString::fromUtf8(row.account));
+            Type(w, kPassword, QString::fromUtf8(row.password));
+            Click(w, kLogin);
+        } else {
+            Click(w, kLogin2);
+        }
+        if (!row.accepted) {
+            ASSERT_TRUE(Pump([&] { return !world.boxes.empty(); }));
+            EXPECT_EQ(world.boxes[0].text, u"您的账号超长，请修改后重新登录！");
+            EXPECT_EQ(Text(w, kStatus), kVersionLine);
+            EXPECT_FALSE(login.LoginUnderWay());
+            EXPECT_TRUE(server.WaitLog("accepted"));
+            Click(w, 1063);
+            return;
+        }
+        FinishCheck();
+    });
+
+    if (!row.accepted) {
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(server.Received("login", 0x1002).empty());
+        EXPECT_TRUE(server.Received("login", 0x1001).empty());
+        return;
+    }
+    EXPECT_EQ(result, 1) << server.Log();
+    CUserObject* own = CClientApplication::GetInstance()->OwnUser();
+    ASSERT_NE(own, nullptr);
+    COrmaTcpClient* connection = CClientApplication::GetInstance()->LoginConnection();
+    const std::string ip = connection->LocalAddressText();
+    const std::string port = std::to_string(connection->LocalPort());
+    const std::string mac = ExpectedMac();
+    std::string expected;
+    if (row.type < 0) {
+        const auto frames = server.Received("login", 0x1001);
+        ASSERT_EQ(frames.size(), 1u) << server.Log();
+        expected = "<msg>\r\n<login localip=\"" + ip + "\"  localport=\"" + port + "\" mac=\"" + mac +
+                   "\" clientversion=\"3.6.1.8\"/>\r\n</msg>\r\n";
+        EXPECT_EQ(RequestText(frames[0]), expected);
+        EXPECT_EQ(g_nLoginRequestKind, 0);
+        EXPECT_EQ(own->password, "730264");
+        EXPECT_TRUE(server.WaitLog("guest=carol"));
+    } else {
+        const auto frames = server.Received("login", 0x1002);
+        ASSERT_EQ(frames.size(), 1u) << server.Log();
+        const std::string rc = std::to_string(static_cast<std::int32_t>(own->rs));
+        // The check code from the typed text in UTF-8, recomputed with OpenSSL.
+        const std::string inner = std::string("<login name=\"") + row.account + "\" password=\"" + row.password +
+                                  "\" rs=\"" + rc + "\" rc=\"" + rc + "\"/>\r\n";
+        const std::string checkcode = sessiontest::HexUpper(sessiontest::Md5(inner));
+        expected = std::string("<msg>\r\n<login name=\"") + row.account + "\" type=\"" + std::to_string(row.type) +
+                   "\" rc=\"" + rc + "\" localip=\"" + ip + "\"  localport=\"" + port + "\" mac=\"" + mac +
+                   "\" clientversion=\"3.6.1.8\" checkcode=\"" + checkcode + "\"/>\r\n</msg>\r\n";
+        EXPECT_EQ(RequestText(frames[0]), expected);
+        EXPECT_EQ(g_nLoginRequestKind, 1);
+        EXPECT_TRUE(server.WaitLog("checkcode=ok account=" + std::string(row.account)));
+        // The own record keeps the GBK bytes: their MD5 keyed the reply it could read.
+        EXPECT_EQ(own->password, plat::WideToAnsi(plat::Utf8ToUtf16(row.password)));
+        if (row.userId) {
+            EXPECT_EQ(own->userid, row.userId);
+        }
+        // The accepted account is saved, first.
+        SavedAccountsFile image{};
+        const LoadedAccounts saved = LoadSavedAccounts(SavedAccountsPath(world.folder()), image);
+        ASSERT_TRUE(saved.fileRead);
+        ASSERT_FALSE(saved.accounts.empty());
+        EXPECT_EQ(saved.accounts[0].account, plat::Utf8ToUtf16(row.account));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Logins,
+                         ::testing::Values(LoginRow{"Name", "alice", "secret", 1, true, 0},
+                                           LoginRow{"Numeric", "0012345", "pw12345", 0, true, 12345},
+                                           LoginRow{"ElevenDigits", "12345678901", "whatever", 0, false, 0},
+                                           LoginRow{"NonAsciiPassword", "dave", "密码abc", 1, true, 0},
+                                           LoginRow{"Guest", nullptr, nullptr, -1, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- refusals and failures ----------------------------------------------------------------------
+
+struct FailureRow {
+    const char* name;
+    std::vector<std::string> server;  // overrides of the fake server
+    bool closedPort;                  // the pack points at a port with nobody listening
+    bool manualClock;
+};
+
+void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
+
+class Failures : public ::testing::TestWithParam<FailureRow> { };
+
+void CheckRow(const std::string& name, World& world, FakeServer& server, CWndLogin& login, HWND w,
+              plat::ManualClock* clock)
+{
+    auto boxAppeared = [&] { return !world.boxes.empty(); };
+    if (name == "HelloError") {
+        Click(w, kLogin);
+        ASSERT_TRUE(Pump(boxAppeared));
+        EXPECT_EQ(world.boxes[0].caption, u"提示：");
+        EXPECT_EQ(world.boxes[0].text, u"服务器维护中");
+        return;  // the window ends by itself
+    }
+    if (name == "RefusedAboutPassword" || name == "RefusedOther") {
+        EXPECT_EQ(SendMessageW(GetDlgItem(w, kAccount), CB_GETCURSEL, 0, 0), 0);
+        Click(w, kLogin);
+        ASSERT_TRUE(Pump(boxAppeared)) << server.Log();
+        const bool aboutPassword = name == "RefusedAboutPassword";
+        EXPECT_EQ(world.boxes[0].text, aboutPassword ? u"密码错误" : u"账号已冻结");
+        EXPECT_EQ(SendMessageW(GetDlgItem(w, kAccount), CB_GETCURSEL, 0, 0), aboutPassword ? 0 : -1);
+        EXPECT_EQ(Text(w, kAccount), aboutPassword ? u"alice" : u"");
+        EXPECT_EQ(Text(w, kPassword), u"");
+        EXPECT_EQ(Text(w, kStatus), kVersionLine);
+        EXPECT_FALSE(login.LoginUnderWay());
+        // The window stays open for another attempt, which reaches the server again.
+        if (!aboutPassword) Type(w, kAccount, "alice");
+        Type(w, kPassword, "secret");
+        world.boxes.clear();
+        Click(w, kLogin);
+        ASSERT_TRUE(Pump(boxAppeared));
+        EXPECT_EQ(server.LogLines("checkcode=ok").size(), 2u);
+    } else if (name == "RefusedWithoutText") {
+        PostMessageW(w, WM_LOGIN_FAILED, 12, 0);
+        ASSERT_TRUE(Pump(boxAppeared));
+        EXPECT_EQ(world.boxes[0].text, u"用户名或密码错误！");
+        EXPECT_EQ(world.boxes[0].caption, std::u16string(FieldText(g_szAppName)));
+        EXPECT_EQ(SendMessageW(GetDlgItem(w, kAccount), CB_GETCURSEL, 0, 0), -1);
+    } else if (name == "CodeZero") {
+        Click(w, kLogin);
+        ASSERT_TRUE(server.WaitLog("checkcode=ok"));
+        ASSERT_TRUE(Pump([&] { return !login.LoginUnderWay(); }));
+        EXPECT_TRUE(world.boxes.empty());
+        EXPECT_EQ(CClientApplication::GetInstance()->LoginSession().state, 1u);
+    } else if (name == "SilentServer" || name == "CloseOnConnect") {
+        Click(w, kLogin);
+        ASSERT_TRUE(server.WaitLog("accepted"));
+        EXPECT_EQ(Text(w, kStatus), u"步骤1:正在验证密码,请稍后...");
+        if (name == "CloseOnConnect") {
+            ASSERT_TRUE(server.WaitLog("closed"));
+        }
+        plat::ui::PumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(world.boxes.empty());
+        clock->Advance(CWndLogin::kConnectTimeoutMs);
+        ASSERT_TRUE(Pump(boxAppeared));
+        EXPECT_EQ(world.boxes[0].text, u"连接服务器超时,请检查网络设置!");
+        EXPECT_EQ(Text(w, kStatus), u"连接服务器超时,请检查网络设置!");
+        // The login stays under way: the button does nothing more.
+        Click(w, kLogin);
+        plat::ui::PumpUntil([] { return false; }, 300);
+        EXPECT_EQ(server.LogLines("accepted").size(), 1u);
+        EXPECT_EQ(world.boxes.size(), 1u);
+    } else if (name == "NoHostReachable") {
+        Click(w, kLogin);
+        ASSERT_TRUE(Pump([&] { return Text(w, kStatus) == u"没有发现可用的更新服务器,请检查网络."; }));
+        EXPECT_FALSE(login.LoginUnderWay());
+        EXPECT_TRUE(world.boxes.empty());
+    } else if (name == "ConfigurationUnreadable") {
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, kLogin)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, kLogin2)));
+        EXPECT_EQ(Text(w, kStatus), u"初始化失败，请重新打开！");
+    } else if (name == "Maintenance") {
+        g_clientSettings.maintenanceFlag = 1;
+        Click(w, kLogin);
+        ASSERT_TRUE(Pump(boxAppeared));
+        EXPECT_EQ(world.boxes[0].text, u"系统维护中,请稍候再登陆!");
+        plat::ui::PumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(server.LogLines("accepted").empty());
+        g_clientSettings.maintenanceFlag = 0;
+    }
+    Click(w, 1063);
+}
+
+TEST_P(Failures, ShowTheirTexts)
+{
+    const FailureRow& row = GetParam();
+    const std::string name = row.name;
+    FakeServer server(row.server);
+    ASSERT_TRUE(server.ok());
+    std::unique_ptr<plat::ManualClock> clock;
+    std::unique_ptr<plat::ScopedClock> scoped;
+    if (row.manualClock) {
+        clock = std::make_unique<plat::ManualClock>();
+        scoped = std::make_unique<plat::ScopedClock>(*clock);
+    }
+    World world(row.closedPort ? ClosedPort() : server.loginPort(), false);
+    ASSERT_TRUE(world.ok());
+    RememberAlice(world);
+    if (name == "ConfigurationUnreadable") {
+        std::ofstream(world.Path("resource/config.db"), std::ios::binary | std::ios::trunc) << "not a pack";
+    }
+    CWndLogin login;
+    const int result = RunModal(login, [&](HWND w) { CheckRow(name, world, server, login, w, clock.get()); });
+    EXPECT_EQ(result, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Failures,
+    ::testing::Values(
+        FailureRow{"HelloError", {"login/hello_code=5", "login/hello_errors=5=服务器维护中"}, false, false},
+        FailureRow{"RefusedAboutPassword",
+                   {"login/reply=error", "login/error_code=12", "login/error_desc=密码错误"},
+                   false,
+                   false},
+        FailureRow{
+            "RefusedOther", {"login/reply=error", "login/error_code=12", "login/error_desc=账号已冻结"}, false, false},
+        FailureRow{"RefusedWithoutText", {}, false, false},
+        FailureRow{"CodeZero", {"login/reply=error", "login/error_code=0"}, false, false},
+        FailureRow{"SilentServer", {"login/on_connect=silent"}, false, true},
+        FailureRow{"CloseOnConnect", {"login/on_connect=close"}, false, true},
+        FailureRow{"NoHostReachable", {}, true, false}, FailureRow{"ConfigurationUnreadable", {}, false, false},
+        FailureRow{"Maintenance", {}, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
