@@ -9,6 +9,9 @@ Writes, under the output folder:
                             control factory can cut each look out of them; a few separate images
   skins/color.ini           section WNDCOLOR, the 23 skin colours as decimal 0xRRGGBB
   skins/ui/loading.htm      the page a browser pane shows while its page loads
+  skins/ui/coming.htm       the page of the resource and update check while it runs
+  skins/ui/loginlogo.htm    the login window's logo page until the check downloads the
+                            community's own (written only when missing, so that one stays)
   skin-gallery/Skins/Orma/  a window with one control of each of the 19 section types, and a
                             window of the image modes (combined, separate), a shaped button
                             and a drop-down combo box with a wide button
@@ -960,6 +963,50 @@ body { display: flex; flex-direction: column; align-items: center; justify-conte
     write_bytes(path, page.replace("\n", "\r\n").encode("utf-8"), False)
 
 
+def build_check_pages(folder):
+    colours = {"panel": css_colour(PANEL), "title": css_colour(TITLE), "frame": css_colour(FRAME),
+               "white": css_colour(WHITE), "light": css_colour(TITLE_LIGHT)}
+    style = """html, body { margin: 0; height: 100%%; background: %(panel)s; overflow: hidden; }
+body { display: flex; flex-direction: column; align-items: center; justify-content: center;
+       font: 12px "SimSun", "Noto Sans CJK SC", sans-serif; color: %(title)s; }""" % colours
+    coming = """<!DOCTYPE html>
+<html>
+<head>
+<meta charset="utf-8">
+<title>正在检查资源</title>
+<style>
+%(style)s
+.bar { width: 160px; height: 6px; margin-bottom: 10px; border: 1px solid %(frame)s; background: %(white)s; }
+.bar div { width: 60%%; height: 100%%; background: %(light)s; }
+</style>
+</head>
+<body>
+<div class="bar"><div></div></div>
+<p>正在检查资源，请稍后…</p>
+</body>
+</html>
+""" % dict(colours, style=style)
+    write_bytes(os.path.join(folder, "coming.htm"), coming.replace("\n", "\r\n").encode("utf-8"), False)
+    logo = """<!DOCTYPE html>
+<html>
+<head>
+<meta charset="utf-8">
+<title>Tolve视频社区</title>
+<style>
+%(style)s
+h1 { margin: 0; font-size: 22px; letter-spacing: 2px; }
+</style>
+</head>
+<body>
+<h1>Tolve视频社区</h1>
+</body>
+</html>
+""" % {"style": style}
+    logo_path = os.path.join(folder, "loginlogo.htm")
+    if not os.path.exists(logo_path):
+        write_bytes(logo_path, logo.replace("\n", "\r\n").encode("utf-8"), False)
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", required=True, help="the run folder (beside the executable)")
@@ -970,6 +1017,7 @@ def main(argv):
     build_skin(os.path.join(args.out, "skin-gallery", "Skins", "Orma"), GALLERY, {**imgs, **gallery_images()})
     build_colors(os.path.join(args.out, "skins", "color.ini"))
     build_loading_page(os.path.join(args.out, "skins", "ui", "loading.htm"))
+    build_check_pages(os.path.join(args.out, "skins", "ui"))
     return 0
 
 
