@@ -17,6 +17,7 @@
 #include "session/client_application.h"
 #include "session/user_manager.h"
 #include "skinui/skinkit/skin_loader.h"
+#include "skinui/web/html_ctrl_creator.h"
 
 #include <clocale>
 #include <cstdio>
@@ -71,6 +72,8 @@ BOOL COrmaApp::InitInstance()
 
     TraceStartupStep(kInit, 3);
     AfxEnableControlContainer();
+    // The skins' HTML controls (the login logo, the check and wait pages) are made from here on.
+    SkinKit::InstallHtmlCtrlCreator();
 
     TraceStartupStep(kInit, 4);
     WSAStartup(MAKEWORD(2, 2), nullptr);
@@ -191,8 +194,8 @@ void COrmaApp::InitClientSettings(COrmaApp* app)
     BYTE last[2] = {};
     GetMacAddress(first, last);
     if (app) {
-        std::snprintf(app->m_szMac, sizeof app->m_szMac, "%02X:%02X:%02X:%02X:%02X:%02X", first[0], first[1],
-                      first[2], first[3], last[0], last[1]);
+        std::snprintf(app->m_szMac, sizeof app->m_szMac, "%02X:%02X:%02X:%02X:%02X:%02X", first[0], first[1], first[2],
+                      first[3], last[0], last[1]);
     }
 }
 
