@@ -194,8 +194,8 @@ void COrmaApp::InitClientSettings(COrmaApp* app)
     BYTE last[2] = {};
     GetMacAddress(first, last);
     if (app) {
-        std::snprintf(app->m_szMac, sizeof app->m_szMac, "%02X:%02X:%02X:%02X:%02X:%02X", first[0], first[1], first[2],
-                      first[3], last[0], last[1]);
+        std::snprintf(app->m_szMac, sizeof app->m_szMac, "%02X:%02X:%02X:%02X:%02X:%02X", first[0], first[1],
+                      first[2], first[3], last[0], last[1]);
     }
 }
 
