@@ -35,6 +35,7 @@ RUN = None
 NOTICE_SIZE = (360, 240)
 LOGIN_SIZE = (360, 300)
 CHECK_SIZE = (360, 220)
+FRAME_TITLE = "视频社区--演示用户"  # the main frame's title: the community, then the member
 TITLE_SLOT = 1  # the close button's title-band slot, counted from the right
 SCREENSHOTS = os.environ.get("ORMA_SCREENSHOT_DIR")
 
@@ -325,9 +326,10 @@ class LoginJourneyTest(unittest.TestCase):
         screenshot(check, "check")
         self.assertTrue(wait_for(lambda: "checkcode=ok" in self.tree.log("fake_server_frames.log"), 30),
                         self.tree.log("fake_server_frames.log"))
-        # Then the main frame (larger than any login-side window) once the login window has gone.
-        frame = wait_for(lambda: [w for w, (_, g) in shown_windows(client).items()
-                                  if g[2] > LOGIN_SIZE[0] and g[3] > LOGIN_SIZE[1]], 60)
+        # Then the main frame, titled with the member, once the login window has gone.
+        frame = wait_for(lambda: [w for w, (title, g) in shown_windows(client).items()
+                                  if title.startswith(FRAME_TITLE) and g[2] > LOGIN_SIZE[0] and g[3] > LOGIN_SIZE[1]],
+                         60)
         self.assertTrue(frame, "no main frame: %r" % shown_windows(client))
         self.assertIsNone(find_window(client, size=LOGIN_SIZE, bound=0))
         screenshot(frame[0], "main_frame")
