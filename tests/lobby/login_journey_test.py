@@ -268,7 +268,8 @@ class LoginJourneyTest(unittest.TestCase):
         """The client's pid: the script's child running the run folder's program."""
         def look():
             try:
-                children = open("/proc/%d/task/%d/children" % (self.script.pid, self.script.pid)).read().split()
+                with open("/proc/%d/task/%d/children" % (self.script.pid, self.script.pid)) as f:
+                    children = f.read().split()
             except OSError:
                 return None
             for child in children:
