@@ -17,6 +17,7 @@
 #include "session/client_application.h"
 #include "session/user_manager.h"
 #include "skinui/skinkit/skin_loader.h"
+#include "skinui/web/html_ctrl_creator.h"
 
 #include <clocale>
 #include <cstdio>
@@ -71,6 +72,8 @@ BOOL COrmaApp::InitInstance()
 
     TraceStartupStep(kInit, 3);
     AfxEnableControlContainer();
+    // The skins' HTML controls (the login logo, the check and wait pages) are made from here on.
+    SkinKit::InstallHtmlCtrlCreator();
 
     TraceStartupStep(kInit, 4);
     WSAStartup(MAKEWORD(2, 2), nullptr);

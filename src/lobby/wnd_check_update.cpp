@@ -84,7 +84,11 @@ int CWndCheckUpdate::OnCreate(CREATESTRUCTW* cs)
     if (CSkinBaseWnd::OnCreate(cs) == -1) return -1;
     RECT rect{};
     DWORD flags = 0;
-    if (PageRecord(WindowRecord(), rect, flags)) {
+    if (auto* made = dynamic_cast<SkinKit::CHtmlCtrl*>(GetDlgItem(kPageControl))) {
+        // The skin made the page control.
+        const std::u16string page = plat::ModuleFolderW() + u"\\skins\\ui\\coming.htm";
+        made->Navigate(page.c_str());
+    } else if (PageRecord(WindowRecord(), rect, flags)) {
         m_page = std::make_unique<SkinKit::CHtmlCtrl>();
         m_page->SetHostFlags(flags);
         if (m_page->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, rect, this, kPageControl, nullptr)) {

@@ -6,10 +6,12 @@ as the member's keyboard and mouse and watched with xdotool and the servers' log
 
   login_journey_test.py RUN_FOLDER
 
-Two runs of one tree: the first shows the age notice (confirmed with Enter), then the login
-window; Enter logs in as the saved demo account when the login flow is there, and the client is
-ended by SIGTERM. The second start shows no age notice (it was shown once) and the login
-window's close button (1063) is clicked. Each time every pid the script started is gone.
+Three runs of one tree: the first shows the age notice (confirmed with Enter), then the login
+window; Enter logs in as the saved demo account (the fake server checks the check code), the
+resource check shows and the main frame appears; the client is ended by SIGTERM. The second start
+shows no age notice (it was shown once) and the login window's close button (1063) is clicked;
+the third closes the login window as a window manager does. Each time every pid the script
+started (and the client) is gone.
 With ORMA_SCREENSHOT_DIR set, each window met is saved there as a PNG.
 """
 import ctypes
@@ -28,9 +30,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.abspath(os.path.join(HERE, "..", ".."))
 RUN = None
 
-# Skin sizes of the windows met (tools/gen_skin.py): the age notice and the login window.
+# Skin sizes of the windows met (tools/gen_skin.py): the age notice, the login window and the
+# resource check.
 NOTICE_SIZE = (360, 240)
 LOGIN_SIZE = (360, 300)
+CHECK_SIZE = (360, 220)
+FRAME_TITLE = "视频社区--演示用户"  # the main frame's title: the community, then the member
 TITLE_SLOT = 1  # the close button's title-band slot, counted from the right
 SCREENSHOTS = os.environ.get("ORMA_SCREENSHOT_DIR")
 
@@ -100,6 +105,16 @@ def find_window(pid, name=None, size=None, bound=60):
                 return window
         return None
     return wait_for(look, bound)
+
+
+def window_of_size(size):
+    """A top-level window of that size as the X server lists it (mapped or not), else None."""
+    listing = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    for line in listing.splitlines():
+        fields = line.split()
+        if fields and fields[0].startswith("0x") and any(f.startswith("%dx%d+" % size) for f in fields):
+            return fields[0]
+    return None
 
 
 def screenshot(window, name):
@@ -253,7 +268,8 @@ class LoginJourneyTest(unittest.TestCase):
         """The client's pid: the script's child running the run folder's program."""
         def look():
             try:
-                children = open("/proc/%d/task/%d/children" % (self.script.pid, self.script.pid)).read().split()
+                with open("/proc/%d/task/%d/children" % (self.script.pid, self.script.pid)) as f:
+                    children = f.read().split()
             except OSError:
                 return None
             for child in children:
@@ -302,17 +318,22 @@ class LoginJourneyTest(unittest.TestCase):
         self.assertIsNone(find_window(client, name="适龄提示", bound=0))
         screenshot(login, "login")
         press(login, "Return")
-        logged_in = wait_for(lambda: "checkcode=ok" in self.tree.log("fake_server_frames.log"), 30)
-        if logged_in:
-            # The check window, then the main frame (the largest window) once the login window
-            # has gone.
-            frame = wait_for(lambda: [w for w, (_, g) in shown_windows(client).items()
-                                      if g[2] > LOGIN_SIZE[0] and g[3] > LOGIN_SIZE[1]], 60)
-            self.assertTrue(frame, "no main frame: %r" % shown_windows(client))
-            screenshot(frame[0], "main_frame")
-        else:
-            print("login journey: no checkcode=ok in the fake server's log: the login stopped at the login window",
-                  file=sys.stderr)
+        # The check window (its page "coming.htm"): with the digest matching it ends within a few
+        # of its 100 ms periods, so the server's window list is read by one quick program at a
+        # short step.
+        check = wait_for(lambda: window_of_size(CHECK_SIZE), 30, step=0.005)
+        self.assertIsNotNone(check, "no check window: %r\n%s" % (shown_windows(client),
+                                                                  self.tree.log("fake_server_frames.log")))
+        screenshot(check, "check")
+        self.assertTrue(wait_for(lambda: "checkcode=ok" in self.tree.log("fake_server_frames.log"), 30),
+                        self.tree.log("fake_server_frames.log"))
+        # Then the main frame, titled with the member, once the login window has gone.
+        frame = wait_for(lambda: [w for w, (title, g) in shown_windows(client).items()
+                                  if title.startswith(FRAME_TITLE) and g[2] > LOGIN_SIZE[0] and g[3] > LOGIN_SIZE[1]],
+                         60)
+        self.assertTrue(frame, "no main frame: %r" % shown_windows(client))
+        self.assertIsNone(find_window(client, size=LOGIN_SIZE, bound=0))
+        screenshot(frame[0], "main_frame")
 
         os.kill(client, signal.SIGTERM)
         status = self.ended()

@@ -11,6 +11,8 @@
 #include "skinui/skinkit/skin_loader.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 
@@ -106,10 +108,12 @@ void MinorNoticeTest::CheckedAndWrittenAtCreationThenEachToggleWritten()
     std::vector<std::string> written;
     std::vector<LRESULT> checks;
     std::u16string title;
+    QImage icon;
     const int result = Run(notice, [&](HWND hwnd) {
         char16_t buffer[64] = {};
         GetWindowTextW(hwnd, buffer, 64);
         title = buffer;
+        icon = plat::ui::WidgetForWindow(hwnd)->windowIcon().pixmap(32, 32).toImage();
         checks.push_back(SendMessageW(GetDlgItem(hwnd, 1182), BM_GETCHECK, 0, 0));
         written.push_back(NoRemind());
         Click(hwnd, 1182);
@@ -122,6 +126,21 @@ void MinorNoticeTest::CheckedAndWrittenAtCreationThenEachToggleWritten()
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(title, u"适龄提示");
+    // The big icon is the program's generated icon.
+    const QImage generated(
+        QString::fromStdString((fs::path(plat::Utf16ToUtf8(plat::ModuleFolderW())) / "icons" / "128.png").string()));
+    ASSERT_FALSE(generated.isNull());
+    ASSERT_EQ(icon.size(), generated.size());
+    int differing = 0;
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            // Opaque pixels as they are, and the shape: the colours of partly transparent edge
+            // pixels depend on how the pixmap was premultiplied.
+            const QRgb a = icon.pixel(x, y), b = generated.pixel(x, y);
+            differing += qAlpha(a) != qAlpha(b) || (qAlpha(b) == 255 && a != b);
+        }
+    }
+    EXPECT_EQ(differing, 0);
     EXPECT_EQ(written, (std::vector<std::string>{"1", "0", "1"}));
     EXPECT_EQ(checks, (std::vector<LRESULT>{BST_CHECKED, BST_UNCHECKED, BST_CHECKED}));
     // Kept as the profile functions keep it: UTF-16LE with its mark.
