@@ -136,6 +136,13 @@ CMainFrame::~CMainFrame()
 int CMainFrame::OnCreate(CREATESTRUCTW* cs)
 {
     if (CSkinBaseWnd::OnCreate(cs) == -1) return -1;
+    // A room link in the lobby's list enters through the frame (the lobby calls it after the
+    // browser's callback has returned).
+    m_lobby.SetEnterRoomHandler(
+        [this](int roomId, int ownerId, std::uint32_t address, int port, const std::u16string& password) {
+            EnterRoom(static_cast<DWORD>(roomId), static_cast<DWORD>(ownerId), address, static_cast<WORD>(port),
+                      password.c_str());
+        });
     if (!m_lobby.Create(nullptr, nullptr, kChildStyle, CRect(0, 0, 0, 0), this, CWndLobby::kControlId)) return -1;
 
     EnableDragResize(TRUE);
