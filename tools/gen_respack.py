@@ -95,7 +95,7 @@ SETTINGS = [
     ("chat_notice_page", WEB + "/room/notice.php?"),
     ("room_page_16114", WEB + "/room/page16114.php?"),
     ("room_page_16626", WEB + "/room/page16626.php?"),
-    ("lobby_room_list_page", WEB + "/lobby/rooms.php?"),
+    ("lobby_room_list_page", WEB + "/lobby/home.php?"),
     ("room_management_page", WEB + "/room/manage.php?"),
     ("room_info_page", WEB + "/room/info.php?roomid="),
     ("room_property_page", WEB + "/room/property.php?"),

@@ -59,8 +59,8 @@ public:
     void LeaveRoom(int sendLeave);
 
     // ---- room entry (room_entry.cpp) ----
-    // Enters a room from the lobby: `address` is the room server's IPv4 address in network
-    // order, `port` in host order. The password window runs when the room asks for one.
+    // Enters a room from the lobby: `address` is the room server's IPv4 address and `port` its
+    // port, both in host order. The password window runs when the room asks for one.
     void EnterRoom(DWORD roomId, DWORD ownerId, DWORD address, WORD port, const char16_t* password);
     void ShowWaitWindow();
     void HideWaitWindow();

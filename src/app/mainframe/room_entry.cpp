@@ -154,7 +154,9 @@ bool CMainFrame::CheckRoomPassword(DWORD ownerId, const std::u16string& password
 void CMainFrame::ConnectStep(DWORD address, WORD port)
 {
     ShowWaitWindow();
-    if (!ConnectRoomServer(address, port)) {
+    // Room addresses travel in host order (as the lobby's links decode them); the connection
+    // wants them as they go on the wire.
+    if (!ConnectRoomServer(htonl(address), port)) {
         HideWaitWindow();
         ShowRulesBox(u" 连接房间服务器失败,请检查网络！ ");
     }
