@@ -173,12 +173,15 @@ int FakeLogin()
     return 1;
 }
 
-void Report()
+// True once the report holds the tray icon's place (the tray host may embed the icon after the
+// frame's first layout).
+bool Report()
 {
     const std::string path = Env("ORMA_TEST_REPORT");
-    if (path.empty()) return;
+    if (path.empty()) return true;
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
+    if (!f) return true;
+    bool trayWritten = false;
     auto* frame = theApp.m_pMainFrame;
     const HWND hwnd = frame ? frame->GetSafeHwnd() : nullptr;
     std::fprintf(f, "frame %p\n", static_cast<void*>(hwnd));
@@ -202,11 +205,21 @@ void Report()
                          static_cast<long>(client.bottom));
         }
         RECT tray{};
-        if (plat::ui::TrayIconGeometry(hwnd, kTrayIconId, &tray))
+        if (plat::ui::TrayIconGeometry(hwnd, kTrayIconId, &tray)) {
             std::fprintf(f, "tray %ld %ld %ld %ld\n", static_cast<long>(tray.left), static_cast<long>(tray.top),
                          static_cast<long>(tray.right - tray.left), static_cast<long>(tray.bottom - tray.top));
+            trayWritten = true;
+        }
     }
     std::fclose(f);
+    return trayWritten;
+}
+
+// Writes the report again every 300 ms until the tray icon has its place, at most `tries` times.
+void ReportUntilTray(int tries)
+{
+    if (Report() || tries <= 1) return;
+    QTimer::singleShot(300, [tries] { ReportUntilTray(tries - 1); });
 }
 
 }  // namespace
@@ -219,7 +232,7 @@ public:
         const BOOL ok = COrmaApp::InitInstance();
         if (ok) {
             // The report once the frame has been through its first layout.
-            QTimer::singleShot(300, [] { Report(); });
+            QTimer::singleShot(300, [] { ReportUntilTray(100); });
         }
         return ok;
     }
