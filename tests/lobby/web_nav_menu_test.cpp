@@ -194,7 +194,9 @@ TEST_F(NavDownloadTest, FailuresKeepTheOldFileAndTheFirstSuccessEndsTheList)
 TEST_F(NavDownloadTest, AStalledServerHoldsNeitherTheMenuNorTheFile)
 {
     auto menu = std::make_unique<CWebNavMenu>();
-    ASSERT_TRUE(menu->StartDownload({Base("stall"), Base("ok")}));
+    // Only stalling addresses: the abandoned thread goes on once the server goes, and a good
+    // address after the stall would let it write the file behind the test's back.
+    ASSERT_TRUE(menu->StartDownload({Base("stall")}));
     ASSERT_TRUE(plat::ui::PumpUntil([&] { return m_web->Count("/stall/webnavigate.xml") == 1; }, 10000));
     // The menu goes while its thread waits for the stalled answer: no wait.
     menu.reset();
