@@ -342,7 +342,7 @@ TEST_F(RoomEntryTest, ADroppedConnectionComesBackSilently)
     // connection, and nothing enciphered after it.
     const auto resumes = FrameLines(0x1058);
     ASSERT_EQ(resumes.size(), 1u);
-    EXPECT_EQ(resumes[0].rfind("room#2 ", 0), 0u) << resumes[0];
+    EXPECT_EQ(FakeServer::LineWho(resumes[0]), "room#2") << resumes[0];
     EXPECT_NE(resumes[0].find(" enc=0 "), std::string::npos);
     std::string password(32, '\0');
     password.replace(0, 6, "secret");
@@ -457,39 +457,23 @@ TEST_F(RoomEntryTest, LeavingTakesTheRoomDownAndShowsTheLobby)
     EXPECT_TRUE(Bodies(0x101C).empty());
 }
 
-// Off until the room connection tells its close notices apart: the earlier connection's notice
-// can arrive after the new connect and end the new entry, so the outcome depends on timing.
-TEST_F(RoomEntryTest, DISABLED_SwitchingRoomsWaitsForTheLeaveAnswerAndIgnoresALossMeanwhile)
-{
-    Start();
-    Enter();
-    ASSERT_TRUE(Entered()) << m_server->Log();
-    LetSleepsPass();
-    // Room 3002 has no password for its owner.
-    m_frame->EnterRoom(3002, kOwnId, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()), u"letmein");
-    EXPECT_TRUE(m_frame->HasPendingRoom());
-    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
-    EXPECT_EQ(m_frame->CurrentRoomId(), 3002u);
-    // A loss while the answer is awaited goes unheard.
-    ASSERT_TRUE(m_server->Control("close @1001"));
-    ASSERT_TRUE(WaitLog("room#1 note closed"));
-    plat::ui::PumpMessages();
-    EXPECT_TRUE(BoxLines().empty());
-    // The server's answer to the leave resumes the entry on a new connection.
-    ::PostMessageW(m_frame->GetSafeHwnd(), WM_RESUME_PENDING_ROOM, 0, 0);
-    ASSERT_TRUE(Entered()) << "window " << (m_frame->RoomWindow() != nullptr) << " stage " << RoomBlock().roomStage
-                           << " state " << RoomBlock().state << " boxes " << BoxLines().size();
-    EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
-    EXPECT_FALSE(m_frame->HasPendingRoom());
-    EXPECT_FALSE(m_server->LogLines("room#2 note loginroom=ok userid=1001 ").empty()) << m_server->Log();
-    EXPECT_FALSE(m_server->LogLines("room=3002 password=letmein").empty()) << m_server->Log();
-}
-
 // The password prompt, driven inside its modal run by real input: `typed` into box 1064, then
-// a click on `button`.
-void AnswerPasswordPrompt(const std::string& typed, UINT button, bool* shown)
+// a click on `button`. The answer is taken back when the guard goes, so an answer whose prompt
+// never came cannot act on a later test's prompt.
+class PromptAnswer {
+public:
+    explicit PromptAnswer(int id) : m_id(id) { }
+    ~PromptAnswer() { plat::ui::CancelWhenModal(m_id); }
+    PromptAnswer(const PromptAnswer&) = delete;
+    PromptAnswer& operator=(const PromptAnswer&) = delete;
+
+private:
+    int m_id;
+};
+
+[[nodiscard]] std::unique_ptr<PromptAnswer> AnswerPasswordPrompt(const std::string& typed, UINT button, bool* shown)
 {
-    plat::ui::WhenModal(
+    return std::make_unique<PromptAnswer>(plat::ui::WhenModal(
         [](HWND h) {
             auto* w = dynamic_cast<SkinKit::CSkinBaseWnd*>(CWnd::FromHandle(h));
             return w && w->GetSkinWindowID() == 1062;
@@ -504,7 +488,104 @@ void AnswerPasswordPrompt(const std::string& typed, UINT button, bool* shown)
             QTest::keyClicks(box, QString::fromStdString(typed));
             plat::ui::PumpMessages();  // the typed characters reach the box before the click
             QTest::mouseClick(press, Qt::LeftButton, {}, press->rect().center());
-        });
+        }));
+}
+
+// The own member's levels grant no right (the prompt's right 27 among them) for the test's
+// span.
+class NoRights {
+public:
+    explicit NoRights(CUserObject* own)
+        : m_own(own), m_user(own->userlevel), m_aux(own->auxlevel2), m_temp(own->templevel)
+    {
+        own->userlevel = own->auxlevel2 = own->templevel = 0;
+    }
+    ~NoRights()
+    {
+        m_own->userlevel = m_user;
+        m_own->auxlevel2 = m_aux;
+        m_own->templevel = m_temp;
+    }
+    NoRights(const NoRights&) = delete;
+    NoRights& operator=(const NoRights&) = delete;
+
+private:
+    CUserObject* m_own;
+    int m_user, m_aux, m_temp;
+};
+
+// The leave request of the own member: own id, room, the room ticket in 64 bytes.
+std::string LeaveRequestBody(std::uint32_t room, const std::string& ticket)
+{
+    std::string field(64, '\0');
+    field.replace(0, std::min<std::size_t>(ticket.size(), 63), ticket.substr(0, 63));
+    return Words({kOwnId, room}) + field;
+}
+
+// Switching rooms: the open room is left first; the server's answer (after which it ends the old
+// connection, so its loss meets the new entry) runs the prompt, typed into, and the entry to
+// 3002 on a new connection.
+TEST_F(RoomEntryTest, SwitchingRoomsLeavesFirstAndEntersOnTheLeaveAnswer)
+{
+    Start({"room/leave_reply=answer_close"});
+    const NoRights noRights(CClientApplication::GetInstance()->OwnUser());
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    ASSERT_TRUE(WaitBodies(0x102B, 1));
+    const std::string ticket = CClientApplication::GetInstance()->OwnUser()->roomticket;
+    ASSERT_FALSE(ticket.empty());
+    LetSleepsPass();
+    bool shown = false;
+    const auto answer = AnswerPasswordPrompt("letmein", CWndRoomPasswd::kOkButton, &shown);
+    m_frame->EnterRoom(3002, 0, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()), u"letmein");
+    // Nothing is asked before the old room is left.
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(m_frame->HasPendingRoom());
+    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
+    EXPECT_EQ(m_frame->CurrentRoomId(), 3002u);
+    ASSERT_TRUE(Entered()) << "window " << (m_frame->RoomWindow() != nullptr) << " stage " << RoomBlock().roomStage
+                           << " state " << RoomBlock().state << " boxes " << BoxLines().size() << "\n"
+                           << m_server->Log();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
+    EXPECT_FALSE(m_frame->HasPendingRoom());
+    EXPECT_TRUE(BoxLines().empty());
+    // The old connection: the microphone taken back, then the leave request, answered and closed.
+    EXPECT_EQ(Bodies(0x102B)[1], Words({kRoom, kOwnId, 0}));
+    ASSERT_EQ(Bodies(0x101C).size(), 1u);
+    EXPECT_EQ(Bodies(0x101C)[0], LeaveRequestBody(kRoom, ticket));
+    EXPECT_EQ(FakeServer::LineWho(FrameLines(0x101C)[0]), "room#1");
+    EXPECT_FALSE(m_server->LogLines("room#1 note closed").empty());
+    // The new one: the room login for 3002 with the typed password.
+    ASSERT_EQ(FrameLines(0x1010).size(), 2u);
+    EXPECT_EQ(FakeServer::LineWho(FrameLines(0x1010)[1]), "room#2");
+    EXPECT_FALSE(m_server->LogLines("room=3002 password=letmein").empty()) << m_server->Log();
+}
+
+// A loss while the leave answer is awaited goes unheard; the answer, when it comes, still
+// resumes the entry.
+TEST_F(RoomEntryTest, ALossWhileTheLeaveAnswerIsAwaitedGoesUnheard)
+{
+    Start({"room/leave_reply=hold"});
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    LetSleepsPass();
+    // The owner of 3002 is asked nothing.
+    m_frame->EnterRoom(3002, kOwnId, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()), u"letmein");
+    ASSERT_TRUE(WaitLog("room#1 note leave-request=held"));
+    const int lossesBefore = m_frame->losses;
+    ASSERT_TRUE(m_server->Control("close @1001"));
+    ASSERT_TRUE(Wait([&] { return m_frame->losses > lossesBefore; })) << m_server->Log();
+    plat::ui::PumpMessages();
+    EXPECT_TRUE(BoxLines().empty());
+    EXPECT_TRUE(m_frame->HasPendingRoom());
+    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
+    ::PostMessageW(m_frame->GetSafeHwnd(), WM_RESUME_PENDING_ROOM, 0, 0);
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
+    EXPECT_FALSE(m_frame->HasPendingRoom());
+    EXPECT_FALSE(m_server->LogLines("room#2 note loginroom=ok userid=1001 ").empty()) << m_server->Log();
+    EXPECT_TRUE(BoxLines().empty());
 }
 
 struct PasswordCase {
@@ -540,11 +621,10 @@ TEST_P(RoomPasswords, AskOnlyWhenNeededAndRefuseAWrongOne)
     ASSERT_EQ(CheckUserRight(0, 0, 27, &value), false);
     bool shown = false;
     // A prompt that should not show is cancelled, so the test fails instead of waiting.
-    AnswerPasswordPrompt(pc.typed, pc.typed.empty() ? CWndRoomPasswd::kCancelButton : pc.button, &shown);
-    m_frame->EnterRoom(3002, pc.owner, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()),
-                       pc.roomPassword);
+    const auto answer =
+        AnswerPasswordPrompt(pc.typed, pc.typed.empty() ? CWndRoomPasswd::kCancelButton : pc.button, &shown);
+    m_frame->EnterRoom(3002, pc.owner, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()), pc.roomPassword);
     EXPECT_EQ(shown, !pc.typed.empty());
-    if (!shown) plat::ui::PumpMessages();  // the unused prompt watcher ends
     if (pc.connects) {
         ASSERT_TRUE(Entered()) << m_server->Log();
         EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
@@ -568,6 +648,7 @@ INSTANTIATE_TEST_SUITE_P(
     Frame, RoomPasswords,
     ::testing::Values(PasswordCase{"right_27", 9, 0, u"letmein", "", 0, true, ""},
                       PasswordCase{"owner", 0, kOwnId, u"letmein", "", 0, true, ""},
+                      PasswordCase{"typed_right", 0, 0, u"letmein", "letmein", CWndRoomPasswd::kOkButton, true, ""},
                       PasswordCase{"typed_wrong", 0, 0, u"letmein", "LetMeIn", CWndRoomPasswd::kOkButton, false,
                                    "CWndMessageBox\t对不起房间密码错误，无法进入房间！" + kRulesLink},
                       PasswordCase{"cancelled", 0, 0, u"letmein", "letmein", CWndRoomPasswd::kCancelButton, false, ""}),
