@@ -3,6 +3,7 @@
 // as the lobby will, and what reaches the room server is read back from its log of deciphered
 // frames. Boxes are answered by the script and logged to a file.
 #include "main_frame_fixture.h"
+#include "media_test_support.h"
 #include "session_test_support.h"
 
 #include "app/mainframe/room_connected.h"
@@ -23,6 +24,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -53,6 +55,14 @@ std::string Words(std::initializer_list<std::uint32_t> words)
         for (int i = 0; i < 4; ++i) out += static_cast<char>((w >> (8 * i)) & 0xFF);
     }
     return out;
+}
+
+// The leave request of the own member: own id, room, the room ticket in 64 bytes.
+std::string LeaveRequestBody(std::uint32_t room, const std::string& ticket)
+{
+    std::string field(64, '\0');
+    field.replace(0, std::min<std::size_t>(ticket.size(), 63), ticket.substr(0, 63));
+    return Words({kOwnId, room}) + field;
 }
 
 // A port on loopback that nothing listens on.
@@ -491,6 +501,70 @@ private:
         }));
 }
 
+// The command codes a relay's log holds from one user, in order.
+std::vector<int> RelayCodes(const std::string& path, std::uint32_t user)
+{
+    std::vector<int> codes;
+    std::istringstream in(mediatest::ReadFile(path));
+    std::string line;
+    const std::string from = " a=" + std::to_string(user) + " ";
+    while (std::getline(in, line)) {
+        if (line.rfind("cmd code=", 0) != 0 || line.find(from) == std::string::npos) continue;
+        codes.push_back(std::atoi(line.c_str() + 9));
+    }
+    return codes;
+}
+
+// The room window's close button (1019) leaves with the leave request: the microphone taken
+// back, 0x101C byte for byte, the media manager gone (each relay hears it withdraw and leave),
+// the lobby shown.
+TEST_F(RoomEntryTest, TheCloseButtonLeavesTheRoomWithTheLeaveRequest)
+{
+    const std::string videoLog = mediatest::TempPath("video-relay.log");
+    const std::string audioLog = mediatest::TempPath("audio-relay.log");
+    mediatest::RelayProcess videoRelay({"--log", videoLog});
+    mediatest::RelayProcess audioRelay({"--log", audioLog});
+    ASSERT_NE(videoRelay.Port(), 0);
+    ASSERT_NE(audioRelay.Port(), 0);
+    Start({"room 3001/video_relay=" + std::to_string(videoRelay.Port()),
+           "room 3001/audio_relay=" + std::to_string(audioRelay.Port())});
+    CUserObject* own = CClientApplication::GetInstance()->OwnUser();
+    own->nettype = 0;  // the first line of each media-server text
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    ASSERT_TRUE(WaitBodies(0x102B, 1));
+    ASSERT_NE(m_frame->MediaManager(), nullptr);
+    // The media servers are the relays the room's texts name.
+    EXPECT_STREQ(m_frame->MediaManager()->VideoServer().text, "127.0.0.1");
+    EXPECT_EQ(m_frame->MediaManager()->VideoServer().port, videoRelay.Port());
+    EXPECT_EQ(m_frame->MediaManager()->AudioServer().port, audioRelay.Port());
+    const std::string ticket = own->roomticket;
+    LetSleepsPass();
+
+    QWidget* close = plat::ui::WidgetForWindow(::GetDlgItem(m_frame->RoomWindow()->GetSafeHwnd(), 1019));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    ASSERT_TRUE(Wait([&] { return m_frame->RoomWindow() == nullptr; }));
+    EXPECT_EQ(m_frame->MediaManager(), nullptr);
+    EXPECT_TRUE(m_frame->Lobby().IsWindowVisible());
+    EXPECT_EQ(RoomBlock().roomStage, 0u);
+    ASSERT_TRUE(WaitBodies(0x101C, 1)) << m_server->Log();
+    EXPECT_EQ(Bodies(0x102B)[1], Words({kRoom, kOwnId, 0}));
+    EXPECT_EQ(Bodies(0x101C)[0], LeaveRequestBody(kRoom, ticket));
+    EXPECT_NE(FrameLines(0x101C)[0].find(" enc=1 "), std::string::npos);
+    // The microphone went back before the leave request.
+    EXPECT_LT(FakeServer::LineTime(FrameLines(0x102B)[1]), FakeServer::LineTime(FrameLines(0x101C)[0]));
+    // Each relay heard the manager announce itself on entering, then withdraw and leave.
+    const std::vector<int> withdrawn{1, 3, 7, 7};
+    ASSERT_TRUE(Wait([&] {
+        return RelayCodes(videoLog, kOwnId).size() >= 4 && RelayCodes(audioLog, kOwnId).size() >= 4;
+    })) << mediatest::ReadFile(videoLog);
+    EXPECT_EQ(RelayCodes(videoLog, kOwnId), withdrawn);
+    EXPECT_EQ(RelayCodes(audioLog, kOwnId), withdrawn);
+    EXPECT_TRUE(BoxLines().empty());
+    own->nettype = 2;
+}
+
 // The own member's levels grant no right (the prompt's right 27 among them) for the test's
 // span.
 class NoRights {
@@ -513,14 +587,6 @@ private:
     CUserObject* m_own;
     int m_user, m_aux, m_temp;
 };
-
-// The leave request of the own member: own id, room, the room ticket in 64 bytes.
-std::string LeaveRequestBody(std::uint32_t room, const std::string& ticket)
-{
-    std::string field(64, '\0');
-    field.replace(0, std::min<std::size_t>(ticket.size(), 63), ticket.substr(0, 63));
-    return Words({kOwnId, room}) + field;
-}
 
 // Switching rooms: the open room is left first; the server's answer (after which it ends the old
 // connection, so its loss meets the new entry) runs the prompt, typed into, and the entry to
@@ -628,6 +694,7 @@ TEST_P(RoomPasswords, AskOnlyWhenNeededAndRefuseAWrongOne)
     if (pc.connects) {
         ASSERT_TRUE(Entered()) << m_server->Log();
         EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
+        EXPECT_FALSE(m_server->LogLines("room=3002 password=letmein").empty()) << m_server->Log();
     } else {
         plat::ui::PumpMessages();
         EXPECT_TRUE(m_server->LogLines("room#1 note accepted").empty()) << m_server->Log();
