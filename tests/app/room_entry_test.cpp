@@ -12,6 +12,7 @@
 #include "platform/base/text.h"
 #include "platform/respack/resource_mrg.h"
 #include "platform/ui/window_internal.h"
+#include "platform/ui/winapp.h"
 #include "room/wnd_main_room.h"
 #include "room/wnd_room_passwd.h"
 #include "session/client_input_msg.h"
@@ -21,11 +22,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -430,6 +434,63 @@ INSTANTIATE_TEST_SUITE_P(Frame, RoomNotices,
                                            NoticeCase{"closed", 6, true, PlainBox("对不起房间关闭!")},
                                            NoticeCase{"other", 9, true, PlainBox("004-由于网络不稳定,与服务器断开!")}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The child of the test below: enters the room, has the server send the notice whose reason
+// ORMA_ROOM_NOTICE_REASON names, and runs the application's message loop and shut-down, ending
+// with what they return (as the program's entry does). Not run on its own.
+TEST_F(RoomEntryTest, DISABLED_ChildRunsUntilTheNoticeEndsTheProgram)
+{
+    const char* reason = std::getenv("ORMA_ROOM_NOTICE_REASON");
+    ASSERT_NE(reason, nullptr);
+    Start();
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    ASSERT_TRUE(WaitBodies(0x102B, 1));
+    LetSleepsPass();
+    ASSERT_TRUE(m_server->Control(std::string("event @1001 kick room=3001 detail=9 user=1001 reason=") + reason));
+    const int code = AfxGetApp()->Run();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+class RoomNoticesEndingTheProgram : public ::testing::TestWithParam<int> { };
+
+TEST_P(RoomNoticesEndingTheProgram, EndItWithCodeOneThroughTheNormalShutDown)
+{
+    char tmpl[] = "/tmp/orma_room_notice_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string trace = std::string(tmpl) + "/trace.log";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("ORMA_ROOM_NOTICE_REASON", std::to_string(GetParam()).c_str(), 1);
+        ::setenv("ORMA_STARTUP_TRACE", trace.c_str(), 1);
+        ::execl("/proc/self/exe", "app_room_entry_test",
+                "--gtest_filter=RoomEntryTest.DISABLED_ChildRunsUntilTheNoticeEndsTheProgram",
+                "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    // Bounded in real time: a child that never ends is a failure, not a wait.
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 600 && (done = ::waitpid(child, &status, WNOHANG)) == 0; ++i) ::usleep(50000);
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the child did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // The application's shut-down ran to its end.
+    std::ifstream in(trace);
+    std::stringstream steps;
+    steps << in.rdbuf();
+    EXPECT_NE(steps.str().find("ExitInstance 1\n"), std::string::npos) << steps.str();
+    EXPECT_NE(steps.str().find("ExitInstance 9\n"), std::string::npos) << steps.str();
+    std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, RoomNoticesEndingTheProgram, ::testing::Values(2, 3));
 
 TEST_F(RoomEntryTest, OwnDepartureNoticeKeepsTheRoomAndOtherRoomsChangeNothing)
 {
