@@ -9,8 +9,7 @@
 //
 // The worker checks a record's serial before its blocking send, so a record of a connection
 // that its owner replaces while the send waits is still delivered. An owner that connects the
-// same handler again asks DeliveringSerial from its window's handler and ignores the record when
-// the serial is no longer its handler's.
+// same handler again asks IsStaleDelivery in its window's handler and ignores such a record.
 #pragma once
 
 #include "foundation/socket/nk_bytebuffer.h"

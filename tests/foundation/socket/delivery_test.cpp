@@ -106,6 +106,9 @@ TEST(Delivery, ReconnectionDropsRecordsOfTheOldConnection)
     LoopbackServer server;
     Connection conn(sink, server);
     conn.handler.UseRuntime(&task, nullptr);
+    // Asked in the window's handler, as an owner asks: is this record the old connection's?
+    std::vector<bool> stale;
+    sink.onEvent = [&](const WindowSink::Event&) { stale.push_back(conn.handler.IsStaleDelivery()); };
 
     // This thread does not pump yet: the worker blocks in SendMessageW on the first record, so
     // everything after it stays queued.
@@ -126,6 +129,9 @@ TEST(Delivery, ReconnectionDropsRecordsOfTheOldConnection)
     ASSERT_EQ(2u, events.size()) << "the old connection's data and closed records are dropped";
     EXPECT_EQ(WM_NET_OPEN, events[0].message);
     EXPECT_EQ(WM_NET_OPEN, events[1].message);
+    // The first arrived after the new connect, held past its check: the owner can tell.
+    EXPECT_EQ((std::vector<bool>{true, false}), stale);
+    EXPECT_FALSE(conn.handler.IsStaleDelivery()) << "outside a delivery";
     EXPECT_EQ(2u, task.Dropped());
     conn.client.CloseConnection();
 }
