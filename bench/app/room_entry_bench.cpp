@@ -3,15 +3,13 @@
 //                   0x102B handed to the room connection, over loopback against the fake room
 //                   server (offscreen, the generated skin and resource pack); the median of the
 //                   runs. Each run leaves the room with the leave request before the next.
+//   room_entry_min_ms   the fastest of the runs
 // Runs from the build's run folder, beside the fake server and the skin.
 #include "app/config_values.h"
 #include "app/mainframe/main_frame.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/web/web_engine.h"
 #include "room/wnd_main_room.h"
-#include "session/client_input_msg.h"
-#include "session/orma_tcp_client.h"
-#include "session/session_messages.h"
 #include "session/user_object.h"
 #include "session_test_support.h"
 #include "skinui/skinkit/skin_loader.h"
@@ -22,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,30 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr DWORD kLoopbackHostOrder = 0x7F000001;
 constexpr int kRuns = 7;
-
-// Logs alice in through the session against the fake login server, as start-up does.
-bool LogIn(sessiontest::FakeServer& server)
-{
-    CClientApplication* session = CClientApplication::GetInstance();
-    session->OwnUser()->password = "secret";
-    sessiontest::Receiver rx;
-    session->SetReceiverWindow(rx.hwnd());
-    bool sent = false;
-    rx.onMessage = [&](const sessiontest::Received& r) {
-        if (r.message == WM_NET_CONNECT_RESULT && r.wParam == 0 && !sent) {
-            sent = true;
-            session->InputMsg()->SendXmlLogin(0, u"alice", 0);
-        }
-    };
-    if (!session->LoginConnection()->Connect(static_cast<std::uint16_t>(server.loginPort()), sessiontest::Loopback()))
-        return false;
-    const bool replied = plat::ui::PumpUntil([&] { return !rx.Of(WM_LOGIN_REPLY).empty(); }, 10000);
-    session->LoginConnection()->Close();
-    session->SetReceiverWindow(nullptr);
-    // No navigation download, no media servers: the entry itself is measured.
-    session->OwnUser()->nettype = 2;
-    return replied;
-}
 
 }  // namespace
 
@@ -75,7 +50,12 @@ int main(int argc, char** argv)
     own->nickname = u"爱丽丝";
 
     sessiontest::FakeServer server;
-    if (!server.ok() || !LogIn(server)) return 3;
+    if (!server.ok() || !sessiontest::LogIn(session, server, u"alice", "secret", [](const std::function<bool()>& done) {
+            return plat::ui::PumpUntil(done, 10000);
+        }))
+        return 3;
+    // No navigation download, no media servers: the entry itself is measured.
+    own->nettype = 2;
     auto frame = std::make_unique<CMainFrame>();
     if (!frame->Create(128, 0x860B0000, nullptr)) return 4;
     frame->ShowWindow(SW_SHOW);
@@ -109,5 +89,7 @@ int main(int argc, char** argv)
     session->Shutdown();
     std::sort(runs.begin(), runs.end());
     std::printf("room_entry_ms %.1f\n", runs[runs.size() / 2]);
+    // The fastest run: on a busy machine the median says as much about the load as the entry.
+    std::printf("room_entry_min_ms %.1f\n", runs.front());
     return 0;
 }

@@ -119,20 +119,9 @@ protected:
         m_server = std::make_unique<FakeServer>(overrides);
         ASSERT_TRUE(m_server->ok());
         CClientApplication* session = CClientApplication::GetInstance();
-        session->OwnUser()->password = "secret";
-        sessiontest::Receiver rx;
-        session->SetReceiverWindow(rx.hwnd());
-        bool sent = false;
-        rx.onMessage = [&](const sessiontest::Received& r) {
-            if (r.message == WM_NET_CONNECT_RESULT && r.wParam == 0 && !sent) {
-                sent = true;
-                session->InputMsg()->SendXmlLogin(0, u"alice", 0);
-            }
-        };
-        ASSERT_TRUE(session->LoginConnection()->Connect(static_cast<std::uint16_t>(m_server->loginPort()),
-                                                        sessiontest::Loopback()));
-        ASSERT_TRUE(Wait([&] { return !rx.Of(WM_LOGIN_REPLY).empty(); })) << m_server->Log();
-        session->LoginConnection()->Close();
+        ASSERT_TRUE(sessiontest::LogIn(session, *m_server, u"alice", "secret",
+                                       [this](const std::function<bool()>& done) { return Wait(done); }))
+            << m_server->Log();
         // The login reply may name another line; no navigation download in these tests.
         session->OwnUser()->nettype = 2;
         session->SetReceiverWindow(nullptr);

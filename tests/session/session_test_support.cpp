@@ -2,7 +2,10 @@
 
 #include "foundation/socket/net_msg_wnd_handler.h"
 #include "platform/base/text.h"
+#include "session/client_input_msg.h"
+#include "session/orma_tcp_client.h"
 #include "session/session_messages.h"
+#include "session/user_object.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -375,6 +378,28 @@ std::vector<std::string> FakeServer::Received(const std::string& service, std::u
         if (h != std::string::npos) out.push_back(FromHex(line.substr(h + 5)));
     }
     return out;
+}
+
+bool LogIn(CClientApplication* session, const FakeServer& server, const std::u16string& account,
+           const std::string& password, const std::function<bool(const std::function<bool()>&)>& pumpUntil)
+{
+    session->OwnUser()->password = password;
+    Receiver rx;
+    session->SetReceiverWindow(rx.hwnd());
+    bool sent = false;
+    rx.onMessage = [&](const Received& r) {
+        if (r.message == WM_NET_CONNECT_RESULT && r.wParam == 0 && !sent) {
+            sent = true;
+            session->InputMsg()->SendXmlLogin(0, account, 0);
+        }
+    };
+    bool replied = false;
+    if (session->LoginConnection()->Connect(static_cast<std::uint16_t>(server.loginPort()), Loopback())) {
+        replied = pumpUntil([&] { return !rx.Of(WM_LOGIN_REPLY).empty(); });
+        session->LoginConnection()->Close();
+    }
+    session->SetReceiverWindow(nullptr);
+    return replied;
 }
 
 }  // namespace sessiontest

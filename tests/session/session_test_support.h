@@ -95,4 +95,11 @@ private:
 // 127.0.0.1 in network byte order.
 std::uint32_t Loopback();
 
+// Logs `account` (password `password`) in through the session's login connection against the
+// fake login server as the login window does, waiting with `pumpUntil` (a bounded pump of the
+// caller's loop), then closes the connection and leaves the session without a receiver. False
+// when the connect failed or no login reply came.
+bool LogIn(CClientApplication* session, const FakeServer& server, const std::u16string& account,
+           const std::string& password, const std::function<bool(const std::function<bool()>&)>& pumpUntil);
+
 }  // namespace sessiontest
