@@ -19,6 +19,7 @@
 #include "login_world.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -334,14 +335,19 @@ TEST(Updater, NotStartedWhenOneRuns)
     World world(server.loginPort(), true);
     ASSERT_TRUE(world.ok());
     RememberAlice(world);
-    ::setenv("ORMA_UPDATER", ORMA_UPDATER_STUB, 1);
+    // A copy under a name of its own: the updater tests that run beside this one end every
+    // process named after their updater, which would take this holder with them.
+    const std::string updater = world.Path("omupdhold");
+    std::filesystem::copy_file(ORMA_UPDATER_STUB, updater);
+    std::filesystem::permissions(updater, std::filesystem::perms::owner_all);
+    ::setenv("ORMA_UPDATER", updater.c_str(), 1);
     ::setenv("OMUPDATE_LOG", world.Path("updater.log").c_str(), 1);
     const pid_t holder = ::fork();
     if (holder == 0) {
-        ::execl(ORMA_UPDATER_STUB, "omupdate", "--hold", static_cast<char*>(nullptr));
+        ::execl(updater.c_str(), "omupdhold", "--hold", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    ASSERT_TRUE(Pump([] { return plat::IsProcessNameRunning("omupdate"); }));
+    ASSERT_TRUE(Pump([] { return plat::IsProcessNameRunning("omupdhold"); }));
     CWndLogin login;
     const int result = RunModal(login, [&](HWND w) { Click(w, kLogin); });
     ::kill(holder, SIGTERM);
