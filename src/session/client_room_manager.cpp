@@ -106,7 +106,7 @@ int CClientRoomManager::OnRoomMessage(std::uint16_t type, const std::uint8_t* bo
     switch (type) {
     case 0x100F: return OnRoomInfo(body);
     case 0x1011: return OnEnterRoomReply(body);
-    case 0x101D: return Post(receiver, WM_ROOM_PASSWORD_NEEDED, 0, 0), 0;
+    case 0x101D: return Post(receiver, WM_RESUME_PENDING_ROOM, 0, 0), 0;
     case 0x1012: return OnUserEnter(body);
     case 0x1019: return OnUserListPage(body);
     case 0x101E: return OnUserLeave(body);

@@ -39,6 +39,10 @@ bool COrmaTcpClient::EnsureWindow()
 
 LRESULT COrmaTcpClient::WindowProc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The delivery worker checked the record's connection before its send, but this client may
+    // have connected again before the send was served.
+    if ((message == WM_NET_DATA || message == WM_NET_OPEN || message == WM_NET_CLOSE) && m_handler.IsStaleDelivery())
+        return 0;
     switch (message) {
     case WM_NET_DATA: return OnNetData(wParam, lParam);
     case WM_NET_OPEN: return OnNetOpen(wParam, lParam);

@@ -62,7 +62,13 @@ public:
     std::uint8_t CipherOption() const { return m_handler.GetOption(); }
     IClientSocketService2* SocketService() const { return m_service; }
 
+    // The serial of the current connection (a new one for every connect).
+    std::uint32_t Serial() const { return m_handler.GetSerial(); }
+
     // Handlers of the hidden window's three messages (public for tests and the fuzz target).
+    // The window passes them only the current connection's events: the same client connects
+    // again at once when a room is switched or resumed, and a message or close of the earlier
+    // connection that was already on its way must not reach the new one.
     LRESULT OnNetData(WPARAM message, LPARAM length);
     LRESULT OnNetOpen(WPARAM, LPARAM);
     LRESULT OnNetClose(WPARAM, LPARAM);

@@ -112,7 +112,7 @@ const SessionName kSessionNames[] = {
     ORMA_SESSION_NAME(WM_GIFT_EXCHANGE_RESULT),
     ORMA_SESSION_NAME(WM_SIEGE_BANNER),
     ORMA_SESSION_NAME(WM_ROOM_TITLE_NOTICE),
-    ORMA_SESSION_NAME(WM_ROOM_PASSWORD_NEEDED),
+    ORMA_SESSION_NAME(WM_RESUME_PENDING_ROOM),
     ORMA_SESSION_NAME(WM_TREAT_COST),
     ORMA_SESSION_NAME(WM_SYSTEM_HINT_LINE),
     ORMA_SESSION_NAME(WM_MUTE_NOTICE),
@@ -144,7 +144,6 @@ TEST(MainFrameMessagesTest, TheSessionsNumbersAndNamesAgreeWithTheTable)
     // The frame's names for numbers the session names otherwise.
     const std::map<std::string, std::string> frameNames = {
         {"WM_ROOM_USER_LIST_CHANGED", "WM_BALANCE_CHANGED"},
-        {"WM_ROOM_PASSWORD_NEEDED", "WM_RESUME_PENDING_ROOM"},
         {"WM_MUTE_NOTICE", "WM_MUTE_LIFTED"},
         {"WM_UNMUTE_NOTICE", "WM_KICK_LIFTED"},
     };
@@ -157,7 +156,6 @@ TEST(MainFrameMessagesTest, TheSessionsNumbersAndNamesAgreeWithTheTable)
         EXPECT_EQ(std::string(row->name), renamed == frameNames.end() ? s.name : renamed->second);
     }
     EXPECT_EQ(WM_BALANCE_CHANGED, WM_ROOM_USER_LIST_CHANGED);
-    EXPECT_EQ(WM_RESUME_PENDING_ROOM, WM_ROOM_PASSWORD_NEEDED);
     EXPECT_EQ(WM_MUTE_LIFTED, WM_MUTE_NOTICE);
     EXPECT_EQ(WM_KICK_LIFTED, WM_UNMUTE_NOTICE);
     EXPECT_EQ(WM_MEDIASET_MIC_CHANGED, WM_MEDIASET_CLOSED);

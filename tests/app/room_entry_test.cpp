@@ -3,6 +3,7 @@
 // as the lobby will, and what reaches the room server is read back from its log of deciphered
 // frames. Boxes are answered by the script and logged to a file.
 #include "main_frame_fixture.h"
+#include "media_test_support.h"
 #include "session_test_support.h"
 
 #include "app/mainframe/room_connected.h"
@@ -11,6 +12,7 @@
 #include "platform/base/text.h"
 #include "platform/respack/resource_mrg.h"
 #include "platform/ui/window_internal.h"
+#include "platform/ui/winapp.h"
 #include "room/wnd_main_room.h"
 #include "room/wnd_room_passwd.h"
 #include "session/client_input_msg.h"
@@ -20,10 +22,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -53,6 +59,14 @@ std::string Words(std::initializer_list<std::uint32_t> words)
         for (int i = 0; i < 4; ++i) out += static_cast<char>((w >> (8 * i)) & 0xFF);
     }
     return out;
+}
+
+// The leave request of the own member: own id, room, the room ticket in 64 bytes.
+std::string LeaveRequestBody(std::uint32_t room, const std::string& ticket)
+{
+    std::string field(64, '\0');
+    field.replace(0, std::min<std::size_t>(ticket.size(), 63), ticket.substr(0, 63));
+    return Words({kOwnId, room}) + field;
 }
 
 // A port on loopback that nothing listens on.
@@ -342,7 +356,7 @@ TEST_F(RoomEntryTest, ADroppedConnectionComesBackSilently)
     // connection, and nothing enciphered after it.
     const auto resumes = FrameLines(0x1058);
     ASSERT_EQ(resumes.size(), 1u);
-    EXPECT_EQ(resumes[0].rfind("room#2 ", 0), 0u) << resumes[0];
+    EXPECT_EQ(FakeServer::LineWho(resumes[0]), "room#2") << resumes[0];
     EXPECT_NE(resumes[0].find(" enc=0 "), std::string::npos);
     std::string password(32, '\0');
     password.replace(0, 6, "secret");
@@ -421,6 +435,63 @@ INSTANTIATE_TEST_SUITE_P(Frame, RoomNotices,
                                            NoticeCase{"other", 9, true, PlainBox("004-由于网络不稳定,与服务器断开!")}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The child of the test below: enters the room, has the server send the notice whose reason
+// ORMA_ROOM_NOTICE_REASON names, and runs the application's message loop and shut-down, ending
+// with what they return (as the program's entry does). Not run on its own.
+TEST_F(RoomEntryTest, DISABLED_ChildRunsUntilTheNoticeEndsTheProgram)
+{
+    const char* reason = std::getenv("ORMA_ROOM_NOTICE_REASON");
+    ASSERT_NE(reason, nullptr);
+    Start();
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    ASSERT_TRUE(WaitBodies(0x102B, 1));
+    LetSleepsPass();
+    ASSERT_TRUE(m_server->Control(std::string("event @1001 kick room=3001 detail=9 user=1001 reason=") + reason));
+    const int code = AfxGetApp()->Run();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+class RoomNoticesEndingTheProgram : public ::testing::TestWithParam<int> { };
+
+TEST_P(RoomNoticesEndingTheProgram, EndItWithCodeOneThroughTheNormalShutDown)
+{
+    char tmpl[] = "/tmp/orma_room_notice_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string trace = std::string(tmpl) + "/trace.log";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("ORMA_ROOM_NOTICE_REASON", std::to_string(GetParam()).c_str(), 1);
+        ::setenv("ORMA_STARTUP_TRACE", trace.c_str(), 1);
+        ::execl("/proc/self/exe", "app_room_entry_test",
+                "--gtest_filter=RoomEntryTest.DISABLED_ChildRunsUntilTheNoticeEndsTheProgram",
+                "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    // Bounded in real time: a child that never ends is a failure, not a wait.
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 600 && (done = ::waitpid(child, &status, WNOHANG)) == 0; ++i) ::usleep(50000);
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the child did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // The application's shut-down ran to its end.
+    std::ifstream in(trace);
+    std::stringstream steps;
+    steps << in.rdbuf();
+    EXPECT_NE(steps.str().find("ExitInstance 1\n"), std::string::npos) << steps.str();
+    EXPECT_NE(steps.str().find("ExitInstance 9\n"), std::string::npos) << steps.str();
+    std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, RoomNoticesEndingTheProgram, ::testing::Values(2, 3));
+
 TEST_F(RoomEntryTest, OwnDepartureNoticeKeepsTheRoomAndOtherRoomsChangeNothing)
 {
     Start();
@@ -457,39 +528,23 @@ TEST_F(RoomEntryTest, LeavingTakesTheRoomDownAndShowsTheLobby)
     EXPECT_TRUE(Bodies(0x101C).empty());
 }
 
-// Off until the room connection tells its close notices apart: the earlier connection's notice
-// can arrive after the new connect and end the new entry, so the outcome depends on timing.
-TEST_F(RoomEntryTest, DISABLED_SwitchingRoomsWaitsForTheLeaveAnswerAndIgnoresALossMeanwhile)
-{
-    Start();
-    Enter();
-    ASSERT_TRUE(Entered()) << m_server->Log();
-    LetSleepsPass();
-    // Room 3002 has no password for its owner.
-    m_frame->EnterRoom(3002, kOwnId, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()), u"letmein");
-    EXPECT_TRUE(m_frame->HasPendingRoom());
-    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
-    EXPECT_EQ(m_frame->CurrentRoomId(), 3002u);
-    // A loss while the answer is awaited goes unheard.
-    ASSERT_TRUE(m_server->Control("close @1001"));
-    ASSERT_TRUE(WaitLog("room#1 note closed"));
-    plat::ui::PumpMessages();
-    EXPECT_TRUE(BoxLines().empty());
-    // The server's answer to the leave resumes the entry on a new connection.
-    ::PostMessageW(m_frame->GetSafeHwnd(), WM_RESUME_PENDING_ROOM, 0, 0);
-    ASSERT_TRUE(Entered()) << "window " << (m_frame->RoomWindow() != nullptr) << " stage " << RoomBlock().roomStage
-                           << " state " << RoomBlock().state << " boxes " << BoxLines().size();
-    EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
-    EXPECT_FALSE(m_frame->HasPendingRoom());
-    EXPECT_FALSE(m_server->LogLines("room#2 note loginroom=ok userid=1001 ").empty()) << m_server->Log();
-    EXPECT_FALSE(m_server->LogLines("room=3002 password=letmein").empty()) << m_server->Log();
-}
-
 // The password prompt, driven inside its modal run by real input: `typed` into box 1064, then
-// a click on `button`.
-void AnswerPasswordPrompt(const std::string& typed, UINT button, bool* shown)
+// a click on `button`. The answer is taken back when the guard goes, so an answer whose prompt
+// never came cannot act on a later test's prompt.
+class PromptAnswer {
+public:
+    explicit PromptAnswer(int id) : m_id(id) { }
+    ~PromptAnswer() { plat::ui::CancelWhenModal(m_id); }
+    PromptAnswer(const PromptAnswer&) = delete;
+    PromptAnswer& operator=(const PromptAnswer&) = delete;
+
+private:
+    int m_id;
+};
+
+[[nodiscard]] std::unique_ptr<PromptAnswer> AnswerPasswordPrompt(const std::string& typed, UINT button, bool* shown)
 {
-    plat::ui::WhenModal(
+    return std::make_unique<PromptAnswer>(plat::ui::WhenModal(
         [](HWND h) {
             auto* w = dynamic_cast<SkinKit::CSkinBaseWnd*>(CWnd::FromHandle(h));
             return w && w->GetSkinWindowID() == 1062;
@@ -504,7 +559,160 @@ void AnswerPasswordPrompt(const std::string& typed, UINT button, bool* shown)
             QTest::keyClicks(box, QString::fromStdString(typed));
             plat::ui::PumpMessages();  // the typed characters reach the box before the click
             QTest::mouseClick(press, Qt::LeftButton, {}, press->rect().center());
-        });
+        }));
+}
+
+// The command codes a relay's log holds from one user, in order.
+std::vector<int> RelayCodes(const std::string& path, std::uint32_t user)
+{
+    std::vector<int> codes;
+    std::istringstream in(mediatest::ReadFile(path));
+    std::string line;
+    const std::string from = " a=" + std::to_string(user) + " ";
+    while (std::getline(in, line)) {
+        if (line.rfind("cmd code=", 0) != 0 || line.find(from) == std::string::npos) continue;
+        codes.push_back(std::atoi(line.c_str() + 9));
+    }
+    return codes;
+}
+
+// The room window's close button (1019) leaves with the leave request: the microphone taken
+// back, 0x101C byte for byte, the media manager gone (each relay hears it withdraw and leave),
+// the lobby shown.
+TEST_F(RoomEntryTest, TheCloseButtonLeavesTheRoomWithTheLeaveRequest)
+{
+    const std::string videoLog = mediatest::TempPath("video-relay.log");
+    const std::string audioLog = mediatest::TempPath("audio-relay.log");
+    mediatest::RelayProcess videoRelay({"--log", videoLog});
+    mediatest::RelayProcess audioRelay({"--log", audioLog});
+    ASSERT_NE(videoRelay.Port(), 0);
+    ASSERT_NE(audioRelay.Port(), 0);
+    Start({"room 3001/video_relay=" + std::to_string(videoRelay.Port()),
+           "room 3001/audio_relay=" + std::to_string(audioRelay.Port())});
+    CUserObject* own = CClientApplication::GetInstance()->OwnUser();
+    own->nettype = 0;  // the first line of each media-server text
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    ASSERT_TRUE(WaitBodies(0x102B, 1));
+    ASSERT_NE(m_frame->MediaManager(), nullptr);
+    // The media servers are the relays the room's texts name.
+    EXPECT_STREQ(m_frame->MediaManager()->VideoServer().text, "127.0.0.1");
+    EXPECT_EQ(m_frame->MediaManager()->VideoServer().port, videoRelay.Port());
+    EXPECT_EQ(m_frame->MediaManager()->AudioServer().port, audioRelay.Port());
+    const std::string ticket = own->roomticket;
+    LetSleepsPass();
+
+    QWidget* close = plat::ui::WidgetForWindow(::GetDlgItem(m_frame->RoomWindow()->GetSafeHwnd(), 1019));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    ASSERT_TRUE(Wait([&] { return m_frame->RoomWindow() == nullptr; }));
+    EXPECT_EQ(m_frame->MediaManager(), nullptr);
+    EXPECT_TRUE(m_frame->Lobby().IsWindowVisible());
+    EXPECT_EQ(RoomBlock().roomStage, 0u);
+    ASSERT_TRUE(WaitBodies(0x101C, 1)) << m_server->Log();
+    EXPECT_EQ(Bodies(0x102B)[1], Words({kRoom, kOwnId, 0}));
+    EXPECT_EQ(Bodies(0x101C)[0], LeaveRequestBody(kRoom, ticket));
+    EXPECT_NE(FrameLines(0x101C)[0].find(" enc=1 "), std::string::npos);
+    // The microphone went back before the leave request.
+    EXPECT_LT(FakeServer::LineTime(FrameLines(0x102B)[1]), FakeServer::LineTime(FrameLines(0x101C)[0]));
+    // Each relay heard the manager announce itself on entering, then withdraw and leave.
+    const std::vector<int> withdrawn{1, 3, 7, 7};
+    ASSERT_TRUE(Wait([&] {
+        return RelayCodes(videoLog, kOwnId).size() >= 4 && RelayCodes(audioLog, kOwnId).size() >= 4;
+    })) << mediatest::ReadFile(videoLog);
+    EXPECT_EQ(RelayCodes(videoLog, kOwnId), withdrawn);
+    EXPECT_EQ(RelayCodes(audioLog, kOwnId), withdrawn);
+    EXPECT_TRUE(BoxLines().empty());
+    own->nettype = 2;
+}
+
+// The own member's levels grant no right (the prompt's right 27 among them) for the test's
+// span.
+class NoRights {
+public:
+    explicit NoRights(CUserObject* own)
+        : m_own(own), m_user(own->userlevel), m_aux(own->auxlevel2), m_temp(own->templevel)
+    {
+        own->userlevel = own->auxlevel2 = own->templevel = 0;
+    }
+    ~NoRights()
+    {
+        m_own->userlevel = m_user;
+        m_own->auxlevel2 = m_aux;
+        m_own->templevel = m_temp;
+    }
+    NoRights(const NoRights&) = delete;
+    NoRights& operator=(const NoRights&) = delete;
+
+private:
+    CUserObject* m_own;
+    int m_user, m_aux, m_temp;
+};
+
+// Switching rooms: the open room is left first; the server's answer (after which it ends the old
+// connection, so its loss meets the new entry) runs the prompt, typed into, and the entry to
+// 3002 on a new connection.
+TEST_F(RoomEntryTest, SwitchingRoomsLeavesFirstAndEntersOnTheLeaveAnswer)
+{
+    Start({"room/leave_reply=answer_close"});
+    const NoRights noRights(CClientApplication::GetInstance()->OwnUser());
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    ASSERT_TRUE(WaitBodies(0x102B, 1));
+    const std::string ticket = CClientApplication::GetInstance()->OwnUser()->roomticket;
+    ASSERT_FALSE(ticket.empty());
+    LetSleepsPass();
+    bool shown = false;
+    const auto answer = AnswerPasswordPrompt("letmein", CWndRoomPasswd::kOkButton, &shown);
+    m_frame->EnterRoom(3002, 0, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()), u"letmein");
+    // Nothing is asked before the old room is left.
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(m_frame->HasPendingRoom());
+    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
+    EXPECT_EQ(m_frame->CurrentRoomId(), 3002u);
+    ASSERT_TRUE(Entered()) << "window " << (m_frame->RoomWindow() != nullptr) << " stage " << RoomBlock().roomStage
+                           << " state " << RoomBlock().state << " boxes " << BoxLines().size() << "\n"
+                           << m_server->Log();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
+    EXPECT_FALSE(m_frame->HasPendingRoom());
+    EXPECT_TRUE(BoxLines().empty());
+    // The old connection: the microphone taken back, then the leave request, answered and closed.
+    EXPECT_EQ(Bodies(0x102B)[1], Words({kRoom, kOwnId, 0}));
+    ASSERT_EQ(Bodies(0x101C).size(), 1u);
+    EXPECT_EQ(Bodies(0x101C)[0], LeaveRequestBody(kRoom, ticket));
+    EXPECT_EQ(FakeServer::LineWho(FrameLines(0x101C)[0]), "room#1");
+    EXPECT_FALSE(m_server->LogLines("room#1 note closed").empty());
+    // The new one: the room login for 3002 with the typed password.
+    ASSERT_EQ(FrameLines(0x1010).size(), 2u);
+    EXPECT_EQ(FakeServer::LineWho(FrameLines(0x1010)[1]), "room#2");
+    EXPECT_FALSE(m_server->LogLines("room=3002 password=letmein").empty()) << m_server->Log();
+}
+
+// A loss while the leave answer is awaited goes unheard; the answer, when it comes, still
+// resumes the entry.
+TEST_F(RoomEntryTest, ALossWhileTheLeaveAnswerIsAwaitedGoesUnheard)
+{
+    Start({"room/leave_reply=hold"});
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    LetSleepsPass();
+    // The owner of 3002 is asked nothing.
+    m_frame->EnterRoom(3002, kOwnId, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()), u"letmein");
+    ASSERT_TRUE(WaitLog("room#1 note leave-request=held"));
+    const int lossesBefore = m_frame->losses;
+    ASSERT_TRUE(m_server->Control("close @1001"));
+    ASSERT_TRUE(Wait([&] { return m_frame->losses > lossesBefore; })) << m_server->Log();
+    plat::ui::PumpMessages();
+    EXPECT_TRUE(BoxLines().empty());
+    EXPECT_TRUE(m_frame->HasPendingRoom());
+    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
+    ::PostMessageW(m_frame->GetSafeHwnd(), WM_RESUME_PENDING_ROOM, 0, 0);
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
+    EXPECT_FALSE(m_frame->HasPendingRoom());
+    EXPECT_FALSE(m_server->LogLines("room#2 note loginroom=ok userid=1001 ").empty()) << m_server->Log();
+    EXPECT_TRUE(BoxLines().empty());
 }
 
 struct PasswordCase {
@@ -540,14 +748,14 @@ TEST_P(RoomPasswords, AskOnlyWhenNeededAndRefuseAWrongOne)
     ASSERT_EQ(CheckUserRight(0, 0, 27, &value), false);
     bool shown = false;
     // A prompt that should not show is cancelled, so the test fails instead of waiting.
-    AnswerPasswordPrompt(pc.typed, pc.typed.empty() ? CWndRoomPasswd::kCancelButton : pc.button, &shown);
-    m_frame->EnterRoom(3002, pc.owner, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()),
-                       pc.roomPassword);
+    const auto answer =
+        AnswerPasswordPrompt(pc.typed, pc.typed.empty() ? CWndRoomPasswd::kCancelButton : pc.button, &shown);
+    m_frame->EnterRoom(3002, pc.owner, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()), pc.roomPassword);
     EXPECT_EQ(shown, !pc.typed.empty());
-    if (!shown) plat::ui::PumpMessages();  // the unused prompt watcher ends
     if (pc.connects) {
         ASSERT_TRUE(Entered()) << m_server->Log();
         EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
+        EXPECT_FALSE(m_server->LogLines("room=3002 password=letmein").empty()) << m_server->Log();
     } else {
         plat::ui::PumpMessages();
         EXPECT_TRUE(m_server->LogLines("room#1 note accepted").empty()) << m_server->Log();
@@ -568,6 +776,7 @@ INSTANTIATE_TEST_SUITE_P(
     Frame, RoomPasswords,
     ::testing::Values(PasswordCase{"right_27", 9, 0, u"letmein", "", 0, true, ""},
                       PasswordCase{"owner", 0, kOwnId, u"letmein", "", 0, true, ""},
+                      PasswordCase{"typed_right", 0, 0, u"letmein", "letmein", CWndRoomPasswd::kOkButton, true, ""},
                       PasswordCase{"typed_wrong", 0, 0, u"letmein", "LetMeIn", CWndRoomPasswd::kOkButton, false,
                                    "CWndMessageBox\t对不起房间密码错误，无法进入房间！" + kRulesLink},
                       PasswordCase{"cancelled", 0, 0, u"letmein", "letmein", CWndRoomPasswd::kCancelButton, false, ""}),

@@ -2,7 +2,9 @@
 // layer against the fake servers, which check what the client sent with OpenSSL.
 #include "session_test_support.h"
 
+#include "foundation/socket/net_msg_wnd_handler.h"
 #include "platform/base/text.h"
+#include "platform/msg/msg.h"
 #include "session/client_input_msg.h"
 #include "session/login_replies.h"
 #include "session/machine_identity.h"
@@ -12,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+#include <thread>
 
 namespace sessiontest {
 namespace {
@@ -285,6 +290,19 @@ TEST_P(RoomLogin, EnciphersEverythingAfterTheRoomLogin)
     EXPECT_EQ(lost[0].lParam, reinterpret_cast<LPARAM>(room));
     EXPECT_EQ(room->GetState(), COrmaTcpClient::kConnected);
 
+    // Every line of the server's log carries a time stamp, rising with the lines, and names
+    // its connection after it.
+    double last = 0;
+    std::istringstream lines(server.Log());
+    std::string line;
+    while (std::getline(lines, line)) {
+        const double t = FakeServer::LineTime(line);
+        EXPECT_GE(t, last) << line;
+        last = t;
+        const std::string who = FakeServer::LineWho(line);
+        EXPECT_TRUE(who.rfind("room#", 0) == 0 || who.rfind("login#", 0) == 0) << line;
+    }
+
     // The same socket reopened starts plain again.
     m_rx.onMessage = nullptr;
     ASSERT_TRUE(room->Connect(static_cast<std::uint16_t>(server.roomPort()), Loopback()));
@@ -307,6 +325,69 @@ TEST(ServerConnection, RefusesTheNoAddressAndClosesQuicklyWhenNeverOpened)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(c->Close());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+    app.Shutdown();
+}
+
+std::string HexOf(const std::vector<std::uint8_t>& bytes)
+{
+    std::string hex;
+    char two[3];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        hex += two;
+    }
+    return hex;
+}
+
+// Reconnecting while the delivery worker holds a record of the earlier connection: the worker
+// checked the record's connection before its send, the client connects again before it serves
+// the send, and the record arrives after the new connect. It must not act on the new connection.
+TEST(ServerConnection, AnEarlierConnectionsMessagesAndCloseNeverReachTheNextOne)
+{
+    FakeServer server({"room/on_connect=silent"});
+    ASSERT_TRUE(server.ok());
+    Receiver rx;
+    CClientApplication app;
+    ASSERT_TRUE(app.Init());
+    app.SetReceiverWindow(rx.hwnd());
+    app.RoomSession().state = kSessionStateLoggedIn;
+    COrmaTcpClient* c = app.RoomConnection();
+    const auto port = static_cast<std::uint16_t>(server.roomPort());
+    ASSERT_TRUE(c->Connect(port, Loopback()));
+    ASSERT_TRUE(PumpUntil([&] { return c->GetState() == COrmaTcpClient::kConnected; }));
+    ASSERT_TRUE(server.WaitLog("room#1 note accepted"));
+    const std::uint32_t first = c->Serial();
+
+    // From here this thread serves nothing until the new connect: a send that reaches it wakes
+    // the hook, which says the worker has passed its check and waits in the send.
+    std::atomic<int> wakes{0};
+    plat::SetQueueWakeHook(GetCurrentThreadId(), [&wakes] { ++wakes; });
+    // The server answers a leave request (a message the session takes in any state), then ends
+    // the connection.
+    ASSERT_TRUE(server.Control("send room " + HexOf(Message(0x101D, Words({0})))));
+    ASSERT_TRUE(server.Control("close room"));
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((wakes.load() == 0 || c->GetSocket() != INVALID_SOCKET) && std::chrono::steady_clock::now() < bound)
+        std::this_thread::yield();
+    ASSERT_GT(wakes.load(), 0) << "socket " << c->GetSocket() << "\n" << server.Log();
+    ASSERT_EQ(c->GetSocket(), INVALID_SOCKET) << "the client has seen the end of the first connection";
+
+    ASSERT_TRUE(c->Connect(port, Loopback()));
+    ASSERT_NE(c->Serial(), first);
+    plat::SetQueueWakeHook(GetCurrentThreadId(), {});
+    ASSERT_TRUE(PumpUntil([&] { return c->GetState() == COrmaTcpClient::kConnected; }));
+    PumpFor(200);
+    EXPECT_TRUE(rx.Of(WM_RESUME_PENDING_ROOM).empty()) << "the first connection's answer reached the second";
+    EXPECT_TRUE(rx.Of(WM_ROOM_CONNECT_LOST).empty()) << "the first connection's close reached the second";
+    EXPECT_EQ(c->GetState(), COrmaTcpClient::kConnected);
+
+    // The current connection's own messages and close still arrive.
+    ASSERT_TRUE(server.WaitLog("room#2 note accepted"));
+    ASSERT_TRUE(server.Control("send room " + HexOf(Message(0x101D, Words({0})))));
+    ASSERT_TRUE(PumpUntil([&] { return !rx.Of(WM_RESUME_PENDING_ROOM).empty(); }));
+    ASSERT_TRUE(server.Control("close room"));
+    ASSERT_TRUE(PumpUntil([&] { return !rx.Of(WM_ROOM_CONNECT_LOST).empty(); }));
+    EXPECT_EQ(rx.Of(WM_ROOM_CONNECT_LOST)[0].lParam, reinterpret_cast<LPARAM>(c));
     app.Shutdown();
 }
 

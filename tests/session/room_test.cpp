@@ -522,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"manager_reply_ok", 0x1016, Words({0x800A, 0}, 24), 0, 0, {}},
         EventCase{
             "notice_refused", 0x101B, Words({3, 0x10005}, 688), WM_ROOM_OP_FAILED, (1u << 16) | 5, {}, 1000, 50, 3},
-        EventCase{"password_needed", 0x101D, Words({0}), WM_ROOM_PASSWORD_NEEDED, 0, {}},
+        EventCase{"resume_pending_room", 0x101D, Words({0}), WM_RESUME_PENDING_ROOM, 0, {}},
         // Call, balance and notice messages.
         EventCase{"answer_refused", 0x104D, Words({0x8014}, 596), WM_VIDEO_CALL_REQUEST, 3, {}},
         EventCase{"answer_accepted", 0x104D, Words({0}, 596), WM_VIDEO_CALL_REQUEST, 2, {}},

@@ -327,6 +327,32 @@ std::vector<std::string> FakeServer::LogLines(const std::string& needle) const
     return out;
 }
 
+namespace {
+// The words of a log line: its time stamp ("t=..."), then who, then what.
+std::vector<std::string> LineWords(const std::string& line, std::size_t count)
+{
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string word;
+    while (words.size() < count && in >> word) words.push_back(word);
+    return words;
+}
+}  // namespace
+
+std::string FakeServer::LineWho(const std::string& line)
+{
+    for (const auto& word : LineWords(line, 2))
+        if (word.rfind("t=", 0) != 0) return word;
+    return {};
+}
+
+double FakeServer::LineTime(const std::string& line)
+{
+    const auto words = LineWords(line, 1);
+    if (words.empty() || words[0].rfind("t=", 0) != 0) return -1;
+    return std::strtod(words[0].c_str() + 2, nullptr);
+}
+
 bool FakeServer::WaitLog(const std::string& needle, int boundMs) const
 {
     return PumpUntil([&] { return Log().find(needle) != std::string::npos; }, boundMs);
@@ -344,9 +370,9 @@ std::vector<std::string> FakeServer::Received(const std::string& service, std::u
     std::snprintf(needle, sizeof needle, " recv type=0x%04x ", type);
     std::vector<std::string> out;
     for (const auto& line : LogLines(needle)) {
-        if (line.rfind(service + "#", 0) != 0) continue;
-        const auto h = line.find("hex=");
-        if (h != std::string::npos) out.push_back(FromHex(line.substr(h + 4)));
+        if (LineWho(line).rfind(service + "#", 0) != 0) continue;
+        const auto h = line.find(" hex=");
+        if (h != std::string::npos) out.push_back(FromHex(line.substr(h + 5)));
     }
     return out;
 }

@@ -71,7 +71,12 @@ public:
     bool ok() const { return m_loginPort > 0 && m_roomPort > 0; }
     int loginPort() const { return m_loginPort; }
     int roomPort() const { return m_roomPort; }
+    // The log: one line per event, "t=<seconds.micro> <service>#<n> recv|send|note ...".
     std::string Log() const;
+    // Of one log line: the connection it names ("room#2"), and its time stamp in seconds on the
+    // server's monotonic clock (-1 when the line has none).
+    static std::string LineWho(const std::string& line);
+    static double LineTime(const std::string& line);
     // Lines of the log that contain `needle`.
     std::vector<std::string> LogLines(const std::string& needle) const;
     // Waits (pumping) until the log holds `needle`.

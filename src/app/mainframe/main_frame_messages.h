@@ -28,11 +28,9 @@
 // ---- names this table gives numbers the session layer names otherwise -------------------------
 // (The session's names stay; these are the same numbers as the frame's handlers know them.)
 constexpr UINT WM_BALANCE_CHANGED = WM_ROOM_USER_LIST_CHANGED;
-constexpr UINT WM_RESUME_PENDING_ROOM = WM_ROOM_PASSWORD_NEEDED;
 constexpr UINT WM_MUTE_LIFTED = WM_MUTE_NOTICE;
 constexpr UINT WM_KICK_LIFTED = WM_UNMUTE_NOTICE;
 static_assert(WM_BALANCE_CHANGED == 0x7404);
-static_assert(WM_RESUME_PENDING_ROOM == 0x7459);
 static_assert(WM_MUTE_LIFTED == 0x7463);
 static_assert(WM_KICK_LIFTED == 0x7466);
 

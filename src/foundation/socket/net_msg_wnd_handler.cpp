@@ -105,9 +105,19 @@ int CNetMsgWndTask::HandleItem(NK_ByteBuffer& item, void*, int*)
     }
     // The payload lives in the record; it is valid only during the call.
     const WPARAM w = payloadLength ? reinterpret_cast<WPARAM>(item.ReadPtr() + sizeof header) : 0;
+    m_deliveringSerial = header.serial;
+    m_delivering = true;
     SendMessageW(header.window, header.message, w, static_cast<LPARAM>(payloadLength));
+    m_delivering = false;
     ++m_delivered;
     return 0;
+}
+
+bool CNetMsgWndTask::DeliveringSerial(std::uint32_t& serial) const
+{
+    if (!m_delivering.load()) return false;
+    serial = m_deliveringSerial.load();
+    return true;
 }
 
 NK_ByteBuffer CNetMsgWndTask::TakeRecordBuffer(std::uint32_t size)
@@ -149,6 +159,13 @@ Net_Message_Wnd_Handler::~Net_Message_Wnd_Handler()
     DetachFromRuntime();
     std::lock_guard<std::mutex> hold(SerialLock());
     if (m_hasSerial.exchange(false)) LiveSerials().erase(m_serial.load());
+}
+
+bool Net_Message_Wnd_Handler::IsStaleDelivery() const
+{
+    const CNetMsgWndTask* task = Task();
+    std::uint32_t serial = 0;
+    return task && task->DeliveringSerial(serial) && serial != m_serial.load();
 }
 
 CNetMsgWndTask* Net_Message_Wnd_Handler::Task() const

@@ -6,6 +6,11 @@
 //
 // Within a connection records keep stream order, with one exception left as it is: a message
 // read at once after connecting can reach the window before the connected record.
+//
+// The worker checks a record's serial before its blocking send, so a record of a connection
+// that its owner replaces while the send waits is still delivered. An owner that connects the
+// same handler again asks DeliveringSerial from its window's handler and ignores the record when
+// the serial is no longer its handler's.
 #pragma once
 
 #include "foundation/socket/nk_bytebuffer.h"
@@ -48,6 +53,10 @@ public:
     // window is set; SendMessageW(window, message, payload address or 0, payload length or 0).
     int HandleItem(NK_ByteBuffer& item, void* context, int* renew) override;
     std::uint64_t Delivered() const { return m_delivered.load(); }
+    // The receiving window's thread, inside the handler of a record this task is delivering:
+    // true with the record's serial. False outside such a delivery (the worker sets it only
+    // for the span of its send, and has one send at a time).
+    bool DeliveringSerial(std::uint32_t& serial) const;
     std::uint64_t Dropped() const { return m_dropped.load(); }
 
     // Any thread: an empty, owning buffer of at least `size` bytes for a new record, taken from
@@ -67,6 +76,8 @@ private:
     static constexpr std::uint32_t kLargestKeptBlock = 65536;
 
     std::atomic<std::uint64_t> m_delivered{0};
+    std::atomic<bool> m_delivering{false};
+    std::atomic<std::uint32_t> m_deliveringSerial{0};
     std::atomic<std::uint64_t> m_dropped{0};
     std::mutex m_blocksLock;
     std::vector<NK_ByteBuffer> m_blocks;
@@ -105,6 +116,10 @@ public:
     void SetWindow(HWND window) { m_window = window; }
     HWND GetWindow() const { return m_window.load(); }
     std::uint32_t GetSerial() const { return m_serial.load(); }
+    // The window's thread, inside its handler of a delivered record: true when the record
+    // belongs to an earlier connection of this handler (its serial is no longer the current
+    // one). False for the current connection's records and outside a delivery.
+    bool IsStaleDelivery() const;
     // Tests give a handler its own task and manager instead of the process-wide ones.
     void UseRuntime(CNetMsgWndTask* task, NK_Socket_SendControl_HandlerManager* manager)
     {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <malloc.h>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -288,20 +289,43 @@ std::vector<HWND> ModalWindows()
     return out;
 }
 
-void WhenModal(const std::function<bool(HWND)>& match, const std::function<void(HWND)>& action)
+namespace {
+// The armed actions of WhenModal by id (UI thread only).
+std::map<int, QTimer*>& ModalWatchers()
+{
+    static std::map<int, QTimer*> watchers;
+    return watchers;
+}
+int g_nextModalWatcher = 0;
+}  // namespace
+
+int WhenModal(const std::function<bool(HWND)>& match, const std::function<void(HWND)>& action)
 {
     auto* timer = new QTimer();
     timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, match, action] {
+    const int id = ++g_nextModalWatcher;
+    ModalWatchers()[id] = timer;
+    QObject::connect(timer, &QTimer::timeout, [timer, id, match, action] {
         for (HWND window : ModalWindows()) {
             if (!::IsWindowVisible(window) || !match(window)) continue;
             timer->stop();
             timer->deleteLater();
+            ModalWatchers().erase(id);
             action(window);
             return;
         }
     });
     timer->start();
+    return id;
+}
+
+void CancelWhenModal(int id)
+{
+    auto it = ModalWatchers().find(id);
+    if (it == ModalWatchers().end()) return;
+    it->second->stop();
+    it->second->deleteLater();
+    ModalWatchers().erase(it);
 }
 
 void EnableModeless(BOOL enable)

@@ -51,8 +51,11 @@ BOOL IsWindowModal(HWND window);
 // windows whose window-modal run is up, outermost first; and a one-shot action that runs from
 // the loop as soon as a run for which `match` answers true is up (checked each time the loop
 // turns, so no sleep is needed). The action runs on the UI thread, inside the nested loop.
+// WhenModal returns an id for CancelWhenModal, which takes back an action whose run has not
+// come (a test whose prompt must not show): left armed, it would act on a later test's run.
 std::vector<HWND> ModalWindows();
-void WhenModal(const std::function<bool(HWND)>& match, const std::function<void(HWND)>& action);
+int WhenModal(const std::function<bool(HWND)>& match, const std::function<void(HWND)>& action);
+void CancelWhenModal(int id);
 
 // App-wide modeless state (EnableModeless): FALSE disables every top-level window that is enabled
 // at that moment (they take no input while a modal run is up); the matching TRUE enables again
