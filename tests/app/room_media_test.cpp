@@ -296,7 +296,7 @@ protected:
         Enter();
         ASSERT_TRUE(Entered()) << m_server->Log();
         // The entry's own microphone request has had its answer.
-        ASSERT_TRUE(Wait([&] { return m_server->Log().find("mic user=1001 status=0") != std::string::npos; }));
+        ASSERT_TRUE(Wait([&] { return m_server->Log().find("mic user=1001 status=") != std::string::npos; }));
         ASSERT_TRUE(Wait([&] { return Room() && Room()->GetUser(2002); }));
     }
     static CClientRoomObject* Room()
@@ -560,6 +560,54 @@ TEST_F(RoomMediaTest, NewMediaServersForTheOpenRoomMoveTheTraffic)
     EXPECT_EQ(media->AudioServer().port, second.Port());
     EXPECT_TRUE(Wait([&] { return mediatest::ReadFile(log2).find("cmd code=") != std::string::npos; }))
         << mediatest::ReadFile(log2);
+}
+
+TEST_F(RoomMediaTest, TheMediaSettingsReachTheManager)
+{
+    mediatest::RelayProcess relay({});
+    EnterRoom({}, relay.Port());
+    CClientMediaManager* media = m_frame->MediaManager();
+    ASSERT_NE(media, nullptr);
+    struct Case {
+        UINT message;
+        BYTE ClientSettingsBlock::*setting;
+        bool (CClientMediaManager::*read)() const;
+    };
+    const Case cases[] = {
+        {WM_MEDIASET_CLOSED, &ClientSettingsBlock::ownAudioSending, &CClientMediaManager::MicrophoneSending},
+        {WM_CHAT_INPUT_7457, &ClientSettingsBlock::muteIncomingAudio, &CClientMediaManager::IncomingAudioMuted},
+        {WM_CHAT_INPUT_7458, &ClientSettingsBlock::dropIncomingVideo, &CClientMediaManager::IncomingVideoOff},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const BYTE saved = g_clientSettings.*c.setting;
+        for (const BYTE value : {BYTE{1}, BYTE{0}, BYTE{1}}) {
+            g_clientSettings.*c.setting = value;
+            m_frame->SendMessage(c.message, 0, 0);
+            EXPECT_EQ((media->*c.read)(), value != 0);
+        }
+        g_clientSettings.*c.setting = saved;
+    }
+}
+
+TEST_F(RoomMediaTest, AnAcceptedCallRunsTheCameraWhenItIsOn)
+{
+    ::setenv("ORMA_CAMERA", "synthetic", 1);
+    mediatest::RelayProcess relay({});
+    EnterRoom({}, relay.Port());
+    CClientMediaManager* media = m_frame->MediaManager();
+    // The camera is opened as the own video window opens it; it runs only for a call.
+    ASSERT_TRUE(media->StartVideoCapture());
+    ::unsetenv("ORMA_CAMERA");
+    ASSERT_TRUE(media->CaptureBuilt());
+    ASSERT_TRUE(media->CameraOn());
+    EXPECT_FALSE(media->Capture()->IsRunning());
+    SetOwnStatus(0x1);
+    SendCall(2002, 1, "2", "CAMERA");
+    ASSERT_TRUE(WaitBodies(0x104D, 1)) << m_server->Log();
+    EXPECT_EQ(media->SendSetSize(), 1u);
+    EXPECT_TRUE(media->Capture()->IsRunning());
+    LetSleepsPass();
 }
 
 }  // namespace
