@@ -57,12 +57,13 @@ bool HasEntry(const std::vector<MsgMapEntry>& entries, UINT message)
     return false;
 }
 
-// The frame's own entries, then one for every number of the table that reaches the frame and
+// The frame's own entries, its media entries (room_media.cpp), then one for every number of the table that reaches the frame and
 // has none, then the end marker.
-std::vector<MsgMapEntry> WithTableEntries(const MsgMapEntry* own)
+std::vector<MsgMapEntry> WithTableEntries(const MsgMapEntry* own, const MsgMapEntry* media)
 {
     std::vector<MsgMapEntry> entries;
     for (const MsgMapEntry* e = own; e->thunk; ++e) entries.push_back(*e);
+    for (const MsgMapEntry* e = media; e->thunk; ++e) entries.push_back(*e);
     for (std::size_t row = 0; row < mainframe::kMessageTableSize; ++row) {
         const mainframe::MessageRow& r = mainframe::kMessageTable[row];
         if (r.receiver != mainframe::Receiver::MainFrame || HasEntry(entries, r.number)) continue;
@@ -93,7 +94,7 @@ const MsgMap* CMainFrame::GetThisMessageMap()
                                 ON_MESSAGE(WM_ROOM_DISCONNECTED, OnRoomDisconnected)
                                     ON_MESSAGE(WM_ROOM_DISCONNECTED_005, OnRoomDisconnected005){0, 0, 0, 0, nullptr},
     };
-    static const std::vector<MsgMapEntry> entries = WithTableEntries(own);
+    static const std::vector<MsgMapEntry> entries = WithTableEntries(own, MediaMessageEntries());
     static const MsgMap map = {&SkinKit::CSkinBaseWnd::GetThisMessageMap, entries.data()};
     return &map;
 }
