@@ -15,6 +15,7 @@
 #include "app/web_game_windows.h"
 #include "lobby/wnd_egg_game.h"
 #include "lobby/wnd_lobby.h"
+#include "lobby/wnd_login.h"
 #include "lobby/wnd_wait_join_room.h"
 #include "platform/base/clock.h"
 #include "platform/ui/msgbox.h"
@@ -127,7 +128,7 @@ protected:
         static std::uint64_t s_offset = 0;
         s_offset += 600000;
         m_clock.Advance(s_offset);
-        g_clientSettings.loginRequestKind = 1;
+        g_nLoginRequestKind = 1;
         SetText(g_clientSettings.lobbyRoomListPage, Origin(*g_web) + "/lobby/home.php?");
         SetText(g_clientSettings.navigationPage, Origin(*g_web) + "/lobby/navigate.php?");
         SetText(g_clientSettings.gamePage, Origin(*g_web) + "/lobby/game.php?");
