@@ -144,6 +144,10 @@ int CMainFrame::OnCreate(CREATESTRUCTW* cs)
             EnterRoom(static_cast<DWORD>(roomId), static_cast<DWORD>(ownerId), address, static_cast<WORD>(port),
                       password.c_str());
         });
+    // A game link of the navigation page opens the member's game window, kept by the lobby.
+    m_lobby.SetGameOpener([](CWndLobby& lobby, const CKeyValueText& link) {
+        if (const CUserObject* own = OwnUser()) OpenFlashGameWindow(lobby.GameWindows(), &lobby, link, *own);
+    });
     if (!m_lobby.Create(nullptr, nullptr, kChildStyle, CRect(0, 0, 0, 0), this, CWndLobby::kControlId)) return -1;
 
     EnableDragResize(TRUE);
@@ -245,7 +249,10 @@ void CMainFrame::ShowLobby()
         m_roomWindow->ShowWindow(SW_HIDE);
         m_roomHidden = 1;
     }
-    if (m_lobby.GetSafeHwnd()) m_lobby.ShowWindow(SW_SHOW);
+    if (m_lobby.GetSafeHwnd()) {
+        m_lobby.ShowWindow(SW_SHOW);
+        if (m_roomWindow) m_lobby.ReopenSavedPage();
+    }
 }
 
 void CMainFrame::ToggleMaximize()
