@@ -396,6 +396,54 @@ class LoginJourneyTest(unittest.TestCase):
         self.assertEqual(self.ended(), 0, self.tree.output())
         self.assert_all_stopped(pids)
 
+    def test_register_opens_the_registration_page_and_a_stalled_check_stays(self):
+        reg_size = (520, 420)
+        # The tree's own community file, the updater's download stalled: the check window stays
+        # while its worker waits (bounded), as on a slow line.
+        os.unlink(os.path.join(self.tree.top, "tests"))
+        for part in ("", "fixtures", "fixtures/fake_servers"):
+            src, dst = os.path.join(TOP, "tests", part), os.path.join(self.tree.top, "tests", part)
+            os.makedirs(dst, exist_ok=True)
+            for name in os.listdir(src):
+                if name not in ("fixtures", "fake_servers", "community.conf"):
+                    os.symlink(os.path.join(src, name), os.path.join(dst, name))
+        with open(os.path.join(TOP, "tests/fixtures/fake_servers/community.conf"), encoding="utf-8") as f:
+            text = f.read().replace("[web]\n", "[web]\nstall /update\\OMupdate.exe = 1\n", 1)
+        with open(os.path.join(self.tree.top, "tests/fixtures/fake_servers/community.conf"), "w",
+                  encoding="utf-8") as f:
+            f.write(text)
+        self.script = self.tree.start()
+        client = self.client_pid()
+        pids = self.tree.started()
+        pids["client"] = client
+        press(find_window(client, name="适龄提示"), "Return")
+        login = self.login_window(client)
+        # The register button (1090) opens the registration window with the community's page.
+        x, y, _, _ = window_geometry(login)
+        click(x + 262 + 35, y + 262 + 14)
+        reg = find_window(client, size=reg_size)
+        self.assertIsNotNone(reg, "no registration window: %r" % shown_windows(client))
+        self.assertTrue(wait_for(lambda: "/register.htm?from=client" in self.tree.log("web_requests.log"), 30),
+                        self.tree.log("web_requests.log"))
+        if SCREENSHOTS:
+            wait_for(lambda: False, 3)  # the page paints before the picture is taken
+        screenshot(reg, "registration")
+        self.assertTrue(window_manager_close(reg))
+        self.assertTrue(wait_for(lambda: find_window(client, size=reg_size, bound=0) is None, 30))
+        # Logging in: the check window shows its page and stays while the download stalls.
+        press(login, "Return")
+        check = find_window(client, size=CHECK_SIZE, bound=60)
+        self.assertIsNotNone(check, "no check window: %r" % shown_windows(client))
+        self.assertTrue(wait_for(lambda: "OMupdate.exe" in self.tree.log("web_requests.log"), 30),
+                        self.tree.log("web_requests.log"))
+        if SCREENSHOTS:
+            wait_for(lambda: False, 3)  # the page paints before the picture is taken
+        self.assertIsNotNone(find_window(client, size=CHECK_SIZE, bound=0))
+        screenshot(check, "check_stalled")
+        os.kill(client, signal.SIGTERM)
+        self.assertIn(self.ended(), (143, 0), self.tree.output())
+        self.assert_all_stopped(pids)
+
 
 if __name__ == "__main__":
     RUN = os.path.abspath(sys.argv.pop(1))

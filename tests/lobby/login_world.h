@@ -10,6 +10,7 @@
 #include "platform/base/text.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/ui_loop.h"
+#include "platform/ui/web/web_engine.h"
 #include "platform/ui/window_internal.h"
 #include "session/client_application.h"
 #include "skinui/skinkit/skin_loader.h"
@@ -55,6 +56,8 @@ inline void StartQt()
     static int argc = 1;
     static char name[] = "login-test";
     static char* argv[] = {name, nullptr};
+    // The browser window class (the logo page, the registration page) exists only after this.
+    plat::ui::web::PrepareWebEngine();
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
     plat::ui::InstallMessagePump();

@@ -325,6 +325,44 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"Maintenance", {}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the line combo -----------------------------------------------------------------------------
+
+// The line the window starts with follows the saved "OMNetEdition": a text naming "联通" picks the
+// second line, else one naming "电信" the first, anything else the automatic line.
+TEST(LineCombo, FollowsTheSavedEdition)
+{
+    struct Row {
+        const char16_t* saved;  // null: no key at all
+        LRESULT selected;
+    } rows[] = {
+        {u"联通", 1}, {u"电信", 0}, {u"自动", 2},         {nullptr, 2},
+        {u"", 2},     {u"网通", 2}, {u"中国联通宽带", 1}, {u"电信+联通", 1},  // "联通" is looked for first
+    };
+    FakeServer server;
+    ASSERT_TRUE(server.ok());
+    World world(server.loginPort(), false);
+    ASSERT_TRUE(world.ok());
+    const std::u16string settings = plat::Utf8ToUtf16(world.Path("usersetting.ini"));
+    for (const Row& row : rows) {
+        std::ofstream(world.Path("usersetting.ini"), std::ios::binary | std::ios::trunc) << "\xFF\xFE";
+        if (row.saved) WritePrivateProfileStringW(u"ROOMFONT", u"OMNetEdition", row.saved, settings.c_str());
+        CWndLogin login;
+        LRESULT selected = -5;
+        std::u16string shown;
+        const int result = RunModal(login, [&](HWND w) {
+            selected = ::SendMessageW(GetDlgItem(w, kLine), CB_GETCURSEL, 0, 0);
+            shown = Text(w, kLine);
+            Click(w, 1063);
+        });
+        const std::string name = row.saved ? Narrow(row.saved) : "(none)";
+        EXPECT_EQ(result, 0) << name;
+        EXPECT_EQ(selected, row.selected) << name;
+        const char16_t* items[] = {u"电信", u"联通", u"自动"};
+        EXPECT_EQ(shown, items[row.selected]) << name;
+    }
+    EXPECT_TRUE(server.Received("login", 0x1002).empty());
+}
+
 // ---- the updater ------------------------------------------------------------------------------
 
 // A process of that name runs already: the accepted login starts no second one.
@@ -400,6 +438,29 @@ TEST(Updater, NewVersionStartsItWithStarOneAndTheClientEndsWith255)
     EXPECT_EQ(line.substr(line.size() - 4), "\t*1\n") << line;
     EXPECT_EQ(line.rfind("*3.6.1.8\t*" + world.folder() + "\t", 0), 0u) << line;
     EXPECT_EQ(ReadText(boxLog), "");
+}
+
+// Without ORMA_UPDATER an accepted login starts nothing, and one log line says so.
+TEST(Updater, NoneConfiguredStartsNothingAndSaysSo)
+{
+    sessiontest::FakeServer server;
+    ASSERT_TRUE(server.ok());
+    World world(server.loginPort(), true);
+    ASSERT_TRUE(world.ok());
+    RememberAlice(world);
+    ::unsetenv("ORMA_UPDATER");
+    ::setenv("OMUPDATE_LOG", world.Path("updater.log").c_str(), 1);
+    CWndLogin login;
+    ::testing::internal::CaptureStderr();
+    const int result = RunModal(login, [&](HWND w) { Click(w, kLogin); });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 1) << server.Log();
+    EXPECT_TRUE(server.WaitLog("checkcode=ok account=alice"));
+    const std::string line = "orma: no updater configured (ORMA_UPDATER is not set): nothing started\n";
+    std::size_t count = 0;
+    for (std::size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << err;
+    EXPECT_FALSE(fs::exists(world.Path("updater.log")));
 }
 
 }  // namespace
