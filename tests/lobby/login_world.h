@@ -14,6 +14,7 @@
 #include "platform/ui/window_internal.h"
 #include "session/client_application.h"
 #include "skinui/skinkit/skin_loader.h"
+#include "skinui/web/html_ctrl_creator.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -164,6 +165,8 @@ public:
         fs::create_directories(m_dir / "skins/ui", ec);
         plat::SetModuleFolder(m_dir.path());
         m_skinSet = SkinKit::SetSkinPath() == 0;
+        // As start-up does: the skins' HTML controls (the logo page) are made.
+        SkinKit::InstallHtmlCtrlCreator();
         COrmaApp::InitClientSettings(&theApp);
         CClientApplication::GetInstance()->Init();
         plat::ui::SetMessageBoxHook([this](const plat::ui::MessageBoxCall& call) {
