@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "../platform/base/temp_dir.h"
+#include "closed_port.h"
 
 namespace logintest {
 
@@ -121,20 +122,6 @@ private:
     int m_out = -1;
     int m_port = 0;
 };
-
-// A loopback port with nothing listening: bound, then closed again.
-inline int ClosedPort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 class World {
 public:
