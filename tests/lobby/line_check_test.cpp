@@ -2,30 +2,13 @@
 // address: only an answer of 200 with the body "1" exactly chooses the second host list; the
 // result is what the line dialog later reads.
 #include "check_update_support.h"
+#include "closed_port.h"
 
 #include "lobby/wnd_change_line.h"
 #include "lobby/wnd_login.h"
 #include "platform/respack/resource_mrg.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
-
-// A loopback port with nobody listening: bound, then closed again.
-int RefusedPort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 class LineCheck : public check_test::ProgramFolderTest {
 protected:
@@ -70,7 +53,7 @@ TEST_F(LineCheck, OnlyAnExactOneChoosesTheSecondList)
             ASSERT_TRUE(web->Route("/line.htm", row.route));
             url = Url("/line.htm");
         } else if (row.where == kRefused) {
-            url = "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/line.htm";
+            url = "http://127.0.0.1:" + std::to_string(logintest::ClosedPort()) + "/line.htm";
         }
         SetLineUrl(url);
         const int asked = web->Count(QStringLiteral("/line.htm"));

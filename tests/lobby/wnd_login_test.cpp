@@ -11,6 +11,8 @@
 #include "platform/base/ini.h"
 #include "platform/sys/process.h"
 #include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/web/web_browser.h"
 #include "session/orma_tcp_client.h"
 #include "session/session_messages.h"
 #include "session/user_object.h"
@@ -324,6 +326,47 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"NoHostReachable", {}, true, false}, FailureRow{"ConfigurationUnreadable", {}, false, false},
         FailureRow{"Maintenance", {}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- creation ----------------------------------------------------------------------------------
+
+// What a member meets: the remembered account with its masked password, "记住密码" ticked, the
+// automatic line, the version line, the final title, both extra buttons, and the logo page.
+TEST(Creation, ShowsTheRememberedAccountTheLineTheVersionAndTheLogoPage)
+{
+    FakeServer server;
+    ASSERT_TRUE(server.ok());
+    World world(server.loginPort(), false);
+    ASSERT_TRUE(world.ok());
+    RememberAlice(world);
+    std::ofstream(world.Path("skins/ui/loginlogo.htm")) << "<html><body><h1 id=logo>logo</h1></body></html>";
+    CWndLogin login;
+    const int result = RunModal(login, [&](HWND w) {
+        EXPECT_EQ(Text(w, kAccount), u"alice");
+        EXPECT_EQ(Text(w, kPassword), u"secret");
+        EXPECT_NE(::SendMessageW(GetDlgItem(w, kPassword), EM_GETPASSWORDCHAR, 0, 0), 0);
+        EXPECT_EQ(::SendMessageW(GetDlgItem(w, 1085), BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_EQ(Text(w, kLine), u"自动");
+        EXPECT_EQ(Text(w, kStatus), kVersionLine);
+        char16_t title[64] = {};
+        ::GetWindowTextW(w, title, 64);
+        EXPECT_EQ(std::u16string(title), u"Tolve视频社区");
+        for (int id : {kLogin, kLogin2, 1090}) EXPECT_TRUE(::IsWindowVisible(GetDlgItem(w, id))) << id;
+        for (int id : {kLogin, kLogin2}) EXPECT_TRUE(::IsWindowEnabled(GetDlgItem(w, id))) << id;
+        // The HTML control's browser fills it.
+        const HWND logo = ::GetWindow(GetDlgItem(w, 1088), GW_CHILD);
+        ASSERT_NE(logo, nullptr);
+        const std::string expected = world.Path("skins/ui/loginlogo.htm");
+        auto location = [&] { return Narrow(plat::ui::web::BrowserLocation(logo)); };
+        EXPECT_TRUE(Pump([&] {
+            const std::string at = location();
+            return at.size() >= expected.size() &&
+                   at.compare(at.size() - expected.size(), expected.size(), expected) == 0;
+        })) << location();
+        Click(w, 1063);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(world.boxes.empty());
+}
 
 // ---- the line combo -----------------------------------------------------------------------------
 
