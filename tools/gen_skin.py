@@ -289,7 +289,8 @@ WINDOWS = [
     ], point=(95, 99)),
     Win(1075, "IDW_CHECK_UPDATE", "CWndCheckUpdate", 360, 220, [
         HTML(1076, "IDC_CU_PAGE", (10, 34, 340, 136), IsHideBorder=1, IsHideScrollBar=1, IsHideContextMenu=1),
-        B(1066, "IDC_BTN_CANCEL", (280, 184, 70, 26), "取消"),
+        # Hidden while the check runs: made hidden, and left out of the window's background.
+        B(1066, "IDC_BTN_CANCEL", (280, 184, 70, 26), "取消", IsVisible=0),
         CLOSE(),
     ], shaped=True),
     Win(1077, "IDW_LOGIN", "CWndLogin", 360, 300, [
@@ -621,6 +622,8 @@ def draw_disc(cv, rect, face, border):
 def draw_face(cv, win, ctl, state):
     x0, y0, x1, y1 = control_rect(win, ctl)
     kind = ctl["type"]
+    if ctl["keys"].get("IsVisible") == 0:
+        return  # a control made hidden leaves no face behind it
     in_band = isinstance(ctl["rect"], str) or ctl["keys"].get("glyph")
     if kind == "STATIC":
         if ctl["keys"].get("video"):

@@ -2,8 +2,11 @@
 #include "app/web_game_windows.h"
 
 #include "foundation/util/net_utils.h"
+#include "lobby/key_value_text.h"
+#include "lobby/lobby_pages.h"
 #include "lobby/wnd_egg_game.h"
 #include "platform/base/text.h"
+#include "session/user_object.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +14,13 @@
 namespace {
 constexpr DWORD kGameWindowStyle = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
 static_assert(kGameWindowStyle == 0x92000000);
+// The popup's frame around the game's area.
+constexpr int kFrameWidth = 10;
+constexpr int kFrameHeight = 35;
+// The largest window the display accepts either way.
+constexpr int kLargestWindow = 32767;
+// The level word that marks the member kind playing as player type 0.
+constexpr std::int32_t kPlayerTypeZeroLevel = 1000;
 }  // namespace
 
 WebWindowRegistry::WebWindowRegistry() = default;
@@ -74,4 +84,29 @@ CWndEggGame* OpenWebGameWindow(WebWindowRegistry& registry, const WebGameWindowR
     CWndEggGame* opened = window.release();
     registry.Register(r.name, opened);
     return opened;
+}
+
+CWndEggGame* OpenFlashGameWindow(WebWindowRegistry& registry, CWnd* owner, const CKeyValueText& link,
+                                 const CUserObject& member)
+{
+    const int gameWidth = _wtoi(link.Lookup(u"width").c_str());
+    const int gameHeight = _wtoi(link.Lookup(u"height").c_str());
+    if (gameWidth <= 0 || gameHeight <= 0) return nullptr;
+    if (gameWidth > kLargestWindow - kFrameWidth || gameHeight > kLargestWindow - kFrameHeight) return nullptr;
+
+    WebGameWindowRequest r;
+    r.userId = member.userid;
+    r.owner = owner;
+    r.name = link.Lookup(u"gamekey");
+    r.title = link.Lookup(u"gametitle") + u"---" + member.nickname + u"(" +
+              plat::Utf8ToUtf16(std::to_string(member.userid)) + u")";
+    r.width = gameWidth + kFrameWidth;
+    r.height = gameHeight + kFrameHeight;
+    r.baseAddress = link.Lookup(u"gameurl");
+    r.secondAddress = link.Lookup(u"exchangeurl");
+    r.passwordDigest = PasswordDigest(member);
+    r.playerType = member.auxlevel2 == kPlayerTypeZeroLevel ? 0 : 1;
+    r.loginTicket = member.loginticket;
+    r.sessionKey = member.sessionkey;
+    return OpenWebGameWindow(registry, r);
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class CKeyValueText;
+class CUserObject;
 class CWndEggGame;
 
 // The lobby's game windows by name (case-sensitive). The registry owns every window it was
@@ -64,3 +66,12 @@ std::u16string WebGamePageAddress(const WebGameWindowRequest& request);
 // user id not above 0, or for a base address that is not an http or https page (it would receive
 // the login data). The window opened, or null.
 CWndEggGame* OpenWebGameWindow(WebWindowRegistry& registry, const WebGameWindowRequest& request);
+
+// A game link of the navigation page for `member`: the key/value text `link` gives the game key
+// ("gamekey"), title, the game's area ("width", "height"), its page ("gameurl") and exchange page
+// ("exchangeurl"). The window is the game's area plus the popup's frame (10 by 35 pixels), its
+// caption "<title>---<nickname>(<user id>)"; the member's level word 1000 plays as player type 0,
+// any other as 1. Nothing opens for a game area not above 0 either way or larger than a window
+// can be, and for whatever OpenWebGameWindow refuses. The window opened, or null.
+CWndEggGame* OpenFlashGameWindow(WebWindowRegistry& registry, CWnd* owner, const CKeyValueText& link,
+                                 const CUserObject& member);

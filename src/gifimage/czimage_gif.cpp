@@ -28,17 +28,18 @@ bool CzImage::Decode(CzFile* hFile, std::uint32_t imagetype)
     CzDecodeScope scope;
     if (imagetype == CXIMAGE_FORMAT_UNKNOWN || imagetype == CXIMAGE_FORMAT_GIF) {
         const long pos = hFile->Tell();
-        auto gif = std::make_unique<CzImageGIF>();
-        gif->CopyInfo(*this);
-        gif->info.pImage = nullptr;
-        gif->info.pGhost = nullptr;
-        if (gif->Decode(hFile)) {
-            if (Transfer(*gif, true)) return true;
+        // On the stack: the reader's buffers and code tables are allocated with it.
+        CzImageGIF gif;
+        gif.CopyInfo(*this);
+        gif.info.pImage = nullptr;
+        gif.info.pGhost = nullptr;
+        if (gif.Decode(hFile)) {
+            if (Transfer(gif, true)) return true;
             return false;
         }
         if (imagetype == CXIMAGE_FORMAT_GIF) {
-            info.nNumFrames = gif->info.nNumFrames;
-            SetLastError(gif->GetLastError());
+            info.nNumFrames = gif.info.nNumFrames;
+            SetLastError(gif.GetLastError());
             return false;
         }
         hFile->Seek(pos, SEEK_SET);
@@ -52,28 +53,16 @@ bool CzImage::Decode(CzFile* hFile, std::uint32_t imagetype)
 CzImageGIF::CzImageGIF()
     : CzImage(CXIMAGE_FORMAT_GIF), interlaced(false), iypos(0), istep(8), iheight(0), ipass(0), m_iter(nullptr),
       ibf(GIFBUFTAM + 1), ibfmax(0), curr_size(0), clear(0), ending(0), newcodes(0), top_slot(0), slot(0),
-      navail_bytes(0), nbits_left(0), m_tableUsed(0), m_ended(false), m_terminatorRead(false), loops(0),
-      bad_code_count(0)
+      navail_bytes(0), nbits_left(0), m_tableUsed(MAX_CODES + 1), m_lineSize(0), m_ended(false),
+      m_terminatorRead(false), loops(0), bad_code_count(0)
 {
     std::memset(m_gce, 0, sizeof(m_gce));
     std::memset(byte_buff, 0, sizeof(byte_buff));
     std::memset(m_comment, 0, sizeof(m_comment));
     info.dispmeth = 0;
-    buf = new std::uint8_t[GIFBUFTAM + 1];
-    stack = new std::uint8_t[MAX_CODES + 1];
-    suffix = new std::uint8_t[MAX_CODES + 1]();
-    prefix = new std::uint16_t[MAX_CODES + 1]();
-    lengths = new std::uint16_t[MAX_CODES + 1]();
 }
 
-CzImageGIF::~CzImageGIF()
-{
-    delete[] buf;
-    delete[] stack;
-    delete[] suffix;
-    delete[] prefix;
-    delete[] lengths;
-}
+CzImageGIF::~CzImageGIF() = default;
 
 int CzImageGIF::GetByte(CzFile* fp)
 {
@@ -154,16 +143,19 @@ int CzImageGIF::DecodeLzw(CzFile* fp, long linewidth, bool output)
     m_ended = false;
     m_terminatorRead = false;
     // Every image starts from cleared tables. Only the entries the last image wrote are cleared
-    // again (the rest are still zero): a small image no longer clears 20 KB. The stack needs no
-    // clearing, as only bytes pushed for the current code are ever read from it.
+    // again (the rest are still zero): a small image does not clear 20 KB.
     const std::size_t used = static_cast<std::size_t>(m_tableUsed);
     std::memset(suffix, 0, used);
     std::memset(prefix, 0, used * sizeof(std::uint16_t));
     std::memset(lengths, 0, used * sizeof(std::uint16_t));
 
-    std::unique_ptr<std::uint8_t[]> lineBuf(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(linewidth) + 1]);
-    if (!lineBuf) return -10;
-    std::uint8_t* const line = lineBuf.get();
+    const std::size_t lineSize = static_cast<std::size_t>(linewidth) + 1;
+    if (m_lineSize < lineSize) {
+        m_line.reset(new (std::nothrow) std::uint8_t[lineSize]);
+        m_lineSize = m_line ? lineSize : 0;
+        if (!m_line) return -10;
+    }
+    std::uint8_t* const line = m_line.get();
     // A zero-width image has no rows to fill; its codes are still consumed.
     const bool rows = output && linewidth > 0;
     // 8-bit rows are decoded straight into the image; 1- and 4-bit rows are packed by OutLine.
@@ -479,6 +471,58 @@ static void PasteRow(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, 
         if (src[i] != t) dst[i] = src[i];
 }
 
+// Spreads a packed row of `bytes` bytes at 1 or 4 bits into one index a byte (8 or 2 a byte, the
+// first pixel in the most significant bits), and packs it back. Straight-line per byte: a frame
+// is composed row by row instead of pixel by pixel.
+static void UnpackRow(const std::uint8_t* row, std::uint32_t bpp, std::size_t bytes, std::uint8_t* out)
+{
+    if (bpp == 1) {
+        for (std::size_t i = 0; i < bytes; ++i, out += 8) {
+            const unsigned b = row[i];
+            out[0] = static_cast<std::uint8_t>(b >> 7);
+            out[1] = static_cast<std::uint8_t>((b >> 6) & 1);
+            out[2] = static_cast<std::uint8_t>((b >> 5) & 1);
+            out[3] = static_cast<std::uint8_t>((b >> 4) & 1);
+            out[4] = static_cast<std::uint8_t>((b >> 3) & 1);
+            out[5] = static_cast<std::uint8_t>((b >> 2) & 1);
+            out[6] = static_cast<std::uint8_t>((b >> 1) & 1);
+            out[7] = static_cast<std::uint8_t>(b & 1);
+        }
+    } else {
+        for (std::size_t i = 0; i < bytes; ++i, out += 2) {
+            out[0] = static_cast<std::uint8_t>(row[i] >> 4);
+            out[1] = static_cast<std::uint8_t>(row[i] & 0x0F);
+        }
+    }
+}
+
+// Indices wider than the depth are masked to it, as a single pixel write would.
+static void PackRow(const std::uint8_t* in, std::uint32_t bpp, std::size_t bytes, std::uint8_t* row)
+{
+    if (bpp == 1) {
+        for (std::size_t i = 0; i < bytes; ++i, in += 8)
+            row[i] = static_cast<std::uint8_t>(((in[0] & 1) << 7) | ((in[1] & 1) << 6) | ((in[2] & 1) << 5) |
+                                               ((in[3] & 1) << 4) | ((in[4] & 1) << 3) | ((in[5] & 1) << 2) |
+                                               ((in[6] & 1) << 1) | (in[7] & 1));
+    } else {
+        for (std::size_t i = 0; i < bytes; ++i, in += 2)
+            row[i] = static_cast<std::uint8_t>(((in[0] & 0x0F) << 4) | (in[1] & 0x0F));
+    }
+}
+
+static bool Indexed(std::uint32_t bpp) { return bpp == 1 || bpp == 4 || bpp == 8; }
+
+// A row of an indexed image, one index a byte: the stored row itself at 8 bits, else spread into
+// `scratch` (room for every pixel of the stride).
+static std::uint8_t* IndexRow(const CzImage& image, std::uint32_t row, std::vector<std::uint8_t>& scratch)
+{
+    std::uint8_t* bits = image.GetBits(row);
+    if (image.GetBpp() == 8) return bits;
+    scratch.resize(static_cast<std::size_t>(image.GetEffWidth()) * 8);
+    UnpackRow(bits, image.GetBpp(), image.GetEffWidth(), scratch.data());
+    return scratch.data();
+}
+
 void CzImageGIF::MixFrame(CzImage& backup, long left, long top, long scrHeight)
 {
     const long fw = static_cast<long>(GetWidth());
@@ -489,19 +533,22 @@ void CzImageGIF::MixFrame(CzImage& backup, long left, long top, long scrHeight)
     const long base = scrHeight - top - fh;  // backup row of the frame's bottom row
     const long ystart = std::max(0L, base);
     const long yend = std::min(scrHeight - top - 1, bh - 1);
+    const long x0 = std::max(0L, left);
     const long xend = std::min(std::min(bw, left + fw), bw);
-    const bool fast = GetBpp() == 8 && backup.GetBpp() == 8;
+    const bool rows = Indexed(GetBpp()) && Indexed(backup.GetBpp());
+    std::vector<std::uint8_t> srcScratch, dstScratch;
     for (long y = ystart; y <= yend; ++y) {
         const long fy = y - base;
         if (fy < 0 || fy >= fh) continue;
-        if (fast) {
-            const long x0 = std::max(0L, left);
-            if (x0 < xend)
-                PasteRow(backup.GetBits(static_cast<std::uint32_t>(y)) + x0,
-                         GetBits(static_cast<std::uint32_t>(fy)) + (x0 - left), static_cast<std::size_t>(xend - x0),
-                         trans);
+        if (x0 >= xend) break;
+        if (rows) {
+            const std::uint8_t* src = IndexRow(*this, static_cast<std::uint32_t>(fy), srcScratch);
+            std::uint8_t* dst = IndexRow(backup, static_cast<std::uint32_t>(y), dstScratch);
+            PasteRow(dst + x0, src + (x0 - left), static_cast<std::size_t>(xend - x0), trans);
+            if (backup.GetBpp() != 8)
+                PackRow(dst, backup.GetBpp(), backup.GetEffWidth(), backup.GetBits(static_cast<std::uint32_t>(y)));
         } else {
-            for (long x = std::max(0L, left); x < xend; ++x) {
+            for (long x = x0; x < xend; ++x) {
                 const std::uint8_t v = BlindGetPixelIndex(x - left, fy);
                 if (v != trans) backup.BlindSetPixelIndex(x, y, v);
             }
@@ -519,9 +566,23 @@ bool CzImageGIF::Widen(CzImage& image, std::uint32_t bpp)
     wide.info.pGhost = nullptr;
     if (!wide.Create(image.GetWidth(), image.GetHeight(), bpp, image.GetType())) return false;
     wide.SetPalette(image.GetPalette(), image.GetNumColors());
-    for (long y = 0; y < static_cast<long>(image.GetHeight()); ++y)
-        for (long x = 0; x < static_cast<long>(image.GetWidth()); ++x)
-            wide.BlindSetPixelIndex(x, y, image.BlindGetPixelIndex(x, y));
+    const std::size_t width = image.GetWidth();
+    std::vector<std::uint8_t> scratch;
+    std::vector<std::uint8_t> spread(static_cast<std::size_t>(wide.GetEffWidth()) * 8, 0);
+    const bool rows = Indexed(image.GetBpp()) && Indexed(wide.GetBpp());
+    for (std::uint32_t y = 0; y < image.GetHeight(); ++y) {
+        if (!rows) {
+            for (long x = 0; x < static_cast<long>(width); ++x)
+                wide.BlindSetPixelIndex(x, static_cast<long>(y), image.BlindGetPixelIndex(x, static_cast<long>(y)));
+            continue;
+        }
+        // Only the image's own pixels move; the new row's padding stays as Create left it.
+        std::memcpy(spread.data(), IndexRow(image, y, scratch), width);
+        if (wide.GetBpp() == 8)
+            std::memcpy(wide.GetBits(y), spread.data(), width);
+        else
+            PackRow(spread.data(), wide.GetBpp(), wide.GetEffWidth(), wide.GetBits(y));
+    }
     image.Transfer(wide, false);
     return true;
 }

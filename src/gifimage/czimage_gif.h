@@ -5,7 +5,9 @@
 
 #include "gifimage/czimage.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class CzImageGIF : public CzImage {
 public:
@@ -60,22 +62,30 @@ private:
     long iypos, istep, iheight, ipass;
     CzRowIterator* m_iter;
 
-    long ibf;           // read buffer index
-    long ibfmax;        // read buffer fill
-    std::uint8_t* buf;  // GIFBUFTAM + 1 bytes
+    long ibf;     // read buffer index
+    long ibfmax;  // read buffer fill
 
     int curr_size, clear, ending, newcodes, top_slot, slot;
     int navail_bytes, nbits_left;
     std::uint8_t byte_buff[257];  // a data sub-block that straddles the read buffer's end
-    std::uint8_t* stack;          // MAX_CODES + 1
-    std::uint8_t* suffix;         // MAX_CODES + 1
-    std::uint16_t* prefix;        // MAX_CODES + 1
-    std::uint16_t* lengths;       // MAX_CODES + 1: string length of each code while the table is sound
     int m_tableUsed;              // suffix, prefix and lengths entries from here up are all zero
-    bool m_ended;                 // the LZW walk stopped at the end code or with every row filled
-    bool m_terminatorRead;        // the zero-length block ending the image data was consumed
+    // The row being decoded when it cannot go straight into the image; kept for the next image.
+    std::unique_ptr<std::uint8_t[]> m_line;
+    std::size_t m_lineSize;
+    bool m_ended;           // the LZW walk stopped at the end code or with every row filled
+    bool m_terminatorRead;  // the zero-length block ending the image data was consumed
 
     char m_comment[256];
     long loops;
     long bad_code_count;
+
+    // The buffers live in the object, which a decode keeps on its stack: a load allocates none
+    // of them. None is cleared up front: the read buffer is filled before it is read, the stack
+    // is read only where it was pushed, and the code tables are cleared by the first image
+    // (m_tableUsed starts at their full length).
+    std::uint8_t buf[GIFBUFTAM + 1];
+    std::uint8_t stack[MAX_CODES + 1];
+    std::uint8_t suffix[MAX_CODES + 1];
+    std::uint16_t prefix[MAX_CODES + 1];
+    std::uint16_t lengths[MAX_CODES + 1];  // string length of each code while the table is sound
 };

@@ -1,8 +1,8 @@
 // The lobby's web page address parts.
 #include "lobby/lobby_pages.h"
 
-#include "app/config_values.h"
 #include "foundation/util/file_utils.h"
+#include "lobby/wnd_login.h"
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
 #include "session/user_object.h"
@@ -27,6 +27,7 @@ std::u16string MemberQuery(const CUserObject& user, const char16_t* userKey, con
     query += u"&";
     query += passwordKey;
     query += u"=" + plat::Utf8ToUtf16(PasswordDigest(user)) + u"&usertype=";
-    AppendNumber(query, g_clientSettings.loginRequestKind);
+    // The kind of the login request that logged the member in.
+    AppendNumber(query, g_nLoginRequestKind);
     return query;
 }

@@ -7,6 +7,7 @@
 #include "foundation/util/browser.h"
 #include "lobby/lobby_pages.h"
 #include "lobby/wnd_change_line.h"
+#include "lobby/wnd_egg_game.h"
 #include "platform/base/text.h"
 #include "session/client_application.h"
 #include "session/user_object.h"
@@ -140,6 +141,13 @@ void CWndLobby::OpenFlashGame(const std::u16string& keyValueText)
 {
     if (keyValueText.empty()) return;
     m_keyValue.Parse(keyValueText);
+    if (CWndEggGame* open = m_gameWindows.Find(m_keyValue.Lookup(u"gamekey"))) {
+        const HWND hwnd = open->GetSafeHwnd();
+        if (hwnd && ::IsWindow(hwnd)) {
+            ::BringWindowToTop(hwnd);
+            return;
+        }
+    }
     if (m_openGame) m_openGame(*this, m_keyValue);
 }
 

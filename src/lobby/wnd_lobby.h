@@ -7,6 +7,7 @@
 // Which thread calls: the UI thread.
 #pragma once
 
+#include "app/web_game_windows.h"
 #include "lobby/key_value_text.h"
 #include "lobby/wnd_navigate.h"
 #include "lobby/wnd_room_list.h"
@@ -58,10 +59,15 @@ public:
     // Asks the frame to enter a room (from a room link, after the browser's callback returned).
     void EnterRoom(int roomId, int ownerId, std::uint32_t address, int port, const std::u16string& password);
     void SetEnterRoomHandler(EnterRoomHandler handler) { m_enterRoom = std::move(handler); }
-    // A web game link's key/value text: parsed, then handed to the game opener.
+    // A web game link's key/value text: parsed; the open window of its game key comes to the
+    // top, else the text goes to the game opener.
     void OpenFlashGame(const std::u16string& keyValueText);
     void SetGameOpener(GameOpener opener) { m_openGame = std::move(opener); }
     CKeyValueText& KeyValueText() { return m_keyValue; }
+    // The open game windows by game key; they go with the lobby.
+    WebWindowRegistry& GameWindows() { return m_gameWindows; }
+    // Has the room list reopen the saved page.
+    void ReopenSavedPage() { m_roomList.OpenGamePage(m_savedNumber, m_savedKind); }
 
     // The maximise button, taken at the end of creation; null before.
     CWnd* MaximizeButton() const { return m_maxButton; }
@@ -109,6 +115,7 @@ private:
     int m_savedNumber = 1;
     int m_savedKind = 0;
     CKeyValueText m_keyValue;
+    WebWindowRegistry m_gameWindows;
     CWndChangeLine* m_changeLine = nullptr;
     EnterRoomHandler m_enterRoom;
     GameOpener m_openGame;

@@ -32,6 +32,7 @@ public:
         if (message == WM_MOVE) ++moves;
         if (message == WM_TIMER) timers.push_back(wParam);
         if (message == WM_ROOM_CONNECT_LOST) ++losses;
+        if (message == WM_ROOM_OP_FAILED) opFailures.emplace_back(wParam, lParam);
         // A test that opens the room connection itself keeps the frame from logging in on it.
         if (message == WM_NET_CONNECT_RESULT && ignoreGreetings) return 0;
         return CMainFrame::WindowProc(message, wParam, lParam);
@@ -39,8 +40,9 @@ public:
     bool ignoreGreetings = false;
     std::vector<std::pair<WPARAM, LPARAM>> uploads;
     int moves = 0;
-    int losses = 0;                // room connection losses the frame heard
-    std::vector<UINT_PTR> timers;  // ids, one per expiry
+    int losses = 0;                                     // room connection losses the frame heard
+    std::vector<UINT_PTR> timers;                       // ids, one per expiry
+    std::vector<std::pair<WPARAM, LPARAM>> opFailures;  // WM_ROOM_OP_FAILED
 };
 
 class MainFrameTest : public ::testing::Test {

@@ -202,6 +202,28 @@ const std::vector<CorpusCase>& Corpus()
              s.frames.push_back(f3);
              return s;
          }},
+        {"two- and sixteen-colour frames pasted across byte edges, transparent and not",
+         [] {
+             // A 37-pixel screen (rows end inside a byte at 1 and 4 bits per pixel), frames at odd
+             // columns, each transparent index of a 2-colour frame, and a 16-colour frame that
+             // widens the screen from 1 to 4 bits before 2-colour frames land on it again.
+             GifSpec s = Spec(37, 11, gifref::GreyRamp(2));
+             s.frames.push_back(Frame(0, 0, 37, 11, 2, 120));
+             const struct {
+                 int left, top, width, height, colours, disposal, transparent;
+             } frames[] = {
+                 {3, 1, 9, 5, 2, 1, 0},   {13, 2, 19, 8, 2, 1, 1},  {5, 3, 23, 6, 16, 3, 9}, {1, 0, 35, 4, 2, 2, 1},
+                 {30, 7, 7, 4, 2, 0, -1}, {7, 5, 17, 5, 16, 1, -1}, {9, 2, 11, 7, 2, 1, 0},
+             };
+             std::uint32_t seed = 121;
+             for (const auto& f : frames) {
+                 FrameSpec frame = Frame(f.left, f.top, f.width, f.height, f.colours, seed++);
+                 if (f.colours != 2) frame.localMap = gifref::RandomMap(f.colours, seed++);
+                 frame.gce = Gce{f.disposal, 3, f.transparent};
+                 s.frames.push_back(frame);
+             }
+             return s;
+         }},
         {"transparency kept over earlier frames",
          [] {
              GifSpec s = Spec(16, 16, gifref::RandomMap(8, 40));

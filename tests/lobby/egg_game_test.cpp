@@ -7,6 +7,8 @@
 #include "community_web_client.h"
 
 #include "app/web_game_windows.h"
+#include "lobby/key_value_text.h"
+#include "session/user_object.h"
 #include "lobby/wnd_egg_game.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/ui/window_internal.h"
@@ -309,6 +311,58 @@ TEST_F(EggGame, RegistryRefusalsReplacementsAndDestruction)
         ClickControl(firstWindow, CWndEggGame::kCloseButton);
         ASSERT_TRUE(plat::ui::PumpUntil([&] { return !IsWindow(firstWindow); }, 5000));
         // The registry goes with its scope: every window destroyed once, every object deleted.
+    }
+    plat::ui::FlushDestroyedWidgets();
+    EXPECT_EQ(plat::ui::LiveWindowCount(), windowsBefore);
+}
+
+// A game link's key/value text as the navigation page sends it: which ones open a window, at
+// which size, under which caption.
+TEST_F(EggGame, GameLinkTextsOpenOnlyAWholeWebGame)
+{
+    CUserObject member(10001);
+    member.nickname = u"演示";
+    member.password = "demo123";
+    const std::u16string page = g_web->Url("/game.htm?game=egg");
+    struct Row {
+        const char* name;
+        std::u16string text;
+        bool opens;
+    };
+    const std::u16string tail = u"^gameurl^" + page + u"^exchangeurl^" + g_web->Url("/exchange.htm");
+    const std::vector<Row> rows = {
+        {"whole", u"gamekey^egg^gametitle^砸金蛋^width^400^height^300" + tail, true},
+        {"no gameurl", u"gamekey^egg^gametitle^砸金蛋^width^400^height^300", false},
+        {"no game key", u"gametitle^砸金蛋^width^400^height^300" + tail, false},
+        {"width 0", u"gamekey^egg^gametitle^砸金蛋^width^0^height^300" + tail, false},
+        {"no height", u"gamekey^egg^gametitle^砸金蛋^width^400" + tail, false},
+        {"negative width", u"gamekey^egg^gametitle^砸金蛋^width^-5^height^300" + tail, false},
+        {"beyond a window", u"gamekey^egg^gametitle^砸金蛋^width^99999999999^height^300" + tail, false},
+        {"file page", u"gamekey^egg^gametitle^砸金蛋^width^400^height^300^gameurl^file:///etc/passwd", false},
+        {"ftp page", u"gamekey^egg^gametitle^砸金蛋^width^400^height^300^gameurl^ftp://127.0.0.1/x", false},
+    };
+    CKeyValueText link;
+    ASSERT_EQ(link.SetDelimiters(u"{[^\r\n]+}\r\n"), 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WebWindowRegistry registry;
+        link.Parse(row.text);
+        CWndEggGame* game = OpenFlashGameWindow(registry, &owner.wnd, link, member);
+        EXPECT_EQ(game != nullptr, row.opens);
+        if (!game) {
+            EXPECT_EQ(registry.Size(), 0u);
+            EXPECT_EQ(plat::ui::LiveWindowCount(), windowsBefore);
+            continue;
+        }
+        RECT r{};
+        GetWindowRect(game->GetSafeHwnd(), &r);
+        EXPECT_EQ(r.right - r.left, 410);
+        EXPECT_EQ(r.bottom - r.top, 335);
+        char16_t caption[64] = {};
+        GetWindowTextW(game->GetSafeHwnd(), caption, 64);
+        EXPECT_EQ(std::u16string(caption), u"砸金蛋---演示(10001)");
+        EXPECT_EQ(game->PageUrl().substr(0, page.size()), page);
+        EXPECT_EQ(registry.Find(u"egg"), game);
     }
     plat::ui::FlushDestroyedWidgets();
     EXPECT_EQ(plat::ui::LiveWindowCount(), windowsBefore);

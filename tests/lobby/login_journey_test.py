@@ -8,7 +8,9 @@ as the member's keyboard and mouse and watched with xdotool and the servers' log
 
 Three runs of one tree: the first shows the age notice (confirmed with Enter), then the login
 window; Enter logs in as the saved demo account (the fake server checks the check code), the
-resource check shows and the main frame appears; the client is ended by SIGTERM. The second start
+resource check shows and the main frame appears, its lobby asking the web fixture for the room
+list with the member's credentials and for the navigation page with the member's line; the client
+is ended by SIGTERM. The second start
 shows no age notice (it was shown once) and the login window's close button (1063) is clicked;
 the third closes the login window as a window manager does. Each time every pid the script
 started (and the client) is gone.
@@ -16,7 +18,10 @@ With ORMA_SCREENSHOT_DIR set, each window met is saved there as a PNG.
 """
 import ctypes
 import ctypes.util
+import hashlib
+import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -299,6 +304,32 @@ class LoginJourneyTest(unittest.TestCase):
         self.assertIsNotNone(window, "no login window: %r\n%s" % (shown_windows(client), self.tree.output()))
         return window
 
+    def first_query(self, path):
+        """The query of the web fixture's first request for `path`, None before there is one."""
+        for line in self.tree.log("web_requests.log").splitlines():
+            try:
+                entry = json.loads(line)
+            except ValueError:
+                continue
+            if entry.get("path") == path:
+                return entry.get("query")
+        return None
+
+    def assert_first_lobby_requests(self):
+        """The lobby's first pages: the room list with the member's credentials and the navigation
+        page with the member's line, each with the time of the request."""
+        digest = hashlib.md5(b"demo123").hexdigest()
+        home = wait_for(lambda: self.first_query("/lobby/home.php"), 60)
+        nav = wait_for(lambda: self.first_query("/lobby/navigate.php"), 60)
+        self.assertIsNotNone(home, self.tree.log("web_requests.log"))
+        self.assertIsNotNone(nav, self.tree.log("web_requests.log"))
+        match = re.fullmatch(r"&userid=10001&password=%s&usertype=1&time=(\d+)" % digest, home)
+        self.assertIsNotNone(match, home)
+        self.assertLess(abs(int(match.group(1)) - time.time()), 600, home)
+        match = re.fullmatch(r"&time=(\d+)&nettype=([01])", nav)
+        self.assertIsNotNone(match, nav)
+        self.assertLess(abs(int(match.group(1)) - time.time()), 600, nav)
+
     def test_sigterm_after_logging_in_then_the_close_button_on_the_next_start(self):
         # First start: the age notice, confirmed with Enter.
         self.script = self.tree.start()
@@ -334,6 +365,7 @@ class LoginJourneyTest(unittest.TestCase):
         self.assertTrue(frame, "no main frame: %r" % shown_windows(client))
         self.assertIsNone(find_window(client, size=LOGIN_SIZE, bound=0))
         screenshot(frame[0], "main_frame")
+        self.assert_first_lobby_requests()
 
         os.kill(client, signal.SIGTERM)
         status = self.ended()
@@ -362,6 +394,54 @@ class LoginJourneyTest(unittest.TestCase):
         login = self.login_window(client)
         self.assertTrue(window_manager_close(login))
         self.assertEqual(self.ended(), 0, self.tree.output())
+        self.assert_all_stopped(pids)
+
+    def test_register_opens_the_registration_page_and_a_stalled_check_stays(self):
+        reg_size = (520, 420)
+        # The tree's own community file, the updater's download stalled: the check window stays
+        # while its worker waits (bounded), as on a slow line.
+        os.unlink(os.path.join(self.tree.top, "tests"))
+        for part in ("", "fixtures", "fixtures/fake_servers"):
+            src, dst = os.path.join(TOP, "tests", part), os.path.join(self.tree.top, "tests", part)
+            os.makedirs(dst, exist_ok=True)
+            for name in os.listdir(src):
+                if name not in ("fixtures", "fake_servers", "community.conf"):
+                    os.symlink(os.path.join(src, name), os.path.join(dst, name))
+        with open(os.path.join(TOP, "tests/fixtures/fake_servers/community.conf"), encoding="utf-8") as f:
+            text = f.read().replace("[web]\n", "[web]\nstall /update\\OMupdate.exe = 1\n", 1)
+        with open(os.path.join(self.tree.top, "tests/fixtures/fake_servers/community.conf"), "w",
+                  encoding="utf-8") as f:
+            f.write(text)
+        self.script = self.tree.start()
+        client = self.client_pid()
+        pids = self.tree.started()
+        pids["client"] = client
+        press(find_window(client, name="适龄提示"), "Return")
+        login = self.login_window(client)
+        # The register button (1090) opens the registration window with the community's page.
+        x, y, _, _ = window_geometry(login)
+        click(x + 262 + 35, y + 262 + 14)
+        reg = find_window(client, size=reg_size)
+        self.assertIsNotNone(reg, "no registration window: %r" % shown_windows(client))
+        self.assertTrue(wait_for(lambda: "/register.htm?from=client" in self.tree.log("web_requests.log"), 30),
+                        self.tree.log("web_requests.log"))
+        if SCREENSHOTS:
+            wait_for(lambda: False, 3)  # the page paints before the picture is taken
+        screenshot(reg, "registration")
+        self.assertTrue(window_manager_close(reg))
+        self.assertTrue(wait_for(lambda: find_window(client, size=reg_size, bound=0) is None, 30))
+        # Logging in: the check window shows its page and stays while the download stalls.
+        press(login, "Return")
+        check = find_window(client, size=CHECK_SIZE, bound=60)
+        self.assertIsNotNone(check, "no check window: %r" % shown_windows(client))
+        self.assertTrue(wait_for(lambda: "OMupdate.exe" in self.tree.log("web_requests.log"), 30),
+                        self.tree.log("web_requests.log"))
+        if SCREENSHOTS:
+            wait_for(lambda: False, 3)  # the page paints before the picture is taken
+        self.assertIsNotNone(find_window(client, size=CHECK_SIZE, bound=0))
+        screenshot(check, "check_stalled")
+        os.kill(client, signal.SIGTERM)
+        self.assertIn(self.ended(), (143, 0), self.tree.output())
         self.assert_all_stopped(pids)
 
 

@@ -10,9 +10,11 @@
 #include "platform/base/text.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/ui_loop.h"
+#include "platform/ui/web/web_engine.h"
 #include "platform/ui/window_internal.h"
 #include "session/client_application.h"
 #include "skinui/skinkit/skin_loader.h"
+#include "skinui/web/html_ctrl_creator.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -40,6 +42,7 @@
 #include <vector>
 
 #include "../platform/base/temp_dir.h"
+#include "closed_port.h"
 
 namespace logintest {
 
@@ -55,6 +58,8 @@ inline void StartQt()
     static int argc = 1;
     static char name[] = "login-test";
     static char* argv[] = {name, nullptr};
+    // The browser window class (the logo page, the registration page) exists only after this.
+    plat::ui::web::PrepareWebEngine();
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
     plat::ui::InstallMessagePump();
@@ -118,20 +123,6 @@ private:
     int m_port = 0;
 };
 
-// A loopback port with nothing listening: bound, then closed again.
-inline int ClosedPort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
 class World {
 public:
     // `loginPort`: where the pack's login hosts point. `webLines`: lines of the community file's
@@ -161,6 +152,8 @@ public:
         fs::create_directories(m_dir / "skins/ui", ec);
         plat::SetModuleFolder(m_dir.path());
         m_skinSet = SkinKit::SetSkinPath() == 0;
+        // As start-up does: the skins' HTML controls (the logo page) are made.
+        SkinKit::InstallHtmlCtrlCreator();
         COrmaApp::InitClientSettings(&theApp);
         CClientApplication::GetInstance()->Init();
         plat::ui::SetMessageBoxHook([this](const plat::ui::MessageBoxCall& call) {

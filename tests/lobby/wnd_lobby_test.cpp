@@ -11,6 +11,7 @@
 #include "app/mainframe/main_frame.h"
 #include "lobby/wnd_change_line.h"
 #include "lobby/wnd_lobby.h"
+#include "lobby/wnd_login.h"
 #include "platform/base/clock.h"
 #include "platform/ui/window_internal.h"
 #include "session/client_application.h"
@@ -105,7 +106,7 @@ protected:
         own->password = "秘密pw";
         // No navigation download from the frame (it would outlive the test).
         own->nettype = 2;
-        g_clientSettings.loginRequestKind = 1;
+        g_nLoginRequestKind = 1;
         SetText(g_clientSettings.lobbyRoomListPage, g_web->Url("/rooms.php?s=home"));
         SetText(g_clientSettings.navigationPage, g_web->Url("/nav.php?s=nav"));
         SetText(g_clientSettings.gamePage, g_web->Url("/game.php?s=game"));

@@ -11,6 +11,8 @@
 #include "platform/base/ini.h"
 #include "platform/sys/process.h"
 #include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/edit.h"
+#include "platform/ui/web/web_browser.h"
 #include "session/orma_tcp_client.h"
 #include "session/session_messages.h"
 #include "session/user_object.h"
@@ -19,6 +21,7 @@
 #include "login_world.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -324,6 +327,85 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"Maintenance", {}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- creation ----------------------------------------------------------------------------------
+
+// What a member meets: the remembered account with its masked password, "记住密码" ticked, the
+// automatic line, the version line, the final title, both extra buttons, and the logo page.
+TEST(Creation, ShowsTheRememberedAccountTheLineTheVersionAndTheLogoPage)
+{
+    FakeServer server;
+    ASSERT_TRUE(server.ok());
+    World world(server.loginPort(), false);
+    ASSERT_TRUE(world.ok());
+    RememberAlice(world);
+    std::ofstream(world.Path("skins/ui/loginlogo.htm")) << "<html><body><h1 id=logo>logo</h1></body></html>";
+    CWndLogin login;
+    const int result = RunModal(login, [&](HWND w) {
+        EXPECT_EQ(Text(w, kAccount), u"alice");
+        EXPECT_EQ(Text(w, kPassword), u"secret");
+        EXPECT_NE(::SendMessageW(GetDlgItem(w, kPassword), EM_GETPASSWORDCHAR, 0, 0), 0);
+        EXPECT_EQ(::SendMessageW(GetDlgItem(w, 1085), BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_EQ(Text(w, kLine), u"自动");
+        EXPECT_EQ(Text(w, kStatus), kVersionLine);
+        char16_t title[64] = {};
+        ::GetWindowTextW(w, title, 64);
+        EXPECT_EQ(std::u16string(title), u"Tolve视频社区");
+        for (int id : {kLogin, kLogin2, 1090}) EXPECT_TRUE(::IsWindowVisible(GetDlgItem(w, id))) << id;
+        for (int id : {kLogin, kLogin2}) EXPECT_TRUE(::IsWindowEnabled(GetDlgItem(w, id))) << id;
+        // The HTML control's browser fills it.
+        const HWND logo = ::GetWindow(GetDlgItem(w, 1088), GW_CHILD);
+        ASSERT_NE(logo, nullptr);
+        const std::string expected = world.Path("skins/ui/loginlogo.htm");
+        auto location = [&] { return Narrow(plat::ui::web::BrowserLocation(logo)); };
+        EXPECT_TRUE(Pump([&] {
+            const std::string at = location();
+            return at.size() >= expected.size() &&
+                   at.compare(at.size() - expected.size(), expected.size(), expected) == 0;
+        })) << location();
+        Click(w, 1063);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(world.boxes.empty());
+}
+
+// ---- the line combo -----------------------------------------------------------------------------
+
+// The line the window starts with follows the saved "OMNetEdition": a text naming "联通" picks the
+// second line, else one naming "电信" the first, anything else the automatic line.
+TEST(LineCombo, FollowsTheSavedEdition)
+{
+    struct Row {
+        const char16_t* saved;  // null: no key at all
+        LRESULT selected;
+    } rows[] = {
+        {u"联通", 1}, {u"电信", 0}, {u"自动", 2},         {nullptr, 2},
+        {u"", 2},     {u"网通", 2}, {u"中国联通宽带", 1}, {u"电信+联通", 1},  // "联通" is looked for first
+    };
+    FakeServer server;
+    ASSERT_TRUE(server.ok());
+    World world(server.loginPort(), false);
+    ASSERT_TRUE(world.ok());
+    const std::u16string settings = plat::Utf8ToUtf16(world.Path("usersetting.ini"));
+    for (const Row& row : rows) {
+        std::ofstream(world.Path("usersetting.ini"), std::ios::binary | std::ios::trunc) << "\xFF\xFE";
+        if (row.saved) WritePrivateProfileStringW(u"ROOMFONT", u"OMNetEdition", row.saved, settings.c_str());
+        CWndLogin login;
+        LRESULT selected = -5;
+        std::u16string shown;
+        const int result = RunModal(login, [&](HWND w) {
+            selected = ::SendMessageW(GetDlgItem(w, kLine), CB_GETCURSEL, 0, 0);
+            shown = Text(w, kLine);
+            Click(w, 1063);
+        });
+        const std::string name = row.saved ? Narrow(row.saved) : "(none)";
+        EXPECT_EQ(result, 0) << name;
+        EXPECT_EQ(selected, row.selected) << name;
+        const char16_t* items[] = {u"电信", u"联通", u"自动"};
+        EXPECT_EQ(shown, items[row.selected]) << name;
+    }
+    EXPECT_TRUE(server.Received("login", 0x1002).empty());
+}
+
 // ---- the updater ------------------------------------------------------------------------------
 
 // A process of that name runs already: the accepted login starts no second one.
@@ -334,14 +416,19 @@ TEST(Updater, NotStartedWhenOneRuns)
     World world(server.loginPort(), true);
     ASSERT_TRUE(world.ok());
     RememberAlice(world);
-    ::setenv("ORMA_UPDATER", ORMA_UPDATER_STUB, 1);
+    // A copy under a name of its own: the updater tests that run beside this one end every
+    // process named after their updater, which would take this holder with them.
+    const std::string updater = world.Path("omupdhold");
+    std::filesystem::copy_file(ORMA_UPDATER_STUB, updater);
+    std::filesystem::permissions(updater, std::filesystem::perms::owner_all);
+    ::setenv("ORMA_UPDATER", updater.c_str(), 1);
     ::setenv("OMUPDATE_LOG", world.Path("updater.log").c_str(), 1);
     const pid_t holder = ::fork();
     if (holder == 0) {
-        ::execl(ORMA_UPDATER_STUB, "omupdate", "--hold", static_cast<char*>(nullptr));
+        ::execl(updater.c_str(), "omupdhold", "--hold", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    ASSERT_TRUE(Pump([] { return plat::IsProcessNameRunning("omupdate"); }));
+    ASSERT_TRUE(Pump([] { return plat::IsProcessNameRunning("omupdhold"); }));
     CWndLogin login;
     const int result = RunModal(login, [&](HWND w) { Click(w, kLogin); });
     ::kill(holder, SIGTERM);
@@ -394,6 +481,29 @@ TEST(Updater, NewVersionStartsItWithStarOneAndTheClientEndsWith255)
     EXPECT_EQ(line.substr(line.size() - 4), "\t*1\n") << line;
     EXPECT_EQ(line.rfind("*3.6.1.8\t*" + world.folder() + "\t", 0), 0u) << line;
     EXPECT_EQ(ReadText(boxLog), "");
+}
+
+// Without ORMA_UPDATER an accepted login starts nothing, and one log line says so.
+TEST(Updater, NoneConfiguredStartsNothingAndSaysSo)
+{
+    sessiontest::FakeServer server;
+    ASSERT_TRUE(server.ok());
+    World world(server.loginPort(), true);
+    ASSERT_TRUE(world.ok());
+    RememberAlice(world);
+    ::unsetenv("ORMA_UPDATER");
+    ::setenv("OMUPDATE_LOG", world.Path("updater.log").c_str(), 1);
+    CWndLogin login;
+    ::testing::internal::CaptureStderr();
+    const int result = RunModal(login, [&](HWND w) { Click(w, kLogin); });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 1) << server.Log();
+    EXPECT_TRUE(server.WaitLog("checkcode=ok account=alice"));
+    const std::string line = "orma: no updater configured (ORMA_UPDATER is not set): nothing started\n";
+    std::size_t count = 0;
+    for (std::size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << err;
+    EXPECT_FALSE(fs::exists(world.Path("updater.log")));
 }
 
 }  // namespace

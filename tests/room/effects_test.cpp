@@ -7,11 +7,8 @@
 #include "room/wnd_play_sound.h"
 #include "room/wnd_text_out.h"
 
-#include "platform/base/clock.h"
-#include "platform/ui/ui_loop.h"
-#include "platform/ui/window_internal.h"
+#include "effects_fixture.h"
 
-#include <QApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -30,37 +27,15 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 constexpr char16_t kParentClass[] = u"EffectsTestParent";
 
-class Effects : public ::testing::Test {
+class Effects : public room_test::EffectsFixture {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "room-effects-test";
-        static char* argv[] = {name, nullptr};
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-        plat::ui::InstallMessagePump();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-        wc.lpszClassName = kParentClass;
-        RegisterClassW(&wc);
+        StartApplication("room-effects-test", kParentClass, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
     }
     void SetUp() override
     {
-        ASSERT_TRUE(
-            parent.CreateEx(0, kParentClass, u"room", WS_POPUP | WS_VISIBLE, CRect(100, 80, 700, 580), nullptr, 0));
-        plat::ui::PumpMessages();
-    }
-    void TearDown() override
-    {
-        if (parent.GetSafeHwnd()) parent.DestroyWindow();
-        plat::ui::FlushDestroyedWidgets();
-    }
-    void Tick(std::uint64_t ms)
-    {
-        clock.Advance(ms);
+        ASSERT_TRUE(CreateParent(kParentClass, CRect(100, 80, 700, 580)));
         plat::ui::PumpMessages();
     }
     static CRect WindowRectOf(const CWnd& w)
@@ -69,10 +44,6 @@ protected:
         w.GetWindowRect(&r);
         return r;
     }
-
-    plat::ManualClock clock;
-    plat::ScopedClock scopedClock{clock};
-    CWnd parent;
 };
 
 // The outline's extent as the window places it: glyphs moved to the window's corner.

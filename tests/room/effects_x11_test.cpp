@@ -4,16 +4,12 @@
 #include "room/wnd_bling_rect.h"
 #include "room/wnd_text_out.h"
 
-#include "platform/base/clock.h"
-#include "platform/ui/ui_loop.h"
-#include "platform/ui/window_internal.h"
+#include "effects_fixture.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -25,34 +21,17 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 constexpr char16_t kParentClass[] = u"EffectsX11Parent";
 const QColor kBlue(0, 0, 255);
 
-class EffectsX11 : public ::testing::Test {
+class EffectsX11 : public room_test::EffectsFixture {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "room-effects-x11-test";
-        static char* argv[] = {name, nullptr};
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-        plat::ui::InstallMessagePump();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = CreateSolidBrush(RGB(0, 0, 255));
-        wc.lpszClassName = kParentClass;
-        RegisterClassW(&wc);
+        StartApplication("room-effects-x11-test", kParentClass, CreateSolidBrush(RGB(0, 0, 255)));
     }
     void SetUp() override
     {
-        ASSERT_TRUE(
-            parent.CreateEx(0, kParentClass, u"room", WS_POPUP | WS_VISIBLE, CRect(60, 60, 560, 460), nullptr, 0));
+        ASSERT_TRUE(CreateParent(kParentClass, CRect(60, 60, 560, 460)));
         ASSERT_TRUE(
             plat::ui::PumpUntil([&] { return Screen(CRect(100, 100, 110, 110)).pixelColor(5, 5) == kBlue; }, 10000));
-    }
-    void TearDown() override
-    {
-        parent.DestroyWindow();
-        plat::ui::FlushDestroyedWidgets();
     }
     static QImage Screen(const CRect& r)
     {
@@ -62,11 +41,6 @@ protected:
     {
         if (const char* dir = std::getenv("ORMA_EFFECTS_SHOT_DIR"))
             image.save(QString::fromUtf8(dir) + QLatin1Char('/') + QLatin1String(name));
-    }
-    void Tick(std::uint64_t ms)
-    {
-        clock.Advance(ms);
-        plat::ui::PumpMessages();
     }
     // Lets the X server show what the windows painted: until the area holds `colour` somewhere.
     static bool Shows(const CRect& area, const QColor& colour)
@@ -81,10 +55,6 @@ protected:
             },
             10000);
     }
-
-    plat::ManualClock clock;
-    plat::ScopedClock scopedClock{clock};
-    CWnd parent;
 };
 
 TEST_F(EffectsX11, TheRisingTextShowsItsGlyphsAlone)

@@ -57,12 +57,13 @@ bool HasEntry(const std::vector<MsgMapEntry>& entries, UINT message)
     return false;
 }
 
-// The frame's own entries, then one for every number of the table that reaches the frame and
+// The frame's own entries, its media entries (room_media.cpp), then one for every number of the table that reaches the frame and
 // has none, then the end marker.
-std::vector<MsgMapEntry> WithTableEntries(const MsgMapEntry* own)
+std::vector<MsgMapEntry> WithTableEntries(const MsgMapEntry* own, const MsgMapEntry* media)
 {
     std::vector<MsgMapEntry> entries;
     for (const MsgMapEntry* e = own; e->thunk; ++e) entries.push_back(*e);
+    for (const MsgMapEntry* e = media; e->thunk; ++e) entries.push_back(*e);
     for (std::size_t row = 0; row < mainframe::kMessageTableSize; ++row) {
         const mainframe::MessageRow& r = mainframe::kMessageTable[row];
         if (r.receiver != mainframe::Receiver::MainFrame || HasEntry(entries, r.number)) continue;
@@ -93,7 +94,7 @@ const MsgMap* CMainFrame::GetThisMessageMap()
                                 ON_MESSAGE(WM_ROOM_DISCONNECTED, OnRoomDisconnected)
                                     ON_MESSAGE(WM_ROOM_DISCONNECTED_005, OnRoomDisconnected005){0, 0, 0, 0, nullptr},
     };
-    static const std::vector<MsgMapEntry> entries = WithTableEntries(own);
+    static const std::vector<MsgMapEntry> entries = WithTableEntries(own, MediaMessageEntries());
     static const MsgMap map = {&SkinKit::CSkinBaseWnd::GetThisMessageMap, entries.data()};
     return &map;
 }
@@ -143,6 +144,10 @@ int CMainFrame::OnCreate(CREATESTRUCTW* cs)
             EnterRoom(static_cast<DWORD>(roomId), static_cast<DWORD>(ownerId), address, static_cast<WORD>(port),
                       password.c_str());
         });
+    // A game link of the navigation page opens the member's game window, kept by the lobby.
+    m_lobby.SetGameOpener([](CWndLobby& lobby, const CKeyValueText& link) {
+        if (const CUserObject* own = OwnUser()) OpenFlashGameWindow(lobby.GameWindows(), &lobby, link, *own);
+    });
     if (!m_lobby.Create(nullptr, nullptr, kChildStyle, CRect(0, 0, 0, 0), this, CWndLobby::kControlId)) return -1;
 
     EnableDragResize(TRUE);
@@ -244,7 +249,10 @@ void CMainFrame::ShowLobby()
         m_roomWindow->ShowWindow(SW_HIDE);
         m_roomHidden = 1;
     }
-    if (m_lobby.GetSafeHwnd()) m_lobby.ShowWindow(SW_SHOW);
+    if (m_lobby.GetSafeHwnd()) {
+        m_lobby.ShowWindow(SW_SHOW);
+        if (m_roomWindow) m_lobby.ReopenSavedPage();
+    }
 }
 
 void CMainFrame::ToggleMaximize()

@@ -26,6 +26,7 @@ class CClientRoomObject;
 class CWndMainRoom;
 class CWndRoomPasswd;
 class CWndWaitToJoinRoom;
+struct VideoCallRecord;
 
 // The frame's timers.
 constexpr UINT_PTR kTimerReconnect = 101112;
@@ -72,6 +73,31 @@ public:
     int SetUpRoom();
     // The own microphone state: kinds 0-4 (0x0001, 0x0100, 0x0200, 0x0400, 0); others nothing.
     void SetMicState(int kind);
+    // ---- microphone, private video calls and media settings (room_media.cpp) ----
+    // A call request to `targetId` (kind 1, action "2"); `extra` (the room id) travels as the
+    // caller value. Nothing for 0, without the own user, or to the own member.
+    void RequestVideoCall(DWORD targetId, DWORD extra);
+    // The same with kind 3 and the action code (3 with "2": the member stops sending).
+    void SendVideoCallSignal(DWORD targetId, DWORD extra, int actionCode);
+    // The message-map entries of these handlers, ended by an empty entry.
+    static const MsgMapEntry* MediaMessageEntries();
+    LRESULT OnVideoCallRequest(WPARAM wParam, LPARAM lParam);
+    // wParam 0 accepts the clicked call (result 0), anything else refuses it (result 1); the
+    // record stays its sender's.
+    LRESULT OnVideoCallAccept(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMicStateChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMediaServersChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMediaSetVideoDevice(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMediaSetPlayback(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMediaSetClosed(WPARAM wParam, LPARAM lParam);
+    LRESULT OnChatInput7457(WPARAM wParam, LPARAM lParam);
+    LRESULT OnChatInput7458(WPARAM wParam, LPARAM lParam);
+    void OnIncomingVideoCall(VideoCallRecord& record);
+    bool IsOpenRoom(DWORD roomId) const;
+    void AppendPrivateLine(const std::u16string& html);
+    // Sends the own media to the caller: the send set, then the camera and the microphone when on.
+    void StartSendingTo(DWORD callerId);
+    // ---- end of microphone, calls and media settings ----
     CWndWaitToJoinRoom* WaitWindow() const { return m_waitWindow; }
     DWORD CurrentRoomId() const { return m_roomId; }
     const std::u16string& RoomPassword() const { return m_roomPassword; }

@@ -520,6 +520,7 @@ void CMainFrame::LeaveRoom(int sendLeave)
         delete m_roomWindow;
         m_roomWindow = nullptr;
         m_roomHidden = 1;
+        if (m_lobby.GetSafeHwnd()) m_lobby.ReopenSavedPage();
     }
     SetStage(kStageNone);
 }

@@ -102,6 +102,8 @@ public:
     bool MicrophoneSending() const { return micSending_; }
     void SetIncomingVideoOff(bool off) { incomingVideoOff_ = off; }
     void SetIncomingAudioMuted(bool muted) { incomingAudioMuted_ = muted; }
+    bool IncomingVideoOff() const { return incomingVideoOff_; }
+    bool IncomingAudioMuted() const { return incomingAudioMuted_; }
 
     bool CaptureBuilt() const { return captureBuilt_; }
     bool AudioReady() const { return audioReady_; }

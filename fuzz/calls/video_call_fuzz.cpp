@@ -1,0 +1,95 @@
+// Arbitrary video-call records through the invitation and acceptance builders. The input is the
+// 580-byte record (zero-padded), then a nickname (UTF-8) up to a zero byte, then a host text.
+// Checks: an invitation holds exactly the markup of the fixed text (the nickname adds no '<',
+// '>', '"' or '\'' and no '&' that starts anything but an entity of its own), both links keep
+// to the link grammar and read back as the record; an acceptance text is "<n>/<host>:<port>"
+// within its 513 bytes.
+#include "app/mainframe/room_media.h"
+#include "chat/vcx_link.h"
+#include "platform/base/text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const std::string& detail)
+{
+    std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+std::size_t Count(const std::u16string& s, char16_t c)
+{
+    return static_cast<std::size_t>(std::count(s.begin(), s.end(), c));
+}
+
+// The markup of a line built for a plain nickname and the same record.
+struct Shape {
+    std::size_t lt, gt, quotes, apostrophes;
+};
+Shape ShapeOf(const std::u16string& s) { return {Count(s, u'<'), Count(s, u'>'), Count(s, u'"'), Count(s, u'\'')}; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > 8 * 1024) return 0;
+    VideoCallRecord record;
+    std::memset(&record, 0, sizeof record);
+    std::memcpy(&record, data, std::min(size, sizeof record));
+    std::string rest = size > sizeof record
+                           ? std::string(reinterpret_cast<const char*>(data) + sizeof record, size - sizeof record)
+                           : std::string();
+    const std::size_t zero = rest.find('\0');
+    const std::u16string nickname = plat::Utf8ToUtf16(rest.substr(0, zero));
+    const std::string host = zero == std::string::npos ? std::string() : rest.substr(zero + 1);
+
+    std::u16string line, plain;
+    const bool built = videocall::BuildInvitationLine(record, nickname, 2002, line);
+    const bool plainBuilt = videocall::BuildInvitationLine(record, u"n", 2002, plain);
+    if (built != plainBuilt) Fail("nickname changed the outcome", plat::Utf16ToUtf8(nickname));
+    std::string link;
+    if (videocall::BuildCallLink(record, link) != built) Fail("link and line disagree", link);
+    if (built) {
+        const Shape a = ShapeOf(line), b = ShapeOf(plain);
+        if (a.lt != b.lt || a.gt != b.gt || a.quotes != b.quotes || a.apostrophes != b.apostrophes)
+            Fail("unescaped markup", plat::Utf16ToUtf8(line));
+        const std::u16string wide = plat::Utf8ToUtf16(link);
+        if (!IsWellFormedVcxLink(wide) || !IsWellFormedVcxLink(wide + u"refuse;"))
+            Fail("link outside the grammar", link);
+        if (line.find(u"<a href=" + wide + u" onclick=") == std::u16string::npos ||
+            line.find(u"<a href=" + wide + u"refuse; onclick=") == std::u16string::npos)
+            Fail("links missing", plat::Utf16ToUtf8(line));
+        VideoCallRecord back;
+        bool refuse = true;
+        if (!ParseVcxLink(wide, back, refuse) || refuse) Fail("link unreadable", link);
+        if (videocall::CallId(back) != videocall::CallId(record) ||
+            videocall::MediaType(back) != videocall::MediaType(record))
+            Fail("texts changed", link);
+        for (std::size_t offset : {vcxoffset::kSeq, vcxoffset::kVcbId, vcxoffset::kCaller, vcxoffset::kCallee,
+                                   vcxoffset::kAction, vcxoffset::kHost, vcxoffset::kPort}) {
+            if (videocall::Word(back, offset) != videocall::Word(record, offset)) Fail("number changed", link);
+        }
+    }
+
+    VideoCallRecord accepted = record;
+    const std::uint32_t port = size >= 4 ? static_cast<std::uint32_t>(data[size - 1]) * 257u : 0u;
+    if (videocall::RewriteAcceptText(accepted, host, port)) {
+        const std::string text = videocall::MediaType(accepted);
+        const std::string expected =
+            std::to_string(videocall::ActionCode(record)) + "/" + host + ":" + std::to_string(static_cast<int>(port));
+        if (text != expected) Fail("accept text", text + " vs " + expected);
+        if (text.size() >= videocall::kAcceptTextBytes) Fail("accept text too long", text);
+        if (std::memcmp(&accepted, &record, offsetof(VideoCallRecord, action)) != 0 ||
+            std::memcmp(&accepted.kind, &record.kind, sizeof record - offsetof(VideoCallRecord, kind)) != 0)
+            Fail("accept changed other fields", text);
+    } else if (std::memcmp(&accepted, &record, sizeof record) != 0) {
+        Fail("refused accept changed the record", host);
+    }
+    return 0;
+}
