@@ -6,6 +6,7 @@
 #include "platform/ui/web/variant.h"
 #include "session/client_application.h"
 #include "session/user_object.h"
+#include "skinui/framed_fill.h"
 
 namespace {
 
@@ -67,22 +68,7 @@ void CWndNavigate::OnDraw(CDC* dc, const CRect&)
     CRect client;
     GetClientRect(&client);
     if (client.IsRectEmpty()) return;
-    HDC mem = CreateCompatibleDC(dc->GetSafeHdc());
-    HBITMAP bitmap = CreateCompatibleBitmap(dc->GetSafeHdc(), client.Width(), client.Height());
-    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
-    HPEN pen = CreatePen(PS_SOLID, 1, kBorderColour);
-    HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
-    HGDIOBJ oldPen = SelectObject(mem, pen);
-    HGDIOBJ oldBrush = SelectObject(mem, brush);
-    Rectangle(mem, 0, 0, client.Width(), client.Height());
-    BitBlt(dc->GetSafeHdc(), 0, 0, client.Width(), client.Height(), mem, 0, 0, SRCCOPY);
-    SelectObject(mem, oldBrush);
-    SelectObject(mem, oldPen);
-    SelectObject(mem, oldBitmap);
-    DeleteObject(brush);
-    DeleteObject(pen);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
+    PaintFramedFill(dc, client.Width(), client.Height(), kBorderColour, RGB(255, 255, 255));
 }
 
 LRESULT CWndNavigate::OnWebNavigate(WPARAM wParam, LPARAM lParam)

@@ -1,6 +1,7 @@
 #include "skinui/web/wnd_web_browser.h"
 
 #include "foundation/util/net_utils.h"
+#include "skinui/framed_fill.h"
 #include "skinui/skin_colour_lookup.h"
 
 namespace {
@@ -133,22 +134,7 @@ void CWndWebBrowser::OnDraw(CDC* dc, const CRect&)
     if (client.IsRectEmpty()) return;
     // Read at every paint: the skin's colours may change while the pane lives.
     const COLORREF colour = ScrollBarBackgroundColour();
-    HDC mem = CreateCompatibleDC(dc->GetSafeHdc());
-    HBITMAP bitmap = CreateCompatibleBitmap(dc->GetSafeHdc(), client.Width(), client.Height());
-    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HBRUSH brush = CreateSolidBrush(colour);
-    HGDIOBJ oldPen = SelectObject(mem, pen);
-    HGDIOBJ oldBrush = SelectObject(mem, brush);
-    Rectangle(mem, 0, 0, client.Width(), client.Height());
-    BitBlt(dc->GetSafeHdc(), 0, 0, client.Width(), client.Height(), mem, 0, 0, SRCCOPY);
-    SelectObject(mem, oldBrush);
-    SelectObject(mem, oldPen);
-    SelectObject(mem, oldBitmap);
-    DeleteObject(brush);
-    DeleteObject(pen);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
+    PaintFramedFill(dc, client.Width(), client.Height(), colour, colour);
 }
 
 std::unique_ptr<CWndWebBrowser> CreateWebBrowserPane(CWnd* parent, const RECT& rect, UINT id)
