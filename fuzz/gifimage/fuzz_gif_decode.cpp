@@ -67,6 +67,11 @@ std::uint32_t ScreenPixels(const std::uint8_t* data, std::size_t size)
 
 }  // namespace
 
+// A chunk an input frees stays poisoned for the rest of that input with room to spare: one input
+// allocates at most the 8 MB decode budget twice and a few small draws. The default 256 MB only
+// costs fresh pages (a page fault each) while it fills, a large part of a short run's time.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool once = [] {
