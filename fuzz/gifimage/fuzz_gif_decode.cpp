@@ -3,13 +3,17 @@
 //
 // Inputs whose screen is larger than 64 x 64 pixels are passed over: every decode fills, copies
 // and composes whole screens and every smoothed draw averages every pixel of one, so a few
-// megapixel screens held the target to a couple of dozen inputs a second. The decoding and
-// drawing logic is the same at any size; the decoder's memory cap has tests of its own.
+// megapixel screens held the target to a couple of dozen inputs a second. The screen is found by
+// walking the blocks as the reader does (a 0 x 0 screen takes the first image's size, and the
+// reader passes over stray bytes before it), and what the first load composed is checked again.
+// The decoding and drawing logic is the same at any size; the decoder's memory cap has tests of
+// its own.
 //
-// Drawing is what most of an input's time went to, and it repeats itself: a frame is drawn the
-// same way whatever its place in the animation, so only the first few are drawn, and the smoothed
-// draws, which average every screen pixel under the drawn rectangle, are clipped to a few target
-// pixels at the corners (where the sampling runs past the picture's edges) instead of the whole.
+// Drawing repeats itself: a frame is drawn the same way whatever its place in the animation, so
+// only the first two are drawn, and the smoothed draws, which average every screen pixel under
+// the drawn rectangle, are clipped to a few target pixels at the corners (where the sampling runs
+// past the picture's edges) instead of the whole. The target and its context are made once and
+// only repainted per input.
 #include "gifimage/czimage.h"
 #include "platform/gdi/gdi_internal.h"
 
@@ -22,13 +26,14 @@
 namespace {
 
 constexpr std::uint32_t kMaxScreenPixels = 64 * 64;
-constexpr long kDrawnFrames = 4;
+constexpr long kDrawnFrames = 2;
 
 std::uint32_t Le16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]) | (p[1] << 8); }
 
 // The screen the decoder will compose on: the logical screen's size or, when that is 0 x 0, the
-// first image's (found by walking past the colour table and any extensions before it). 0 when
-// the input ends before it says.
+// first image's. The blocks before it are walked as the reader walks them (zero bytes passed over,
+// stray bytes up to the next zero skipped, a control extension's four bytes read whatever its
+// size byte says). 0 when the input ends or stops the walk before it says.
 std::uint32_t ScreenPixels(const std::uint8_t* data, std::size_t size)
 {
     if (size < 13) return 0;
@@ -36,10 +41,24 @@ std::uint32_t ScreenPixels(const std::uint8_t* data, std::size_t size)
     if (w != 0 || h != 0) return w * h;
     std::size_t pos = 13;
     if (data[10] & 0x80) pos += 3u * (2u << (data[10] & 7));
+    bool skip = false;
     while (pos < size) {
-        if (data[pos] == ',') return pos + 9 <= size ? Le16(data + pos + 5) * Le16(data + pos + 7) : 0;
-        if (data[pos] != '!') return 0;
-        pos += 2;  // introducer and label, then sub-blocks up to the terminator
+        const std::uint8_t ch = data[pos++];
+        if (skip) {
+            skip = ch != 0;
+            continue;
+        }
+        if (ch == ',') return pos + 8 <= size ? Le16(data + pos + 4) * Le16(data + pos + 6) : 0;
+        if (ch == ';') return 0;
+        if (ch == 0) continue;
+        if (ch != '!') {
+            skip = true;
+            continue;
+        }
+        if (pos >= size) return 0;
+        const std::uint8_t label = data[pos++];
+        if (label == 0xF9) pos += 5;  // size byte and the four data bytes
+        if (label == 0xFF && (pos >= size || data[pos] != 11)) return 0;
         while (pos < size && data[pos] != 0) pos += 1u + data[pos];
         ++pos;
     }
@@ -47,6 +66,11 @@ std::uint32_t ScreenPixels(const std::uint8_t* data, std::size_t size)
 }
 
 }  // namespace
+
+// A chunk an input frees stays poisoned for the rest of that input with room to spare: one input
+// allocates at most the 8 MB decode budget twice and a few small draws. The default 256 MB only
+// costs fresh pages (a page fault each) while it fills, a large part of a short run's time.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -62,6 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CzMemFile file(bytes.data(), static_cast<long>(bytes.size()));
         if (!probe.Decode(&file, CXIMAGE_FORMAT_UNKNOWN)) return 0;
     }
+    // The walk above mirrors the reader's; what it composed is the last word.
+    if (static_cast<std::uint64_t>(probe.GetWidth()) * probe.GetHeight() > kMaxScreenPixels) return 0;
     const long frames = probe.GetNumFrames();
     CzImage all;
     all.SetRetrieveAllFrames(true);
@@ -69,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CzMemFile file(bytes.data(), static_cast<long>(bytes.size()));
     all.Decode(&file, CXIMAGE_FORMAT_GIF);
 
-    QImage target(24, 16, QImage::Format_RGB32);
+    static QImage target(24, 16, QImage::Format_RGB32);
+    static const HDC dc = plat::CreateImageDC(&target);
     target.fill(0xFF336699u);
-    HDC dc = plat::CreateImageDC(&target);
     RECT clip{4, 3, 20, 12};
     for (long i = 0; i < all.GetNumFrames() && i < kDrawnFrames; ++i) {
         CzImage* f = all.GetFrameImage(i);
@@ -83,6 +109,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         shown.Draw(dc, 0, 0, 7, 5, &clip, true);
     }
     for (RECT corner : {RECT{0, 0, 4, 3}, RECT{20, 13, 24, 16}}) all.Draw(dc, 0, 0, 24, 16, &corner, true);
-    DeleteDC(dc);
     return 0;
 }
