@@ -296,7 +296,11 @@ protected:
         Enter();
         ASSERT_TRUE(Entered()) << m_server->Log();
         // The entry's own microphone request has had its answer.
-        ASSERT_TRUE(Wait([&] { return m_server->Log().find("mic user=1001 status=") != std::string::npos; }));
+        const std::string granted = "mic user=1001 status=";
+        ASSERT_TRUE(Wait([&] { return m_server->Log().find(granted) != std::string::npos; }));
+        const std::string log = m_server->Log();
+        const auto status = static_cast<std::uint32_t>(std::stoul(log.substr(log.find(granted) + granted.size())));
+        ASSERT_TRUE(Wait([&] { return Room() && Room()->GetUserStatus(1001) == status; }));
         ASSERT_TRUE(Wait([&] { return Room() && Room()->GetUser(2002); }));
     }
     static CClientRoomObject* Room()
@@ -381,7 +385,7 @@ TEST_F(RoomMediaTest, TheMicrophoneMenuTakesAndLeavesThePublicMicrophone)
     own->level = 77;
     ChooseMicItem(kLeaveItem);
     ASSERT_TRUE(WaitBodies(0x102B, before + 2)) << m_server->Log();
-    EXPECT_EQ(Bodies(0x102B).back(), Words({kRoom, kOwnId, 0}));
+    EXPECT_EQ(Bodies(0x102B).back(), Words({kRoom, kOwnId, 0})) << Hex(Bodies(0x102B).back()) << m_server->Log();
     ASSERT_TRUE(Wait([&] { return Room()->GetUserStatus(1001) == 0; }));
     ChooseMicItem(kPublicItem);
     EXPECT_TRUE(WaitPrivateText("对不起,您没有权限!"));
@@ -400,11 +404,12 @@ TEST_F(RoomMediaTest, ThreeHeldSeatsRefuseThePublicMicrophone)
     mediatest::RelayProcess relay({});
     EnterRoom({"member 2002/status=0x1", "member 2003/status=0x1"}, relay.Port());
     CClientApplication::GetInstance()->OwnUser()->level = 2;
+    const std::uint32_t status = Room()->GetUserStatus(1001);
     ChooseMicItem(kPublicItem);
     ASSERT_TRUE(Wait([&] { return !m_frame->opFailures.empty(); })) << m_server->Log();
     EXPECT_EQ(HIWORD(m_frame->opFailures[0].first), 3);
     EXPECT_EQ(m_frame->opFailures[0].second, 0x800F);
-    EXPECT_EQ(Room()->GetUserStatus(1001), 0u);
+    EXPECT_EQ(Room()->GetUserStatus(1001), status);
 }
 
 // An incoming request from Mike (2002, a configured member of the room) by the member's own
@@ -414,6 +419,7 @@ struct CallCase {
     std::uint32_t ownStatus;
     int callerLevel;
     enum { Accept, Refuse, Invite } outcome;
+    std::string callId = "0123456789ABCDEF0123456789ABCDEF";
 };
 void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
 
@@ -428,7 +434,7 @@ TEST_P(IncomingCalls, AreAcceptedRefusedOrShownAsAnInvitation)
     SetOwnStatus(cc.ownStatus);
     // A caller who is not in the room gets no answer at all.
     SendCall(2999, 1, "2", "ABSENT");
-    SendCall(2002, 1, "2", "0123456789ABCDEF0123456789ABCDEF");
+    SendCall(2002, 1, "2", cc.callId);
     CClientMediaManager* media = m_frame->MediaManager();
     ASSERT_NE(media, nullptr);
     if (cc.outcome == CallCase::Invite) {
@@ -448,7 +454,7 @@ TEST_P(IncomingCalls, AreAcceptedRefusedOrShownAsAnInvitation)
     const std::string& a = answers[0];
     EXPECT_EQ(a.substr(0, 4), Le32(cc.outcome == CallCase::Accept ? 0 : 0x8014));
     EXPECT_EQ(a.substr(4, 16), Words({kRoom, 2002, kOwnId, 1}));
-    EXPECT_EQ(TextOf(a, 4 + 529, 67), "0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(TextOf(a, 4 + 529, 67), cc.callId);
     if (cc.outcome == CallCase::Accept) {
         EXPECT_EQ(TextOf(a, 4 + 16, 513), "2/127.0.0.1:" + std::to_string(relay.Port()));
         EXPECT_EQ(media->SendSetSize(), 1u);
@@ -469,7 +475,10 @@ INSTANTIATE_TEST_SUITE_P(Frame, IncomingCalls,
                                            CallCase{"no_mic_refuses", 0, 9, CallCase::Refuse},
                                            CallCase{"friend_mic_without_52_refuses", 0x200, 1, CallCase::Refuse},
                                            CallCase{"friend_mic_with_52_accepts", 0x200, 2, CallCase::Accept},
-                                           CallCase{"friend_mic_with_52_and_68_invites", 0x400, 3, CallCase::Invite}),
+                                           CallCase{"friend_mic_with_52_and_68_invites", 0x400, 3, CallCase::Invite},
+                                           // A call id that cannot travel in a link is answered at once.
+                                           CallCase{"hostile_call_id_refused_instead_of_shown", 0x400, 3,
+                                                    CallCase::Refuse, "A\"B><x"}),
                          [](const ::testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RoomMediaTest, TheInvitationsLinksAnswerWhenClicked)
@@ -592,13 +601,12 @@ TEST_F(RoomMediaTest, TheMediaSettingsReachTheManager)
 
 TEST_F(RoomMediaTest, AnAcceptedCallRunsTheCameraWhenItIsOn)
 {
-    ::setenv("ORMA_CAMERA", "synthetic", 1);
+    // The test program runs with the synthetic camera (ORMA_CAMERA, chosen once per process).
     mediatest::RelayProcess relay({});
     EnterRoom({}, relay.Port());
     CClientMediaManager* media = m_frame->MediaManager();
     // The camera is opened as the own video window opens it; it runs only for a call.
     ASSERT_TRUE(media->StartVideoCapture());
-    ::unsetenv("ORMA_CAMERA");
     ASSERT_TRUE(media->CaptureBuilt());
     ASSERT_TRUE(media->CameraOn());
     EXPECT_FALSE(media->Capture()->IsRunning());
