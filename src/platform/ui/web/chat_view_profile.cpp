@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -92,6 +94,16 @@ QWebEngineProfile* ChatViewProfile()
         s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
         p->setUrlRequestInterceptor(new ChatRequestInterceptor(p));
+        // The isolated-world script of every chat document, held once for all views: the engine
+        // hands a profile's scripts to each renderer process as it starts, so a page that joins
+        // a renderer (a new one after the old one ended, too) finds its script there.
+        QWebEngineScript script;
+        script.setName(QStringLiteral("orma-chat-view"));
+        script.setSourceCode(ChatViewScript());
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(kIsolatedWorld);
+        script.setRunsOnSubFrames(false);
+        p->scripts()->insert(script);
         return p;
     }();
     return profile;
