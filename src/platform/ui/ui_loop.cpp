@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>

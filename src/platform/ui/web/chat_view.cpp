@@ -56,8 +56,8 @@ constexpr std::size_t kBatchOperations = 1000;
 constexpr qsizetype kBatchCharacters = 4 * 1024 * 1024;
 
 // Sets the isolated world up where the profile's script did not run in it: a page that joins a
-// renderer started for another page (as every view's page does when a shared renderer has ended
-// and a new one starts) does not get the profile's scripts run at its document's creation. The
+// renderer started for another page (as the views' pages do when their shared renderer has ended
+// and a new one starts) can miss the profile's scripts at its document's creation. The
 // script keeps to what it finds in place, so the statement does nothing where it ran.
 const QString& WorldSetUpStatement()
 {

@@ -94,9 +94,9 @@ QWebEngineProfile* ChatViewProfile()
         s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
         p->setUrlRequestInterceptor(new ChatRequestInterceptor(p));
-        // The isolated-world script of every chat document, held once for all views: the engine
-        // hands a profile's scripts to each renderer process as it starts, so a page that joins
-        // a renderer (a new one after the old one ended, too) finds its script there.
+        // The isolated-world script of every chat document, held once for all views and run at
+        // each document's creation. Where the engine misses it (pages re-joining a shared
+        // renderer after the old one ended), a view's first batch sets the world up.
         QWebEngineScript script;
         script.setName(QStringLiteral("orma-chat-view"));
         script.setSourceCode(ChatViewScript());
