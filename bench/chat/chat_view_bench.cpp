@@ -15,6 +15,8 @@
 #include "platform/ui/web/web_engine.h"
 
 #include <QApplication>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <algorithm>
 #include <chrono>
@@ -140,11 +142,63 @@ int main(int argc, char** argv)
             return 1;
         }
         std::vector<double> runs;
+        // Where the time goes (stderr): each stage's time since creation began, median of the
+        // runs. made: the window, the engine's view and page exist; started: the engine began
+        // loading the document; renderer: the page's renderer process is known; loaded: the
+        // engine finished the document; ready: the view took it (its isolated world answers).
+        const char* const kStages[] = {"made", "started", "renderer", "loaded"};
+        std::vector<std::vector<double>> stages(std::size(kStages));
+        std::set<long long> readyRenderers;
         for (int i = 0; i < 7; ++i) {
+            std::vector<double> at(std::size(kStages), -1.0);
             const auto start = Clock::now();
             auto view = make(100);
-            plat::ui::PumpUntil([&] { return view->IsReady() != FALSE; }, kWaitMs);
+            at[0] = Ms(start, Clock::now());
+            if (QWebEngineView* engineView = plat::ui::web::detail::ChatViewOf(view->GetBrowserWindow())) {
+                QWebEnginePage* page = engineView->page();
+                QObject::connect(page, &QWebEnginePage::loadStarted, page, [&] { at[1] = Ms(start, Clock::now()); });
+                QObject::connect(page, &QWebEnginePage::loadFinished, page, [&] { at[3] = Ms(start, Clock::now()); });
+            }
+            plat::ui::PumpUntil(
+                [&] {
+                    if (at[2] < 0 && plat::ui::web::detail::ChatViewRendererPid(view->GetBrowserWindow()) > 0)
+                        at[2] = Ms(start, Clock::now());
+                    return view->IsReady() != FALSE;
+                },
+                kWaitMs);
             runs.push_back(Ms(start, Clock::now()));
+            readyRenderers.insert(plat::ui::web::detail::ChatViewRendererPid(view->GetBrowserWindow()));
+            for (std::size_t s = 0; s < at.size(); ++s) stages[s].push_back(at[s]);
+        }
+        for (std::size_t s = 0; s < stages.size(); ++s) {
+            std::sort(stages[s].begin(), stages[s].end());
+            std::fprintf(stderr, "ready stage %-8s %.1f ms\n", kStages[s], stages[s][stages[s].size() / 2]);
+        }
+        std::fprintf(stderr, "renderer processes for the 7 views: %zu\n", readyRenderers.size());
+        {
+            // A new document in a view that exists: what is left without a new page or renderer.
+            std::vector<double> again, againStarted, againLoaded;
+            QWebEnginePage* page = plat::ui::web::detail::ChatViewOf(first->GetBrowserWindow())->page();
+            for (int i = 0; i < 7; ++i) {
+                const auto start = Clock::now();
+                double st = -1, ld = -1;
+                auto c1 =
+                    QObject::connect(page, &QWebEnginePage::loadStarted, page, [&] { st = Ms(start, Clock::now()); });
+                auto c2 =
+                    QObject::connect(page, &QWebEnginePage::loadFinished, page, [&] { ld = Ms(start, Clock::now()); });
+                first->ResetDocument();
+                plat::ui::PumpUntil([&] { return first->IsReady() != FALSE; }, kWaitMs);
+                again.push_back(Ms(start, Clock::now()));
+                againStarted.push_back(st);
+                againLoaded.push_back(ld);
+                QObject::disconnect(c1);
+                QObject::disconnect(c2);
+            }
+            std::sort(again.begin(), again.end());
+            std::sort(againStarted.begin(), againStarted.end());
+            std::sort(againLoaded.begin(), againLoaded.end());
+            std::fprintf(stderr, "a new document in an existing view: started %.1f loaded %.1f ready %.1f ms\n",
+                         againStarted[3], againLoaded[3], again[again.size() / 2]);
         }
         std::sort(runs.begin(), runs.end());
         std::printf("chat_view_ready_ms %.1f\n", runs[runs.size() / 2]);

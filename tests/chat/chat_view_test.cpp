@@ -12,9 +12,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <signal.h>
+
+#include <algorithm>
 
 using namespace chattest;
 
@@ -187,6 +192,58 @@ TEST_F(ChatView, ClearResetAndTheRendererDying)
     EXPECT_EQ(Texts(b), want);
     EXPECT_EQ(Dom(b, "document.body.firstChild.textContent"), "notice");
     EXPECT_NE(plat::ui::web::detail::ChatViewRendererPid(b), pid);
+}
+
+TEST_F(ChatView, ViewsShareOneRendererOfTheirOwnAndAllComeBackWhenItEnds)
+{
+    // A browser pane of the program's other pages, showing a local page: its renderer is never
+    // the chat views' one.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pagePath = folder.filePath(QStringLiteral("page.html"));
+    {
+        QFile page(pagePath);
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><body>pane</body></html>");
+    }
+    webtest::Parent parent;
+    const HWND pane = parent.MakeBrowser();
+    ASSERT_TRUE(webtest::Load(parent, pane, Wide(QUrl::fromLocalFile(pagePath).toString().toStdString())));
+    const long long panePid = plat::ui::web::detail::RendererPid(pane);
+    ASSERT_GT(panePid, 0);
+
+    std::vector<std::unique_ptr<CHTMLWnd>> views;
+    std::vector<std::vector<std::string>> logs;
+    for (int v = 0; v < 3; ++v) {
+        views.push_back(Make<CHTMLWnd>(10));
+        logs.emplace_back();
+        for (int i = 1; i <= 3; ++i) {
+            const std::string text = "view " + std::to_string(v) + " " + Line(i);
+            views.back()->AppendLine(Wide(text));
+            logs.back().push_back(text);
+        }
+    }
+    for (auto& view : views) ASSERT_TRUE(WaitIdle(*view));
+    const long long pid = plat::ui::web::detail::ChatViewRendererPid(views[0]->GetBrowserWindow());
+    ASSERT_GT(pid, 0);
+    for (auto& view : views) EXPECT_EQ(plat::ui::web::detail::ChatViewRendererPid(view->GetBrowserWindow()), pid);
+    EXPECT_NE(pid, panePid);
+
+    // Its end takes every view's document; each sets one up again and writes its log back.
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    std::vector<bool> lost(views.size(), false);
+    ASSERT_TRUE(plat::ui::PumpUntil(
+        [&] {
+            for (std::size_t v = 0; v < views.size(); ++v) lost[v] = lost[v] || !views[v]->IsReady();
+            return std::find(lost.begin(), lost.end(), false) == lost.end();
+        },
+        kWaitMs));
+    for (auto& view : views) ASSERT_TRUE(WaitIdle(*view));
+    for (std::size_t v = 0; v < views.size(); ++v) EXPECT_EQ(Texts(views[v]->GetBrowserWindow()), logs[v]) << v;
+    const long long again = plat::ui::web::detail::ChatViewRendererPid(views[0]->GetBrowserWindow());
+    EXPECT_NE(again, pid);
+    for (auto& view : views) EXPECT_EQ(plat::ui::web::detail::ChatViewRendererPid(view->GetBrowserWindow()), again);
+    EXPECT_EQ(plat::ui::web::detail::RendererPid(pane), panePid) << "the pane's renderer went too";
 }
 
 TEST_F(ChatView, MarqueesPauseUnderThePointer)

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,6 +25,8 @@ const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 0x3A1);
 constexpr int kBatch = 64;
 // A manual clock moves without telling Qt; timers are looked at at least this often.
 constexpr int kTimerPollMs = 50;
+// PumpUntil looks at its condition at least this often.
+constexpr int kUntilTickMs = 2;
 
 class Pump : public QObject {
 public:
@@ -211,12 +212,18 @@ bool PumpUntil(const std::function<bool()>& done, int realTimeoutMs)
 {
     InstallMessagePump();
     const auto start = std::chrono::steady_clock::now();
+    // Waits for Qt's next event rather than sleeping: the web engine runs its UI-thread work as
+    // a chain of posted tasks, and a sleep between turns would delay every link of the chain.
+    // The tick lets a condition that another thread changes without posting anything be seen
+    // soon.
+    QTimer tick;
+    tick.start(kUntilTickMs);
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         PumpMessages();
         if (done()) return true;
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(realTimeoutMs)) return done();
-        QThread::msleep(1);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 

@@ -30,8 +30,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -57,7 +55,16 @@ constexpr UINT kMsgGone = WM_APP + 0x3F5;
 constexpr std::size_t kBatchOperations = 1000;
 constexpr qsizetype kBatchCharacters = 4 * 1024 * 1024;
 
-const QString kScriptName = QStringLiteral("orma-chat-view");
+// Sets the isolated world up where the profile's script did not run in it: a page that joins a
+// renderer started for another page (as the views' pages do when their shared renderer has ended
+// and a new one starts) can miss the profile's scripts at its document's creation. The
+// script keeps to what it finds in place, so the statement does nothing where it ran.
+const QString& WorldSetUpStatement()
+{
+    static const QString statement =
+        QStringLiteral("if (!window.__ormaChat) {\n") + ChatViewScript() + QStringLiteral("\n}\n");
+    return statement;
+}
 
 std::u16string ToU16(const QString& s)
 {
@@ -155,13 +162,6 @@ public:
         m_bridge->setParent(m_channel);
         m_channel->registerObject(QStringLiteral("ormaChatView"), m_bridge);
         m_page->setWebChannel(m_channel, kIsolatedWorld);
-        QWebEngineScript script;
-        script.setName(kScriptName);
-        script.setSourceCode(ChatViewScript());
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(kIsolatedWorld);
-        script.setRunsOnSubFrames(false);
-        m_page->scripts().insert(script);
 
         connect(m_page, &QWebEnginePage::loadFinished, this, &ChatView::OnLoadFinished);
         connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
@@ -365,6 +365,7 @@ private:
         m_loading = true;
         m_documentDone = std::move(op.done);
         m_documentNavigation = true;
+        m_worldChecked = false;
         QString base = QDir::fromNativeSeparators(ToQ(op.base));
         if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
         m_page->setHtml(ToQ(op.html), QUrl::fromLocalFile(base));
@@ -381,13 +382,16 @@ private:
             m_queue.pop_front();
         }
         calls += QLatin1Char(']');
+        QString source = QStringLiteral("window.__ormaChat ? window.__ormaChat.run(%1) : null").arg(calls);
+        // The first batch of a document makes sure of the world it runs in.
+        if (!m_worldChecked) source.prepend(WorldSetUpStatement());
+        m_worldChecked = true;
         const quint64 generation = m_generation;
         QPointer<ChatView> guard(this);
-        m_page->runJavaScript(QStringLiteral("window.__ormaChat ? window.__ormaChat.run(%1) : null").arg(calls),
-                              kIsolatedWorld, [guard, generation](const QVariant& value) {
-                                  if (!guard) return;
-                                  guard->PostRecord(kMsgResults, new ResultsRecord{generation, value});
-                              });
+        m_page->runJavaScript(source, kIsolatedWorld, [guard, generation](const QVariant& value) {
+            if (!guard) return;
+            guard->PostRecord(kMsgResults, new ResultsRecord{generation, value});
+        });
     }
 
     // Fails every queued operation up to the next document.
@@ -422,6 +426,7 @@ private:
     bool m_loading = false;
     bool m_documentNavigation = false;
     bool m_pumpPosted = false;
+    bool m_worldChecked = false;
 };
 
 void ChatBridge::report(const QString& kind, const QString& a, const QString& b, const QString& c, const QString& d)

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -92,6 +94,16 @@ QWebEngineProfile* ChatViewProfile()
         s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
         p->setUrlRequestInterceptor(new ChatRequestInterceptor(p));
+        // The isolated-world script of every chat document, held once for all views and run at
+        // each document's creation. Where the engine misses it (pages re-joining a shared
+        // renderer after the old one ended), a view's first batch sets the world up.
+        QWebEngineScript script;
+        script.setName(QStringLiteral("orma-chat-view"));
+        script.setSourceCode(ChatViewScript());
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(kIsolatedWorld);
+        script.setRunsOnSubFrames(false);
+        p->scripts()->insert(script);
         return p;
     }();
     return profile;

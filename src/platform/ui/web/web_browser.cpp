@@ -242,8 +242,13 @@ private:
         if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
             info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
             return;
-        // The link listener's channel, should its transport have come late to the document.
-        m_page->runJavaScript(QStringLiteral("window.__ormaFrame && window.__ormaFrame.connect()"), kIsolatedWorld);
+        // The listener where the engine did not run it at the document's creation (a page that
+        // re-joins a renderer shared with other pages after the old one ended can miss its
+        // scripts; the script keeps to what it finds in place), and its channel, should the
+        // transport have come late to the document.
+        m_page->runJavaScript(QStringLiteral("if (!window.__ormaFrame) {\n") + IsolatedWorldScript(m_options) +
+                                  QStringLiteral("\n}\nwindow.__ormaFrame && window.__ormaFrame.connect()"),
+                              kIsolatedWorld);
         auto* record = new DocumentComplete;
         record->url = ToU16(info.url().toString(QUrl::FullyEncoded));
         record->errorPage = info.isErrorPage() || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;

@@ -16,13 +16,14 @@
 #include <QWebEngineUrlSchemeHandler>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace plat::ui::web {
 namespace detail {
 void RegisterBrowserClass();   // web_browser.cpp
 void RegisterChatViewClass();  // chat_view.cpp
-}
+}  // namespace detail
 
 namespace {
 
@@ -37,11 +38,17 @@ public:
     void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
 };
 
-// The engine reads its command line flags from the environment when it starts.
+// The engine reads its command line flags from the environment when it starts. A switch that the
+// environment already gives (with any value) is left as it stands.
 void AddEngineFlag(const char* flag)
 {
     std::string flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
-    if (flags.find(flag) != std::string::npos) return;
+    const std::string name(flag, std::strcspn(flag, "="));
+    for (std::size_t at = flags.find(name); at != std::string::npos; at = flags.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        if ((at == 0 || flags[at - 1] == ' ') && (end == flags.size() || flags[end] == ' ' || flags[end] == '='))
+            return;
+    }
     if (!flags.empty()) flags += ' ';
     flags += flag;
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
@@ -57,6 +64,12 @@ void PrepareWebEngine()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     AddEngineFlag("--disable-gpu");
+    // Pages reuse a renderer process of their own profile instead of starting one each (never
+    // one of another profile: the chat views keep to theirs). Starting a renderer is most of
+    // what a new page costs, and a room window holds about eight chat views; the price is that
+    // the pages of one profile live and die together, which the views survive (a view whose
+    // renderer ended sets its document up again).
+    AddEngineFlag("--renderer-process-limit=1");
     for (const char* name : kProgramSchemes) {
         QWebEngineUrlScheme scheme(name);
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);

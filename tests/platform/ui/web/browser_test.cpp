@@ -17,6 +17,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+
 using namespace webtest;
 using namespace plat::ui::web;
 
@@ -511,6 +513,31 @@ TEST_F(HostilePage, TheNextNavigateWorksAfterTheRendererIsKilled)
     EXPECT_FALSE(BrowserRunScriptSync(browser, u"1", nullptr, 500));
     ASSERT_TRUE(Load(*parent, browser, Url("/script.htm")));
     EXPECT_EQ(Narrow(Dom(browser, u"document.getElementById('marker').textContent")), "static");
+}
+
+TEST_F(HostilePage, PanesSharingARendererKeepTheirListenerAfterItEnds)
+{
+    // Panes of the program's pages share one renderer; when it ends and they load again at
+    // once, each still gets its own world's listener.
+    std::vector<HWND> panes{browser, parent->MakeBrowser(78, 200, 200), parent->MakeBrowser(79, 200, 200)};
+    for (HWND pane : panes) ASSERT_TRUE(Load(*parent, pane, Url("/next.htm")));
+    const long long pid = plat::ui::web::detail::RendererPid(browser);
+    ASSERT_GT(pid, 0);
+    for (HWND pane : panes) EXPECT_EQ(plat::ui::web::detail::RendererPid(pane), pid);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(plat::ui::PumpUntil(
+        [&] {
+            return std::all_of(panes.begin(), panes.end(),
+                               [&](HWND pane) { return plat::ui::web::detail::RendererPid(pane) != pid; });
+        },
+        kLoadMs));
+    const std::size_t before = parent->completes.size();
+    for (HWND pane : panes) ASSERT_TRUE(BrowserNavigate(pane, Url("/script.htm").c_str()));
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return parent->completes.size() >= before + panes.size(); }, kLoadMs));
+    for (HWND pane : panes) {
+        EXPECT_EQ(Narrow(Dom(pane, u"typeof window.__ormaFrame")), "object");
+        EXPECT_EQ(Narrow(Dom(pane, u"document.getElementById('marker').textContent")), "static");
+    }
 }
 
 }  // namespace
