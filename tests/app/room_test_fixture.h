@@ -5,6 +5,7 @@
 #pragma once
 
 #include "main_frame_fixture.h"
+#include "closed_port.h"
 #include "session_test_support.h"
 
 #include "app/mainframe/room_connected.h"
@@ -48,19 +49,7 @@ inline std::string Words(std::initializer_list<std::uint32_t> words)
     return out;
 }
 
-// A port on loopback that nothing listens on.
-inline int ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+using sessiontest::ClosedPort;
 
 class RoomEntryTest : public MainFrameTest {
 protected:

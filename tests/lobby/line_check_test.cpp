@@ -2,7 +2,7 @@
 // address: only an answer of 200 with the body "1" exactly chooses the second host list; the
 // result is what the line dialog later reads.
 #include "check_update_support.h"
-#include "closed_port.h"
+#include "../session/closed_port.h"
 
 #include "lobby/wnd_change_line.h"
 #include "lobby/wnd_login.h"
@@ -53,7 +53,7 @@ TEST_F(LineCheck, OnlyAnExactOneChoosesTheSecondList)
             ASSERT_TRUE(web->Route("/line.htm", row.route));
             url = Url("/line.htm");
         } else if (row.where == kRefused) {
-            url = "http://127.0.0.1:" + std::to_string(logintest::ClosedPort()) + "/line.htm";
+            url = "http://127.0.0.1:" + std::to_string(sessiontest::ClosedPort()) + "/line.htm";
         }
         SetLineUrl(url);
         const int asked = web->Count(QStringLiteral("/line.htm"));

@@ -42,11 +42,12 @@
 #include <vector>
 
 #include "../platform/base/temp_dir.h"
-#include "closed_port.h"
+#include "../session/closed_port.h"
 
 namespace logintest {
 
 namespace fs = std::filesystem;
+using sessiontest::ClosedPort;
 
 struct Box {
     std::u16string caption;

@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace logintest {
+namespace sessiontest {
 
 // Bound to a free port, then closed again.
 inline int ClosedPort()
@@ -22,4 +22,4 @@ inline int ClosedPort()
     return ntohs(a.sin_port);
 }
 
-}  // namespace logintest
+}  // namespace sessiontest
