@@ -147,7 +147,9 @@ void CMenuEx::MeasureItem(LPMEASUREITEMSTRUCT measure)
     int width = size.cx + m_iconWidth;
     if (record->id == kAllOnesId) width += kAllOnesExtraWidth;
     measure->itemWidth = static_cast<UINT>(std::max(0, width));
-    measure->itemHeight = static_cast<UINT>(m_iconHeight + kTextTop);
+    // The icon cell sets the height while the text fits in it; a font with a taller line (the
+    // CJK faces here are) grows the item, or its glyphs would run into the next item.
+    measure->itemHeight = static_cast<UINT>(std::max(m_iconHeight, static_cast<int>(size.cy)) + kTextTop);
 }
 
 void CMenuEx::DrawItem(LPDRAWITEMSTRUCT draw)

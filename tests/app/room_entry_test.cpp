@@ -449,13 +449,19 @@ TEST_F(RoomEntryTest, TheCloseButtonLeavesTheRoomWithTheLeaveRequest)
     EXPECT_NE(FrameLines(0x101C)[0].find(" enc=1 "), std::string::npos);
     // The microphone went back before the leave request.
     EXPECT_LT(FakeServer::LineTime(FrameLines(0x102B)[1]), FakeServer::LineTime(FrameLines(0x101C)[0]));
-    // Each relay heard the manager announce itself on entering, then withdraw and leave.
-    const std::vector<int> withdrawn{1, 3, 7, 7};
+    // Each relay heard the manager withdraw and leave (3, 7, 7), after nothing but its
+    // announcements (1): whether one went out before the leave depends on the manager's timer.
+    const auto withdrawal = [](std::vector<int> codes) {
+        const auto firstOther = std::find_if(codes.begin(), codes.end(), [](int c) { return c != 1; });
+        return std::vector<int>(firstOther, codes.end());
+    };
+    const std::vector<int> withdrawn{3, 7, 7};
     ASSERT_TRUE(Wait([&] {
-        return RelayCodes(videoLog, kOwnId).size() >= 4 && RelayCodes(audioLog, kOwnId).size() >= 4;
+        return withdrawal(RelayCodes(videoLog, kOwnId)).size() >= 3 &&
+               withdrawal(RelayCodes(audioLog, kOwnId)).size() >= 3;
     })) << mediatest::ReadFile(videoLog);
-    EXPECT_EQ(RelayCodes(videoLog, kOwnId), withdrawn);
-    EXPECT_EQ(RelayCodes(audioLog, kOwnId), withdrawn);
+    EXPECT_EQ(withdrawal(RelayCodes(videoLog, kOwnId)), withdrawn) << mediatest::ReadFile(videoLog);
+    EXPECT_EQ(withdrawal(RelayCodes(audioLog, kOwnId)), withdrawn) << mediatest::ReadFile(audioLog);
     EXPECT_TRUE(BoxLines().empty());
     own->nettype = 2;
 }

@@ -133,6 +133,9 @@ TEST(Delivery, ReconnectionDropsRecordsOfTheOldConnection)
     EXPECT_EQ((std::vector<bool>{true, false}), stale);
     EXPECT_FALSE(conn.handler.IsStaleDelivery()) << "outside a delivery";
     EXPECT_EQ(2u, task.Dropped());
+    // The closing record can still be delivered while the task goes, after the connection and
+    // the vector the hook writes to are gone.
+    sink.onEvent = nullptr;
     conn.client.CloseConnection();
 }
 

@@ -242,7 +242,7 @@ TEST_F(MenuExTest, MeasureIsTheTextWidthAndTheIconCellByTheCellHeight)
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const MEASUREITEMSTRUCT m = Measure(menu, i);
         EXPECT_EQ(static_cast<int>(m.itemWidth), TextWidth(cases[i].text) + cases[i].extra) << i;
-        EXPECT_EQ(m.itemHeight, 19u) << i;
+        EXPECT_EQ(static_cast<int>(m.itemHeight), menutest::ItemHeight()) << i;
     }
     EXPECT_GT(TextWidth(u"显示窗口"), 0);
     // A record of another menu, or none, is not read.

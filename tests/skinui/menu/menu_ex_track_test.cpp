@@ -25,14 +25,15 @@ constexpr COLORREF kSelText = RGB(255, 255, 0);
 constexpr COLORREF kFill = RGB(200, 220, 250);
 constexpr COLORREF kFrame = RGB(10, 60, 160);
 constexpr COLORREF kColumn = RGB(180, 180, 190);
-constexpr int kItem = 19;
 constexpr int kLine = 10;
+// An item's height follows the default font (see menutest::ItemHeight).
+int kItem() { return menutest::ItemHeight(); }
 // Where each item's middle is in the popup's widget (its one-pixel frame included).
-constexpr int kShowY = 1 + kItem / 2;
-constexpr int kHideY = 1 + kItem + kItem / 2;
-constexpr int kLineY = 1 + 2 * kItem + kLine / 2;
-constexpr int kGrayY = 1 + 2 * kItem + kLine + kItem / 2;
-constexpr int kExitY = 1 + 3 * kItem + kLine + kItem / 2;
+int kShowY() { return 1 + kItem() / 2; }
+int kHideY() { return 1 + kItem() + kItem() / 2; }
+int kLineY() { return 1 + 2 * kItem() + kLine / 2; }
+int kGrayY() { return 1 + 2 * kItem() + kLine + kItem() / 2; }
+int kExitY() { return 1 + 3 * kItem() + kLine + kItem() / 2; }
 
 class MenuExTrackTest : public ::testing::Test {
 public:
@@ -114,12 +115,12 @@ TEST_F(MenuExTrackTest, KeysAndClicksChooseOrCancel)
          TRUE,
          {35581}},
         {"escape", 0, [] { Key(Qt::Key_Escape); }, TRUE, {}},
-        {"a click chooses", 0, [] { Click(kHideY); }, TRUE, {35581}},
+        {"a click chooses", 0, [] { Click(kHideY()); }, TRUE, {35581}},
         {"a click on the line or the grayed item does nothing",
          0,
          [] {
-             Click(kLineY);
-             Click(kGrayY);
+             Click(kLineY());
+             Click(kGrayY());
              Key(Qt::Key_Escape);
          },
          TRUE,
@@ -132,7 +133,7 @@ TEST_F(MenuExTrackTest, KeysAndClicksChooseOrCancel)
         {"the whole id comes back instead", TPM_RETURNCMD, [] { Key(Qt::Key_Down), Key(Qt::Key_Return); }, 101116, {}},
         {"a right click chooses with the right button",
          TPM_RIGHTBUTTON | TPM_RIGHTALIGN,
-         [] { QTest::mouseClick(PopupWidget(), Qt::RightButton, {}, QPoint(40, kExitY)); },
+         [] { QTest::mouseClick(PopupWidget(), Qt::RightButton, {}, QPoint(40, kExitY())); },
          TRUE,
          {35582}},
     };
@@ -150,32 +151,32 @@ TEST_F(MenuExTrackTest, ThePopupShowsTheMenusLookAndTheHighlightFollowsTheKeys)
         ASSERT_TRUE(GetWindowRect(Popup(), &r));
         EXPECT_EQ(r.right, 300);  // its right edge at the point
         EXPECT_EQ(r.top, 200);
-        EXPECT_EQ(r.bottom - r.top, 2 + 4 * kItem + kLine);
+        EXPECT_EQ(r.bottom - r.top, 2 + 4 * kItem() + kLine);
         RECT client;
         GetClientRect(Popup(), &client);
         const int w = client.right;
         QImage shot = Shot();
         // Nothing highlighted yet: background, icon column, the separator's two lines.
-        EXPECT_EQ(Pixel(shot, w - 2, kShowY - 1), kBk);
-        EXPECT_EQ(Pixel(shot, 5, kShowY - 1), kColumn);
-        EXPECT_EQ(Pixel(shot, 30, 2 * kItem), RGB(64, 0, 128));
-        EXPECT_EQ(Pixel(shot, 30, 2 * kItem + 1), RGB(255, 255, 255));
-        EXPECT_EQ(Pixel(shot, 30, 2 * kItem + 2), kBk);
+        EXPECT_EQ(Pixel(shot, w - 2, kShowY() - 1), kBk);
+        EXPECT_EQ(Pixel(shot, 5, kShowY() - 1), kColumn);
+        EXPECT_EQ(Pixel(shot, 30, 2 * kItem()), RGB(64, 0, 128));
+        EXPECT_EQ(Pixel(shot, 30, 2 * kItem() + 1), RGB(255, 255, 255));
+        EXPECT_EQ(Pixel(shot, 30, 2 * kItem() + 2), kBk);
         // The text of the first item is drawn in the text colour.
         int dark = 0;
-        for (int y = 4; y < kItem; ++y)
+        for (int y = 4; y < kItem(); ++y)
             for (int x = 26; x < w; ++x) dark += GetRValue(Pixel(shot, x, y)) < 120 ? 1 : 0;
         EXPECT_GT(dark, 10);
 
         Key(Qt::Key_Down);
         shot = Shot();
         EXPECT_EQ(Pixel(shot, 0, 0), kFrame);
-        EXPECT_EQ(Pixel(shot, w - 1, kItem - 1), kFrame);
+        EXPECT_EQ(Pixel(shot, w - 1, kItem() - 1), kFrame);
         EXPECT_EQ(Pixel(shot, 5, 5), kFill);  // over the icon column
-        EXPECT_EQ(Pixel(shot, w - 2, kItem - 2), kFill);
-        EXPECT_EQ(Pixel(shot, w - 2, kItem + 2), kBk);  // the next item is not highlighted
+        EXPECT_EQ(Pixel(shot, w - 2, kItem() - 2), kFill);
+        EXPECT_EQ(Pixel(shot, w - 2, kItem() + 2), kBk);  // the next item is not highlighted
         int yellow = 0;
-        for (int y = 4; y < kItem - 1; ++y)
+        for (int y = 4; y < kItem() - 1; ++y)
             for (int x = 26; x < w - 1; ++x) {
                 const COLORREF p = Pixel(shot, x, y);
                 yellow += (GetRValue(p) > 230 && GetGValue(p) > 230 && GetBValue(p) < 200) ? 1 : 0;
@@ -184,8 +185,8 @@ TEST_F(MenuExTrackTest, ThePopupShowsTheMenusLookAndTheHighlightFollowsTheKeys)
 
         Key(Qt::Key_Down);
         shot = Shot();
-        EXPECT_EQ(Pixel(shot, w - 2, kItem - 2), kBk);
-        EXPECT_EQ(Pixel(shot, w - 2, 2 * kItem - 2), kFill);
+        EXPECT_EQ(Pixel(shot, w - 2, kItem() - 2), kBk);
+        EXPECT_EQ(Pixel(shot, w - 2, 2 * kItem() - 2), kFill);
         Key(Qt::Key_Escape);
     });
     EXPECT_TRUE(owner_.commands.empty());

@@ -66,9 +66,9 @@ TEST(MenuExX11Test, TheOpenMenuOnTheScreen)
     // and icon column, and the separator.
     EXPECT_EQ(Pixel(screen, where.left + 1, where.top + 1), RGB(49, 106, 197));
     EXPECT_EQ(Pixel(screen, where.left + 10, where.top + 10), RGB(193, 210, 238));
-    EXPECT_EQ(Pixel(screen, where.right - 3, where.top + 1 + 19 + 2), RGB(239, 243, 255));
-    EXPECT_EQ(Pixel(screen, where.left + 1 + 5, where.top + 1 + 19 + 2), RGB(210, 210, 210));
-    EXPECT_EQ(Pixel(screen, where.left + 1 + 30, where.top + 1 + 38), RGB(64, 0, 128));
+    EXPECT_EQ(Pixel(screen, where.right - 3, where.top + 1 + menutest::ItemHeight() + 2), RGB(239, 243, 255));
+    EXPECT_EQ(Pixel(screen, where.left + 1 + 5, where.top + 1 + menutest::ItemHeight() + 2), RGB(210, 210, 210));
+    EXPECT_EQ(Pixel(screen, where.left + 1 + 30, where.top + 1 + 2 * menutest::ItemHeight()), RGB(64, 0, 128));
     EXPECT_TRUE(owner.commands.empty());
     owner.DestroyWindow();
 }

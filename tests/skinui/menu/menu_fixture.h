@@ -10,6 +10,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <vector>
 
 namespace menutest {
@@ -66,6 +67,17 @@ inline COLORREF Pixel(const QImage& img, int x, int y)
 {
     const QRgb p = img.pixel(x, y);
     return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
+// The height of an item of the default font: the 15-pixel icon cell, or the font's line when it
+// is taller, plus the text's 4-pixel top.
+inline int ItemHeight()
+{
+    HDC dc = GetDC(nullptr);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, u"显", 1, &size);
+    ReleaseDC(nullptr, dc);
+    return std::max(15, static_cast<int>(size.cy)) + 4;
 }
 
 }  // namespace menutest
