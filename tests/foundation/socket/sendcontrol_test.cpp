@@ -167,7 +167,9 @@ TEST(SendControl, LargeMessageLeavesIn4096ByteStepsWithoutWaiting)
     Bytes joined = calls[0].bytes;
     joined.insert(joined.end(), calls[1].bytes.begin(), calls[1].bytes.end());
     EXPECT_EQ(big, joined);
-    // Idle afterwards: passes happen only as the clock moves.
+    // Idle afterwards: passes happen only as the clock moves. The worker spins a bounded number
+    // of passes after work first, which a slow (sanitized, loaded) run can still be inside.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::uint64_t passes = s.manager.PassCount();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_LE(s.manager.PassCount(), passes + 1) << "an idle worker sleeps";
