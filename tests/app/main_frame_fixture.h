@@ -45,26 +45,29 @@ public:
     std::vector<std::pair<WPARAM, LPARAM>> opFailures;  // WM_ROOM_OP_FAILED
 };
 
+// The client as start-up leaves it, once per test process: the web engine prepared before the
+// application (the lobby's panes and the room window's chat panes are web views), the skin, the
+// session and the configuration values.
+inline void StartClientForTests()
+{
+    static int argc = 1;
+    static char name[] = "main-frame-test";
+    static char* argv[] = {name, nullptr};
+    plat::ui::web::PrepareWebEngine();
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    plat::ui::InstallMessagePump();
+    ASSERT_EQ(SkinKit::SetSkinPath(), 0);
+    CClientApplication* session = CClientApplication::GetInstance();
+    ASSERT_NE(session, nullptr);
+    session->Init();
+    ASSERT_NE(session->OwnUser(), nullptr);
+    LoadConfigDb();
+}
+
 class MainFrameTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "main-frame-test";
-        static char* argv[] = {name, nullptr};
-        // The lobby's panes and the room window's chat panes are web views: the engine is prepared
-        // before the application.
-        plat::ui::web::PrepareWebEngine();
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-        plat::ui::InstallMessagePump();
-        ASSERT_EQ(SkinKit::SetSkinPath(), 0);
-        CClientApplication* session = CClientApplication::GetInstance();
-        ASSERT_NE(session, nullptr);
-        session->Init();
-        ASSERT_NE(session->OwnUser(), nullptr);
-        LoadConfigDb();
-    }
+    static void SetUpTestSuite() { StartClientForTests(); }
     // The session's socket threads end before the process's globals go.
     static void TearDownTestSuite() { CClientApplication::GetInstance()->Shutdown(); }
     void SetUp() override

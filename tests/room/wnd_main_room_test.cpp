@@ -8,6 +8,7 @@
 #include "app/mainframe/main_frame.h"
 #include "app/mainframe/main_frame_messages.h"
 #include "chat/chat_window.h"
+#include "../app/main_frame_fixture.h"
 #include "chat_view_probe.h"
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
@@ -135,19 +136,8 @@ class RoomWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "room-window-test";
-        static char* argv[] = {name, nullptr};
-        plat::ui::web::PrepareWebEngine();
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-        plat::ui::InstallMessagePump();
-        ASSERT_EQ(SkinKit::SetSkinPath(), 0);
-        CClientApplication* session = CClientApplication::GetInstance();
-        ASSERT_NE(session, nullptr);
-        session->Init();
-        ASSERT_NE(session->OwnUser(), nullptr);
-        LoadConfigDb();
+        mainframetest::StartClientForTests();
+        if (::testing::Test::HasFatalFailure()) return;
         // The manager as the login leaves it: rights, sounds, shows and the settings answered.
         const std::u16string folder = plat::ModuleFolderW();
         ASSERT_TRUE(Res_InitializeConfigfile((folder + u"/config.db").c_str(), (folder + u"/resource").c_str()))
