@@ -146,6 +146,7 @@ std::u16string Greeting10()
     const std::array<const char16_t*, 6> colours = {u"#FF0000", u"#FF9900", u"#FFCC00",
                                                     u"#33CC33", u"#3399FF", u"#CC33FF"};
     const std::u16string star = Picture(u"9.gif", 25, 25);
+    // One star leads each of the three rows.
     std::u16string out;
     for (int row = 0; row < 3; ++row) {
         out += star;
@@ -154,7 +155,6 @@ std::u16string Greeting10()
                                          u";font-size:18px;font-weight:bold";
             out += Span(style.c_str(), (i + row) % 2 ? u"°" : u"●");
         }
-        out += star;
         if (row < 2) out += u"<br>";
     }
     return out;

@@ -63,8 +63,6 @@ void CheckUpdateWorker::Finish(int status)
 
 bool CheckUpdateWorker::InitResources()
 {
-    // Without the own record there is nothing to initialise for; the check must still end, or
-    // its window could never be closed.
     const CUserObject* own = OwnUser();
     if (!own) return false;
     const int line = own->nettype;
@@ -111,6 +109,12 @@ bool CheckUpdateWorker::EnsureUpdater()
 
 void CheckUpdateWorker::Run()
 {
+    // Without the own record there is nothing to initialise for; the check must still end, or
+    // its window could never be closed, and say so rather than blame the network.
+    if (!OwnUser()) {
+        Finish(kCheckNoOwnUser);
+        return;
+    }
     if (!InitResources()) {
         Finish(kCheckResourceFailed);
         return;

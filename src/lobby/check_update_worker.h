@@ -12,7 +12,8 @@
 #include <atomic>
 #include <string>
 
-// 0 while the check runs, 3 success, 4 resource manager failed, 5 updater download failed.
+// 0 while the check runs, 3 success, 4 resource manager failed, 5 updater download failed, 6 no
+// record of the logged-in member to initialise the resource manager for.
 extern std::atomic<int> g_nCheckStatus;
 // Set to 1 by the worker when it finishes; never reset.
 extern std::atomic<int> g_bCheckDone;
@@ -21,6 +22,7 @@ constexpr int kCheckRunning = 0;
 constexpr int kCheckSucceeded = 3;
 constexpr int kCheckResourceFailed = 4;
 constexpr int kCheckUpdaterFailed = 5;
+constexpr int kCheckNoOwnUser = 6;
 
 class CheckUpdateWorker {
 public:

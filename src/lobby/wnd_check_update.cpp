@@ -126,6 +126,11 @@ void CWndCheckUpdate::OnTimer(UINT_PTR id)
         MessageBoxW(m_hWnd, u"下载更新程序失败,请检查网络.", g_szAppName, MB_ICONWARNING);
         EndCheck(0);
         break;
+    case kCheckNoOwnUser:
+        KillTimer(kPollTimer);
+        MessageBoxW(m_hWnd, u"读取登录用户资料失败,请重新登录.", g_szAppName, MB_ICONWARNING);
+        EndCheck(0);
+        break;
     default: break;
     }
 }

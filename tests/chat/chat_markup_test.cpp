@@ -269,6 +269,24 @@ TEST(ChatMarkup, MoodGreetings)
             EXPECT_EQ(html.compare(at, folder.size() + 1, folder + u"/"), 0) << mood;
         }
     }
+    // The pictures each greeting shows, by file, where the greetings' table fixes how many.
+    struct PictureCount {
+        int mood;
+        const char16_t* file;  // null: no picture at all
+        int count;
+    };
+    const PictureCount counts[] = {
+        {1, nullptr, 0},  {3, nullptr, 0},  {4, nullptr, 0},  {9, nullptr, 0},   {5, u"1.gif", 4},
+        {2, u"3.gif", 3}, {2, u"8.gif", 3}, {7, u"4.gif", 3}, {10, u"9.gif", 3},
+    };
+    for (const PictureCount& row : counts) {
+        const std::u16string html = MakeMoodGreeting(row.mood);
+        const std::u16string needle = row.file ? folder + u"/" + row.file + u"\"" : std::u16string(u"<img");
+        int found = 0;
+        for (std::size_t at = html.find(needle); at != std::u16string::npos; at = html.find(needle, at + 1)) ++found;
+        EXPECT_EQ(found, row.count) << "mood " << row.mood;
+    }
+
     const std::u16string with = MakeMoodGreeting(2);
     EXPECT_NE(with.find(u"太"), std::u16string::npos);
     EXPECT_NE(with.find(folder + u"/3.gif\" width=\"41\" height=\"40\""), std::u16string::npos);

@@ -1,7 +1,7 @@
 // The update check's window with the generated skin and the real web engine (offscreen), its
 // worker against the community web fixture, time through a manual clock: the end with 1 within
 // one timer period once the worker is done, the refusals while it runs (close button 1063 clicked,
-// Alt+F4 typed, the hidden 1066 commanded, the window manager's close), the two failure boxes,
+// Alt+F4 typed, the hidden 1066 commanded, the window manager's close), the failure boxes,
 // and a close once the worker is done. Boxes are answered and logged through the environment.
 #include "check_update_support.h"
 
@@ -149,6 +149,8 @@ TEST_F(CheckWindow, FailuresShowTheirWarningAndEndWithZero)
         {"resource manager",
          [&] { ASSERT_TRUE(app_test::ExecSql(folder + "/resource/config.db", "DROP TABLE levels")); },
          "下载资源文件失败,请检查网络."},
+        // A session that never made the member's record: not the network's fault.
+        {"no own record", [&] { delete g_pClientApp; }, "读取登录用户资料失败,请重新登录."},
     };
     plat::ScopedClock scoped(clock);
     for (const Row& row : rows) {
@@ -168,6 +170,7 @@ TEST_F(CheckWindow, FailuresShowTheirWarningAndEndWithZero)
         EXPECT_EQ(boxesBefore, 0u);
         EXPECT_EQ(Boxes(), (std::vector<std::string>{AppName() + "|" + row.text}));
         Res_UnInitializeResMrg();
+        if (!g_pClientApp) CClientApplication::GetInstance()->Init();
     }
 }
 

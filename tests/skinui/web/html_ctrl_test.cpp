@@ -107,7 +107,9 @@ TEST_F(HtmlCtrl, HostFlagsTable)
         {0, true, true},
         {SkinKit::HOST_HIDE_CONTEXTMENU, false, true},
         {SkinKit::DOCHOSTUIFLAG_SCROLL_NO, true, false},
-        {SkinKit::DOCHOSTUIFLAG_NO3DBORDER, true, true},
+        // The engine here draws no frame around a page at all, so the no-border flag has nothing
+        // to hide: it only travels in the host information (below), and every row checks that no
+        // frame shows.
         {SkinKit::HOST_HIDE_CONTEXTMENU | SkinKit::DOCHOSTUIFLAG_NO3DBORDER | SkinKit::DOCHOSTUIFLAG_SCROLL_NO, false,
          false},
     };

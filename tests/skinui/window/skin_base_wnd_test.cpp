@@ -124,19 +124,28 @@ TEST_F(SkinBaseWndTest, TheWindowClassCreationHandlerRunsAfterTheSkin)
 
 // ---- private messages -----------------------------------------------------------------------------
 
+// A window class whose own handling answers every resize-point query with 99 + wParam: the
+// skinned base answers the two coordinates from its record and passes every other query's
+// answer on.
+class AnsweringSkinWnd : public TestSkinWnd {
+public:
+    using TestSkinWnd::TestSkinWnd;
+    LRESULT OnResizingPoint(WPARAM w, LPARAM) { return static_cast<LRESULT>(99 + w); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(AnsweringSkinWnd, TestSkinWnd)
+ON_MESSAGE(SkinKit::WM_GET_RESIZING_POINT, OnResizingPoint)
+END_MESSAGE_MAP()
+
 TEST_F(SkinBaseWndTest, ResizePointQueries)
 {
     LoadOneWindow(60, 40, {"IsResizing=1", "ResizingPtX=20", "ResizingPtY=30"});
-    TestSkinWnd wnd(kId);
+    AnsweringSkinWnd wnd(kId);
     ASSERT_TRUE(wnd.Create(kId, WS_POPUP, nullptr));
-    wnd.hook = [](UINT m, WPARAM w, LPARAM, LRESULT* r) {
-        if (m != SkinKit::WM_GET_RESIZING_POINT || w != 3) return false;
-        *r = 99;  // the default answer of a window class
-        return false;
-    };
     EXPECT_EQ(wnd.SendMessage(SkinKit::WM_GET_RESIZING_POINT, 1), 20);
     EXPECT_EQ(wnd.SendMessage(SkinKit::WM_GET_RESIZING_POINT, 2), 30);
-    EXPECT_EQ(wnd.SendMessage(SkinKit::WM_GET_RESIZING_POINT, 3), 0) << "only the default answer";
+    EXPECT_EQ(wnd.SendMessage(SkinKit::WM_GET_RESIZING_POINT, 3), 102) << "the class's own answer";
+    EXPECT_EQ(wnd.SendMessage(SkinKit::WM_GET_RESIZING_POINT, 0), 99) << "the class's own answer";
     struct Case {
         RECT r;
         LRESULT crosses;

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -38,6 +39,8 @@ constexpr DWORD kLimitForZero = 65536;
 constexpr DWORD kLargestLimit = 0x7FFFFFFE;
 // The space between the control's edge and its text.
 constexpr qreal kInset = 2;
+// What a password control shows for each character.
+constexpr char16_t kPasswordChar = 0x25CF;
 
 QString FromUtf16(const char16_t* s) { return s ? QString::fromUtf16(s) : QString(); }
 
@@ -73,7 +76,15 @@ public:
         QPalette p = palette();
         p.setColor(QPalette::Text, Qt::black);
         setPalette(p);
+        // A password is held beside the document, which shows one mark per character; the
+        // editor's own undo and drags would change the marks behind the text's back.
+        if (Password()) {
+            document()->setUndoRedoEnabled(false);
+            setAcceptDrops(false);
+        }
     }
+
+    bool Password() const { return m_style & ES_PASSWORD; }
 
     bool Multiline() const { return m_style & ES_MULTILINE; }
     bool ReadOnlyControl() const { return m_readOnly; }
@@ -98,7 +109,52 @@ public:
     // Characters in the control, a paragraph break counting one.
     int Length() const { return document()->characterCount() - 1; }
     // The text as it is, one "\n" per paragraph break (no-break spaces stay what they are).
-    QString PlainText() const { return document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'); }
+    QString PlainText() const
+    {
+        return Password() ? m_secret : document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+    }
+    // Puts `text` (as the editor holds it) in place of the characters from `start` to `end`; a
+    // password shows its marks.
+    void Replace(int start, int end, const QString& text)
+    {
+        QTextCursor c(document());
+        c.setPosition(start);
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        if (Password()) {
+            m_secret.replace(start, end - start, text);
+            c.insertText(Masked(text));
+        } else {
+            c.insertText(text);
+        }
+        setTextCursor(c);
+    }
+    void ReplaceSelection(const QString& text)
+    {
+        const auto [s, e] = Selection();
+        Replace(s, e, text);
+    }
+    void SetAllText(const QString& text)
+    {
+        if (Password()) m_secret = text;
+        setPlainText(Password() ? Masked(text) : text);
+    }
+    // Deletes the selection, or the character before (`forward` false) or after the caret,
+    // never half of a surrogate pair.
+    void DeleteAtCaret(bool forward)
+    {
+        auto [s, e] = Selection();
+        if (s == e) {
+            const QString text = PlainText();
+            if (forward) {
+                if (e >= text.size()) return;
+                e += text[e].isHighSurrogate() && e + 1 < text.size() ? 2 : 1;
+            } else {
+                if (s == 0) return;
+                s -= text[s - 1].isLowSurrogate() && s >= 2 ? 2 : 1;
+            }
+        }
+        Replace(s, e, QString());
+    }
     // The text as WM_GETTEXT gives it.
     QString WindowsText() const { return PlainText().replace(u'\n', QStringLiteral("\r\n")); }
     std::pair<int, int> Selection() const
@@ -137,7 +193,7 @@ public:
     {
         const auto [s, e] = Selection();
         const qint64 room = static_cast<qint64>(m_limit) - (Length() - (e - s));
-        Change([&] { textCursor().insertText(text.left(static_cast<qsizetype>(std::max<qint64>(0, room)))); });
+        Change([&] { ReplaceSelection(text.left(static_cast<qsizetype>(std::max<qint64>(0, room)))); });
     }
 
     void NotifyParent(WORD code) { text::NotifyParent(hwnd, code); }
@@ -181,6 +237,11 @@ public:
     char16_t highSurrogate = 0;
 
 protected:
+    // A password's marks never leave the control by a drag.
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        return Password() ? new QMimeData() : QTextEdit::createMimeDataFromSelection();
+    }
     bool event(QEvent* e) override
     {
         switch (e->type()) {
@@ -216,6 +277,15 @@ private:
     // Mouse events become messages in the window's coordinates (`offset`: where the widget that
     // got them sits in the editor); the procedure gives the event back to the editor.
     bool TranslateMouse(QEvent* e, QPointF offset) { return text::TranslateMouse(hwnd, e, offset, pending); }
+    // One mark per UTF-16 unit, a line break kept.
+    static QString Masked(const QString& text)
+    {
+        QString out = text;
+        for (QChar& c : out) {
+            if (c != u'\n') c = QChar(kPasswordChar);
+        }
+        return out;
+    }
 
     DWORD m_style;
     bool m_readOnly = false;
@@ -224,22 +294,28 @@ private:
     bool m_systemBackground = true;
     COLORREF m_background = 0;
     int m_batch = 0;
+    QString m_secret;
 };
 
 RichEditWidget* RichEditOf(HWND hwnd) { return dynamic_cast<RichEditWidget*>(detail::WidgetOf(hwnd)); }
 
 // ---- characters and keys ---------------------------------------------------------------------
 // A typed character (WM_CHAR): inserted, or the control's own meaning of a control character.
+// Typed and pasted text follows ES_UPPERCASE and ES_LOWERCASE.
+QString CaseOf(HWND hwnd, QString text)
+{
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+    if (style & ES_UPPERCASE) return text.toUpper();
+    if (style & ES_LOWERCASE) return text.toLower();
+    return text;
+}
+
 void TypeChar(RichEditWidget* ed, char16_t c)
 {
     QString text;
     if (!text::TakeTypedUnit(ed->highSurrogate, c, text) || ed->ReadOnlyControl()) return;
     if (c == u'\b') {
-        ed->Change([&] {
-            QTextCursor cur = ed->textCursor();
-            cur.deletePreviousChar();
-            ed->setTextCursor(cur);
-        });
+        ed->Change([&] { ed->DeleteAtCaret(false); });
         return;
     }
     if (c == u'\r' || c == u'\n') {
@@ -247,11 +323,14 @@ void TypeChar(RichEditWidget* ed, char16_t c)
         text = QStringLiteral("\n");
     } else if (c != u'\t' && (c < 0x20 || c == 0x7F)) {
         return;  // other control characters (Ctrl+letter) are keys' business
+    } else if ((GetWindowLongW(ed->hwnd, GWL_STYLE) & ES_NUMBER) && !(c >= u'0' && c <= u'9')) {
+        return;
     }
+    text = CaseOf(ed->hwnd, text);
     const auto [s, e] = ed->Selection();
     if (static_cast<qint64>(ed->Length()) - (e - s) + text.size() > static_cast<qint64>(ed->Limit())) return;
     if (!ed->Fits(text)) return;
-    ed->Change([&] { ed->textCursor().insertText(text); });
+    ed->Change([&] { ed->ReplaceSelection(text); });
 }
 
 // A key (WM_KEYDOWN): caret movement and selection, Delete, and the Ctrl shortcuts.
@@ -262,22 +341,29 @@ void PressKey(RichEditWidget* ed, int vk)
     if (ctrl && !shift) {
         switch (vk) {
         case 'A': ed->selectAll(); return;
-        case 'C': ed->copy(); return;
+        case 'C':
+            if (!ed->Password()) ed->copy();  // a password never leaves its control
+            return;
         case 'X':
-            if (!ed->ReadOnlyControl()) ed->Change([&] { ed->cut(); });
+            if (!ed->ReadOnlyControl() && !ed->Password()) ed->Change([&] { ed->cut(); });
             return;
         case 'V':
             // Pasted text is plain text, held to the limit and to one line as typed text is.
             if (!ed->ReadOnlyControl()) {
                 const QString text = QGuiApplication::clipboard()->text();
-                ed->InsertLimited(ToEditorText(reinterpret_cast<const char16_t*>(text.utf16()), ed->Multiline()));
+                ed->InsertLimited(
+                    CaseOf(ed->hwnd, ToEditorText(reinterpret_cast<const char16_t*>(text.utf16()), ed->Multiline())));
             }
             return;
         case 'Z':
-            if (!ed->ReadOnlyControl()) ed->Change([&] { ed->undo(); });
+            if (!ed->ReadOnlyControl() && !ed->Password()) ed->Change([&] { ed->undo(); });
             return;
         default: break;
         }
+    }
+    if (vk == VK_DELETE && ed->Password()) {
+        if (!ed->ReadOnlyControl()) ed->Change([&] { ed->DeleteAtCaret(true); });
+        return;
     }
     if (std::unique_ptr<QKeyEvent> ev = text::CaretKeyPress(vk)) ed->Change([&] { ed->Base(ev.get()); });
 }
@@ -290,12 +376,12 @@ LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     switch (msg) {
     case WM_CREATE: {
         const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
-        ed->setPlainText(ToEditorText(cs ? cs->lpszName : nullptr, ed->Multiline()));
+        ed->SetAllText(ToEditorText(cs ? cs->lpszName : nullptr, ed->Multiline()));
         if (cs && (static_cast<DWORD>(cs->style) & ES_READONLY)) ed->SetReadOnlyControl(true);
         return 0;
     }
     case WM_SETTEXT:
-        ed->Change([&] { ed->setPlainText(ToEditorText(reinterpret_cast<const char16_t*>(lp), ed->Multiline())); });
+        ed->Change([&] { ed->SetAllText(ToEditorText(reinterpret_cast<const char16_t*>(lp), ed->Multiline())); });
         return TRUE;
     case WM_GETTEXT: return text::CopyTextOut(ed->WindowsText(), wp, lp);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(ed->WindowsText().size());

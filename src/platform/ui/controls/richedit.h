@@ -17,8 +17,11 @@
 // ES_AUTOHSCROLL (a single line scrolls sideways as it is typed; a multi-line control does not
 // wrap its lines), ES_AUTOVSCROLL (a multi-line control scrolls down as it is typed; without it
 // typing stops at the bottom edge), ES_READONLY, WS_VSCROLL and WS_HSCROLL (scroll bars when the
-// text needs them), and the extended style WS_EX_TRANSPARENT (no background: where there is no
-// text the parent's picture shows).
+// text needs them), ES_NUMBER (typed characters: digits only), ES_UPPERCASE and ES_LOWERCASE
+// (typed and pasted text), ES_PASSWORD (given at creation: each character shows as U+25CF,
+// WM_GETTEXT gives the text, and the text is never copied, cut or dragged out nor undone), and
+// the extended style WS_EX_TRANSPARENT (no background: where there is no text the parent's
+// picture shows).
 //
 // Unlike the edit control, the rich edit asks its parent for no colours: its background is the
 // window colour or EM_SETBKGNDCOLOR's, its text is black. EN_CHANGE goes to the parent (WM_COMMAND)

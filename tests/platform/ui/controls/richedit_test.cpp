@@ -705,6 +705,76 @@ TEST_F(RichEditTest, PastedTextKeepsToOneLineAndTheLimit)
     DestroyWindow(e);
 }
 
+TEST_F(RichEditTest, TheTextStylesHoldForTypedAndPastedText)
+{
+    struct Case {
+        const char* name;
+        DWORD style;
+        const char* typed;
+        const char* pasted;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"digits only", ES_AUTOHSCROLL | ES_NUMBER, "a1-b2 3", "", u"123"},
+        {"upper case", ES_AUTOHSCROLL | ES_UPPERCASE, "abC", "xy", u"ABCXY"},
+        {"lower case", ES_AUTOHSCROLL | ES_LOWERCASE, "AbC", "XY", u"abcxy"},
+        {"a password gives its text", ES_AUTOHSCROLL | ES_PASSWORD, "pw1", "Z9", u"pw1Z9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND e = Edit(c.style, u"", 200, 24);
+        SetFocus(e);
+        QWidget* widget = plat::ui::WidgetForWindow(e);
+        QTest::keyClicks(widget, c.typed);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+        EXPECT_EQ(TextOf(e), c.text);
+        DestroyWindow(e);
+    }
+}
+
+TEST_F(RichEditTest, APasswordShowsMarksEditsItsTextAndNeverLeaves)
+{
+    HWND e = Edit(ES_AUTOHSCROLL | ES_PASSWORD, u"", 200, 24);
+    SetFocus(e);
+    QWidget* widget = plat::ui::WidgetForWindow(e);
+    Log().clear();
+    QTest::keyClicks(widget, "abcd");
+    EXPECT_EQ(Notifications(parent_, e).size(), 4u);
+    // Backspace and Delete take the characters around the caret out of the text itself.
+    QTest::keyClick(widget, Qt::Key_Left);
+    QTest::keyClick(widget, Qt::Key_Left);
+    QTest::keyClick(widget, Qt::Key_Backspace);
+    QTest::keyClick(widget, Qt::Key_Delete);
+    EXPECT_EQ(TextOf(e), u"ad");
+    SendMessageW(e, EM_SETSEL, 0, -1);
+    SendMessageW(e, EM_REPLACESEL, 0, Str(u"secret"));
+    EXPECT_EQ(TextOf(e), u"secret");
+    EXPECT_EQ(SendMessageW(e, WM_GETTEXTLENGTH, 0, 0), 6);
+
+    // Copy, cut and undo leave the clipboard and the text alone.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    SendMessageW(e, EM_SETSEL, 0, -1);
+    for (auto [key, ch] : {std::pair{Qt::Key_C, 3}, std::pair{Qt::Key_X, 0x18}, std::pair{Qt::Key_Z, 0x1A}}) {
+        QTest::sendKeyEvent(QTest::Press, widget, key, QString(QChar(ch)), Qt::ControlModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, key, QString(QChar(ch)), Qt::ControlModifier);
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_EQ(TextOf(e), u"secret");
+
+    // What shows is what a plain control holding six marks shows.
+    SendMessageW(e, EM_SETSEL, 6, 6);
+    HWND plain =
+        CreateWindowExW(0, MSFTEDIT_CLASS, u"\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF",
+                        WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 50, 200, 24, parent_, nullptr, nullptr, nullptr);
+    SetFocus(nullptr);
+    const QImage shot = plat::ui::GrabClient(parent_);
+    EXPECT_EQ(shot.copy(10, 10, 200, 24), shot.copy(10, 50, 200, 24));
+    DestroyWindow(plain);
+    DestroyWindow(e);
+}
+
 // ---- what shows --------------------------------------------------------------------------------
 
 TEST_F(RichEditTest, TransparentShowsTheParentWhereThereIsNoTextOtherwiseItsBackground)
