@@ -2,11 +2,16 @@
 // scroll bar but is drawn entirely from skin bitmaps. It keeps its own copy of the scroll
 // information and turns the mouse into WM_VSCROLL / WM_HSCROLL with the standard SB_ codes for
 // its notify window (the parent unless one is set), repeating arrow and page actions while the
-// button is held: the first at once, the next 400 ms later, then every 100 ms. It never moves its
-// own position: the receiver scrolls its content and hands the bar the new scroll information.
+// button is held: the first at once; a delay of 400 ms starts a repeat every 100 ms, so the next
+// come 500, 600, 700 ... ms after the press. The end of a thumb drag (release, capture or focus
+// lost) is WM_VSCROLL SB_ENDSCROLL whatever the bar's direction. A size box scrolls nothing. The
+// bar never moves its own position: the receiver scrolls its content and hands the bar the new
+// scroll information.
 //
 // The picture: one groove bitmap per state holds both arrow buttons and the groove between them
-// (the arrows' pictures start at the arrow source points); the thumb has a bitmap per state.
+// (the arrows' pictures start at the arrow source points); the thumb has a bitmap per state. A
+// state without a bitmap of its own shows the normal one; what no bitmap covers shows the window
+// colour. A dragged thumb follows the pointer.
 // The arrow lengths are in the skin's pixels; on a screen of another resolution than the skin's
 // they are scaled, and every measure along the bar (parts, hit test, drag) uses the scaled ones.
 //
