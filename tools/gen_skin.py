@@ -526,7 +526,7 @@ GALLERY = [
         C("SCROLLBAREX", 1015, "IDC_G_SCROLLBAREX", (316, 160, 16, 90), "", IsVertical=1,
           ThumbN="ctl_sb_thumb_n.bmp", ThumbH="ctl_sb_thumb_h.bmp", ThumbS="ctl_sb_thumb_s.bmp",
           ThumbD="ctl_sb_thumb_d.bmp", BkN="ctl_sb_groove_n.bmp", BkH="ctl_sb_groove_h.bmp",
-          BkS="ctl_sb_groove_s.bmp", BkD="ctl_sb_groove_d.bmp", LTUPx="0", LTUPy="0", RTDNx="0", RTDNy="74"),
+          BkS="ctl_sb_groove_s.bmp", BkD="ctl_sb_groove_d.bmp", LTUPx="0", LTUPy="0", RTDNx="0", RTDNy="75"),
         C("THUMBNAIL", 1016, "IDC_G_THUMBNAIL", (340, 160, 130, 150), "", TotalWidth="100",
           TotalHeight="120", ThmBkN="ctl_thm_n.bmp", ThmBkH="ctl_thm_h.bmp", ThmBkS="ctl_thm_s.bmp",
           ThmBkD="ctl_thm_d.bmp"),
@@ -755,10 +755,16 @@ def separate_images():
         cv = Canvas(60, 22, face)  # list header item
         cv.frame(0, 0, 60, 22, border)
         imgs["ctl_header_%s.bmp" % st.lower()] = cv.bmp()
-        cv = Canvas(16, 90, FIELD[i][0])  # scroll bar groove with both arrow buttons
+        # Scroll bar groove with both arrow buttons, 15 pixels each as the bar's arrows are: the up
+        # arrow at (0, 0), the down arrow at (0, 75); the rows next to them are groove.
+        cv = Canvas(16, 90, FIELD[i][0])
         cv.frame(0, 0, 16, 90, FIELD[i][1])
-        cv.fill(0, 0, 16, 16, face)
-        cv.fill(0, 74, 16, 90, face)
+        for y0 in (0, 75):
+            cv.fill(0, y0, 16, y0 + 15, face)
+            cv.frame(0, y0, 16, y0 + 15, border)
+        for k in range(4):  # the arrow heads, 7 pixels wide at their base
+            cv.fill(8 - 1 - k, 5 + k, 8 + k, 6 + k, border)
+            cv.fill(8 - 1 - k, 84 - k, 8 + k, 85 - k, border)
         imgs["ctl_sb_groove_%s.bmp" % st.lower()] = cv.bmp()
         cv = Canvas(16, 24, face)  # scroll bar thumb
         cv.frame(0, 0, 16, 24, border)

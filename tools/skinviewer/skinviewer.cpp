@@ -9,15 +9,17 @@
 //   --size   resizes the window after its creation (the window's limits still apply)
 //   --shot   saves the client area after the first paint and quits; pixels outside the window's
 //            shape are transparent in the picture
-//   --log    prints every WM_COMMAND, WM_NOTIFY, WM_CHILD_MOUSE_BUTTON (0x474) and
-//            WM_CHILD_OWNER_DRAW (0x475) the window receives, one line each
+//   --log    prints every WM_COMMAND, WM_NOTIFY, WM_CHILD_MOUSE_BUTTON (0x474),
+//            WM_CHILD_OWNER_DRAW (0x475), WM_VSCROLL and WM_HSCROLL the window receives, one line each
 //   --browser  puts a browser pane where the user information window has it, (7, 30), 286 x 258,
 //            and navigates it to the address; every WM_WEB_NAVIGATE it sends is printed as
 //            "WM_WEB_NAVIGATE <address as written>", and links to the program's own schemes are
 //            cancelled there (nothing else happens for them, as in the program)
 //   --demo panes  two panes with a split bar, an animated picture and a rich edit, in a window of
 //            their own (480 x 360 unless --size says otherwise)
-// The window ends with its IDOK or IDCANCEL command (Enter, Esc) or when it is closed.
+// The window ends with its IDOK or IDCANCEL command (Enter, Esc) or when it is closed. Its self-drawn
+// scroll bars get a range of 0..99 with a page of 30, and scroll it as an owner would, so they can
+// be tried.
 #include "platform/base/text.h"
 #include "platform/ui/cwnd.h"
 #include "platform/ui/ui_loop.h"
@@ -27,12 +29,14 @@
 #include "skinui/panes_demo.h"
 #include "skinui/skinkit/skin_base_wnd.h"
 #include "skinui/skinkit/skin_loader.h"
+#include "skinui/skinkit/skin_scroll_bar_ex.h"
 #include "skinui/web/wnd_web_browser.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -147,6 +151,7 @@ public:
             const LRESULT r = CSkinBaseWnd::WindowProc(message, wParam, lParam);
             if (r == -1) return r;
             EnableDragResize(TRUE);
+            GiveScrollBarsARange();
             if (m_options.width > 0) SetWindowPos(nullptr, 0, 0, m_options.width, m_options.height, SWP_NOMOVE);
             if (!m_options.browser.empty()) {
                 m_pane = CreateWebBrowserPane(this, kBrowserPlace);
@@ -173,6 +178,14 @@ public:
             }
             return r;
         }
+        case WM_VSCROLL:
+        case WM_HSCROLL:
+            if (auto* bar =
+                    dynamic_cast<SkinKit::CScrollBarEx*>(CWnd::FromHandlePermanent(reinterpret_cast<HWND>(lParam)))) {
+                Scroll(*bar, LOWORD(wParam), HIWORD(wParam));
+                return 0;
+            }
+            break;
         case WM_VIEWER_SHOT:
             m_shotSaved = SaveShot();
             Finish(m_shotSaved ? IDOK : IDABORT);
@@ -192,6 +205,31 @@ public:
     }
 
 private:
+    void GiveScrollBarsARange()
+    {
+        for (HWND child = GetWindow(m_hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (auto* bar = dynamic_cast<SkinKit::CScrollBarEx*>(CWnd::FromHandlePermanent(child)))
+                bar->SetScrollInfo(SCROLLINFO{sizeof(SCROLLINFO), SIF_ALL, 0, 99, 30, 0, 0});
+        }
+    }
+
+    // What an owner does with a bar's notification: moves the position and hands it back.
+    static void Scroll(SkinKit::CScrollBarEx& bar, WORD code, int position)
+    {
+        const SCROLLINFO& now = bar.GetScrollInfo();
+        const int last = now.nMax - static_cast<int>(now.nPage) + 1;
+        int pos = now.nPos;
+        switch (code) {
+        case SB_LINEUP: pos -= 1; break;
+        case SB_LINEDOWN: pos += 1; break;
+        case SB_PAGEUP: pos -= static_cast<int>(now.nPage); break;
+        case SB_PAGEDOWN: pos += static_cast<int>(now.nPage); break;
+        case SB_THUMBTRACK: pos = position; break;
+        default: return;
+        }
+        bar.SetScrollInfo(SCROLLINFO{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, std::max(now.nMin, std::min(pos, last)), 0});
+    }
+
     void Finish(int result)
     {
         if (IsModal())
@@ -214,6 +252,10 @@ private:
                   " " + MouseName(LOWORD(wParam)));
         } else if (message == SkinKit::WM_CHILD_OWNER_DRAW) {
             Print("WM_CHILD_OWNER_DRAW " + std::to_string(static_cast<int>(wParam)));
+        } else if (message == WM_VSCROLL || message == WM_HSCROLL) {
+            Print(std::string(message == WM_VSCROLL ? "WM_VSCROLL " : "WM_HSCROLL ") +
+                  std::to_string(::GetDlgCtrlID(reinterpret_cast<HWND>(lParam))) + " " +
+                  std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
         }
     }
 

@@ -86,6 +86,11 @@ DWORD ComboBoxStyle(const SkinComboBoxRecord& r)
 
 DWORD StaticStyle(const SkinStaticRecord& r) { return 0x0100 | CommonStyle(r); }  // SS_NOTIFY
 
+DWORD ScrollBarStyle(const SkinScrollBarRecord& r)
+{
+    return WS_CHILD | CommonStyle(r) | (r.isVertical ? SBS_VERT : SBS_HORZ);
+}
+
 int SkinTextToInt(const std::u16string& text)
 {
     std::size_t i = 0;

@@ -42,6 +42,8 @@ DWORD RadioButtonStyle(const SkinRadioRecord& record);
 DWORD EditStyle(const SkinEditRecord& record, bool richEdit = false);
 DWORD ComboBoxStyle(const SkinComboBoxRecord& record);
 DWORD StaticStyle(const SkinStaticRecord& record);
+// WS_CHILD, the common flags and SBS_VERT for a non-zero IsVertical.
+DWORD ScrollBarStyle(const SkinScrollBarRecord& record);
 // The integer value of a number text ("12px" is 12, "x" is 0), as the runtime's conversion.
 int SkinTextToInt(const std::u16string& text);
 // The combo box's window height: the rectangle's plus DropListHeight, neither negative nor past
@@ -84,6 +86,10 @@ CreatedControl CreateEdit(const SkinControlRecord& record, CSkinBaseWnd* parent,
 CreatedControl CreateComboBox(const SkinControlRecord& record, CSkinBaseWnd* parent,
                               const SkinBackgrounds& backgrounds);
 CreatedControl CreateStatic(const SkinControlRecord& record, CSkinBaseWnd* parent, const SkinBackgrounds& backgrounds);
+// The self-drawn scroll bar: its eight images always from their files (the window's backgrounds
+// are not used), its arrow source points from the number texts LTUPx/LTUPy and RTDNx/RTDNy.
+CreatedControl CreateScrollBarEx(const SkinControlRecord& record, CSkinBaseWnd* parent,
+                                 const SkinBackgrounds& backgrounds);
 // The types whose controls come with later work: no control.
 CreatedControl CreateNone(const SkinControlRecord& record, CSkinBaseWnd* parent, const SkinBackgrounds& backgrounds);
 

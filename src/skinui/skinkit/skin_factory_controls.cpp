@@ -1,5 +1,5 @@
-// The creators of the six control types of the skinned windows: push button, check box, radio
-// button, edit, combo box and static text.
+// The creators of the control types of the skinned windows: push button, check box, radio
+// button, edit, combo box, static text and the self-drawn scroll bar.
 #include "skinui/skinkit/skin_base_wnd.h"
 #include "skinui/skinkit/skin_button.h"
 #include "skinui/skinkit/skin_combo_box.h"
@@ -7,6 +7,7 @@
 #include "skinui/skinkit/skin_edit.h"
 #include "skinui/skinkit/skin_factory.h"
 #include "skinui/skinkit/skin_loader.h"
+#include "skinui/skinkit/skin_scroll_bar_ex.h"
 #include "skinui/skinkit/skin_static.h"
 
 #include <memory>
@@ -214,6 +215,36 @@ CreatedControl CreateStatic(const SkinControlRecord& record, CSkinBaseWnd* paren
     label->SetTextColor(CSkinStatic::kEnabled, static_cast<COLORREF>(r->colorN));
     label->SetTextColor(CSkinStatic::kDisabled, static_cast<COLORREF>(r->isDSameNColor ? r->colorN : r->colorD));
     made.control = std::move(label);
+    return made;
+}
+
+CreatedControl CreateScrollBarEx(const SkinControlRecord& record, CSkinBaseWnd* parent, const SkinBackgrounds&)
+{
+    const auto* r = dynamic_cast<const SkinScrollBarRecord*>(&record);
+    if (!r || !InRange(r->rect)) return {};
+    CreatedControl made;
+    auto bar = std::make_unique<CScrollBarEx>();
+    if (!bar->Create(ScrollBarStyle(*r), r->rect, parent, static_cast<UINT>(ControlIdOf(r->ids)))) return {};
+    // The bar keeps a set only up to its first missing image; what it did not take is freed here.
+    auto hand = [&](const std::u16string* const(&names)[4], bool thumbs) {
+        HBITMAP images[4] = {};
+        for (int i = 0; i < 4; ++i) images[i] = LoadSkinImage(*names[i]);
+        HBITMAP held[4] = {};
+        if (thumbs) {
+            bar->SetThumbBitmaps(images[0], images[1], images[2], images[3]);
+            bar->GetThumbBitmaps(&held[0], &held[1], &held[2], &held[3]);
+        } else {
+            bar->SetBkBitmaps(images[0], images[1], images[2], images[3]);
+            bar->GetBkBitmaps(&held[0], &held[1], &held[2], &held[3]);
+        }
+        for (int i = 0; i < 4; ++i)
+            if (images[i] && images[i] != held[i]) DeleteObject(images[i]);
+    };
+    hand({&r->thumbN, &r->thumbH, &r->thumbS, &r->thumbD}, true);
+    hand({&r->bkN, &r->bkH, &r->bkS, &r->bkD}, false);
+    bar->m_arrow1Source = POINT{SkinTextToInt(r->ltUpX), SkinTextToInt(r->ltUpY)};
+    bar->m_arrow2Source = POINT{SkinTextToInt(r->rtDnX), SkinTextToInt(r->rtDnY)};
+    made.control = std::move(bar);
     return made;
 }
 

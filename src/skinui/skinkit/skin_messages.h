@@ -29,6 +29,16 @@ constexpr UINT WM_CHILD_MOUSE_BUTTON = 0x0474;
 // control, which then draws nothing of its own.
 constexpr UINT WM_CHILD_OWNER_DRAW = 0x0475;
 
+// From a skinned control to its parent before it shows a tooltip: wParam a std::u16string* holding
+// the text the control means to show, which the parent may change; lParam the control's window.
+// The answer is not used.
+constexpr UINT WM_GET_TOOLTIP_TEXT = 0x05F5;
+// From a skinned list to its parent at the start of each paint that shows the skin: wParam the
+// list's paint context (CPaintDC*), lParam the list's window. Non-zero: the parent has painted
+// the list, which then only finishes its default processing. (The same number is a message of
+// the session's windows too: it is only ever meant here, between a list and its parent.)
+constexpr UINT WM_LIST_PREPAINT = 0x07E9;
+
 // WM_NOTIFY code of a skinned button about to draw its caption; lParam a NmDrawButtonText*.
 // A non-zero answer: the parent has drawn the caption.
 constexpr UINT NM_DRAWBUTTONTEXT = static_cast<UINT>(-31);

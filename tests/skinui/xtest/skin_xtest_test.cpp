@@ -1,12 +1,15 @@
 // Skinned windows under a real X server (xvfb-run), driven by real X input injected with XTest at
 // screen coordinates: the main frame dragged by its grip grows with its background stretched
 // through the resize point; in the login window a button is clicked, text typed into an edit and
-// a combo box opened.
+// a combo box opened; the gallery's self-drawn scroll bar scrolls a line when its arrow is
+// pressed, and then steadily while the button stays down.
 #include "../window/skin_window_fixture.h"
 
+#include "platform/base/clock.h"
 #include "platform/base/text.h"
 #include "skinui/skinkit/skin_combo_box.h"
 #include "skinui/skinkit/skin_draw.h"
+#include "skinui/skinkit/skin_scroll_bar_ex.h"
 #include "xtest_input.h"
 
 #include <QWindow>
@@ -135,6 +138,47 @@ TEST_F(SkinXTest, TheLoginWindowByHand)
     EXPECT_TRUE(Until([&] { return line->GetDroppedState() != FALSE; }));
     ASSERT_TRUE(m_input.Key("Escape"));
     EXPECT_TRUE(Until([&] { return line->GetDroppedState() == FALSE; }));
+}
+
+TEST_F(SkinXTest, TheScrollBarArrowHeldDown)
+{
+    plat::ManualClock clock;
+    plat::ScopedClock scoped(clock);
+    SkinKit::ReleaseSkin();
+    ASSERT_EQ(LoadSkinFile(GallerySkin()), kSkinOk);
+    TestSkinWnd gallery(GetResourceValue(u"IDW_GALLERY"));
+    std::vector<WORD> codes;
+    gallery.hook = [&](UINT message, WPARAM wParam, LPARAM, LRESULT*) {
+        if (message == WM_VSCROLL) codes.push_back(LOWORD(wParam));
+        return false;
+    };
+    ASSERT_TRUE(gallery.Create(0, WS_POPUP, nullptr));
+    Show(gallery, 60, 60);
+    const HWND bar = GetDlgItem(gallery.GetSafeHwnd(), GetResourceValue(u"IDC_G_SCROLLBAREX"));
+    auto* object = dynamic_cast<CScrollBarEx*>(CWnd::FromHandlePermanent(bar));
+    ASSERT_NE(object, nullptr);
+    object->SetScrollInfo(SCROLLINFO{sizeof(SCROLLINFO), SIF_ALL, 0, 99, 10, 0, 0});
+    // The middle of the down arrow (the bottom 15 pixels).
+    const RECT r = WindowRectOf(bar);
+    m_input.MoveTo((r.left + r.right) / 2, r.bottom - 7);
+    m_input.Press();
+    ASSERT_TRUE(Until([&] { return codes.size() == 1; }));
+    EXPECT_EQ(codes[0], SB_LINEDOWN);
+    clock.Advance(400);
+    plat::ui::PumpMessages();
+    clock.Advance(99);
+    plat::ui::PumpMessages();
+    EXPECT_EQ(codes.size(), 1u) << "the first repeat comes 500 ms after the press";
+    for (std::size_t n = 2; n <= 4; ++n) {
+        clock.Advance(n == 2 ? 1 : 100);
+        ASSERT_TRUE(Until([&] { return codes.size() == n; })) << n;
+    }
+    m_input.Release();
+    ASSERT_TRUE(Until([&] { return GetCapture() == nullptr; }));
+    clock.Advance(1000);
+    plat::ui::PumpMessages();
+    EXPECT_EQ(codes, std::vector<WORD>(4, SB_LINEDOWN));
+    gallery.DestroyWindow();
 }
 
 }  // namespace
