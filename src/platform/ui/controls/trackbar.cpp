@@ -34,6 +34,8 @@ struct TrackbarState : detail::ControlState {
     POINT pointer{0, 0};    // where the pointer is while paging
     bool hot = false;       // the pointer is over the thumb
     bool keyMoved = false;  // a key moved the thumb: its release ends the track
+    bool pressing = false;  // a press is giving the trackbar the focus
+    bool focusCue = false;  // the keyboard brought or used the focus: the focus rectangle shows
 };
 
 TrackbarState* StateOfTrackbar(HWND hwnd) { return StateOf<TrackbarState>(hwnd); }
@@ -163,8 +165,11 @@ bool PageTowardsPointer(HWND hwnd, TrackbarState* st)
 
 void Press(HWND hwnd, TrackbarState* st, LPARAM lp)
 {
+    st->pressing = true;
     SetFocus(hwnd);
-    if (!IsWindow(hwnd) || st->track != Track::None) return;
+    if (!IsWindow(hwnd)) return;
+    st->pressing = false;
+    if (st->track != Track::None) return;
     const Layout l = LayoutOf(hwnd, *st);
     if (OnThumb(hwnd, l, lp)) {
         st->track = Track::Drag;
@@ -236,7 +241,13 @@ bool Key(HWND hwnd, TrackbarState* st, WPARAM vk)
     case VK_END: Move(hwnd, st, TB_BOTTOM, Hi(*st)); break;
     default: return false;
     }
-    if (TrackbarState* again = StateOfTrackbar(hwnd)) again->keyMoved = true;
+    if (TrackbarState* again = StateOfTrackbar(hwnd)) {
+        again->keyMoved = true;
+        if (!again->focusCue) {
+            again->focusCue = true;
+            Redraw(hwnd);
+        }
+    }
     return true;
 }
 
@@ -335,7 +346,7 @@ void Paint(HWND hwnd, HDC dc)
             if ((st = StateOfTrackbar(hwnd)) == nullptr) return;
         }
     }
-    if (GetFocus() == hwnd && client.right > 0 && client.bottom > 0) DrawFocusRect(dc, &client);
+    if (GetFocus() == hwnd && st->focusCue && client.right > 0 && client.bottom > 0) DrawFocusRect(dc, &client);
     if (whole & CDRF_NOTIFYPOSTPAINT) Offer(hwnd, dc, CDDS_POSTPAINT, client, 0, PartState(hwnd, *st, 0));
 }
 
@@ -432,8 +443,13 @@ LRESULT TrackbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         }
         return 0;
     case WM_SETFOCUS:
+        // Focus cues are for the keyboard's user, not for every click.
+        st->focusCue = !st->pressing;
+        Redraw(hwnd);
+        return 0;
     case WM_ENABLE: Redraw(hwnd); return 0;
     case WM_KILLFOCUS:
+        st->focusCue = false;
         if (st->track != Track::None) EndTrack(hwnd, st, false);
         if (IsWindow(hwnd)) Redraw(hwnd);
         return 0;

@@ -27,7 +27,8 @@
 //   picture), then, unless the owner draws them itself, the tics (at the minimum and the maximum,
 //   below a horizontal channel / right of a vertical one, TBS_TOP / TBS_LEFT on the other side,
 //   TBS_BOTH on both, none with TBS_NOTICKS), the channel, and the thumb; a focus rectangle while
-//   focused. WM_ERASEBKGND paints nothing.
+//   focused by the keyboard (the focus came other than by a click, or a key moved the thumb).
+//   WM_ERASEBKGND paints nothing.
 // - Custom draw (custom_draw.h): the paint first offers the whole control (CDDS_PREPAINT, the
 //   client rectangle); CDRF_SKIPDEFAULT leaves everything after the background out. Answered with
 //   CDRF_NOTIFYITEMDRAW, each part is offered in the order TBCD_TICS, TBCD_CHANNEL, TBCD_THUMB

@@ -506,6 +506,22 @@ TEST_F(TrackbarTest, TheDefaultPictureShowsChannelThumbAndTics)
     EXPECT_EQ(shot.pixel((channel.left + channel.right) / 2, ticY) & 0xFFFFFF, face & 0xFFFFFF);
 }
 
+TEST_F(TrackbarTest, TheFocusRectangleIsForTheKeyboardsUser)
+{
+    HWND bar = Bar();
+    const QRgb face = Rgb(GetSysColor(COLOR_BTNFACE)) & 0xFFFFFF;
+    auto corner = [&] { return plat::ui::GrabClient(bar).pixel(0, 0) & 0xFFFFFF; };
+    QTest::mouseClick(Widget(bar), Qt::LeftButton, {}, CentreOf(Thumb(bar)));
+    ASSERT_EQ(GetFocus(), bar);
+    EXPECT_EQ(corner(), face) << "a click shows no focus rectangle";
+    QTest::keyClick(Widget(bar), Qt::Key_Right);
+    EXPECT_NE(corner(), face) << "a key does";
+    SetFocus(parent_);
+    EXPECT_EQ(corner(), face);
+    SetFocus(bar);
+    EXPECT_NE(corner(), face) << "focus that came without a click";
+}
+
 // An owner that asks for the thumb's place from its custom draw, with a subclass that redraws on
 // that question as the skinned slider does: the paint it is asked in is the last one.
 TEST_F(TrackbarTest, AfterOnePaintAnIdleTimeBringsNoFurtherPaints)
