@@ -225,7 +225,8 @@ HWND SetBuddy(HWND hwnd, HWND buddy)
         st->hooked.push_back(buddy);
         HookBuddyKeys(hwnd, buddy);
     }
-    AlignWithBuddy(hwnd, buddy);
+    // The same buddy again is placed already (and gave up its room once).
+    if (buddy != previous) AlignWithBuddy(hwnd, buddy);
     if ((st = StateOfUpDown(hwnd)) != nullptr) ShowInBuddy(hwnd, *st);
     return previous;
 }

@@ -325,6 +325,9 @@ TEST_F(UpDownTest, ABuddySetLaterOnTheLeftGivesUpItsRoom)
     EXPECT_EQ(s.right, e.left);
     EXPECT_EQ(e.right - e.left, 120 - 18);
     EXPECT_EQ(s.bottom - s.top, 24);
+    EXPECT_EQ(wrapper.SetBuddy(CWnd::FromHandle(edit))->m_hWnd, edit);
+    GetWindowRect(edit, &e);
+    EXPECT_EQ(e.right - e.left, 120 - 18) << "the same buddy again is not narrowed again";
     wrapper.SetRange32(-3, 3);
     wrapper.SetPos32(-2);
     EXPECT_EQ(WindowText(edit), u"-2");
