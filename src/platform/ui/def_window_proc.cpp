@@ -60,8 +60,8 @@ LRESULT DefaultPrintClient(HWND hwnd, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-// The plain frame: one dark line for WS_BORDER, a sunken double edge for a client edge; then the
-// window's own scroll bars.
+// The plain frame: one dark line for WS_BORDER, a sunken line for a static edge, a sunken double
+// edge for a client edge; then the window's own scroll bars.
 LRESULT DefaultNcPaint(HWND hwnd, Window* w)
 {
     if (!w->HasNonClient()) return 0;
@@ -70,7 +70,9 @@ LRESULT DefaultNcPaint(HWND hwnd, Window* w)
     if (!dc) return 0;
     const int cx = w->rect.width();
     const int cy = w->rect.height();
-    if (b == 1) {
+    if (b == 1 && !(w->style & WS_BORDER)) {
+        Draw3dRect(dc, 0, 0, cx, cy, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+    } else if (b == 1) {
         RECT r{0, 0, cx, cy};
         FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
     } else if (b == 2) {

@@ -134,7 +134,7 @@ WindowHost* HostOf(QWidget* widget) { return dynamic_cast<WindowHost*>(widget); 
 int Window::Border() const
 {
     if (exStyle & WS_EX_CLIENTEDGE) return 2;
-    if (style & WS_BORDER) return 1;
+    if ((style & WS_BORDER) || (exStyle & WS_EX_STATICEDGE)) return 1;
     return 0;
 }
 

@@ -466,11 +466,11 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 HDC GetDC(HWND hwnd);
-// A bordered window's frame (WS_BORDER: 1 px, WS_EX_CLIENTEDGE: 2 px) is painted on WM_NCPAINT
-// (wParam 1), sent before the client's paint whenever the frame is new: after creation, showing,
-// a size change, SWP_FRAMECHANGED, or RedrawWindow with RDW_FRAME | RDW_INVALIDATE. The default
-// draws the plain frame; a control may draw its own through GetWindowDC: window coordinates,
-// (0, 0) at the frame's outer corner, drawing limited to the frame.
+// A bordered window's frame (WS_BORDER or WS_EX_STATICEDGE: 1 px, WS_EX_CLIENTEDGE: 2 px) is
+// painted on WM_NCPAINT (wParam 1), sent before the client's paint whenever the frame is new: after
+// creation, showing, a size change, SWP_FRAMECHANGED, or RedrawWindow with RDW_FRAME |
+// RDW_INVALIDATE. The default draws the plain frame; a control may draw its own through
+// GetWindowDC: window coordinates, (0, 0) at the frame's outer corner, drawing limited to the frame.
 HDC GetWindowDC(HWND hwnd);
 constexpr DWORD DCX_WINDOW = 0x0001;
 constexpr DWORD DCX_CACHE = 0x0002;
@@ -561,9 +561,15 @@ int LoadStringW(HINSTANCE instance, UINT id, char16_t* buffer, int capacity);
 // The standard controls of the layer.
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/combo_box.h"
+#include "platform/ui/controls/custom_draw.h"
 #include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/hotkey.h"
+#include "platform/ui/controls/ipaddress.h"
+#include "platform/ui/controls/progress.h"
 #include "platform/ui/controls/richedit.h"
 #include "platform/ui/controls/scroll_bar.h"
 #include "platform/ui/controls/static_control.h"
 #include "platform/ui/controls/tooltip.h"
+#include "platform/ui/controls/trackbar.h"
+#include "platform/ui/controls/updown.h"
 #include "platform/ui/controls/video_view.h"

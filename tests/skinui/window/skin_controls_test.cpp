@@ -9,6 +9,7 @@
 #include "../draw/region_reference.h"
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
+#include "platform/ui/ip_address_ctrl.h"
 #include "skinui/skinkit/skin_button.h"
 #include "skinui/skinkit/skin_combo_box.h"
 #include "skinui/skinkit/skin_draw.h"
@@ -692,18 +693,6 @@ TEST_F(SkinControlsTest, EditBackgroundIsTheStretchedImage)
     EXPECT_EQ(WindowPicture(Item(101)).pixel(130, 28), wider.pixel(130, 28));
 }
 
-// A window of the class the IP address control will have, for the brush origin of its fields.
-class AddressParent : public CWnd {
-public:
-    AddressParent()
-    {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &DefWindowProcW;
-        wc.lpszClassName = u"SysIPAddress32";
-        AfxRegisterClass(&wc);
-    }
-};
-
 TEST_F(SkinControlsTest, EditBrushOriginAndRightInset)
 {
     Window();
@@ -726,10 +715,11 @@ TEST_F(SkinControlsTest, EditBrushOriginAndRightInset)
     const POINT a = originIn(&wnd, plain);
     EXPECT_EQ(a.x, 0);
     EXPECT_EQ(a.y, 0);
-    AddressParent address;
-    ASSERT_TRUE(address.CreateEx(0, u"SysIPAddress32", u"", WS_CHILD | WS_VISIBLE, CRect(10, 50, 200, 80), &wnd, 907));
+    // A field of a real IP address control, taken over as the skinned address control does.
+    CIPAddressCtrl address;
+    ASSERT_TRUE(address.Create(WS_VISIBLE, CRect(10, 50, 200, 80), &wnd, 907));
     CSkinEdit field;
-    ASSERT_TRUE(field.Create(WS_VISIBLE, CRect(2, 2, 40, 22), &address, 1));
+    ASSERT_TRUE(field.SubclassWindow(address.GetFieldWindow(0)));
     field.SetBitmaps(CreateCompatibleBitmap(nullptr, 40, 20), nullptr, nullptr, nullptr);
     const POINT b = originIn(&address, field);
     EXPECT_EQ(b.x, -2) << "lined up with the address control's picture";

@@ -15,6 +15,11 @@ constexpr RegisterFn kControls[] = {
     &RegisterTooltipClass,    // "tooltips_class32"
     &RegisterVideoViewClass,  // the video view
     &RegisterRichEditClass,   // "RichEdit50W"
+    &RegisterTrackbarClass,   // "msctls_trackbar32"
+    &RegisterUpDownClass,     // "msctls_updown32"
+    &RegisterProgressClass,   // "msctls_progress32"
+    &RegisterHotKeyClass,     // "msctls_hotkey32"
+    &RegisterIpAddressClass,  // "SysIPAddress32"
 };
 }  // namespace
 

@@ -20,5 +20,10 @@ void RegisterComboBoxClass();
 void RegisterTooltipClass();
 void RegisterVideoViewClass();
 void RegisterRichEditClass();
+void RegisterTrackbarClass();
+void RegisterUpDownClass();
+void RegisterProgressClass();
+void RegisterHotKeyClass();
+void RegisterIpAddressClass();
 
 }  // namespace plat::ui::controls
