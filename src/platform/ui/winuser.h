@@ -562,6 +562,8 @@ int LoadStringW(HINSTANCE instance, UINT id, char16_t* buffer, int capacity);
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/header.h"
+#include "platform/ui/controls/list_view.h"
 #include "platform/ui/controls/richedit.h"
 #include "platform/ui/controls/scroll_bar.h"
 #include "platform/ui/controls/static_control.h"

@@ -15,6 +15,8 @@ constexpr RegisterFn kControls[] = {
     &RegisterTooltipClass,    // "tooltips_class32"
     &RegisterVideoViewClass,  // the video view
     &RegisterRichEditClass,   // "RichEdit50W"
+    &RegisterHeaderClass,     // "SysHeader32"
+    &RegisterListViewClass,   // "SysListView32"
 };
 }  // namespace
 

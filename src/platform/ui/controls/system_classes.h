@@ -20,5 +20,7 @@ void RegisterComboBoxClass();
 void RegisterTooltipClass();
 void RegisterVideoViewClass();
 void RegisterRichEditClass();
+void RegisterHeaderClass();
+void RegisterListViewClass();
 
 }  // namespace plat::ui::controls
