@@ -562,6 +562,77 @@ TEST_F(ListTest, TheHeaderIsMadeInCreateAndTheSubclassSeesEveryMessage)
     parent.Detach();
 }
 
+// A header that places itself (at the top, a height of its own) and keeps a dragged column at
+// most 50 wide, as a skinned header does, and a list that gives its header such an object when
+// it hears the header being made.
+class PlacedHeader : public CHeaderCtrl {
+public:
+    void OnWindowPosChanging(WINDOWPOS* pos)
+    {
+        pos->y = 0;
+        pos->cy = 30;
+    }
+    void OnEndTrack(NMHDR* nm, LRESULT* r)
+    {
+        auto* h = reinterpret_cast<NMHEADERW*>(nm);
+        if (h->pitem && h->pitem->cxy > 50) h->pitem->cxy = 50;
+        *r = 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(PlacedHeader, CHeaderCtrl)
+ON_WM_WINDOWPOSCHANGING()
+ON_NOTIFY_REFLECT(HDN_ENDTRACKW, OnEndTrack)
+END_MESSAGE_MAP()
+
+class ListWithPlacedHeader : public CListCtrl {
+public:
+    PlacedHeader header;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && HIWORD(wParam) == 0 && !header.m_hWnd) {
+            char16_t cls[64] = {};
+            GetClassNameW(reinterpret_cast<HWND>(lParam), cls, 64);
+            if (std::u16string(cls) == u"SysHeader32") header.SubclassWindow(reinterpret_cast<HWND>(lParam));
+        }
+        return CListCtrl::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(ListTest, ASubclassedHeaderPlacesItselfAndCutsADraggedColumn)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.Attach(parent_));
+    {
+        ListWithPlacedHeader list;
+        ASSERT_TRUE(list.Create(LVS_REPORT | WS_VISIBLE, CRect(10, 10, 290, 210), &parent, kId));
+        ASSERT_EQ(list.GetHeaderCtrl(), &list.header);
+        list.InsertColumn(0, u"名称", LVCFMT_LEFT, 40);
+        list.InsertColumn(1, u"号码", LVCFMT_LEFT, 60);
+        for (int i = 0; i < 5; ++i) list.InsertItem(i, u"行");
+        Settle();
+        RECT hr{};
+        list.header.GetWindowRect(&hr);
+        EXPECT_EQ(hr.bottom - hr.top, 30);
+        EXPECT_EQ(ItemRect(list.m_hWnd, 0).top, 30) << "the rows start under the header where it put itself";
+        // A drag of the first divider by 40 ends at the header's cut of 50; the rows follow.
+        notes.clear();
+        RECT first{};
+        list.header.GetItemRect(0, &first);
+        const QPoint divider(first.right - 1, 15);
+        QWidget* w = Widget(list.header.m_hWnd);
+        QTest::mousePress(w, Qt::LeftButton, {}, divider);
+        QTest::mouseMove(w, divider + QPoint(40, 0));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, divider + QPoint(40, 0));
+        Settle();
+        EXPECT_EQ(list.GetColumnWidth(0), 50);
+        EXPECT_EQ(CellRect(list.m_hWnd, 0, 1).left, 50);
+        EXPECT_TRUE(notes.empty()) << "the header tells the list, not the list's parent";
+        list.DestroyWindow();
+    }
+    parent.Detach();
+}
+
 // A list object that handles its own item changes and clicks (the parent's reflection).
 class ReflectingList : public CListCtrl {
 public:
