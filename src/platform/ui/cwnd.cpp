@@ -19,8 +19,11 @@ thread_local CWnd* t_creating = nullptr;
 
 bool PreTranslateChain(MSG* msg)
 {
+    bool tipFed = false;  // the innermost window with tooltips feeds the thread's tooltip
     for (HWND h = msg->hwnd; h;) {
         if (CWnd* w = CWnd::FromHandlePermanent(h)) {
+            if (!tipFed) tipFed = w->FilterToolTipMessage(msg) != FALSE;
+            if (!IsWindow(h)) return true;
             if (w->PreTranslateMessage(msg)) return true;
         }
         if (!IsWindow(h)) return true;  // the window went away while pre-translating
@@ -350,6 +353,14 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result)
     auto* nm = reinterpret_cast<NMHDR*>(lParam);
     if (CWnd* child = FromHandlePermanent(nm->hwndFrom); child && child != this) {
         if (child->OnChildNotify(WM_NOTIFY, nm->idFrom, lParam, result)) return TRUE;
+    }
+    if (const MsgMapEntry* e =
+            FindEntry(GetMessageMap(), kNotifyExEntry, nm->code, static_cast<UINT>(nm->idFrom), true)) {
+        LRESULT r = 0;
+        if (e->thunk(this, reinterpret_cast<WPARAM>(&r), lParam)) {
+            *result = r;
+            return TRUE;
+        }
     }
     if (const MsgMapEntry* e = FindEntry(GetMessageMap(), WM_NOTIFY, nm->code, static_cast<UINT>(nm->idFrom), true)) {
         *result = e->thunk(this, nm->idFrom, lParam);

@@ -125,6 +125,8 @@ struct MsgMap {
 };
 // Reflected messages arrive at the control as this base plus the parent's message.
 constexpr UINT WM_REFLECT_BASE = 0xBC00;
+// The map entries of ON_NOTIFY_EX_RANGE (no message has this number).
+constexpr UINT kNotifyExEntry = 0x8000004Eu;
 
 #define DECLARE_MESSAGE_MAP()                                                                                          \
 protected:                                                                                                             \
@@ -187,6 +189,16 @@ protected:                                                                      
     {                                                                                                                  \
         WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),                              \
             ORMA_THUNK(LRESULT r_ = 0; self_->fn(reinterpret_cast<NMHDR*>(lParam_), &r_); return r_;)                  \
+    }                                                                                                                  \
+    ,
+// BOOL OnX(UINT id, NMHDR*, LRESULT*) for the notifications of ids id..lastId (a tooltip's tool
+// ids use all 32 bits); an answer of FALSE leaves the notification unhandled, for the next entry
+// or the window's default processing.
+#define ON_NOTIFY_EX_RANGE(code, id, lastId, fn)                                                                       \
+    {                                                                                                                  \
+        kNotifyExEntry, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(lastId),                     \
+            ORMA_THUNK(auto* nm_ = reinterpret_cast<NMHDR*>(lParam_);                                                  \
+                       return self_->fn(static_cast<UINT>(nm_->idFrom), nm_, reinterpret_cast<LRESULT*>(wParam_));)    \
     }                                                                                                                  \
     ,
 #define ON_NOTIFY_REFLECT(code, fn)                                                                                    \
@@ -420,6 +432,22 @@ public:
     BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual void PostNcDestroy();
 
+    // Tooltips by hit test. While they are enabled, every mouse message for the window or one of
+    // its children asks OnToolHitTest which tool the pointer is on, and the UI thread's one
+    // tooltip (a "tooltips_class32" popup owned by the window's top-level window) follows it: a
+    // tool with a new id or a new rectangle is a new tool, whose tip shows after the initial
+    // delay; no tool hides the tip. A tool whose text is LPSTR_TEXTCALLBACKW asks its window
+    // (TTN_NEEDTEXTW, an NMTTDISPINFOW) each time its tip shows. Returns the previous setting.
+    BOOL EnableToolTips(BOOL enable = TRUE);
+    // The tool at a point of the client area: fills `info` (hwnd: the window the tool belongs to,
+    // this one when left null; uId; rect in that window's client coordinates; lpszText: the text,
+    // or LPSTR_TEXTCALLBACKW, the same when left null) and returns the tool's id, or -1 where
+    // there is none. The base has no tools.
+    virtual LONG_PTR OnToolHitTest(CPoint point, TOOLINFOW* info) const;
+    // Feeds a message of the pre-translation chain to the thread's tooltip when this window's
+    // tooltips are enabled (TRUE then: the windows further up the chain are not asked).
+    BOOL FilterToolTipMessage(MSG* msg);
+
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
     {
         return ::SendMessageW(m_hWnd, message, wParam, lParam);
@@ -532,6 +560,7 @@ private:
     void AttachProc(HWND hwnd);
     MSG m_current{};
     bool m_temporary = false;
+    bool m_toolTips = false;
 };
 
 // The application's main window: the application object's m_pMainWnd while it has a window

@@ -23,6 +23,8 @@ constexpr UINT ODT_LISTBOX = 2;
 constexpr UINT ODT_COMBOBOX = 3;
 constexpr UINT ODT_BUTTON = 4;
 constexpr UINT ODT_STATIC = 5;
+constexpr UINT ODT_HEADER = 100;
+constexpr UINT ODT_LISTVIEW = 102;
 
 // What is to be drawn (itemAction).
 constexpr UINT ODA_DRAWENTIRE = 0x0001;

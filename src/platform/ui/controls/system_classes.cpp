@@ -20,6 +20,8 @@ constexpr RegisterFn kControls[] = {
     &RegisterProgressClass,   // "msctls_progress32"
     &RegisterHotKeyClass,     // "msctls_hotkey32"
     &RegisterIpAddressClass,  // "SysIPAddress32"
+    &RegisterHeaderClass,     // "SysHeader32"
+    &RegisterListViewClass,   // "SysListView32"
 };
 }  // namespace
 

@@ -25,5 +25,7 @@ void RegisterUpDownClass();
 void RegisterProgressClass();
 void RegisterHotKeyClass();
 void RegisterIpAddressClass();
+void RegisterHeaderClass();
+void RegisterListViewClass();
 
 }  // namespace plat::ui::controls

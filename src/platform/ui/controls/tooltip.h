@@ -58,6 +58,16 @@ struct NMTTDISPINFOW {
     LPARAM lParam;
 };
 
+// TTN_GETDISPINFOA's record: the text in the thread's code page.
+struct NMTTDISPINFOA {
+    NMHDR hdr;
+    char* lpszText;
+    char szText[80];
+    HINSTANCE hinst;
+    UINT uFlags;
+    LPARAM lParam;
+};
+
 constexpr UINT TTM_ACTIVATE = WM_USER + 1;      // wParam TRUE / FALSE
 constexpr UINT TTM_SETDELAYTIME = WM_USER + 3;  // wParam TTDT_..., lParam ms (-1: the default)
 constexpr UINT TTM_RELAYEVENT = WM_USER + 7;    // lParam MSG*
@@ -80,6 +90,10 @@ constexpr WPARAM TTDT_INITIAL = 3;
 
 constexpr UINT TTN_FIRST = static_cast<UINT>(-520);
 constexpr UINT TTN_GETDISPINFOW = TTN_FIRST - 10;
+constexpr UINT TTN_NEEDTEXTW = TTN_GETDISPINFOW;
+// The narrow form: the tooltip never sends it; defined for handlers written for both forms.
+constexpr UINT TTN_GETDISPINFOA = TTN_FIRST - 0;
+constexpr UINT TTN_NEEDTEXTA = TTN_GETDISPINFOA;
 constexpr UINT TTN_SHOW = TTN_FIRST - 1;
 constexpr UINT TTN_POP = TTN_FIRST - 2;
 
