@@ -7,7 +7,7 @@
 //   startup_login_exit_ms        the same start until the login window, shown and clicked shut,
 //                                has let the process end (an upper bound of the one above)
 // Prints `name value` lines: the median of the runs.
-#include "app/mainframe/banned_words.h"
+#include "shell/frame/banned_words.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

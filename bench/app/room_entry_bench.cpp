@@ -6,7 +6,7 @@
 //   room_entry_min_ms   the fastest of the runs
 // Runs from the build's run folder, beside the fake server and the skin.
 #include "app/config_values.h"
-#include "app/mainframe/main_frame.h"
+#include "shell/frame/main_frame.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/web/web_engine.h"
 #include "room/wnd_main_room.h"

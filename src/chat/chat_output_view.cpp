@@ -1,8 +1,8 @@
 #include "chat/chat_output_view.h"
 
-#include "app/chat_html.h"
+#include "chat/chat_html.h"
 #include "app/config_values.h"
-#include "app/mainframe/main_frame_messages.h"
+#include "app/frame_messages.h"
 #include "app/skin_colors.h"
 #include "chat/vcx_link.h"
 #include "foundation/util/browser.h"

@@ -1,7 +1,7 @@
 #include "chat/chat_window.h"
 
 #include "app/config_values.h"
-#include "app/mainframe/main_frame_messages.h"
+#include "app/frame_messages.h"
 #include "app/skin_colors.h"
 #include "chat/chat_input_bar.h"
 #include "chat/chat_markup.h"

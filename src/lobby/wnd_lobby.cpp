@@ -2,7 +2,7 @@
 #include "lobby/wnd_lobby.h"
 
 #include "app/config_values.h"
-#include "app/mainframe/main_frame.h"
+#include "shell/frame/main_frame.h"
 #include "app/skin_colors.h"
 #include "foundation/util/browser.h"
 #include "lobby/lobby_pages.h"

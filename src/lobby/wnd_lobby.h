@@ -7,7 +7,7 @@
 // Which thread calls: the UI thread.
 #pragma once
 
-#include "app/web_game_windows.h"
+#include "lobby/web_game_windows.h"
 #include "lobby/key_value_text.h"
 #include "lobby/wnd_navigate.h"
 #include "lobby/wnd_room_list.h"

@@ -3,7 +3,7 @@
 
 #include "app/config_values.h"
 #include "app/hardware_id.h"
-#include "app/orma_app.h"
+#include "shell/orma_app.h"
 #include "foundation/util/browser.h"
 #include "foundation/util/net_utils.h"
 #include "lobby/updater_launch.h"

@@ -2,7 +2,7 @@
 #include "lobby/wnd_room_list.h"
 
 #include "app/config_values.h"
-#include "app/mainframe/main_frame.h"
+#include "shell/frame/main_frame.h"
 #include "lobby/lobby_pages.h"
 #include "platform/base/text.h"
 #include "platform/ui/web/variant.h"

@@ -3,8 +3,8 @@
 
 #include "app/config_values.h"
 #include "app/crash_report.h"
-#include "app/mainframe/main_frame.h"
-#include "app/mainframe/main_frame_messages.h"
+#include "shell/frame/main_frame.h"
+#include "app/frame_messages.h"
 #include "chat/chat_lines.h"
 #include "chat/chat_output_view.h"
 #include "chat/chat_window.h"

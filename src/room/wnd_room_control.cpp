@@ -2,7 +2,7 @@
 #include "room/wnd_room_control.h"
 
 #include "app/config_values.h"
-#include "app/mainframe/main_frame.h"
+#include "shell/frame/main_frame.h"
 #include "app/skin_colors.h"
 #include "chat/chat_lines.h"
 #include "chat/chat_window.h"

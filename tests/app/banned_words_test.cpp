@@ -1,5 +1,5 @@
 // The banned-word list and the masking of chat texts, as tables.
-#include "app/mainframe/banned_words.h"
+#include "shell/frame/banned_words.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/config_values.h"
-#include "app/mainframe/main_frame.h"
-#include "app/mainframe/main_frame_messages.h"
+#include "shell/frame/main_frame.h"
+#include "app/frame_messages.h"
 #include "platform/base/clock.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/web/web_engine.h"

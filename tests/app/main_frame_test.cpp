@@ -5,9 +5,9 @@
 #include "main_frame_fixture.h"
 
 #include "app/config_values.h"
-#include "app/mainframe/main_frame.h"
-#include "app/mainframe/main_frame_messages.h"
-#include "app/mainframe/room_connected.h"
+#include "shell/frame/main_frame.h"
+#include "app/frame_messages.h"
+#include "app/room_connected.h"
 #include "platform/base/clock.h"
 #include "platform/ui/tray.h"
 #include "platform/ui/ui_loop.h"

@@ -5,7 +5,7 @@
 #include "media_test_support.h"
 #include "room_test_fixture.h"
 
-#include "app/mainframe/room_connected.h"
+#include "app/room_connected.h"
 #include "lobby/wnd_wait_join_room.h"
 #include "media/manager/client_media_manager.h"
 #include "platform/base/text.h"

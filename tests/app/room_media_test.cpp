@@ -10,7 +10,8 @@
 #include "chat_view_probe.h"
 #include "media_test_support.h"
 
-#include "app/mainframe/room_media.h"
+#include "chat/video_call_rule.h"
+#include "chat/video_call_text.h"
 #include "chat/chat_window.h"
 #include "chat/vcx_link.h"
 #include "media/manager/client_media_manager.h"

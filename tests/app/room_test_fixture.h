@@ -8,7 +8,7 @@
 #include "closed_port.h"
 #include "session_test_support.h"
 
-#include "app/mainframe/room_connected.h"
+#include "app/room_connected.h"
 #include "platform/base/text.h"
 #include "platform/ui/window_internal.h"
 #include "session/client_input_msg.h"

@@ -1,7 +1,7 @@
 // The client's tray icon without a tray host (offscreen): it is created all the same, its tip is
 // cut to 127 characters without splitting a character, a failed creation leaves nothing to
 // remove, and a click on the icon reaches the owner as the WM_TRAY_NOTIFY pair.
-#include "app/tray_icon.h"
+#include "shell/tray_icon.h"
 #include "tray_owner.h"
 
 #include "platform/ui/cursor.h"

@@ -1,7 +1,7 @@
 // The client's tray icon in a real tray (run under xvfb-run with trayer): the icon the window
 // object creates shows in the tray, and a click that xdotool makes on it reaches the object's
 // WM_TRAY_NOTIFY handler as the pair of the button.
-#include "app/tray_icon.h"
+#include "shell/tray_icon.h"
 #include "tray_owner.h"
 
 #include "platform/ui/ui_loop.h"

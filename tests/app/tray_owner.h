@@ -2,7 +2,7 @@
 // notifications it gets. (Each test program includes this header from one source file.)
 #pragma once
 
-#include "app/tray_icon.h"
+#include "shell/tray_icon.h"
 
 #include <utility>
 #include <vector>

@@ -31,7 +31,7 @@
 #include "chat_test_pack.h"
 #include "chat_view_probe.h"
 
-#include "app/mainframe/main_frame_messages.h"
+#include "app/frame_messages.h"
 #include "foundation/socket/nk_select_runner.h"
 #include "platform/base/clock.h"
 #include "platform/base/random.h"

@@ -7,7 +7,7 @@
 
 #include "web_test_util.h"
 
-#include "app/mainframe/main_frame_messages.h"
+#include "app/frame_messages.h"
 #include "chat/html_wnd.h"
 #include "platform/ui/web/chat_view.h"
 #include "platform/ui/menu.h"

@@ -22,7 +22,7 @@
 #include "session_test_support.h"
 #include "web_test_util.h"
 
-#include "app/mainframe/main_frame_messages.h"
+#include "app/frame_messages.h"
 #include "platform/base/ini.h"
 #include "platform/ui/window_internal.h"
 #include "session/client_input_msg.h"

@@ -10,9 +10,9 @@
 #include "session_test_support.h"
 
 #include "app/config_values.h"
-#include "app/mainframe/room_connected.h"
-#include "app/mainframe/main_frame.h"
-#include "app/web_game_windows.h"
+#include "app/room_connected.h"
+#include "shell/frame/main_frame.h"
+#include "lobby/web_game_windows.h"
 #include "lobby/wnd_egg_game.h"
 #include "lobby/wnd_lobby.h"
 #include "lobby/wnd_login.h"

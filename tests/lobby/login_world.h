@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/config_values.h"
-#include "app/orma_app.h"
+#include "shell/orma_app.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/ui/msgbox.h"

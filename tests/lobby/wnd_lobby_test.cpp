@@ -8,7 +8,7 @@
 #include "community_web_client.h"
 
 #include "app/config_values.h"
-#include "app/mainframe/main_frame.h"
+#include "shell/frame/main_frame.h"
 #include "lobby/wnd_change_line.h"
 #include "lobby/wnd_lobby.h"
 #include "lobby/wnd_login.h"

@@ -5,8 +5,8 @@
 // bar's microphone menu, management button, balances and recharge address.
 #include "app/config_values.h"
 #include "app/crash_report.h"
-#include "app/mainframe/main_frame.h"
-#include "app/mainframe/main_frame_messages.h"
+#include "shell/frame/main_frame.h"
+#include "app/frame_messages.h"
 #include "chat/chat_window.h"
 #include "../app/main_frame_fixture.h"
 #include "chat_view_probe.h"

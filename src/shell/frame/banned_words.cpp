@@ -1,5 +1,5 @@
 // The banned-word list and the masking of chat texts.
-#include "app/mainframe/banned_words.h"
+#include "shell/frame/banned_words.h"
 
 #include "platform/base/text.h"
 

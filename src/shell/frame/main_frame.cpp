@@ -1,10 +1,10 @@
 // The main frame: creation, layout, tray, system commands, timers, closing.
-#include "app/mainframe/main_frame.h"
+#include "shell/frame/main_frame.h"
 
 #include "app/config_values.h"
-#include "app/mainframe/decoded_picture_handoff.h"
-#include "app/mainframe/main_frame_messages.h"
-#include "app/mainframe/room_connected.h"
+#include "app/decoded_picture_handoff.h"
+#include "app/frame_messages.h"
+#include "app/room_connected.h"
 #include "app/skin_colors.h"
 #include "foundation/util/net_utils.h"
 #include "media/manager/client_media_manager.h"

@@ -1,9 +1,10 @@
-// The frame's microphone, video-call and media-settings messages, and the texts of a call.
-#include "app/mainframe/room_media.h"
+// The frame's microphone, video-call and media-settings messages.
+#include "shell/frame/main_frame.h"
 
 #include "app/config_values.h"
-#include "app/mainframe/main_frame.h"
-#include "app/mainframe/main_frame_messages.h"
+#include "app/frame_messages.h"
+#include "chat/video_call_rule.h"
+#include "chat/video_call_text.h"
 #include "chat/chat_lines.h"
 #include "chat/chat_window.h"
 #include "chat/vcx_link.h"
@@ -21,19 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-namespace videocall {
-
-Answer Decide(bool statusKnown, std::uint32_t ownStatus, int callerLevel, int ownLevel)
-{
-    const std::uint32_t status = statusKnown ? ownStatus : 0xFFFFFFFFu;
-    if (!(status & 0x0600)) return (status & 0x0101) ? Answer::Accept : Answer::Refuse;
-    int value = 0;
-    if (!CheckUserRight(callerLevel, ownLevel, 52, &value)) return Answer::Refuse;
-    return CheckUserRight(callerLevel, ownLevel, 68, &value) ? Answer::Invite : Answer::Accept;
-}
-
-}  // namespace videocall
 
 namespace {
 

@@ -2,10 +2,10 @@
 // its login, acceptance, refusals, loss and silent re-establishment, the server's notices of a
 // member leaving, and leaving the room.
 #include "app/config_values.h"
-#include "app/mainframe/main_frame.h"
-#include "app/mainframe/main_frame_messages.h"
-#include "app/mainframe/room_connected.h"
-#include "app/orma_app.h"
+#include "shell/frame/main_frame.h"
+#include "app/frame_messages.h"
+#include "app/room_connected.h"
+#include "shell/orma_app.h"
 #include "lobby/wnd_wait_join_room.h"
 #include "media/manager/client_media_manager.h"
 #include "platform/base/clock.h"

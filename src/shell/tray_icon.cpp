@@ -1,5 +1,5 @@
 // The client's tray icon.
-#include "app/tray_icon.h"
+#include "shell/tray_icon.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The start-up trace file.
-#include "app/startup_trace.h"
+#include "shell/startup_trace.h"
 
 #include <cstdio>
 #include <cstdlib>

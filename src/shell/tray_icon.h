@@ -6,12 +6,9 @@
 // Which thread calls: the UI thread.
 #pragma once
 
+#include "app/frame_messages.h"
 #include "platform/ui/cwnd.h"
 #include "platform/ui/tray.h"
-
-// The icon's callback message and id.
-constexpr UINT WM_TRAY_NOTIFY = 0x07EB;
-constexpr UINT kTrayIconId = 101115;
 
 class CTrayIcon {
 public:

@@ -1,4 +1,4 @@
-#include "app/chat_html.h"
+#include "chat/chat_html.h"
 
 #include "app/config_values.h"
 #include "app/skin_colors.h"

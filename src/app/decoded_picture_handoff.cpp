@@ -1,7 +1,7 @@
 // The decoded-picture hand-off between the video thread and the windows that show video.
-#include "app/mainframe/decoded_picture_handoff.h"
+#include "app/decoded_picture_handoff.h"
 
-#include "app/mainframe/room_connected.h"
+#include "app/room_connected.h"
 
 std::atomic<BOOL> g_bRoomConnected{0};
 

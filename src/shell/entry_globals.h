@@ -19,7 +19,7 @@
 #pragma once
 
 #include "app/config_values.h"
-#include "app/orma_app.h"
+#include "shell/orma_app.h"
 #include "foundation/socket/refptr.h"
 #include "platform/base/sync.h"
 #include "session/room_object.h"

@@ -1,12 +1,12 @@
 // Start-up, the main frame's creation and shut-down.
-#include "app/orma_app.h"
+#include "shell/orma_app.h"
 
 #include "app/config_values.h"
 #include "app/crash_filter.h"
 #include "app/crash_report.h"
 #include "app/local_database.h"
-#include "app/mainframe/main_frame.h"
-#include "app/startup_trace.h"
+#include "shell/frame/main_frame.h"
+#include "shell/startup_trace.h"
 #include "foundation/util/net_utils.h"
 #include "lobby/wnd_minor.h"
 #include "platform/base/sockerr.h"

@@ -9,8 +9,8 @@
 // thread).
 #pragma once
 
-#include "app/mainframe/banned_words.h"
-#include "app/tray_icon.h"
+#include "shell/frame/banned_words.h"
+#include "shell/tray_icon.h"
 #include "lobby/web_nav_menu.h"
 #include "lobby/wnd_lobby.h"
 #include "media/video/decoded_picture.h"

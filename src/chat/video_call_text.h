@@ -47,11 +47,4 @@ std::u16string AcceptedLine(std::int32_t callerId);
 constexpr std::size_t kAcceptTextBytes = 513;
 bool RewriteAcceptText(VideoCallRecord& record, const std::string& host, std::uint32_t port);
 
-enum class Answer { Accept, Refuse, Invite };
-// How the member answers an incoming request: without microphone kinds 0x0600 the public (0x1) or
-// the private (0x100) microphone accepts and anything else refuses; on 0x0200 or 0x0400 the
-// caller's right 52 over the member is needed, and right 68 then asks the member (an invitation)
-// while its absence accepts. `statusKnown` false counts as every bit set.
-Answer Decide(bool statusKnown, std::uint32_t ownStatus, int callerLevel, int ownLevel);
-
 }  // namespace videocall

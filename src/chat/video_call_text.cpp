@@ -1,6 +1,6 @@
 // The texts of a private video call: the call link, the invitation line, the accepted line and
 // the media text of an automatic acceptance.
-#include "app/mainframe/room_media.h"
+#include "chat/video_call_text.h"
 
 #include "chat/vcx_link.h"
 #include "media/manager/client_media_manager.h"

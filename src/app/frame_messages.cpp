@@ -1,6 +1,6 @@
 // What the message table's handling kinds mean, and freeing a frame message's record as its row
 // says.
-#include "app/mainframe/main_frame_messages.h"
+#include "app/frame_messages.h"
 
 namespace mainframe {
 

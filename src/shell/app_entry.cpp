@@ -1,7 +1,7 @@
 // The entry behind main.
-#include "app/app_entry.h"
+#include "shell/app_entry.h"
 
-#include "app/orma_app.h"
+#include "shell/orma_app.h"
 #include "platform/ui/web/web_engine.h"
 #include "platform/ui/winapp.h"
 

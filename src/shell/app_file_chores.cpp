@@ -1,6 +1,6 @@
 // The application's file chores of start-up and shut-down: the setup file's retirement, the
 // updater swap, "usersetting.ini" in UTF-16LE, the age notice switch and the temporary files.
-#include "app/orma_app.h"
+#include "shell/orma_app.h"
 
 #include "foundation/util/net_utils.h"
 #include "platform/base/clock.h"

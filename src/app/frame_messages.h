@@ -17,8 +17,8 @@
 // Which thread calls: the table is constant data; FreeFrameMessageRecord runs on the UI thread.
 #pragma once
 
-#include "app/tray_icon.h"
 #include "foundation/socket/net_msg_wnd_handler.h"
+#include "platform/ui/winuser.h"
 #include "session/session_messages.h"
 
 #include <cstddef>
@@ -35,6 +35,9 @@ static_assert(WM_MUTE_LIFTED == 0x7463);
 static_assert(WM_KICK_LIFTED == 0x7466);
 
 // ---- the frame's numbers that no other layer names -------------------------------------------
+// The tray icon's callback message and id.
+constexpr UINT WM_TRAY_NOTIFY = 0x07EB;
+constexpr UINT kTrayIconId = 101115;
 constexpr UINT WM_EGG_COUNTDOWN = 0x084B;
 constexpr UINT WM_FORCED_OFFLINE = 0x7419;
 constexpr UINT WM_SERVER_RECORD_7428 = 0x7428;

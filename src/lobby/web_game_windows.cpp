@@ -1,5 +1,5 @@
 // The web game windows.
-#include "app/web_game_windows.h"
+#include "lobby/web_game_windows.h"
 
 #include "foundation/util/net_utils.h"
 #include "lobby/key_value_text.h"
