@@ -4,9 +4,8 @@
 #include "app/config_values.h"
 #include "app/crash_filter.h"
 #include "app/crash_report.h"
+#include "app/hardware_id.h"
 #include "app/local_database.h"
-#include "shell/frame/main_frame.h"
-#include "shell/startup_trace.h"
 #include "foundation/util/net_utils.h"
 #include "lobby/wnd_minor.h"
 #include "platform/base/sockerr.h"
@@ -16,14 +15,14 @@
 #include "platform/ui/msgbox.h"
 #include "session/client_application.h"
 #include "session/user_manager.h"
+#include "shell/frame/main_frame.h"
+#include "shell/startup_trace.h"
 #include "skinui/skinkit/skin_loader.h"
 #include "skinui/web/html_ctrl_creator.h"
 
 #include <clocale>
 #include <cstdio>
 #include <string>
-
-IApplication* g_pApplication = nullptr;
 
 namespace {
 
@@ -45,7 +44,7 @@ CUserObject* OwnUserOf(IApplication* session)
 
 }  // namespace
 
-COrmaApp::COrmaApp() = default;
+COrmaApp::COrmaApp() { m_wndLogin.SetAcceptedStep(&CreateMainFrame); }
 
 COrmaApp::~COrmaApp() = default;
 
@@ -91,12 +90,12 @@ BOOL COrmaApp::InitInstance()
     LockCrashFilter();
 
     TraceStartupStep(kInit, 8);
-    InitClientSettings(this);
+    InitClientSettings();
 
     TraceStartupStep(kInit, 9);
-    g_pApplication = StartSession();
-    if (!g_pApplication) return FALSE;
-    if (!OwnUserOf(g_pApplication)) return FALSE;
+    IApplication* session = StartSession();
+    if (!session) return FALSE;
+    if (!OwnUserOf(session)) return FALSE;
 
     TraceStartupStep(kInit, 10);
     ConvertUserSettingToUnicode();
@@ -174,11 +173,8 @@ int COrmaApp::ExitInstance()
     TraceStartupStep(kExit, 6);
     if (g_pClientApp) g_pClientApp->Shutdown();
 
+    // The session object itself stays (step 6).
     TraceStartupStep(kExit, 7);
-    if (g_pApplication) {
-        if (g_pApplication != g_pClientApp) delete g_pApplication;
-        g_pApplication = nullptr;
-    }
 
     TraceStartupStep(kExit, 8);
     WSACleanup();
@@ -187,16 +183,10 @@ int COrmaApp::ExitInstance()
     return CWinApp::ExitInstance();
 }
 
-void COrmaApp::InitClientSettings(COrmaApp* app)
+void COrmaApp::InitClientSettings()
 {
     ::InitClientSettings();
-    BYTE first[4] = {};
-    BYTE last[2] = {};
-    GetMacAddress(first, last);
-    if (app) {
-        std::snprintf(app->m_szMac, sizeof app->m_szMac, "%02X:%02X:%02X:%02X:%02X:%02X", first[0], first[1],
-                      first[2], first[3], last[0], last[1]);
-    }
+    ReadAdapterMac();
 }
 
 void CreateMainFrame()

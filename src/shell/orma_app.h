@@ -7,8 +7,9 @@
 // downloaded updater; the error mode and the crash filter, locked in place; the settings block
 // and the MAC address; the session (its connections start the socket threads); "usersetting.ini"
 // as UTF-16LE; the age notice unless switched off; the local database "omlocal.db"; the locale;
-// the login window (which calls CreateMainFrame on success); the main window handed to the
-// resource manager; the frame shown and made the receiver of session events.
+// the login window (which runs the step the application object handed it, CreateMainFrame, on
+// success); the main window handed to the resource manager; the frame shown and made the
+// receiver of session events.
 //
 // Which thread calls: the UI thread, for everything here.
 #pragma once
@@ -29,15 +30,13 @@ public:
 
     // The frame window's creation result: 0 until CreateMainFrame has run.
     BOOL m_bFrameCreated = FALSE;
-    // The first adapter's MAC as "%02X:%02X:%02X:%02X:%02X:%02X"; read by the login requests.
-    char m_szMac[40] = {};
     // Owned; null until CreateMainFrame.
     CMainFrame* m_pMainFrame = nullptr;
     // The login window, run modally by start-up.
     CWndLogin m_wndLogin;
 
-    // Clears the settings block (with its defaults) and fills m_szMac.
-    static void InitClientSettings(COrmaApp* app);
+    // Clears the settings block (with its defaults) and fills g_szAdapterMac.
+    static void InitClientSettings();
     // Deletes "SetupInfo.ini" five days (432000 s) after the first start recorded in "SSTM" of
     // "usersetting.ini", or at once when "RSS" is "1"; then "RSS" is "2". Times come from the
     // process clock; a clock set back never deletes.
@@ -66,10 +65,7 @@ protected:
 // The one application object (built before the entry, see entry_globals.h).
 extern COrmaApp& theApp;
 
-// The session as the application keeps it: set by start-up, cleared by the exit.
-extern IApplication* g_pApplication;
-
-// Called once by the login window when the member has been accepted: closes the login
-// connection, builds the main frame, makes it the main window and creates its window (resource
-// id 128). theApp.m_bFrameCreated tells whether the window exists.
+// The step the application object hands its login window, run once when the member has been
+// accepted: closes the login connection, builds the main frame, makes it the main window and
+// creates its window (resource id 128). theApp.m_bFrameCreated tells whether the window exists.
 void CreateMainFrame();

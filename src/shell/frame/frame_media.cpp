@@ -1,13 +1,14 @@
-// The frame's microphone, video-call and media-settings messages.
+// The frame's microphone, video-call and media-settings messages, the handling group
+// "MediaAndCalls" of the message table.
 #include "shell/frame/main_frame.h"
 
 #include "app/config_values.h"
 #include "app/frame_messages.h"
-#include "chat/video_call_rule.h"
-#include "chat/video_call_text.h"
 #include "chat/chat_lines.h"
 #include "chat/chat_window.h"
 #include "chat/vcx_link.h"
+#include "chat/video_call_rule.h"
+#include "chat/video_call_text.h"
 #include "media/manager/client_media_manager.h"
 #include "platform/base/text.h"
 #include "platform/respack/client_settings.h"
@@ -31,7 +32,6 @@ constexpr int kStopSendingCode = 2;
 constexpr std::size_t kActionTextBytes = 51;
 
 CClientApplication* Session() { return g_pClientApp; }
-CUserObject* OwnUser() { return g_pClientApp ? g_pClientApp->OwnUser() : nullptr; }
 CClientInputMsg* Builder() { return g_pClientApp ? g_pClientApp->InputMsg() : nullptr; }
 CClientRoomObject* SessionRoom()
 {
@@ -78,14 +78,14 @@ const MsgMapEntry* CMainFrame::MediaMessageEntries()
 
 void CMainFrame::RequestVideoCall(DWORD targetId, DWORD extra)
 {
-    CUserObject* own = OwnUser();
+    CUserObject* own = SessionOwnUser();
     if (targetId == 0 || !own || static_cast<std::int32_t>(targetId) == own->userid || !Builder()) return;
     Builder()->SendVideoCallInvite(extra, targetId, kActionRequest, ActionText(2));
 }
 
 void CMainFrame::SendVideoCallSignal(DWORD targetId, DWORD extra, int actionCode)
 {
-    CUserObject* own = OwnUser();
+    CUserObject* own = SessionOwnUser();
     if (targetId == 0 || !own || static_cast<std::int32_t>(targetId) == own->userid || !Builder()) return;
     Builder()->SendVideoCallInvite(extra, targetId, kActionEndSending, ActionText(actionCode));
 }
@@ -112,7 +112,7 @@ LRESULT CMainFrame::OnVideoCallRequest(WPARAM wParam, LPARAM lParam)
     const PostedRecord posted{wParam, lParam};
     VideoCallRecord* record = posted.get();
     if (!record) return 0;
-    CUserObject* own = OwnUser();
+    CUserObject* own = SessionOwnUser();
     switch (wParam) {
     case 1:
         if (record->kind == kActionRequest) OnIncomingVideoCall(*record);
@@ -132,7 +132,7 @@ LRESULT CMainFrame::OnVideoCallRequest(WPARAM wParam, LPARAM lParam)
 
 void CMainFrame::OnIncomingVideoCall(VideoCallRecord& record)
 {
-    CUserObject* own = OwnUser();
+    CUserObject* own = SessionOwnUser();
     CClientRoomObject* room = SessionRoom();
     CClientInputMsg* builder = Builder();
     if (!m_roomWindow || !own || !builder || !room) return;
@@ -156,9 +156,7 @@ void CMainFrame::OnIncomingVideoCall(VideoCallRecord& record)
     }
     case videocall::Answer::Accept: {
         const MediaServerPair& video = room->VideoServers();
-        const bool second = own->nettype == 1;
-        if (!videocall::RewriteAcceptText(record, second ? video.host2 : video.host1,
-                                          second ? video.port2 : video.port1)) {
+        if (!videocall::RewriteAcceptText(record, video.HostFor(own->nettype), video.PortFor(own->nettype))) {
             builder->SendVideoCallRefuse(record);
             return;
         }
@@ -197,17 +195,14 @@ LRESULT CMainFrame::OnMicStateChanged(WPARAM wParam, LPARAM lParam)
 LRESULT CMainFrame::OnMediaServersChanged(WPARAM wParam, LPARAM)
 {
     CClientRoomObject* room = SessionRoom();
-    CUserObject* own = OwnUser();
+    CUserObject* own = SessionOwnUser();
     if (!IsOpenRoom(static_cast<DWORD>(wParam)) || !room || !own || !m_mediaManager) return 0;
     if (own->nettype != 0 && own->nettype != 1) return 0;
-    const bool first = own->nettype == 0;
     const MediaServerPair& video = room->VideoServers();
     const MediaServerPair& audio = room->AudioServers();
-    m_mediaManager->SetVideoServer((first ? video.host1 : video.host2).c_str(),
-                                   static_cast<WORD>(first ? video.port1 : video.port2));
+    m_mediaManager->SetVideoServer(video.HostFor(own->nettype).c_str(), static_cast<WORD>(video.PortFor(own->nettype)));
     if (m_mediaManager->VideoTransport()) m_mediaManager->ApplyVideoServer();
-    m_mediaManager->SetAudioServer((first ? audio.host1 : audio.host2).c_str(),
-                                   static_cast<WORD>(first ? audio.port1 : audio.port2));
+    m_mediaManager->SetAudioServer(audio.HostFor(own->nettype).c_str(), static_cast<WORD>(audio.PortFor(own->nettype)));
     if (m_mediaManager->AudioTransport()) m_mediaManager->ApplyAudioServer();
     return 0;
 }

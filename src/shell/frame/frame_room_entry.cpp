@@ -1,11 +1,12 @@
-// The main frame's room entry: the password check, the wait window, the room connection with
-// its login, acceptance, refusals, loss and silent re-establishment, the server's notices of a
-// member leaving, and leaving the room.
-#include "app/config_values.h"
+// The main frame's room entry, the handling group "RoomEntry" of the message table: the password
+// check, the wait window, the room connection with its login, acceptance, refusals, loss and
+// silent re-establishment, the server's notices of a member leaving, and leaving the room.
 #include "shell/frame/main_frame.h"
+
+#include "app/config_values.h"
 #include "app/frame_messages.h"
+#include "app/hardware_id.h"
 #include "app/room_connected.h"
-#include "shell/orma_app.h"
 #include "lobby/wnd_wait_join_room.h"
 #include "media/manager/client_media_manager.h"
 #include "platform/base/clock.h"
@@ -63,7 +64,6 @@ enum NoticeReason : DWORD {
 };
 
 CClientApplication* Session() { return g_pClientApp; }
-CUserObject* OwnUser() { return g_pClientApp ? g_pClientApp->OwnUser() : nullptr; }
 CClientInputMsg* Builder() { return g_pClientApp ? g_pClientApp->InputMsg() : nullptr; }
 ConnectionSession* RoomBlock() { return g_pClientApp ? &g_pClientApp->RoomSession() : nullptr; }
 COrmaTcpClient* RoomClient() { return g_pClientApp ? g_pClientApp->RoomConnection() : nullptr; }
@@ -114,12 +114,33 @@ std::u16string SettingsText(const char16_t* field, std::size_t capacity)
 
 std::u16string MacText()
 {
-    auto* app = dynamic_cast<COrmaApp*>(AfxGetApp());
-    if (!app) return {};
-    return plat::Utf8ToUtf16(std::string(app->m_szMac, ::strnlen(app->m_szMac, sizeof app->m_szMac)));
+    return plat::Utf8ToUtf16(std::string(g_szAdapterMac, ::strnlen(g_szAdapterMac, sizeof g_szAdapterMac)));
 }
 
 }  // namespace
+
+// ---- the group's entries -------------------------------------------------------------------------
+
+const MsgMapEntry* CMainFrame::RoomEntryMessageEntries()
+{
+    using ThisClass = CMainFrame;
+    static const MsgMapEntry entries[] = {
+        // clang-format off
+        ON_MESSAGE(WM_NET_CONNECT_RESULT, OnNetConnectResult)
+        ON_MESSAGE(WM_ROOM_CONNECT_LOST, OnRoomConnectLost)
+        ON_MESSAGE(WM_ROOM_LOGIN_OK, OnRoomLoginOk)
+        ON_MESSAGE(WM_ROOM_ENTERED, OnRoomEntered)
+        ON_MESSAGE(WM_ROOM_ENTER_REFUSED, OnRoomEnterRefused)
+        ON_MESSAGE(WM_RESUME_PENDING_ROOM, OnResumePendingRoom)
+        ON_MESSAGE(WM_ROOM_EVENT_740D, OnRoomEvent740D)
+        ON_MESSAGE(WM_USER_ENTER_ROOM, OnUserEnterRoom)
+        ON_MESSAGE(WM_ROOM_DISCONNECTED, OnRoomDisconnected)
+        ON_MESSAGE(WM_ROOM_DISCONNECTED_005, OnRoomDisconnected005)
+        {0, 0, 0, 0, nullptr},
+        // clang-format on
+    };
+    return entries;
+}
 
 // ---- boxes -------------------------------------------------------------------------------------
 
@@ -137,7 +158,7 @@ void CMainFrame::ShowRulesBox(const char16_t* text)
 
 bool CMainFrame::CheckRoomPassword(DWORD ownerId, const std::u16string& password)
 {
-    CUserObject* own = OwnUser();
+    CUserObject* own = SessionOwnUser();
     if (!own) return false;
     if (OwnLevelsGrant(*own, kRightSkipRoomPassword)) return true;
     if (static_cast<DWORD>(own->userid) == ownerId) return true;
@@ -164,7 +185,7 @@ void CMainFrame::ConnectStep(DWORD address, WORD port)
 
 void CMainFrame::EnterRoom(DWORD roomId, DWORD ownerId, DWORD address, WORD port, const char16_t* password)
 {
-    if (!OwnUser()) return;
+    if (!SessionOwnUser()) return;
     const std::u16string pw = password ? password : u"";
     m_roomPassword = pw;
     m_roomId = roomId;
@@ -191,7 +212,7 @@ LRESULT CMainFrame::OnResumePendingRoom(WPARAM, LPARAM)
     if (m_pending.flag != 1) return 0;
     m_pending.flag = 0;
     const PendingRoom pending = m_pending;
-    if (!OwnUser()) return 0;
+    if (!SessionOwnUser()) return 0;
     if (!CheckRoomPassword(pending.ownerId, pending.password)) return 0;
     ConnectStep(pending.address, pending.port);
     return 0;
@@ -258,7 +279,7 @@ LRESULT CMainFrame::OnNetConnectResult(WPARAM wParam, LPARAM lParam)
     if (State() == kStateReconnecting) {
         KillTimer(kTimerReconnect);
         ClearReconnectMark();
-        if (m_roomWindow && OwnUser() && static_cast<std::int32_t>(m_roomId) > 0 && g_bRoomConnected == 1)
+        if (m_roomWindow && SessionOwnUser() && static_cast<std::int32_t>(m_roomId) > 0 && g_bRoomConnected == 1)
             Builder()->SendMsg1058(m_roomId);
         if (!m_roomWindow) SendRoomLogin();
     } else if (!m_roomWindow) {
@@ -271,7 +292,7 @@ LRESULT CMainFrame::OnNetConnectResult(WPARAM wParam, LPARAM lParam)
 
 void CMainFrame::SendRoomLogin()
 {
-    if (!OwnUser() || !Builder()) return;
+    if (!SessionOwnUser() || !Builder()) return;
     Builder()->SendLoginRoom(MacText(), m_roomId, m_roomPassword.c_str());
 }
 
@@ -296,7 +317,7 @@ int CMainFrame::SetUpRoom()
     if (!room) return -1;
     if (CreateRoomWindow(room) != 0) return -1;
     CClientInputMsg* builder = Builder();
-    CUserObject* own = OwnUser();
+    CUserObject* own = SessionOwnUser();
     if (!builder || !own) return -1;
 
     if (m_mediaManager) {
@@ -311,11 +332,10 @@ int CMainFrame::SetUpRoom()
     if (own->nettype == 0 || own->nettype == 1) {
         const MediaServerPair& video = room->VideoServers();
         const MediaServerPair& audio = room->AudioServers();
-        const bool first = own->nettype == 0;
-        m_mediaManager->SetVideoServer((first ? video.host1 : video.host2).c_str(),
-                                       static_cast<WORD>(first ? video.port1 : video.port2));
-        m_mediaManager->SetAudioServer((first ? audio.host1 : audio.host2).c_str(),
-                                       static_cast<WORD>(first ? audio.port1 : audio.port2));
+        m_mediaManager->SetVideoServer(video.HostFor(own->nettype).c_str(),
+                                       static_cast<WORD>(video.PortFor(own->nettype)));
+        m_mediaManager->SetAudioServer(audio.HostFor(own->nettype).c_str(),
+                                       static_cast<WORD>(audio.PortFor(own->nettype)));
     }
     m_mediaManager->Start();
     m_mediaManager->StartThreads();
@@ -428,7 +448,7 @@ LRESULT CMainFrame::OnRoomDisconnected(WPARAM, LPARAM lParam)
         LeaveRoom(1);
         ShowPlainBox(u"对不起房间关闭!");
     }
-    CUserObject* own = OwnUser();
+    CUserObject* own = SessionOwnUser();
     if (own && userId == static_cast<DWORD>(own->userid)) {
         switch (reason) {
         case kReasonDropped:
@@ -473,7 +493,7 @@ LRESULT CMainFrame::OnRoomDisconnected(WPARAM, LPARAM lParam)
 
 LRESULT CMainFrame::OnRoomDisconnected005(WPARAM wParam, LPARAM lParam)
 {
-    CUserObject* own = OwnUser();
+    CUserObject* own = SessionOwnUser();
     if (!own || !m_roomWindow || static_cast<DWORD>(wParam) != m_roomWindow->RoomId()) return 0;
     // Another member's leaving is the room window's user list's to show.
     if (static_cast<DWORD>(lParam) == static_cast<DWORD>(own->userid))
@@ -499,7 +519,7 @@ LRESULT CMainFrame::OnRoomEvent740D(WPARAM, LPARAM)
 void CMainFrame::SetMicState(int kind)
 {
     if (kind < 0 || kind >= static_cast<int>(std::size(kMicFlags))) return;
-    if (!OwnUser() || !Builder()) return;
+    if (!SessionOwnUser() || !Builder()) return;
     Builder()->SendMicState(m_roomWindow ? m_roomWindow->RoomId() : m_roomId, kMicFlags[kind]);
 }
 

@@ -1,4 +1,8 @@
-// The main frame: creation, layout, tray, system commands, timers, closing.
+// The main frame itself, the handling group "Frame" of the message table: creation, layout, tray,
+// system commands, timers, closing; what the windows ask of it through its two hosts; and the
+// message map, which gathers every group's entry list (one file per group: frame_room_entry.cpp,
+// frame_room_chat.cpp, frame_room_admin.cpp, frame_media.cpp, frame_gifts.cpp,
+// frame_user_events.cpp).
 #include "shell/frame/main_frame.h"
 
 #include "app/config_values.h"
@@ -7,16 +11,17 @@
 #include "app/room_connected.h"
 #include "app/skin_colors.h"
 #include "foundation/util/net_utils.h"
+#include "lobby/wnd_wait_join_room.h"
 #include "media/manager/client_media_manager.h"
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
-#include "lobby/wnd_wait_join_room.h"
 #include "room/wnd_main_room.h"
 #include "room/wnd_room_passwd.h"
 #include "session/client_application.h"
 #include "session/client_input_msg.h"
 #include "session/room_object.h"
 #include "session/user_object.h"
+#include "skinui/skin_wnd.h"
 
 #include <array>
 #include <cstdio>
@@ -27,8 +32,6 @@ namespace {
 constexpr int kShakeSteps = 10;
 constexpr int kShakeOffset = 5;
 constexpr UINT kShakeStepMs = 100;
-
-CUserObject* OwnUser() { return g_pClientApp ? g_pClientApp->OwnUser() : nullptr; }
 
 // ---- entries of the message table whose work lives elsewhere ----------------------------------
 // Each frees what its message carries, as the table says, and answers 0.
@@ -57,13 +60,14 @@ bool HasEntry(const std::vector<MsgMapEntry>& entries, UINT message)
     return false;
 }
 
-// The frame's own entries, its media entries (room_media.cpp), then one for every number of the table that reaches the frame and
-// has none, then the end marker.
-std::vector<MsgMapEntry> WithTableEntries(const MsgMapEntry* own, const MsgMapEntry* media)
+// The groups' entry lists in order, then one entry for every number of the table that reaches the
+// frame and has none, then the end marker.
+std::vector<MsgMapEntry> WithTableEntries(const std::vector<const MsgMapEntry*>& groups)
 {
     std::vector<MsgMapEntry> entries;
-    for (const MsgMapEntry* e = own; e->thunk; ++e) entries.push_back(*e);
-    for (const MsgMapEntry* e = media; e->thunk; ++e) entries.push_back(*e);
+    for (const MsgMapEntry* group : groups) {
+        for (const MsgMapEntry* e = group; e->thunk; ++e) entries.push_back(*e);
+    }
     for (std::size_t row = 0; row < mainframe::kMessageTableSize; ++row) {
         const mainframe::MessageRow& r = mainframe::kMessageTable[row];
         if (r.receiver != mainframe::Receiver::MainFrame || HasEntry(entries, r.number)) continue;
@@ -81,22 +85,50 @@ const MsgMap* CMainFrame::GetMessageMap() const { return GetThisMessageMap(); }
 
 const MsgMap* CMainFrame::GetThisMessageMap()
 {
-    using ThisClass = CMainFrame;
-    static const MsgMapEntry own[] = {
-        ON_WM_CREATE() ON_WM_SIZE() ON_WM_LBUTTONDOWN() ON_WM_LBUTTONDBLCLK() ON_WM_SYSCOMMAND() ON_WM_TIMER()
-            ON_COMMAND(kTrayShowCommand, OnTrayShow) ON_COMMAND(kTrayHideCommand, OnTrayHide)
-                ON_COMMAND(kTrayExitCommand, OnTrayExit) ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify) ON_MESSAGE(
-                    WM_LOGIN_FAILED, OnLoginFailed) ON_MESSAGE(WM_NET_CONNECT_RESULT, OnNetConnectResult)
-                    ON_MESSAGE(WM_ROOM_CONNECT_LOST, OnRoomConnectLost) ON_MESSAGE(WM_ROOM_LOGIN_OK, OnRoomLoginOk)
-                        ON_MESSAGE(WM_ROOM_ENTERED, OnRoomEntered) ON_MESSAGE(WM_ROOM_ENTER_REFUSED, OnRoomEnterRefused)
-                            ON_MESSAGE(WM_RESUME_PENDING_ROOM, OnResumePendingRoom) ON_MESSAGE(
-                                WM_ROOM_EVENT_740D, OnRoomEvent740D) ON_MESSAGE(WM_USER_ENTER_ROOM, OnUserEnterRoom)
-                                ON_MESSAGE(WM_ROOM_DISCONNECTED, OnRoomDisconnected)
-                                    ON_MESSAGE(WM_ROOM_DISCONNECTED_005, OnRoomDisconnected005){0, 0, 0, 0, nullptr},
-    };
-    static const std::vector<MsgMapEntry> entries = WithTableEntries(own, MediaMessageEntries());
+    static const std::vector<MsgMapEntry> entries = [] {
+        std::vector<const MsgMapEntry*> groups;
+        for (const HandlerGroup& group : HandlerGroups()) groups.push_back(group.entries());
+        return WithTableEntries(groups);
+    }();
     static const MsgMap map = {&SkinKit::CSkinBaseWnd::GetThisMessageMap, entries.data()};
     return &map;
+}
+
+const std::array<CMainFrame::HandlerGroup, 7>& CMainFrame::HandlerGroups()
+{
+    using mainframe::Handling;
+    static const std::array<HandlerGroup, 7> groups{{
+        {Handling::Frame, &FrameMessageEntries},
+        {Handling::RoomEntry, &RoomEntryMessageEntries},
+        {Handling::RoomChat, &RoomChatMessageEntries},
+        {Handling::RoomAdministration, &RoomAdminMessageEntries},
+        {Handling::MediaAndCalls, &MediaMessageEntries},
+        {Handling::GiftsAndGames, &GiftMessageEntries},
+        {Handling::UserEvents, &UserEventMessageEntries},
+    }};
+    return groups;
+}
+
+const MsgMapEntry* CMainFrame::FrameMessageEntries()
+{
+    using ThisClass = CMainFrame;
+    static const MsgMapEntry entries[] = {
+        // clang-format off
+        ON_WM_CREATE()
+        ON_WM_SIZE()
+        ON_WM_LBUTTONDOWN()
+        ON_WM_LBUTTONDBLCLK()
+        ON_WM_SYSCOMMAND()
+        ON_WM_TIMER()
+        ON_COMMAND(kTrayShowCommand, OnTrayShow)
+        ON_COMMAND(kTrayHideCommand, OnTrayHide)
+        ON_COMMAND(kTrayExitCommand, OnTrayExit)
+        ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
+        ON_MESSAGE(WM_LOGIN_FAILED, OnLoginFailed)
+        {0, 0, 0, 0, nullptr},
+        // clang-format on
+    };
+    return entries;
 }
 
 bool CMainFrame::MapHandles(UINT message)
@@ -137,24 +169,13 @@ CMainFrame::~CMainFrame()
 int CMainFrame::OnCreate(CREATESTRUCTW* cs)
 {
     if (CSkinBaseWnd::OnCreate(cs) == -1) return -1;
-    // A room link in the lobby's list enters through the frame (the lobby calls it after the
-    // browser's callback has returned).
-    m_lobby.SetEnterRoomHandler(
-        [this](int roomId, int ownerId, std::uint32_t address, int port, const std::u16string& password) {
-            EnterRoom(static_cast<DWORD>(roomId), static_cast<DWORD>(ownerId), address, static_cast<WORD>(port),
-                      password.c_str());
-        });
-    // A game link of the navigation page opens the member's game window, kept by the lobby.
-    m_lobby.SetGameOpener([](CWndLobby& lobby, const CKeyValueText& link) {
-        if (const CUserObject* own = OwnUser()) OpenFlashGameWindow(lobby.GameWindows(), &lobby, link, *own);
-    });
-    if (!m_lobby.Create(nullptr, nullptr, kChildStyle, CRect(0, 0, 0, 0), this, CWndLobby::kControlId)) return -1;
+    if (!m_lobby.Create(nullptr, nullptr, kChildWindowStyle, CRect(0, 0, 0, 0), this, CWndLobby::kControlId)) return -1;
 
     EnableDragResize(TRUE);
     EnableLayeredColorKey(FALSE);
     CenterWindow();
 
-    CUserObject* own = OwnUser();
+    CUserObject* own = SessionOwnUser();
     if (!own) return -1;
 
     char16_t title[256] = {};
@@ -164,11 +185,7 @@ int CMainFrame::OnCreate(CREATESTRUCTW* cs)
     SetWindowText(title);
 
     m_trayMenu.CreatePopupMenu();
-    m_trayMenu.SetBkColor(g_skinColors[MENU_BKG]);
-    m_trayMenu.SetHighlightTextColor(g_skinColors[MENU_SELECT_TEXT]);
-    m_trayMenu.SetTextColor(g_skinColors[MENU_TEXT]);
-    m_trayMenu.SetHighlightColors(g_skinColors[MENU_SELECT_RECT], g_skinColors[MENU_SELECT_BORDER]);
-    m_trayMenu.SetIconBarColor(g_skinColors[MENU_LEFT]);
+    ColorMenuFromSkin(m_trayMenu);
     m_trayMenu.AppendMenu(MF_STRING, kTrayMenuShow, u"显示窗口");
     m_trayMenu.AppendMenu(MF_STRING, kTrayMenuHide, u"隐藏窗口");
     m_trayMenu.AppendMenu(MF_STRING, kTrayMenuExit, u"退出");
@@ -217,11 +234,13 @@ void CMainFrame::OnSize(UINT type, int cx, int cy)
 int CMainFrame::CreateRoomWindow(CClientRoomObject* room)
 {
     if (!m_roomWindow) {
-        m_roomWindow = new CWndMainRoom(room, room ? room->roomid : 0);
+        m_roomWindow = new CWndMainRoom(room, room ? room->roomid : 0, this, this);
         CRect client;
         GetClientRect(&client);
         const CRect place(client.left + 1, client.top + 3, client.right - 2, client.bottom - 1);
-        if (!m_roomWindow->Create(nullptr, nullptr, kChildStyle, place, this, CWndMainRoom::kControlId)) return -1;
+        if (!m_roomWindow->Create(nullptr, nullptr, kChildWindowStyle, place, this, CWndMainRoom::kControlId)) {
+            return -1;
+        }
     }
     m_roomHidden = 0;
     if (m_lobby.GetSafeHwnd()) m_lobby.ShowWindow(SW_HIDE);
@@ -264,12 +283,24 @@ void CMainFrame::ToggleMaximize()
     }
 }
 
+void CMainFrame::MinimizeFrame() { SendMessage(WM_SYSCOMMAND, SC_MINIMIZE); }
+
+bool CMainFrame::IsFrameMinimized() const { return m_hWnd && IsIconic(m_hWnd); }
+
+void CMainFrame::FlashFrame()
+{
+    if (m_hWnd) FlashWindow(m_hWnd, TRUE);
+}
+
+void CMainFrame::DragFrame(POINT point)
+{
+    SendMessage(WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), MAKELPARAM(point.x, point.y));
+}
+
 void CMainFrame::OnLButtonDown(UINT flags, CPoint point)
 {
     // A press anywhere in the client area moves the frame.
-    if (!IsZoomed(m_hWnd) && !IsIconic(m_hWnd)) {
-        SendMessage(WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), MAKELPARAM(point.x, point.y));
-    }
+    if (!IsZoomed(m_hWnd) && !IsIconic(m_hWnd)) DragFrame(point);
     CSkinBaseWnd::OnLButtonDown(flags, point);
 }
 
@@ -280,6 +311,8 @@ void CMainFrame::OnLButtonDblClk(UINT flags, CPoint point)
 }
 
 // ---- rooms and closing --------------------------------------------------------------------------
+
+DWORD CMainFrame::OpenRoomId() const { return m_roomWindow ? m_roomWindow->RoomId() : 0; }
 
 void CMainFrame::LeaveRoomOrClose()
 {
@@ -392,7 +425,9 @@ void CMainFrame::OnTimer(UINT_PTR id)
     case kTimerRequest5:
     case kTimerRequest6:
         KillTimer(id);
-        if (OwnUser() && g_pClientApp->InputMsg()) g_pClientApp->InputMsg()->SendMsg1078(id == kTimerRequest5 ? 5 : 6);
+        if (SessionOwnUser() && g_pClientApp->InputMsg()) {
+            g_pClientApp->InputMsg()->SendMsg1078(id == kTimerRequest5 ? 5 : 6);
+        }
         break;
     case kTimerTreatThrottle:
         KillTimer(id);
@@ -404,6 +439,46 @@ void CMainFrame::OnTimer(UINT_PTR id)
     default: break;
     }
     CSkinBaseWnd::OnTimer(id);
+}
+
+// ---- what the room's windows ask ------------------------------------------------------------------
+
+HMENU CMainFrame::NavigationMenu() { return m_navMenu.TopMenu().GetSafeHmenu(); }
+
+// The menu's link table is keyed by caption, so the caption itself is looked up.
+bool CMainFrame::NavigationLink(int entry, int position, std::u16string& link) const
+{
+    const auto& entries = m_navMenu.EntryCaptions();
+    const auto captions = entries.find(entry);
+    if (captions == entries.end() || position < 0 || position >= static_cast<int>(captions->second.size())) {
+        return false;
+    }
+    const auto& links = m_navMenu.Links();
+    const auto found = links.find(captions->second[static_cast<std::size_t>(position)]);
+    if (found == links.end()) return false;
+    link = found->second;
+    return true;
+}
+
+void CMainFrame::BalanceChanged(int amount)
+{
+    SendMessage(WM_BALANCE_CHANGED, static_cast<WPARAM>(amount), static_cast<LPARAM>(-3));
+}
+
+LRESULT CMainFrame::UserCommand(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!mainframe::FindMessage(message, mainframe::Receiver::MainFrame)) return 0;
+    return SendMessage(message, wParam, lParam);
+}
+
+DWORD CMainFrame::AskFrame(UINT question, LPARAM value)
+{
+    // A question's row carries the answer's address in wParam, a pointer the frame never frees.
+    const mainframe::MessageRow* row = mainframe::FindMessage(question, mainframe::Receiver::MainFrame);
+    if (!row || row->record != mainframe::Record::NotOwned || row->recordIn != mainframe::RecordIn::WParam) return 0;
+    DWORD answer = 0;
+    SendMessage(question, reinterpret_cast<WPARAM>(&answer), value);
+    return answer;
 }
 
 // ---- chat texts and pictures --------------------------------------------------------------------

@@ -116,8 +116,8 @@ protected:
 
     void Enter(std::uint32_t room = kRoom, int port = 0, const char16_t* password = u"")
     {
-        m_frame->EnterRoom(room, 0, kLoopbackHostOrder, static_cast<WORD>(port ? port : m_server->roomPort()),
-                           password);
+        Inside(*m_frame).EnterRoom(room, 0, kLoopbackHostOrder, static_cast<WORD>(port ? port : m_server->roomPort()),
+                                   password);
     }
     // The clock moves at most three seconds while entering, so a fast pump cannot run the room
     // window's later timers (or the reconnect time-out) before the check.
@@ -126,7 +126,7 @@ protected:
         int advanced = 0;
         return plat::ui::PumpUntil(
             [&] {
-                if (m_frame->RoomWindow() && RoomBlock().roomStage == 2) return true;
+                if (Inside(*m_frame).RoomWindow() && RoomBlock().roomStage == 2) return true;
                 if (advanced < 3000) {
                     m_clock.Advance(10);
                     advanced += 10;

@@ -13,10 +13,7 @@
 //                         that title and clicks its control `id` with real mouse events.
 //   ORMA_TEST_REPORT      a file that gets "frame <hwnd>", "receiver <hwnd>", "notify <hwnd>"
 //                         and "tray x y w h" once the frame is up.
-#include "shell/app_entry.h"
 #include "app/config_values.h"
-#include "shell/entry_globals.h"
-#include "shell/frame/main_frame.h"
 #include "app/skin_colors.h"
 #include "foundation/util/net_utils.h"
 #include "platform/base/text.h"
@@ -28,6 +25,9 @@
 #include "session/client_input_msg.h"
 #include "session/orma_tcp_client.h"
 #include "session/session_messages.h"
+#include "shell/app_entry.h"
+#include "shell/entry_globals.h"
+#include "shell/frame/main_frame.h"
 
 #include <QApplication>
 #include <QTest>

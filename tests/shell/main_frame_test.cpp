@@ -5,7 +5,6 @@
 #include "main_frame_fixture.h"
 
 #include "app/config_values.h"
-#include "shell/frame/main_frame.h"
 #include "app/frame_messages.h"
 #include "app/room_connected.h"
 #include "platform/base/clock.h"
@@ -14,6 +13,7 @@
 #include "room/wnd_main_room.h"
 #include "session/client_application.h"
 #include "session/user_object.h"
+#include "shell/frame/main_frame.h"
 #include "skinui/skinkit/skin_loader.h"
 
 #include <QApplication>
@@ -41,10 +41,10 @@ TEST_F(MainFrameTest, CreationBuildsTitleLobbyTrayMenuAndIcon)
     EXPECT_FALSE(std::u16string(g_szAppName).empty());
     RECT client{};
     frame->GetClientRect(&client);
-    EXPECT_TRUE(Same(InClient(frame->GetSafeHwnd(), frame->Lobby().GetSafeHwnd()),
+    EXPECT_TRUE(Same(InClient(frame->GetSafeHwnd(), Inside(*frame).Lobby().GetSafeHwnd()),
                      RECT{1, 1, client.right - 1, client.bottom - 1}));
-    EXPECT_EQ(GetDlgItem(frame->GetSafeHwnd(), 10000), frame->Lobby().GetSafeHwnd());
-    EXPECT_EQ(frame->TrayMenu().GetMenuItemCount(), 3);
+    EXPECT_EQ(GetDlgItem(frame->GetSafeHwnd(), 10000), Inside(*frame).Lobby().GetSafeHwnd());
+    EXPECT_EQ(Inside(*frame).TrayMenu().GetMenuItemCount(), 3);
     EXPECT_EQ(plat::ui::TrayIconCount(), iconsBefore + 1);
     EXPECT_EQ(plat::ui::TrayIconTip(frame->GetSafeHwnd(), kTrayIconId), std::u16string(g_szAppName));
     EXPECT_EQ(g_bRoomConnected.load(), 0);
@@ -58,8 +58,8 @@ TEST_F(MainFrameTest, TheNavigationDownloadStartsForLinesZeroAndOneOnly)
     for (const int line : {0, 1, 2, -1}) {
         CClientApplication::GetInstance()->OwnUser()->nettype = line;
         auto frame = MakeFrame();
-        EXPECT_EQ(frame->NavMenu().DownloadThread() != nullptr, line == 0 || line == 1) << line;
-        if (HANDLE thread = frame->NavMenu().DownloadThread()) WaitForSingleObject(thread, 30000);
+        EXPECT_EQ(Inside(*frame).NavMenu().DownloadThread() != nullptr, line == 0 || line == 1) << line;
+        if (HANDLE thread = Inside(*frame).NavMenu().DownloadThread()) WaitForSingleObject(thread, 30000);
         frame->DestroyWindow();
     }
 }
@@ -69,40 +69,40 @@ TEST_F(MainFrameTest, TheRoomWindowIsPlacedThenLaidOutAndSwitchesWithTheLobby)
     auto frame = MakeFrame();
     RECT client{};
     frame->GetClientRect(&client);
-    ASSERT_EQ(frame->CreateRoomWindow(nullptr), 0);
-    CWndMainRoom* room = frame->RoomWindow();
+    ASSERT_EQ(Inside(*frame).CreateRoomWindow(nullptr), 0);
+    CWndMainRoom* room = Inside(*frame).RoomWindow();
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(GetDlgItem(frame->GetSafeHwnd(), 10004), room->GetSafeHwnd());
     EXPECT_TRUE(Same(room->CreationRect(), RECT{1, 3, client.right - 2, client.bottom - 1}));
     const RECT layout{1, 1, client.right - 1, client.bottom - 1};
     EXPECT_TRUE(Same(InClient(frame->GetSafeHwnd(), room->GetSafeHwnd()), layout));
-    EXPECT_EQ(frame->m_roomHidden, 0);
-    EXPECT_FALSE(frame->Lobby().IsWindowVisible());
+    EXPECT_EQ(Inside(*frame).RoomHidden(), 0);
+    EXPECT_FALSE(Inside(*frame).Lobby().IsWindowVisible());
 
-    frame->ShowLobby();
-    EXPECT_EQ(frame->m_roomHidden, 1);
+    Inside(*frame).ShowLobby();
+    EXPECT_EQ(Inside(*frame).RoomHidden(), 1);
     EXPECT_FALSE(room->IsWindowVisible());
-    EXPECT_TRUE(frame->Lobby().IsWindowVisible());
+    EXPECT_TRUE(Inside(*frame).Lobby().IsWindowVisible());
 
-    frame->ShowRoom();
-    EXPECT_EQ(frame->m_roomHidden, 0);
+    Inside(*frame).ShowRoom();
+    EXPECT_EQ(Inside(*frame).RoomHidden(), 0);
     EXPECT_TRUE(room->IsWindowVisible());
-    EXPECT_FALSE(frame->Lobby().IsWindowVisible());
+    EXPECT_FALSE(Inside(*frame).Lobby().IsWindowVisible());
 
     // A second call keeps the window and shows it again in place of the lobby.
-    frame->ShowLobby();
-    EXPECT_EQ(frame->CreateRoomWindow(nullptr), 0);
-    EXPECT_EQ(frame->RoomWindow(), room);
-    EXPECT_FALSE(frame->Lobby().IsWindowVisible());
+    Inside(*frame).ShowLobby();
+    EXPECT_EQ(Inside(*frame).CreateRoomWindow(nullptr), 0);
+    EXPECT_EQ(Inside(*frame).RoomWindow(), room);
+    EXPECT_FALSE(Inside(*frame).Lobby().IsWindowVisible());
     frame->DestroyWindow();
 }
 
 TEST_F(MainFrameTest, MaximiseAndRestoreCheckTheLobbysAndTheRoomsButtons)
 {
     auto frame = MakeFrame();
-    ASSERT_EQ(frame->CreateRoomWindow(nullptr), 0);
-    CWnd* lobbyButton = frame->Lobby().MaximizeButton();
-    CWnd* roomButton = frame->RoomWindow()->MaximizeButton();
+    ASSERT_EQ(Inside(*frame).CreateRoomWindow(nullptr), 0);
+    CWnd* lobbyButton = Inside(*frame).Lobby().MaximizeButton();
+    CWnd* roomButton = Inside(*frame).RoomWindow()->MaximizeButton();
     ASSERT_NE(lobbyButton, nullptr);
     ASSERT_NE(roomButton, nullptr);
     frame->SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
@@ -122,20 +122,20 @@ TEST_F(MainFrameTest, TheShakeMovesTenTimesIn100msStepsAfter50msAndEndsInPlace)
     RECT start{};
     frame->GetWindowRect(&start);
     // As the shake's starter arms it.
-    frame->m_shaking = 1;
+    Inside(*frame).Shaking() = 1;
     frame->SetTimer(kTimerShake, 50, nullptr);
     Advance(40);
-    EXPECT_EQ(frame->m_shakeTick, 1);
+    EXPECT_EQ(Inside(*frame).ShakeTick(), 1);
     Advance(10);
-    EXPECT_EQ(frame->m_shakeTick, 2);
+    EXPECT_EQ(Inside(*frame).ShakeTick(), 2);
     for (int step = 2; step <= 10; ++step) {
         Advance(90);
-        EXPECT_EQ(frame->m_shakeTick, step) << "early at step " << step;
+        EXPECT_EQ(Inside(*frame).ShakeTick(), step) << "early at step " << step;
         Advance(10);
     }
     // The tenth step ended it.
-    EXPECT_EQ(frame->m_shakeTick, 1);
-    EXPECT_EQ(frame->m_shaking, 0);
+    EXPECT_EQ(Inside(*frame).ShakeTick(), 1);
+    EXPECT_EQ(Inside(*frame).Shaking(), 0);
     const int moves = frame->moves;
     EXPECT_GE(moves, 10 * 5);
     Advance(300);
@@ -149,12 +149,12 @@ TEST_F(MainFrameTest, TheShakeMovesTenTimesIn100msStepsAfter50msAndEndsInPlace)
 TEST_F(MainFrameTest, TimersOfTheThrottleAndThePictureUpload)
 {
     auto frame = MakeFrame();
-    frame->m_treatThrottle = 1;
+    Inside(*frame).TreatThrottle() = 1;
     frame->SetTimer(kTimerTreatThrottle, 30000, nullptr);
     Advance(29990);
-    EXPECT_EQ(frame->m_treatThrottle, 1);
+    EXPECT_EQ(Inside(*frame).TreatThrottle(), 1);
     Advance(10);
-    EXPECT_EQ(frame->m_treatThrottle, 0);
+    EXPECT_EQ(Inside(*frame).TreatThrottle(), 0);
 
     // The upload timer sends (0, the time in seconds) and stays.
     frame->SetTimer(kTimerPictureUpload, 60000, nullptr);
@@ -197,6 +197,67 @@ TEST_F(MainFrameTest, TrayNotificationsOfItsIconOnly)
     plat::ui::PumpMessages();
     EXPECT_EQ(plat::ui::TrayIconCount(), icons - 1);
     EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// Each handler's entry sits in the list of its handling group (the file the group's handlers
+// live in), and the map has an entry for every number of the table that reaches the frame.
+TEST_F(MainFrameTest, EachHandlerSitsInItsGroupsListAndEveryFrameNumberHasAnEntry)
+{
+    const auto groups = FrameTestAccess::HandlerGroups();
+    ASSERT_EQ(groups.size(), 7u);
+    for (const auto& [handling, entries] : groups) {
+        SCOPED_TRACE(mainframe::HandlingDescription(handling));
+        for (const MsgMapEntry* e = entries; e->thunk; ++e) {
+            SCOPED_TRACE(e->message);
+            const mainframe::MessageRow* row = mainframe::FindMessage(e->message);
+            if (!row) {
+                // The standard messages and commands are the frame's own.
+                EXPECT_EQ(handling, mainframe::Handling::Frame);
+                continue;
+            }
+            EXPECT_EQ(row->handling, handling) << row->name;
+        }
+    }
+    for (const mainframe::MessageRow& row : mainframe::kMessageTable) {
+        if (row.receiver == mainframe::Receiver::MainFrame) {
+            EXPECT_TRUE(FrameTestAccess::MapHandles(row.number)) << row.name;
+        }
+    }
+}
+
+// What the room's windows ask through the room host arrives as the frame's own numbered message,
+// and only a number of the frame's table does; a question only when its row is one.
+TEST_F(MainFrameTest, TheRoomHostSendsTheFramesNumbersOnly)
+{
+    auto frame = MakeFrame();
+    IRoomHost& host = Inside(*frame).RoomHost();
+    frame->answers[WM_PUBLIC_CHAT_FORBIDDEN] = 7;
+    EXPECT_EQ(host.AskFrame(WM_PUBLIC_CHAT_FORBIDDEN, 1), 7u);
+    ASSERT_EQ(frame->received.size(), 1u);
+    EXPECT_EQ(frame->received[0].lParam, 1);
+    // A question without an answer of the frame's: the preset 0.
+    EXPECT_EQ(host.AskFrame(WM_UI_RIGHTS_7477, 0), 0u);
+    // Not a question, or not the frame's: nothing is sent.
+    frame->received.clear();
+    EXPECT_EQ(host.AskFrame(WM_UI_KICK_USER, 5), 0u);
+    EXPECT_EQ(host.AskFrame(0x74FF, 5), 0u);
+    EXPECT_TRUE(frame->received.empty());
+
+    host.UserCommand(WM_UI_SET_TARGET_USER, 0, 2002);
+    host.UserCommand(WM_UI_PUT_ON_MIC, 1, 2002);
+    host.UserCommand(0x74FF, 1, 2002);
+    ASSERT_EQ(frame->received.size(), 2u);
+    EXPECT_EQ(frame->received[0].message, WM_UI_SET_TARGET_USER);
+    EXPECT_EQ(frame->received[1].message, WM_UI_PUT_ON_MIC);
+    EXPECT_EQ(frame->received[1].wParam, 1u);
+    EXPECT_EQ(frame->received[1].lParam, 2002);
+
+    host.BalanceChanged(5);
+    ASSERT_EQ(frame->received.size(), 3u);
+    EXPECT_EQ(frame->received[2].message, WM_BALANCE_CHANGED);
+    EXPECT_EQ(frame->received[2].wParam, 5u);
+    EXPECT_EQ(frame->received[2].lParam, -3);
+    frame->DestroyWindow();
 }
 
 }  // namespace

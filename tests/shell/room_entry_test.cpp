@@ -58,8 +58,8 @@ TEST_F(RoomEntryTest, EnteringShowsTheWaitWindowAndSetsUpTheRoom)
     Start();
     const std::u16string appName = g_szAppName;
     Enter();
-    ASSERT_NE(m_frame->WaitWindow(), nullptr);
-    EXPECT_TRUE(m_frame->WaitWindow()->IsWindowVisible());
+    ASSERT_NE(Inside(*m_frame).WaitWindow(), nullptr);
+    EXPECT_TRUE(Inside(*m_frame).WaitWindow()->IsWindowVisible());
     EXPECT_EQ(RoomBlock().roomStage, 1u);
     ASSERT_TRUE(Entered()) << m_server->Log();
 
@@ -75,20 +75,20 @@ TEST_F(RoomEntryTest, EnteringShowsTheWaitWindowAndSetsUpTheRoom)
     EXPECT_EQ(Bodies(0x102B)[0], Words({kRoom, kOwnId, 0}));
     EXPECT_NE(FrameLines(0x102B)[0].find(" enc=1 "), std::string::npos);
 
-    EXPECT_FALSE(m_frame->WaitWindow()->IsWindowVisible());
-    CWndMainRoom* room = m_frame->RoomWindow();
+    EXPECT_FALSE(Inside(*m_frame).WaitWindow()->IsWindowVisible());
+    CWndMainRoom* room = Inside(*m_frame).RoomWindow();
     EXPECT_EQ(room->RoomId(), kRoom);
     EXPECT_EQ(room->GetDlgCtrlID(), 10004);
     EXPECT_TRUE(room->IsWindowVisible());
-    EXPECT_FALSE(m_frame->Lobby().IsWindowVisible());
+    EXPECT_FALSE(Inside(*m_frame).Lobby().IsWindowVisible());
     EXPECT_EQ(m_frame->GetWindowText(), appName + u"--爱丽丝 (1001)");
     EXPECT_EQ(RoomBlock().state, 4u);
     EXPECT_EQ(g_bRoomConnected.load(), 1);
-    EXPECT_NE(m_frame->MediaManager(), nullptr);
+    EXPECT_NE(Inside(*m_frame).MediaManager(), nullptr);
 
     // Entering the open room again only shows it: no second connection.
     Enter();
-    EXPECT_EQ(m_frame->RoomWindow(), room);
+    EXPECT_EQ(Inside(*m_frame).RoomWindow(), room);
     plat::ui::PumpMessages();
     EXPECT_EQ(FrameLines(0x1010).size(), 1u);
     EXPECT_TRUE(BoxLines().empty());
@@ -120,10 +120,10 @@ TEST_P(RoomEntryRefusals, ShowTheirTextAndCloseTheEntry)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].substr(0, rc.box.size()), rc.box) << boxes[0];
     }
-    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
-    EXPECT_EQ(m_frame->MediaManager(), nullptr);
+    EXPECT_EQ(Inside(*m_frame).RoomWindow(), nullptr);
+    EXPECT_EQ(Inside(*m_frame).MediaManager(), nullptr);
     EXPECT_TRUE(m_frame->IsWindowVisible());
-    EXPECT_FALSE(m_frame->WaitWindow() && m_frame->WaitWindow()->IsWindowVisible());
+    EXPECT_FALSE(Inside(*m_frame).WaitWindow() && Inside(*m_frame).WaitWindow()->IsWindowVisible());
 }
 
 const std::string kRulesLink = "\t点此查看聊天室管理条例\t";
@@ -167,7 +167,7 @@ TEST_F(RoomEntryTest, AnErrorGreetingLeavesNothingWaiting)
     Enter();
     ASSERT_TRUE(Wait([&] { return !BoxLines().empty(); }));
     EXPECT_EQ(RoomBlock().state, 1u);
-    EXPECT_FALSE(m_frame->WaitWindow()->IsWindowVisible());
+    EXPECT_FALSE(Inside(*m_frame).WaitWindow()->IsWindowVisible());
     EXPECT_TRUE(m_frame->IsWindowVisible());
     EXPECT_TRUE(WaitLog("room#1 note closed")) << m_server->Log();
     EXPECT_TRUE(FrameLines(0x1010).empty());
@@ -179,7 +179,7 @@ TEST_F(RoomEntryTest, ADroppedConnectionComesBackSilently)
     Enter();
     ASSERT_TRUE(Entered()) << m_server->Log();
     ASSERT_TRUE(WaitBodies(0x102B, 1));
-    CWndMainRoom* room = m_frame->RoomWindow();
+    CWndMainRoom* room = Inside(*m_frame).RoomWindow();
     const HWND roomHwnd = room->GetSafeHwnd();
     ASSERT_TRUE(m_server->Control("close @1001"));
     ASSERT_TRUE(Wait([&] { return RoomBlock().state == 5; })) << m_server->Log();
@@ -197,13 +197,13 @@ TEST_F(RoomEntryTest, ADroppedConnectionComesBackSilently)
     EXPECT_EQ(Bodies(0x1058)[0], Words({kOwnId}) + password + Words({kRoom, 1}));
     EXPECT_TRUE(m_server->LogLines("room#2 recv type=0x1010").empty());
     EXPECT_TRUE(BoxLines().empty());
-    EXPECT_EQ(m_frame->RoomWindow(), room);
+    EXPECT_EQ(Inside(*m_frame).RoomWindow(), room);
     EXPECT_EQ(room->GetSafeHwnd(), roomHwnd);
     // The time-out was taken back: 30 s later the room is still open.
     m_frame->timers.clear();
     Advance(30010);
     EXPECT_EQ(std::count(m_frame->timers.begin(), m_frame->timers.end(), kTimerReconnect), 0);
-    EXPECT_EQ(m_frame->RoomWindow(), room);
+    EXPECT_EQ(Inside(*m_frame).RoomWindow(), room);
 }
 
 TEST_F(RoomEntryTest, AReturnThatNeverComesLeavesTheRoomAfterThirtySeconds)
@@ -216,16 +216,16 @@ TEST_F(RoomEntryTest, AReturnThatNeverComesLeavesTheRoomAfterThirtySeconds)
     // The server goes away: every reopen is refused.
     m_server.reset();
     Advance(29990);
-    EXPECT_NE(m_frame->RoomWindow(), nullptr);
+    EXPECT_NE(Inside(*m_frame).RoomWindow(), nullptr);
     LetSleepsPass();
     Advance(20);
     const auto boxes = BoxLines();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].substr(0, PlainBox("002-").size()), PlainBox("002-"));
     EXPECT_EQ(boxes[0].find("002-由于网络不稳定,与房间服务器断开,请重新进入房间!") != std::string::npos, true);
-    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
-    EXPECT_EQ(m_frame->MediaManager(), nullptr);
-    EXPECT_TRUE(m_frame->Lobby().IsWindowVisible());
+    EXPECT_EQ(Inside(*m_frame).RoomWindow(), nullptr);
+    EXPECT_EQ(Inside(*m_frame).MediaManager(), nullptr);
+    EXPECT_TRUE(Inside(*m_frame).Lobby().IsWindowVisible());
     EXPECT_EQ(RoomBlock().state, 1u);
 }
 
@@ -251,9 +251,9 @@ TEST_P(RoomNotices, ForTheOwnUserShowTheirBox)
     const auto boxes = BoxLines();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].substr(0, nc.box.size()), nc.box) << boxes[0];
-    EXPECT_EQ(m_frame->RoomWindow() == nullptr, nc.leaves);
+    EXPECT_EQ(Inside(*m_frame).RoomWindow() == nullptr, nc.leaves);
     if (nc.leaves) {
-        EXPECT_EQ(m_frame->MediaManager(), nullptr);
+        EXPECT_EQ(Inside(*m_frame).MediaManager(), nullptr);
         // Leaving takes the microphone back: 0x102B (room, own id, 0).
         ASSERT_TRUE(WaitBodies(0x102B, 2));
         EXPECT_EQ(Bodies(0x102B)[1], Words({kRoom, kOwnId, 0}));
@@ -299,7 +299,7 @@ TEST_P(RoomNoticesEndingTheProgram, EndItWithCodeOneThroughTheNormalShutDown)
     if (child == 0) {
         ::setenv("ORMA_ROOM_NOTICE_REASON", std::to_string(GetParam()).c_str(), 1);
         ::setenv("ORMA_STARTUP_TRACE", trace.c_str(), 1);
-        ::execl("/proc/self/exe", "app_room_entry_test",
+        ::execl("/proc/self/exe", "shell_room_entry_test",
                 "--gtest_filter=RoomEntryTest.DISABLED_ChildRunsUntilTheNoticeEndsTheProgram",
                 "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
         std::_Exit(127);
@@ -331,7 +331,7 @@ TEST_F(RoomEntryTest, OwnDepartureNoticeKeepsTheRoomAndOtherRoomsChangeNothing)
     Start();
     Enter();
     ASSERT_TRUE(Entered()) << m_server->Log();
-    CWndMainRoom* room = m_frame->RoomWindow();
+    CWndMainRoom* room = Inside(*m_frame).RoomWindow();
     // Another member's notice and one for another room: nothing shows.
     ASSERT_TRUE(m_server->Control("event @1001 kick room=3001 user=2002 reason=1"));
     ASSERT_TRUE(m_server->Control("event @1001 leave user=1001 event=3999"));
@@ -340,7 +340,7 @@ TEST_F(RoomEntryTest, OwnDepartureNoticeKeepsTheRoomAndOtherRoomsChangeNothing)
     const auto boxes = BoxLines();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].substr(0, PlainBox("005-").size()), PlainBox("005-"));
-    EXPECT_EQ(m_frame->RoomWindow(), room);
+    EXPECT_EQ(Inside(*m_frame).RoomWindow(), room);
 }
 
 TEST_F(RoomEntryTest, LeavingTakesTheRoomDownAndShowsTheLobby)
@@ -350,10 +350,10 @@ TEST_F(RoomEntryTest, LeavingTakesTheRoomDownAndShowsTheLobby)
     ASSERT_TRUE(Entered()) << m_server->Log();
     ASSERT_TRUE(WaitBodies(0x102B, 1));
     LetSleepsPass();
-    m_frame->LeaveRoom(0);
-    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
-    EXPECT_EQ(m_frame->MediaManager(), nullptr);
-    EXPECT_TRUE(m_frame->Lobby().IsWindowVisible());
+    Inside(*m_frame).LeaveRoom(0);
+    EXPECT_EQ(Inside(*m_frame).RoomWindow(), nullptr);
+    EXPECT_EQ(Inside(*m_frame).MediaManager(), nullptr);
+    EXPECT_TRUE(Inside(*m_frame).Lobby().IsWindowVisible());
     EXPECT_EQ(RoomBlock().roomStage, 0u);
     ASSERT_TRUE(WaitBodies(0x102B, 2));
     EXPECT_EQ(Bodies(0x102B)[1], Words({kRoom, kOwnId, 0}));
@@ -428,20 +428,20 @@ TEST_F(RoomEntryTest, TheCloseButtonLeavesTheRoomWithTheLeaveRequest)
     Enter();
     ASSERT_TRUE(Entered()) << m_server->Log();
     ASSERT_TRUE(WaitBodies(0x102B, 1));
-    ASSERT_NE(m_frame->MediaManager(), nullptr);
+    ASSERT_NE(Inside(*m_frame).MediaManager(), nullptr);
     // The media servers are the relays the room's texts name.
-    EXPECT_STREQ(m_frame->MediaManager()->VideoServer().text, "127.0.0.1");
-    EXPECT_EQ(m_frame->MediaManager()->VideoServer().port, videoRelay.Port());
-    EXPECT_EQ(m_frame->MediaManager()->AudioServer().port, audioRelay.Port());
+    EXPECT_STREQ(Inside(*m_frame).MediaManager()->VideoServer().text, "127.0.0.1");
+    EXPECT_EQ(Inside(*m_frame).MediaManager()->VideoServer().port, videoRelay.Port());
+    EXPECT_EQ(Inside(*m_frame).MediaManager()->AudioServer().port, audioRelay.Port());
     const std::string ticket = own->roomticket;
     LetSleepsPass();
 
-    QWidget* close = plat::ui::WidgetForWindow(::GetDlgItem(m_frame->RoomWindow()->GetSafeHwnd(), 1019));
+    QWidget* close = plat::ui::WidgetForWindow(::GetDlgItem(Inside(*m_frame).RoomWindow()->GetSafeHwnd(), 1019));
     ASSERT_NE(close, nullptr);
     QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
-    ASSERT_TRUE(Wait([&] { return m_frame->RoomWindow() == nullptr; }));
-    EXPECT_EQ(m_frame->MediaManager(), nullptr);
-    EXPECT_TRUE(m_frame->Lobby().IsWindowVisible());
+    ASSERT_TRUE(Wait([&] { return Inside(*m_frame).RoomWindow() == nullptr; }));
+    EXPECT_EQ(Inside(*m_frame).MediaManager(), nullptr);
+    EXPECT_TRUE(Inside(*m_frame).Lobby().IsWindowVisible());
     EXPECT_EQ(RoomBlock().roomStage, 0u);
     ASSERT_TRUE(WaitBodies(0x101C, 1)) << m_server->Log();
     EXPECT_EQ(Bodies(0x102B)[1], Words({kRoom, kOwnId, 0}));
@@ -504,18 +504,19 @@ TEST_F(RoomEntryTest, SwitchingRoomsLeavesFirstAndEntersOnTheLeaveAnswer)
     LetSleepsPass();
     bool shown = false;
     const auto answer = AnswerPasswordPrompt("letmein", CWndRoomPasswd::kOkButton, &shown);
-    m_frame->EnterRoom(3002, 0, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()), u"letmein");
+    Inside(*m_frame).EnterRoom(3002, 0, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()), u"letmein");
     // Nothing is asked before the old room is left.
     EXPECT_FALSE(shown);
-    EXPECT_TRUE(m_frame->HasPendingRoom());
-    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
-    EXPECT_EQ(m_frame->CurrentRoomId(), 3002u);
-    ASSERT_TRUE(Entered()) << "window " << (m_frame->RoomWindow() != nullptr) << " stage " << RoomBlock().roomStage
-                           << " state " << RoomBlock().state << " boxes " << BoxLines().size() << "\n"
+    EXPECT_TRUE(Inside(*m_frame).HasPendingRoom());
+    EXPECT_EQ(Inside(*m_frame).RoomWindow(), nullptr);
+    EXPECT_EQ(Inside(*m_frame).CurrentRoomId(), 3002u);
+    ASSERT_TRUE(Entered()) << "window " << (Inside(*m_frame).RoomWindow() != nullptr) << " stage "
+                           << RoomBlock().roomStage << " state " << RoomBlock().state << " boxes " << BoxLines().size()
+                           << "\n"
                            << m_server->Log();
     EXPECT_TRUE(shown);
-    EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
-    EXPECT_FALSE(m_frame->HasPendingRoom());
+    EXPECT_EQ(Inside(*m_frame).RoomWindow()->RoomId(), 3002u);
+    EXPECT_FALSE(Inside(*m_frame).HasPendingRoom());
     EXPECT_TRUE(BoxLines().empty());
     // The old connection: the microphone taken back, then the leave request, answered and closed.
     EXPECT_EQ(Bodies(0x102B)[1], Words({kRoom, kOwnId, 0}));
@@ -538,19 +539,19 @@ TEST_F(RoomEntryTest, ALossWhileTheLeaveAnswerIsAwaitedGoesUnheard)
     ASSERT_TRUE(Entered()) << m_server->Log();
     LetSleepsPass();
     // The owner of 3002 is asked nothing.
-    m_frame->EnterRoom(3002, kOwnId, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()), u"letmein");
+    Inside(*m_frame).EnterRoom(3002, kOwnId, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()), u"letmein");
     ASSERT_TRUE(WaitLog("room#1 note leave-request=held"));
     const int lossesBefore = m_frame->losses;
     ASSERT_TRUE(m_server->Control("close @1001"));
     ASSERT_TRUE(Wait([&] { return m_frame->losses > lossesBefore; })) << m_server->Log();
     plat::ui::PumpMessages();
     EXPECT_TRUE(BoxLines().empty());
-    EXPECT_TRUE(m_frame->HasPendingRoom());
-    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
+    EXPECT_TRUE(Inside(*m_frame).HasPendingRoom());
+    EXPECT_EQ(Inside(*m_frame).RoomWindow(), nullptr);
     ::PostMessageW(m_frame->GetSafeHwnd(), WM_RESUME_PENDING_ROOM, 0, 0);
     ASSERT_TRUE(Entered()) << m_server->Log();
-    EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
-    EXPECT_FALSE(m_frame->HasPendingRoom());
+    EXPECT_EQ(Inside(*m_frame).RoomWindow()->RoomId(), 3002u);
+    EXPECT_FALSE(Inside(*m_frame).HasPendingRoom());
     EXPECT_FALSE(m_server->LogLines("room#2 note loginroom=ok userid=1001 ").empty()) << m_server->Log();
     EXPECT_TRUE(BoxLines().empty());
 }
@@ -590,11 +591,12 @@ TEST_P(RoomPasswords, AskOnlyWhenNeededAndRefuseAWrongOne)
     // A prompt that should not show is cancelled, so the test fails instead of waiting.
     const auto answer =
         AnswerPasswordPrompt(pc.typed, pc.typed.empty() ? CWndRoomPasswd::kCancelButton : pc.button, &shown);
-    m_frame->EnterRoom(3002, pc.owner, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()), pc.roomPassword);
+    Inside(*m_frame).EnterRoom(3002, pc.owner, kLoopbackHostOrder, static_cast<WORD>(m_server->roomPort()),
+                               pc.roomPassword);
     EXPECT_EQ(shown, !pc.typed.empty());
     if (pc.connects) {
         ASSERT_TRUE(Entered()) << m_server->Log();
-        EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
+        EXPECT_EQ(Inside(*m_frame).RoomWindow()->RoomId(), 3002u);
         EXPECT_FALSE(m_server->LogLines("room=3002 password=letmein").empty()) << m_server->Log();
     } else {
         plat::ui::PumpMessages();

@@ -3,13 +3,14 @@
 #pragma once
 
 #include "app/config_values.h"
-#include "shell/frame/main_frame.h"
 #include "app/frame_messages.h"
+#include "frame_test_access.h"
 #include "platform/base/clock.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/web/web_engine.h"
 #include "session/client_application.h"
 #include "session/user_object.h"
+#include "shell/frame/main_frame.h"
 #include "skinui/skinkit/skin_loader.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -33,6 +35,14 @@ public:
         if (message == WM_TIMER) timers.push_back(wParam);
         if (message == WM_ROOM_CONNECT_LOST) ++losses;
         if (message == WM_ROOM_OP_FAILED) opFailures.emplace_back(wParam, lParam);
+        if (message >= 0x7400 && message <= 0x74FF) {
+            received.push_back(Received{message, wParam, lParam});
+            // A question's answer, written through its address.
+            if (const auto it = answers.find(message); it != answers.end() && wParam) {
+                *reinterpret_cast<DWORD*>(wParam) = it->second;
+                return 0;
+            }
+        }
         // A test that opens the room connection itself keeps the frame from logging in on it.
         if (message == WM_NET_CONNECT_RESULT && ignoreGreetings) return 0;
         return CMainFrame::WindowProc(message, wParam, lParam);
@@ -43,6 +53,13 @@ public:
     int losses = 0;                                     // room connection losses the frame heard
     std::vector<UINT_PTR> timers;                       // ids, one per expiry
     std::vector<std::pair<WPARAM, LPARAM>> opFailures;  // WM_ROOM_OP_FAILED
+    struct Received {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Received> received;  // every message of the 0x74xx family
+    std::map<UINT, DWORD> answers;   // what the frame answers a question with (else its own)
 };
 
 // The client as start-up leaves it, once per test process: the web engine prepared before the

@@ -10,10 +10,10 @@
 #include "chat_view_probe.h"
 #include "media_test_support.h"
 
-#include "chat/video_call_rule.h"
-#include "chat/video_call_text.h"
 #include "chat/chat_window.h"
 #include "chat/vcx_link.h"
+#include "chat/video_call_rule.h"
+#include "chat/video_call_text.h"
 #include "media/manager/client_media_manager.h"
 #include "platform/respack/resource_mrg.h"
 #include "platform/ui/menu.h"
@@ -322,7 +322,7 @@ protected:
     {
         ASSERT_TRUE(m_server->Control("send room " + Hex(CallMessage(sender, kOwnId, kind, action, callId))));
     }
-    CChatOutputPane& PrivatePane() { return *m_frame->RoomWindow()->ChatWindow()->GetPrivatePane(); }
+    CChatOutputPane& PrivatePane() { return *Inside(*m_frame).RoomWindow()->ChatWindow()->GetPrivatePane(); }
     std::string PrivateText() { return chattest::PaneBody(PrivatePane()).text; }
     bool WaitPrivateText(const std::string& needle)
     {
@@ -333,7 +333,7 @@ protected:
     // the keys; `publicChecked` gets whether "上公麦" was checked while the menu was up.
     void ChooseMicItem(int index, bool* publicChecked = nullptr)
     {
-        CWndRoomControl& bar = m_frame->RoomWindow()->RoomControl();
+        CWndRoomControl& bar = Inside(*m_frame).RoomWindow()->RoomControl();
         const HMENU menu = bar.MicMenu().GetSafeHmenu();
         bool opened = false;
         QTimer::singleShot(0, [&] {
@@ -395,7 +395,7 @@ TEST_F(RoomMediaTest, TheMicrophoneMenuTakesAndLeavesThePublicMicrophone)
     Room()->flags &= ~kRoomFlagFreeMic;
     ChooseMicItem(kPublicItem);
     EXPECT_TRUE(WaitPrivateText("房间当前禁止上麦，请与导播或管理员联系!"));
-    m_frame->SetMicState(5);
+    Inside(*m_frame).SetMicState(5);
     plat::ui::PumpMessages();
     EXPECT_EQ(Bodies(0x102B).size(), before + 2);
 }
@@ -436,7 +436,7 @@ TEST_P(IncomingCalls, AreAcceptedRefusedOrShownAsAnInvitation)
     // A caller who is not in the room gets no answer at all.
     SendCall(2999, 1, "2", "ABSENT");
     SendCall(2002, 1, "2", cc.callId);
-    CClientMediaManager* media = m_frame->MediaManager();
+    CClientMediaManager* media = Inside(*m_frame).MediaManager();
     ASSERT_NE(media, nullptr);
     if (cc.outcome == CallCase::Invite) {
         ASSERT_TRUE(WaitPrivateText("Mike[2002]请求与你进行视频连接，接受 或者 拒绝")) << PrivateText();
@@ -517,7 +517,7 @@ TEST_F(RoomMediaTest, TheInvitationsLinksAnswerWhenClicked)
         if (c.result == 0) {
             EXPECT_TRUE(WaitPrivateText("你接受了用户(2002)的视频连接请求.")) << PrivateText();
         }
-        EXPECT_EQ(m_frame->MediaManager()->SendSetSize(), 1u);
+        EXPECT_EQ(Inside(*m_frame).MediaManager()->SendSetSize(), 1u);
     }
 }
 
@@ -525,10 +525,10 @@ TEST_F(RoomMediaTest, RequestsGoToOthersOnlyAndSignalsCarryTheirCode)
 {
     mediatest::RelayProcess relay({});
     EnterRoom({}, relay.Port());
-    m_frame->RequestVideoCall(kOwnId, kRoom);
-    m_frame->RequestVideoCall(0, kRoom);
-    m_frame->RequestVideoCall(2002, kRoom);
-    m_frame->SendVideoCallSignal(2002, kRoom, 2);
+    Inside(*m_frame).RequestVideoCall(kOwnId, kRoom);
+    Inside(*m_frame).RequestVideoCall(0, kRoom);
+    Inside(*m_frame).RequestVideoCall(2002, kRoom);
+    Inside(*m_frame).SendVideoCallSignal(2002, kRoom, 2);
     ASSERT_TRUE(WaitBodies(0x104C, 2)) << m_server->Log();
     const auto requests = Bodies(0x104C);
     ASSERT_EQ(requests.size(), 2u);
@@ -553,7 +553,7 @@ TEST_F(RoomMediaTest, NewMediaServersForTheOpenRoomMoveTheTraffic)
     SetOwnStatus(0x1);
     SendCall(2002, 1, "2", "MOVE");
     ASSERT_TRUE(WaitBodies(0x104D, 1)) << m_server->Log();
-    CClientMediaManager* media = m_frame->MediaManager();
+    CClientMediaManager* media = Inside(*m_frame).MediaManager();
     ASSERT_TRUE(Wait([&] { return mediatest::ReadFile(log1).find("cmd code=") != std::string::npos; }));
 
     auto servers = [](int port) {
@@ -576,7 +576,7 @@ TEST_F(RoomMediaTest, TheMediaSettingsReachTheManager)
 {
     mediatest::RelayProcess relay({});
     EnterRoom({}, relay.Port());
-    CClientMediaManager* media = m_frame->MediaManager();
+    CClientMediaManager* media = Inside(*m_frame).MediaManager();
     ASSERT_NE(media, nullptr);
     struct Case {
         UINT message;
@@ -605,7 +605,7 @@ TEST_F(RoomMediaTest, AnAcceptedCallRunsTheCameraWhenItIsOn)
     // The test program runs with the synthetic camera (ORMA_CAMERA, chosen once per process).
     mediatest::RelayProcess relay({});
     EnterRoom({}, relay.Port());
-    CClientMediaManager* media = m_frame->MediaManager();
+    CClientMediaManager* media = Inside(*m_frame).MediaManager();
     // The camera is opened as the own video window opens it; it runs only for a call.
     ASSERT_TRUE(media->StartVideoCapture());
     ASSERT_TRUE(media->CaptureBuilt());

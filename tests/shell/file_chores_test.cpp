@@ -1,13 +1,13 @@
 // The application's file chores on real files in a module folder of their own, with the process
 // clock swapped for a manual one: the setup file's retirement, the updater swap and the video
 // bitmaps, "usersetting.ini" in UTF-16LE, the age notice switch and the temporary files.
-#include "shell/orma_app.h"
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/ini.h"
 #include "platform/base/sys_error.h"
 #include "platform/base/text.h"
 #include "platform/ui/msgbox.h"
+#include "shell/orma_app.h"
 
 #include <gtest/gtest.h>
 

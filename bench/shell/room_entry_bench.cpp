@@ -5,13 +5,14 @@
 //                   runs. Each run leaves the room with the leave request before the next.
 //   room_entry_min_ms   the fastest of the runs
 // Runs from the build's run folder, beside the fake server and the skin.
+#include "../../tests/shell/frame_test_access.h"
 #include "app/config_values.h"
-#include "shell/frame/main_frame.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/web/web_engine.h"
 #include "room/wnd_main_room.h"
 #include "session/user_object.h"
 #include "session_test_support.h"
+#include "shell/frame/main_frame.h"
 #include "skinui/skinkit/skin_loader.h"
 
 #include <QApplication>
@@ -65,19 +66,19 @@ int main(int argc, char** argv)
     std::vector<double> runs;
     for (int i = 0; i < kRuns; ++i) {
         const auto start = Clock::now();
-        frame->EnterRoom(3001, 0, kLoopbackHostOrder, static_cast<WORD>(server.roomPort()), u"");
+        Inside(*frame).EnterRoom(3001, 0, kLoopbackHostOrder, static_cast<WORD>(server.roomPort()), u"");
         // The microphone state goes out at the end of the room's set-up, just before the stage
         // becomes "entered".
         const bool entered = plat::ui::PumpUntil(
             [&] {
-                return frame->RoomWindow() && frame->RoomWindow()->IsWindowVisible() &&
+                return Inside(*frame).RoomWindow() && Inside(*frame).RoomWindow()->IsWindowVisible() &&
                        session->RoomSession().roomStage == 2;
             },
             10000);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (!entered) return 5;
         runs.push_back(ms);
-        frame->LeaveRoom(1);
+        Inside(*frame).LeaveRoom(1);
         const std::string left = "room#" + std::to_string(i + 1) + " note leave-request";
         if (!server.WaitLog(left, 10000)) return 6;
         plat::ui::PumpMessages();
