@@ -3,7 +3,6 @@
 
 #include "app/config_values.h"
 #include "app/crash_report.h"
-#include "app/frame_messages.h"
 #include "chat/chat_lines.h"
 #include "chat/chat_output_view.h"
 #include "chat/chat_window.h"

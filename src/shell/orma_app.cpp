@@ -21,7 +21,6 @@
 #include "skinui/web/html_ctrl_creator.h"
 
 #include <clocale>
-#include <cstdio>
 #include <string>
 
 namespace {
