@@ -19,10 +19,11 @@
 #include "chat_test_clock.h"
 #include "chat_test_pack.h"
 #include "chat_view_probe.h"
+#include "frame_hosts_over.h"
 #include "session_test_support.h"
 #include "web_test_util.h"
 
-#include "app/mainframe/main_frame_messages.h"
+#include "app/frame_messages.h"
 #include "platform/base/ini.h"
 #include "platform/ui/window_internal.h"
 #include "session/client_input_msg.h"
@@ -71,6 +72,7 @@ public:
     HWND frame = nullptr;
     // Made once the program folder's skin colours are loaded (the window copies them when made).
     std::unique_ptr<CWndChatWindow> chat;
+    FrameHostsOver hosts;
     std::map<UINT, DWORD> answers{{WM_PUBLIC_CHAT_FORBIDDEN, 1}, {WM_UI_RIGHTS_7477, 1}};
     std::vector<UINT> asked;
 
@@ -109,6 +111,8 @@ private:
                                 nullptr, nullptr);
         chat = std::make_unique<CWndChatWindow>();
         chat->SetSession(&app);
+        hosts.SetWindow(mainWindow);
+        chat->SetHosts(&hosts, &hosts);
         if (!chat->Create(CWnd::FromHandle(frame), 1500)) return;
         chat->MoveWindow(0, 0, 640, 480);
         ok = plat::ui::PumpUntil(

@@ -83,7 +83,7 @@ std::string ExpectedMac()
     GetPhysicalDriveSerial(serial);
     const std::u16string id = plat::TrimWide(plat::Utf8ToUtf16(reinterpret_cast<const char*>(serial)));
     if (IsUsableHardwareId(id)) return Narrow(id);
-    return std::string(theApp.m_szMac, ::strnlen(theApp.m_szMac, sizeof theApp.m_szMac));
+    return std::string(g_szAdapterMac, ::strnlen(g_szAdapterMac, sizeof g_szAdapterMac));
 }
 
 // ---- real logins ------------------------------------------------------------------------------
