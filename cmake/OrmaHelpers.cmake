@@ -9,9 +9,17 @@ function(orma_wanted sub out)
   endif()
 endfunction()
 
+# What every test's environment holds, so that a plain ctest run needs nothing from the caller's:
+# the fixed set of fonts (tests/fixtures/fonts/fonts.conf), so that a machine with more or other
+# fonts draws the same pictures, and the web engine without its sandbox, which refuses to start
+# as root (as test machines often run). orma_test puts it on its cases; a test that draws, added
+# with add_test, starts its ENVIRONMENT property with it.
+set(ORMA_TEST_ENV "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/fixtures/fonts/fonts.conf;QTWEBENGINE_DISABLE_SANDBOX=1")
+
 # orma_test(<name> LABELS <label>... SOURCES <file>... LIBS <target>... [ENV <VAR=value>...]
 #           [TIMEOUT <s>])
-# One GoogleTest executable; its cases are discovered when ctest runs, each carrying the labels.
+# One GoogleTest executable; its cases are discovered when ctest runs, each carrying the labels
+# and ORMA_TEST_ENV followed by ENV (a later setting of the same variable wins).
 function(orma_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABELS)
@@ -34,10 +42,8 @@ function(orma_test name)
   file(WRITE ${extra}
     "if(${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS [==[${T_LABELS}]==])\n")
-  if(T_ENV)
-    file(APPEND ${extra}
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${T_ENV}]==])\n")
-  endif()
+  set(env ${ORMA_TEST_ENV} ${T_ENV})
+  file(APPEND ${extra} "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\n")
   file(APPEND ${extra} "else()\n  set_tests_properties(${name}_NOT_BUILT PROPERTIES LABELS [==[${T_LABELS}]==])\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${extra})
 endfunction()

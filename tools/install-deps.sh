@@ -13,8 +13,10 @@ PACKAGES=(
   # tests, benchmarks and fuzzing
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpugixml-dev libx11-dev libxext-dev libxtst-dev
   clang-14 libclang-rt-14-dev
-  # test tools
-  xvfb xauth fonts-noto-cjk ffmpeg pulseaudio alsa-utils libasound2-plugins sqlite3 file lldb
+  # test tools (x11-utils: xwininfo; the two font packages: the faces tests/fixtures/fonts/fonts.conf
+  # offers)
+  xvfb xauth x11-utils fonts-noto-cjk fonts-dejavu-core ffmpeg pulseaudio alsa-utils libasound2-plugins sqlite3 file
+  lldb
   # a tray host and pointer clicks for the tray icon tests under Xvfb
   trayer xdotool
 )
