@@ -7,6 +7,8 @@ PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config python3
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6opengl6-dev
+  # the keyboard library Qt's CMake files look for (without it every configure warns)
+  libxkbcommon-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libx264-dev libfaad-dev libasound2-dev
   libcurl4-openssl-dev libsqlite3-dev libxcb1-dev
