@@ -374,7 +374,8 @@ TEST_F(ChatWindowTest, AnAcceptedLineReachesTheServerByteForByteAndShowsTheOwnLi
     WritePrivateProfileStringW(section.c_str(), u"fbroom", u"3001", ini.c_str());
     ASSERT_TRUE(Chat().SendChat(world.frame, u"你好 &amp; <b>", TRUE, 1002, u"你好 &amp; &lt;b&gt;", 424242));
     EXPECT_EQ(GetPrivateProfileIntW(section.c_str(), u"fbd", -1, ini.c_str()), 0u);
-    ASSERT_TRUE(world.server->WaitLog("relay type=2 from=1001"));
+    // This line's request, not an earlier case's relay in the same server's log.
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return world.server->Received("room", 0x102E).size() == sent + 1; }, 20000));
     const auto requests = world.server->Received("room", 0x102E);
     ASSERT_EQ(requests.size(), sent + 1);
     const std::string& m = requests.back();
@@ -405,7 +406,7 @@ TEST_F(ChatWindowTest, AnAcceptedLineReachesTheServerByteForByteAndShowsTheOwnLi
     // A second later, a line to everyone.
     g_clock.Later(1);
     ASSERT_TRUE(Chat().SendChat(world.frame, u"大家好", FALSE, 0, u"大家好", 8));
-    ASSERT_TRUE(world.server->WaitLog("relay type=1 from=1001"));
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return world.server->Received("room", 0x102E).size() == sent + 2; }, 20000));
     const Request all = Decode(world.server->Received("room", 0x102E).back());
     EXPECT_EQ(all.type, 1u);
     EXPECT_EQ(all.receiver, 0u);

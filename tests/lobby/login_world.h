@@ -189,6 +189,9 @@ int RunModal(W& window, const std::function<void(HWND)>& inside)
             return;
         }
         inside(window.GetSafeHwnd());
+        // A failed assertion ends the script early: the run ends too, so the test reports the
+        // failure instead of waiting for its time-out.
+        if (::testing::Test::HasFatalFailure() && window.GetSafeHwnd()) window.EndDialog(-1);
     });
     const int result = window.DoModal();
     if (window.GetSafeHwnd()) window.DestroyWindow();

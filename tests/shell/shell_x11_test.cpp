@@ -1,6 +1,6 @@
 // The test build of the client under a real X server (xvfb-run) with a tray host (trayer): it logs
-// in as alice against the fake login server, and the journey is made with xdotool and xwininfo as
-// a member's mouse and eyes: the frame centred with its title, the lobby inside it, the icon in
+// in as alice against the fake login server, and the journey is made with xdotool, xwininfo and
+// the server's own pixels as a member's mouse and eyes: the frame centred with its title, the lobby inside it, the icon in
 // the tray; a left click on the icon hides and shows the frame; a right click opens the tray menu
 // at the pointer in the skin's menu colours; "退出" closes the frame, and shut-down runs in order.
 // The navigation file arrives from the community's web fixture listed as line 0's second entry.
@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -153,25 +157,49 @@ bool IsMapped(const std::string& window)
     return Capture("xwininfo -id " + window + " 2>/dev/null").find("Map State: IsViewable") != std::string::npos;
 }
 
-// The colour of one screen pixel as 0xRRGGBB.
+// The screen's pixels in a rectangle as 0xRRGGBB, row by row, read from the X server (empty when
+// it cannot be read).
+std::vector<unsigned> ScreenPixels(const Geometry& r)
+{
+    std::vector<unsigned> out;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return out;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), r.x, r.y, static_cast<unsigned>(r.w),
+                              static_cast<unsigned>(r.h), AllPlanes, ZPixmap);
+    if (image) {
+        // One 8-bit channel from a pixel by its mask.
+        auto channel = [](unsigned long pixel, unsigned long mask) {
+            if (!mask) return 0u;
+            while (!(mask & 1)) {
+                mask >>= 1;
+                pixel >>= 1;
+            }
+            return static_cast<unsigned>((pixel & mask) * 255 / mask);
+        };
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                out.push_back(channel(p, image->red_mask) << 16 | channel(p, image->green_mask) << 8 |
+                              channel(p, image->blue_mask));
+            }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return out;
+}
+
+// The colour of one screen pixel as 0xRRGGBB (0xFFFFFFFF when it cannot be read).
 unsigned Pixel(int x, int y)
 {
-    const std::string text = Capture("import -window root -depth 8 -crop 1x1+" + std::to_string(x) + "+" +
-                                     std::to_string(y) + " txt:- 2>/dev/null");
-    const std::size_t hash = text.find('#', text.find('\n'));
-    return hash == std::string::npos ? 0xFFFFFFFFu
-                                     : static_cast<unsigned>(std::stoul(text.substr(hash + 1, 6), nullptr, 16));
+    const std::vector<unsigned> one = ScreenPixels(Geometry{x, y, 1, 1});
+    return one.empty() ? 0xFFFFFFFFu : one[0];
 }
 
 // Whether any pixel of a screen rectangle has the colour.
 bool AnyPixel(const Geometry& r, unsigned rgb)
 {
-    const std::string text =
-        Capture("import -window root -depth 8 -crop " + std::to_string(r.w) + "x" + std::to_string(r.h) + "+" +
-                std::to_string(r.x) + "+" + std::to_string(r.y) + " txt:- 2>/dev/null");
-    char want[16];
-    std::snprintf(want, sizeof want, "#%06X", rgb);
-    return text.find(want) != std::string::npos;
+    const std::vector<unsigned> all = ScreenPixels(r);
+    return std::find(all.begin(), all.end(), rgb) != all.end();
 }
 
 unsigned ConfigColour(const std::string& db, const std::string& key)
@@ -289,17 +317,21 @@ TEST(ShellX11, TheFrameItsTrayIconAndItsMenu)
         },
         10000))
         << "no menu at the pointer";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its first paint
-    // Three items of 19 pixels, drawn in the skin's menu colours: the icon column, the
-    // background, the text.
-    const int itemTop = menu.y + (menu.h - 3 * 19) / 2;
-    const Geometry firstText{menu.x + 26, itemTop + 2, menu.w - 30, 15};
-    EXPECT_EQ(Pixel(menu.x + 10, itemTop + 9), ConfigColour(db, "MENU_LEFT"));
-    EXPECT_EQ(Pixel(menu.x + menu.w - 3, itemTop + 1), ConfigColour(db, "MENU_BKG"));
-    EXPECT_TRUE(AnyPixel(firstText, ConfigColour(db, "MENU_TEXT"))) << "no text in MENU_TEXT";
+    // Three items of one height, which the font's line sets: each is a third of the menu, and
+    // the middle row of a third lies inside its item whatever the height.
+    auto middleOfItem = [&](int k) { return menu.y + menu.h * (2 * k + 1) / 6; };
+    const Geometry firstItem{menu.x, menu.y + 1, menu.w, menu.h / 3 - 1};
+    const Geometry firstItemRight{menu.x + menu.w / 2, firstItem.y, menu.w / 2, firstItem.h};
+    // Drawn in the skin's menu colours once it has painted: the icon column, the background,
+    // the text.
+    const unsigned column = ConfigColour(db, "MENU_LEFT");
+    EXPECT_TRUE(WaitFor([&] { return Pixel(menu.x + 10, middleOfItem(0)) == column; }, 10000))
+        << std::hex << Pixel(menu.x + 10, middleOfItem(0)) << " for MENU_LEFT " << column;
+    EXPECT_TRUE(AnyPixel(firstItemRight, ConfigColour(db, "MENU_BKG"))) << "no MENU_BKG";
+    EXPECT_TRUE(AnyPixel(firstItem, ConfigColour(db, "MENU_TEXT"))) << "no text in MENU_TEXT";
 
     // "退出": the frame closes, the icon leaves the tray, the shut-down runs in order.
-    Capture("xdotool mousemove " + std::to_string(menu.x + menu.w / 2) + " " + std::to_string(itemTop + 2 * 19 + 9) +
+    Capture("xdotool mousemove " + std::to_string(menu.x + menu.w / 2) + " " + std::to_string(middleOfItem(2)) +
             " click 1");
     EXPECT_EQ(shell.WaitExit(30000), 0);
     std::string trace;
