@@ -66,7 +66,7 @@ std::size_t OurDecode(const std::string& gif)
     img.SetRetrieveAllFrames(true);
     img.SetFrame(49);
     CzMemFile file(bytes.data(), static_cast<long>(bytes.size()));
-    if (!img.Decode(&file, CXIMAGE_FORMAT_GIF)) return 0;
+    if (!img.Decode(&file, CZIMAGE_FORMAT_GIF)) return 0;
     return static_cast<std::size_t>(img.GetNumFrames());
 }
 
