@@ -4,6 +4,7 @@
 // kind, the sender, the receiver and the blocking bytes; the rest is the text (UTF-8). Checks:
 // nothing crashes, no member's nickname reaches the line unescaped, and the line stays within a
 // fixed size over the text.
+#include "app/config_values.h"
 #include "chat/chat_lines.h"
 #include "platform/base/text.h"
 #include "platform/respack/resource_mrg.h"
@@ -12,6 +13,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+// The program defines the configuration's globals with its application object, which a target
+// without windows does not link: the lines read them, so they are defined here, empty.
+ServerLineTable g_serverLines;
+ClientSettings g_clientSettings;
 
 namespace {
 
