@@ -150,7 +150,9 @@ TEST_F(CheckWindow, FailuresShowTheirWarningAndEndWithZero)
          [&] { ASSERT_TRUE(app_test::ExecSql(folder + "/resource/config.db", "DROP TABLE levels")); },
          "下载资源文件失败,请检查网络."},
         // A session that never made the member's record: not the network's fault.
-        {"no own record", [&] { delete g_pClientApp; }, "读取登录用户资料失败,请重新登录."},
+        // The session object stays alive (the process's one instance): only the worker's way to it
+        // is cut for the row, and given back after it.
+        {"no own record", [&] { g_pClientApp = nullptr; }, "读取登录用户资料失败,请重新登录."},
     };
     plat::ScopedClock scoped(clock);
     for (const Row& row : rows) {
@@ -170,7 +172,7 @@ TEST_F(CheckWindow, FailuresShowTheirWarningAndEndWithZero)
         EXPECT_EQ(boxesBefore, 0u);
         EXPECT_EQ(Boxes(), (std::vector<std::string>{AppName() + "|" + row.text}));
         Res_UnInitializeResMrg();
-        if (!g_pClientApp) CClientApplication::GetInstance()->Init();
+        g_pClientApp = CClientApplication::GetInstance();
     }
 }
 
