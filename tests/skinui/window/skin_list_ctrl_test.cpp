@@ -19,6 +19,9 @@
 #include <memory>
 #include <set>
 
+// fontconfig keeps one-time caches for the life of the process; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace {
 
 using namespace skinlist;
