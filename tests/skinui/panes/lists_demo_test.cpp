@@ -83,20 +83,37 @@ TEST_F(ListsDemoTest, ARowListWithIconsAndABarThatScrollsIt)
     EXPECT_NE(shown.pixel(far.x, far.y), qRgb(255, 255, 255));
     EXPECT_GT(qBlue(shown.pixel(far.x, far.y)), qRed(shown.pixel(far.x, far.y))) << "the pale blue picture";
 
-    // The bar's down arrow pressed: a row; the list's own scrolling moves the bar.
+    // The bar's down arrow held: a row at once, nothing more until half a second has passed, then
+    // a row every 100 ms; the list's own scrolling (keys) moves the bar.
     RECT barClient{};
     GetClientRect(bar.GetSafeHwnd(), &barClient);
     const POINT arrow{8, barClient.bottom - 5};
     Mouse(QEvent::MouseButtonPress, bar.GetSafeHwnd(), arrow, Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, bar.GetSafeHwnd(), arrow, Qt::NoButton);
     EXPECT_EQ(list.GetTopIndex(), 1);
     EXPECT_EQ(bar.GetScrollInfo().nPos, 1);
-    list.SendMessage(WM_KEYDOWN, VK_END, 0);
-    EXPECT_EQ(bar.GetScrollInfo().nPos, list.GetTopIndex());
+    clock_.Advance(400);
+    plat::ui::PumpMessages();
+    EXPECT_EQ(list.GetTopIndex(), 1);
+    for (int step = 1; step <= 5; ++step) {
+        clock_.Advance(100);
+        plat::ui::PumpMessages();
+        EXPECT_EQ(list.GetTopIndex(), 1 + step) << step;
+    }
+    Mouse(QEvent::MouseButtonRelease, bar.GetSafeHwnd(), arrow, Qt::NoButton);
+    clock_.Advance(1000);
+    plat::ui::PumpMessages();
+    EXPECT_EQ(list.GetTopIndex(), 6) << "the release stops it";
+    EXPECT_EQ(bar.GetScrollInfo().nPos, 6);
+    QTest::keyClick(plat::ui::WidgetForWindow(list.GetSafeHwnd()), Qt::Key_End);
+    plat::ui::PumpMessages();
     EXPECT_GT(list.GetTopIndex(), 100);
+    EXPECT_EQ(bar.GetScrollInfo().nPos, list.GetTopIndex());
 
     // A pointer resting on a cell shows its text.
-    list.SendMessage(WM_KEYDOWN, VK_HOME, 0);
+    QTest::keyClick(plat::ui::WidgetForWindow(list.GetSafeHwnd()), Qt::Key_Home);
+    plat::ui::PumpMessages();
+    ASSERT_EQ(list.GetTopIndex(), 0);
+    EXPECT_EQ(bar.GetScrollInfo().nPos, 0);
     RECT sub{};
     list.GetSubItemRect(2, 1, LVIR_BOUNDS, sub);
     const POINT cell{(sub.left + sub.right) / 2, (sub.top + sub.bottom) / 2};

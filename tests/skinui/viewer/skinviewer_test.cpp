@@ -188,8 +188,7 @@ TEST(SkinViewer, ListsDemoAndTheMemberPagesList)
     EXPECT_GT(icons, 500) << "an icon in every row";
     EXPECT_GT(grid, 1000) << "the picture through the list's white";
     // The bar's groove beside the rows: the skin's groove image at the top of the bar.
-    const QImage groove =
-        QImage(folder + QStringLiteral("/ctl_sb_groove_n.bmp")).convertToFormat(QImage::Format_RGB32);
+    const QImage groove = QImage(folder + QStringLiteral("/ctl_sb_groove_n.bmp")).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(groove.isNull());
     EXPECT_EQ(picture.pixel(374 + 8, 27 + 7), groove.pixel(8, 7)) << "the up arrow";
 
