@@ -5,8 +5,11 @@
 // (no overflow, parts inside the bar, nothing sent where nothing moved) and, where it can, the
 // result against the same formula taken in 128 bits.
 //
-// Cases: 0 the self-drawn scroll bar's parts and drag step. Another control's arithmetic is one
-// more function in kCases.
+// Cases: 0 the self-drawn scroll bar's parts and drag step; 1 the skinned list's header height
+// scaled from the skin's resolution to the screen's; 2 the tooltip text of the skinned list cut to
+// the tip's buffer. Another control's arithmetic is one more function in kCases.
+#include "platform/base/text.h"
+#include "skinui/skinkit/skin_list_ctrl.h"
 #include "skinui/skinkit/skin_scroll_bar_ex.h"
 
 #include <algorithm>
@@ -15,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -136,8 +141,80 @@ void ScrollBarGeometry(Input& in)
     }
 }
 
+// ---- case 1: the header's height -----------------------------------------------------------------
+
+void HeaderHeight(Input& in)
+{
+    const int dpis[] = {96, 120, 144, -1, 0, -5};
+    while (!in.Empty()) {
+        const int height = in.Byte() < 200 ? in.Small(0, 60) : in.Number();
+        const int screen = in.Byte() < 200 ? dpis[in.Byte() % 6] : in.Number();
+        const int skin = in.Byte() < 200 ? dpis[in.Byte() % 6] : in.Number();
+        const int shown = SkinKit::ScaleHeaderHeight(height, screen, skin);
+        // Never negative, never past the coordinate range, and scaled only by real resolutions.
+        Check(shown >= 0 && shown <= SkinKit::kMaxHeaderHeight);
+        Wide expected = height;
+        if (screen > 0 && skin > 0) expected = static_cast<Wide>(height) * screen / skin;
+        Check(shown == std::clamp<Wide>(expected, 0, SkinKit::kMaxHeaderHeight));
+        if (screen <= 0 || skin <= 0) Check(shown == std::clamp(height, 0, SkinKit::kMaxHeaderHeight));
+    }
+}
+
+// ---- case 2: the tooltip text ------------------------------------------------------------------------
+
+void ToolTipText(Input& in)
+{
+    // Units from the input: ASCII, Chinese, surrogate halves (paired or not), zeros.
+    std::u16string text;
+    while (!in.Empty() && text.size() < 400) {
+        const std::uint8_t kind = in.Byte();
+        const std::uint16_t low = static_cast<std::uint16_t>(in.Byte() | in.Byte() << 8);
+        if (kind < 100) {
+            text.push_back(static_cast<char16_t>(0x20 + low % 0x5F));
+        } else if (kind < 170) {
+            text.push_back(static_cast<char16_t>(0x4E00 + low % 0x5000));
+        } else if (kind < 200) {
+            text.push_back(static_cast<char16_t>(0xD800 + low % 0x400));
+            text.push_back(static_cast<char16_t>(0xDC00 + (low >> 6) % 0x400));
+        } else if (kind < 230) {
+            text.push_back(static_cast<char16_t>(0xD800 + low % 0x800));
+        } else {
+            text.push_back(static_cast<char16_t>(low ? low : 1));  // no zero: the text has no end inside
+        }
+    }
+    char16_t wide[80];
+    std::fill(std::begin(wide), std::end(wide), u'#');
+    SkinKit::CopyToolTipText(text, wide);
+    // Terminated within the buffer, a prefix of the text, cut only where it had to be, and never
+    // between the halves of a pair.
+    std::size_t n = 0;
+    while (n < 80 && wide[n]) ++n;
+    Check(n < 80);
+    Check(text.compare(0, n, wide, n) == 0);
+    const std::size_t whole = std::min<std::size_t>(text.size(), 79);
+    Check(n == whole || (n + 1 == whole && text[n] >= 0xD800 && text[n] <= 0xDBFF && n + 1 < text.size()));
+    if (n > 0 && n < text.size()) {
+        const bool splitPair = wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF && text[n] >= 0xDC00 && text[n] <= 0xDFFF;
+        Check(!splitPair);
+    }
+
+    char narrow[80];
+    std::fill(std::begin(narrow), std::end(narrow), '#');
+    SkinKit::CopyToolTipText(text, narrow);
+    const std::size_t bytes = std::strlen(narrow);
+    Check(bytes < 80);
+    // A prefix of the whole conversion, ending on a character boundary.
+    const std::string all = plat::WideToAnsi(text);
+    Check(all.compare(0, bytes, narrow, bytes) == 0);
+    if (bytes < all.size()) {
+        std::size_t at = 0;
+        while (at < bytes) at += static_cast<unsigned char>(all[at]) >= 0x81 && at + 1 < all.size() ? 2 : 1;
+        Check(at == bytes);
+    }
+}
+
 using Case = void (*)(Input&);
-constexpr Case kCases[] = {&ScrollBarGeometry};
+constexpr Case kCases[] = {&ScrollBarGeometry, &HeaderHeight, &ToolTipText};
 
 }  // namespace
 

@@ -22,7 +22,7 @@ std::vector<CreatorEntry>& Creators()
         {u"COMBOBOX", &CreateComboBox},     {u"EDIT", &CreateEdit},      {u"SLIDER", &CreateNone},
         {u"STATIC", &CreateStatic},         {u"PROGRESS", &CreateNone},  {u"SPIN", &CreateNone},
         {u"HOTKEY", &CreateNone},           {u"IPADDRESS", &CreateNone}, {u"SLIDEREX", &CreateNone},
-        {u"LISTCTRL", &CreateNone},         {u"TREECTRL", &CreateNone},  {u"SCROLLBAREX", &CreateScrollBarEx},
+        {u"LISTCTRL", &CreateListCtrl},     {u"TREECTRL", &CreateNone},  {u"SCROLLBAREX", &CreateScrollBarEx},
         {u"THUMBNAIL", &CreateNone},        {u"TREELIST", &CreateNone},  {u"RICHEDIT", &CreateNone},
         {u"HTMLCTRL", &CreateNone},
     };

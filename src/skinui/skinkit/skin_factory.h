@@ -90,6 +90,12 @@ CreatedControl CreateStatic(const SkinControlRecord& record, CSkinBaseWnd* paren
 // are not used), its arrow source points from the number texts LTUPx/LTUPy and RTDNx/RTDNy.
 CreatedControl CreateScrollBarEx(const SkinControlRecord& record, CSkinBaseWnd* parent,
                                  const SkinBackgrounds& backgrounds);
+// The skinned list: the record's view, alignment, sorting and flags over WS_CHILD and
+// WS_CLIPCHILDREN; its two backgrounds by the image mode; its header's five images always from
+// their files and its height scaled to the screen (ScaleHeaderHeight); its tag.
+DWORD ListCtrlStyle(const SkinListCtrlRecord& record);
+CreatedControl CreateListCtrl(const SkinControlRecord& record, CSkinBaseWnd* parent,
+                              const SkinBackgrounds& backgrounds);
 // The types whose controls come with later work: no control.
 CreatedControl CreateNone(const SkinControlRecord& record, CSkinBaseWnd* parent, const SkinBackgrounds& backgrounds);
 

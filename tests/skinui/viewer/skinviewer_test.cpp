@@ -157,6 +157,54 @@ TEST(SkinViewer, PanesDemo)
     }
 }
 
+// The lists demo with the generated skin's images: the skinned header over the rows, the rows'
+// text and icons over the demo's picture, the self-drawn bar beside them; and the member page's
+// skinned list.
+TEST(SkinViewer, ListsDemoAndTheMemberPagesList)
+{
+    const QString folder = QString::fromStdU16String(plat::ModuleFolderW() + u"/Skins/Orma");
+    QTemporaryDir dir;
+    const QString shot = dir.filePath(QStringLiteral("lists.png"));
+    QProcess p;
+    StartViewer(p, QStringList{QStringLiteral("--demo"), QStringLiteral("lists"), QStringLiteral("--shot"), shot});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QImage picture = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.size(), QSize(640, 420));
+    // The header's normal image (its middle) across the list's top, at (10, 10).
+    const QImage header = QImage(folder + QStringLiteral("/ctl_header_n.bmp")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(header.isNull());
+    EXPECT_EQ(picture.pixel(80, 18), header.pixel(header.width() / 2, header.height() / 2));
+    // Rows of dark text and coloured icons, the picture's pale grid between them.
+    int ink = 0, icons = 0, grid = 0;
+    for (int y = 30; y < 400; ++y)
+        for (int x = 12; x < 360; ++x) {
+            const QColor c(picture.pixel(x, y));
+            ink += c.lightness() < 80;
+            icons += c.saturation() > 150 && c.value() > 100;
+            grid += c == QColor(196, 214, 238) || c == QColor(200, 218, 240);
+        }
+    EXPECT_GT(ink, 500) << "the rows' text";
+    EXPECT_GT(icons, 500) << "an icon in every row";
+    EXPECT_GT(grid, 1000) << "the picture through the list's white";
+    // The bar's groove beside the rows: the skin's groove image at the top of the bar.
+    const QImage groove = QImage(folder + QStringLiteral("/ctl_sb_groove_n.bmp")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(groove.isNull());
+    EXPECT_EQ(picture.pixel(374 + 8, 27 + 7), groove.pixel(8, 7)) << "the up arrow";
+
+    // The member page's list in its place, under the skin's header images.
+    const Viewed page = View(folder, QStringLiteral("1134"));
+    ASSERT_EQ(page.exitCode, 0);
+    const QImage members = page.picture.convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(members.pixel(160, 50), header.pixel(header.width() / 2, header.height() / 2));
+    EXPECT_NE(members.pixel(160, 150), header.pixel(header.width() / 2, header.height() / 2));
+
+    QProcess bad;
+    StartViewer(bad, QStringList{QStringLiteral("--demo"), QStringLiteral("lists"), QStringLiteral("1134")});
+    ASSERT_TRUE(bad.waitForFinished(30000));
+    EXPECT_EQ(bad.exitCode(), 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)

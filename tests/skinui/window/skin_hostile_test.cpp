@@ -1,10 +1,14 @@
 // Hostile skins: broken window and control records and bitmaps give a window (painted, resized,
-// shaped, destroyed) or a clear failure, never a crash, a read outside a bitmap or a leak. The
-// ASan build runs these too.
+// shaped, destroyed) or a clear failure, never a crash, a read outside a bitmap or a leak: among
+// them lists whose header images are missing, empty or larger than the list, a skin resolution
+// below 0, and scroll bars whose images are missing, empty or too large or whose arrow source
+// points are no numbers or lie far outside their images. The ASan build runs these too.
 #include "skin_window_fixture.h"
 
 #include "skinui/skinkit/skin_button.h"
 #include "skinui/skinkit/skin_combo_box.h"
+#include "skinui/skinkit/skin_list_ctrl.h"
+#include "skinui/skinkit/skin_scroll_bar_ex.h"
 
 #include <string>
 
@@ -41,6 +45,7 @@ struct Hostile {
     bool windowMade;
     int controlsMade;
     std::function<void(TestSkinWnd&)> check;  // more to look at
+    std::vector<std::string> settings = {};   // lines of the skin's [Settings] section
 };
 
 class SkinHostileTest : public LeakCheckedTest {
@@ -51,6 +56,38 @@ protected:
         LeakCheckedTest::TearDown();
     }
 };
+
+// The list's rows and header painted, and its header as high as `height`.
+std::function<void(TestSkinWnd&)> ListShows(int height)
+{
+    return [height](TestSkinWnd& w) {
+        auto* list = dynamic_cast<CSkinListCtrl*>(CWnd::FromHandlePermanent(GetDlgItem(w.GetSafeHwnd(), 1)));
+        ASSERT_NE(list, nullptr);
+        list->InsertColumn(0, u"列", LVCFMT_LEFT, 30);
+        list->InsertColumn(1, u"列", LVCFMT_LEFT, 30);
+        for (int i = 0; i < 5; ++i) list->InsertItem(i, u"行");
+        const HWND header = list->GetSkinHeader().GetSafeHwnd();
+        ASSERT_NE(header, nullptr);
+        const RECT r = WindowRectOf(header);
+        EXPECT_EQ(r.bottom - r.top, height);
+        WindowPicture(header);
+        WindowPicture(list->GetSafeHwnd());
+    };
+}
+
+// The bar with a thumb, painted at rest and with the pointer on each part.
+void BarShows(TestSkinWnd& w)
+{
+    const HWND hwnd = GetDlgItem(w.GetSafeHwnd(), 1);
+    auto* bar = dynamic_cast<CScrollBarEx*>(CWnd::FromHandlePermanent(hwnd));
+    ASSERT_NE(bar, nullptr);
+    bar->SetScrollInfo(SCROLLINFO{sizeof(SCROLLINFO), SIF_ALL, 0, 99, 20, 40, 0});
+    WindowPicture(hwnd);
+    for (int y : {3, 20, 30, 57}) {
+        MouseMoveTo(hwnd, ScreenOf(hwnd, POINT{5, y}));
+        WindowPicture(hwnd);
+    }
+}
 
 TEST_F(SkinHostileTest, BrokenRecordsAndBitmaps)
 {
@@ -150,6 +187,74 @@ TEST_F(SkinHostileTest, BrokenRecordsAndBitmaps)
          1,
          nullptr},
         {"font text broken", {}, {"Type=EDIT", "IDs=IDC_X", "Rect=10,10,50,30", "FontN=ABCDEF"}, true, 1, nullptr},
+        {"header images missing",
+         {},
+         {"Type=LISTCTRL", "IDs=IDC_X", "Rect=10,10,110,80", "ListStyle=3", "HeaderBkN=nothing.bmp",
+          "HeaderBkH=nothing.bmp", "HeaderSeparatorBkN=nothing.bmp"},
+         true,
+         1,
+         ListShows(17)},
+        {"header images 0 x 0",
+         {},
+         {"Type=LISTCTRL", "IDs=IDC_X", "Rect=10,10,110,80", "ListStyle=3", "HeaderBkN=empty.bmp",
+          "HeaderBkH=empty.bmp", "HeaderBkS=empty.bmp", "HeaderBkD=empty.bmp", "HeaderSeparatorBkN=empty.bmp",
+          "IsSpecifyImages=1", "BkN=empty.bmp"},
+         true,
+         1,
+         ListShows(17)},
+        {"header images larger than the list",
+         {},
+         {"Type=LISTCTRL", "IDs=IDC_X", "Rect=10,10,60,40", "ListStyle=3", "HeaderBkN=big.bmp", "HeaderBkH=big.bmp",
+          "HeaderBkS=big.bmp", "HeaderBkD=big.bmp", "HeaderSeparatorBkN=big.bmp", "IsSpecifyImages=1", "BkN=big.bmp"},
+         true,
+         1,
+         ListShows(17)},
+        {"LogPixelsY -5",
+         {},
+         {"Type=LISTCTRL", "IDs=IDC_X", "Rect=10,10,110,80", "ListStyle=3", "HeaderBkN=ok.bmp",
+          "HeaderSeparatorBkN=ok.bmp"},
+         true,
+         1,
+         ListShows(17),
+         {"LogPixelsY=-5"}},
+        {"thumb images missing",
+         {},
+         {"Type=SCROLLBAREX", "IDs=IDC_X", "Rect=10,10,26,70", "IsVertical=1", "ThumbN=nothing.bmp",
+          "ThumbH=nothing.bmp", "ThumbS=nothing.bmp", "ThumbD=nothing.bmp", "BkN=ok.bmp", "BkH=ok.bmp", "BkS=ok.bmp",
+          "BkD=ok.bmp"},
+         true,
+         1,
+         BarShows},
+        {"thumb images 0 x 0",
+         {},
+         {"Type=SCROLLBAREX", "IDs=IDC_X", "Rect=10,10,26,70", "IsVertical=1", "ThumbN=empty.bmp", "ThumbH=empty.bmp",
+          "ThumbS=empty.bmp", "ThumbD=empty.bmp", "BkN=empty.bmp", "BkH=empty.bmp", "BkS=empty.bmp", "BkD=empty.bmp"},
+         true,
+         1,
+         BarShows},
+        {"thumb images larger than the bar",
+         {},
+         {"Type=SCROLLBAREX", "IDs=IDC_X", "Rect=10,10,26,70", "IsVertical=1", "ThumbN=big.bmp", "ThumbH=big.bmp",
+          "ThumbS=big.bmp", "ThumbD=big.bmp", "BkN=big.bmp", "BkH=big.bmp", "BkS=big.bmp", "BkD=big.bmp", "RTDNy=290"},
+         true,
+         1,
+         BarShows},
+        {"LTUPx x",
+         {},
+         {"Type=SCROLLBAREX", "IDs=IDC_X", "Rect=10,10,26,70", "IsVertical=1", "ThumbN=ok.bmp", "ThumbH=ok.bmp",
+          "ThumbS=ok.bmp", "ThumbD=ok.bmp", "BkN=ok.bmp", "BkH=ok.bmp", "BkS=ok.bmp", "BkD=ok.bmp", "LTUPx=x",
+          "LTUPy=x", "RTDNx=x", "RTDNy=x"},
+         true,
+         1,
+         BarShows},
+        {"LTUPx -99999",
+         {},
+         {"Type=SCROLLBAREX", "IDs=IDC_X", "Rect=10,10,26,70", "IsVertical=1", "ThumbN=ok.bmp", "ThumbH=ok.bmp",
+          "ThumbS=ok.bmp", "ThumbD=ok.bmp", "BkN=ok.bmp", "BkH=ok.bmp", "BkS=ok.bmp", "BkD=ok.bmp", "LTUPx=-99999",
+          "LTUPy=-99999", "RTDNx=99999", "RTDNy=-99999"},
+         true,
+         1,
+         BarShows},
     };
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,6 +265,11 @@ TEST_F(SkinHostileTest, BrokenRecordsAndBitmaps)
                 keys[0] = k;
             else
                 keys.push_back(k);
+        }
+        if (!c.settings.empty()) {
+            std::vector<std::string> lines = {"[Settings]"};
+            lines.insert(lines.end(), c.settings.begin(), c.settings.end());
+            skin.Lines(lines);
         }
         skin.Window("IDW_H", kWin, keys);
         skin.Image("ok.bmp", CoordinateImage(120, 90, 5));

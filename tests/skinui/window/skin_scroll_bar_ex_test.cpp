@@ -3,12 +3,13 @@
 // real bars on offscreen windows driven by real mouse input under the manual process clock: the
 // arrow's repeat timeline, paging up to the pointer, the thumb drag, the end of a drag by release,
 // capture loss and focus loss, the size box, the setters, the looks on the gallery's images, the
-// factory's bar from a tiny skin and an owner that scrolls a real edit with the bar.
+// factory's bar from a tiny skin and an owner that scrolls a real edit and a real list with the bar.
 #include "skin_window_fixture.h"
 
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
 #include "skinui/skinkit/skin_factory.h"
+#include "skinui/skinkit/skin_list_ctrl.h"
 #include "skinui/skinkit/skin_messages.h"
 #include "skinui/skinkit/skin_scroll_bar_ex.h"
 
@@ -810,6 +811,67 @@ TEST_F(ScrollBarExTest, AnOwnerScrollsAnEditWithTheBar)
     EXPECT_EQ(m_owner.scrolls.back().code, SB_ENDSCROLL);
     m_owner.onScroll = nullptr;
     DestroyWindow(edit);
+}
+
+TEST_F(ScrollBarExTest, AnOwnerScrollsAListViewWithTheBar)
+{
+    plat::ManualClock clock;
+    plat::ScopedClock scoped(clock);
+    // A skinned list of 120 rows: the owner's bar scrolls it as the list's own bar would.
+    SkinKit::CSkinListCtrl list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_NOSORTHEADER, CRect(30, 10, 230, 310), &m_owner, 78));
+    list.InsertColumn(0, u"行", LVCFMT_LEFT, 150);
+    for (int i = 0; i < 120; ++i) list.InsertItem(i, (u"行 " + plat::Utf8ToUtf16(std::to_string(i))).c_str());
+    list.SetBkBitmaps(Picture(20, 20, [](int x, int y) { return RGB(200 + x, 220, 200 + y); }), nullptr);
+    CScrollBarEx& bar = Bar(SBS_VERT, 16, 300);
+    auto mirror = [&] {
+        SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+        GetScrollInfo(list.GetSafeHwnd(), SB_VERT, &si);
+        bar.SetScrollInfo(si);
+    };
+    mirror();
+    const SCROLLINFO start = bar.GetScrollInfo();
+    ASSERT_EQ(start.nMax, 119);
+    ASSERT_GT(start.nPage, 5u);
+    m_owner.onScroll = [&](const Owner::Scroll& s) {
+        if (s.from != bar.GetSafeHwnd()) return;
+        const WORD code = s.code == SB_THUMBTRACK ? SB_THUMBPOSITION : s.code;
+        list.SendMessage(WM_VSCROLL, MAKEWPARAM(code, s.position), 0);
+        mirror();
+    };
+    Press(8, 292);
+    EXPECT_EQ(list.GetTopIndex(), 1);
+    clock.Advance(400);
+    plat::ui::PumpMessages();
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(100);
+        plat::ui::PumpMessages();
+    }
+    Release(8, 292);
+    EXPECT_EQ(list.GetTopIndex(), 4) << "a row, then a row every 100 ms";
+    EXPECT_EQ(bar.GetScrollInfo().nPos, 4);
+    // The rows the list shows are the ones scrolled to.
+    RECT top{};
+    ASSERT_TRUE(list.GetItemRect(4, &top, LVIR_BOUNDS));
+    EXPECT_EQ(top.top, list.GetSkinHeader().GetHeight());
+    // A page down from below the thumb, then the thumb dragged to the middle.
+    const ScrollBarLayout paged = ComputeScrollBarLayout(bar.GetScrollInfo(), Metrics(300));
+    Press(8, paged.thumbEnd + 5);
+    Release(8, paged.thumbEnd + 5);
+    EXPECT_EQ(list.GetTopIndex(), 4 + static_cast<int>(start.nPage));
+    const ScrollBarLayout l = ComputeScrollBarLayout(bar.GetScrollInfo(), Metrics(300));
+    const int grab = (l.thumbStart + l.thumbEnd) / 2;
+    const int to = grab + (l.arrow1End + (l.track - l.ThumbLength()) / 2 - l.thumbStart);
+    Press(8, grab);
+    Move(8, to);
+    Release(8, to);
+    const int middle = list.GetTopIndex();
+    const int last = start.nMax - static_cast<int>(start.nPage) + 1;
+    EXPECT_NEAR(middle, last / 2, 3);
+    EXPECT_EQ(bar.GetScrollInfo().nPos, middle);
+    EXPECT_EQ(m_owner.scrolls.back().code, SB_ENDSCROLL);
+    m_owner.onScroll = nullptr;
+    list.DestroyWindow();
 }
 
 }  // namespace

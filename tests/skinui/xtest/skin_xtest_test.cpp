@@ -2,13 +2,15 @@
 // screen coordinates: the main frame dragged by its grip grows with its background stretched
 // through the resize point; in the login window a button is clicked, text typed into an edit and
 // a combo box opened; the gallery's self-drawn scroll bar scrolls a line when its arrow is
-// pressed, and then steadily while the button stays down.
+// pressed, and then steadily while the button stays down; the real pointer resting on a cell of
+// the gallery's skinned list shows the cell's text.
 #include "../window/skin_window_fixture.h"
 
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
 #include "skinui/skinkit/skin_combo_box.h"
 #include "skinui/skinkit/skin_draw.h"
+#include "skinui/skinkit/skin_list_ctrl.h"
 #include "skinui/skinkit/skin_scroll_bar_ex.h"
 #include "xtest_input.h"
 
@@ -178,6 +180,46 @@ TEST_F(SkinXTest, TheScrollBarArrowHeldDown)
     clock.Advance(1000);
     plat::ui::PumpMessages();
     EXPECT_EQ(codes, std::vector<WORD>(4, SB_LINEDOWN));
+    gallery.DestroyWindow();
+}
+
+TEST_F(SkinXTest, APointerRestingOnAListCellShowsItsText)
+{
+    plat::ManualClock clock;
+    plat::ScopedClock scoped(clock);
+    SkinKit::ReleaseSkin();
+    ASSERT_EQ(LoadSkinFile(GallerySkin()), kSkinOk);
+    TestSkinWnd gallery(GetResourceValue(u"IDW_GALLERY"));
+    ASSERT_TRUE(gallery.Create(0, WS_POPUP, nullptr));
+    Show(gallery, 60, 60);
+    auto* list = dynamic_cast<CSkinListCtrl*>(
+        CWnd::FromHandlePermanent(GetDlgItem(gallery.GetSafeHwnd(), GetResourceValue(u"IDC_G_LISTCTRL"))));
+    ASSERT_NE(list, nullptr);
+    for (int c = 0; c < 3; ++c) list->InsertColumn(c, u"列", LVCFMT_LEFT, 45);
+    list->InsertItem(0, u"甲");
+    list->SetItemText(0, 1, u"乙");
+    list->SetItemText(0, 2, u"第三列的字");
+    list->InsertItem(1, u"丙");
+    RECT cell{};
+    ASSERT_TRUE(list->GetSubItemRect(0, 2, LVIR_BOUNDS, cell));
+    POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    ClientToScreen(list->GetSafeHwnd(), &at);
+    m_input.MoveTo(at.x - 3, at.y);
+    m_input.MoveTo(at.x, at.y);
+    auto shown = [&] {
+        for (HWND h : plat::ui::detail::TopLevelWindows()) {
+            char16_t cls[32] = {};
+            GetClassNameW(h, cls, 32);
+            if (std::u16string(cls) == TOOLTIPS_CLASSW && IsWindowVisible(h))
+                return CWnd::FromHandle(h)->GetWindowText();
+        }
+        return std::u16string();
+    };
+    ASSERT_TRUE(Until([&] { return list->GetHotRow() == 0; }));
+    EXPECT_EQ(shown(), u"");
+    clock.Advance(GetDoubleClickTime());
+    EXPECT_TRUE(Until([&] { return shown() == u"第三列的字"; })) << plat::Utf16ToUtf8(shown());
+    m_input.MoveTo(at.x, at.y + 200);
     gallery.DestroyWindow();
 }
 
