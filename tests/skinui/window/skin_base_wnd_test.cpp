@@ -73,10 +73,11 @@ TEST_F(SkinBaseWndTest, EveryGeneratedWindowTakesItsBackgroundsSize)
         EXPECT_EQ(size.cy, height) << id;
         EXPECT_EQ(wnd.MinimumSize().cx, width);
         EXPECT_EQ(wnd.WindowRecord().ids, record.ids);
-        // One control per section of the six types this library makes.
+        // One control per section of the types this library makes.
         std::size_t sections = 0;
         for (const auto& entry : record.controls) {
-            for (const char16_t* k : {u"PUSHBUTTON", u"CHECK", u"RADIO", u"STATIC", u"EDIT", u"COMBOBOX"})
+            for (const char16_t* k : {u"PUSHBUTTON", u"CHECK", u"RADIO", u"STATIC", u"EDIT", u"COMBOBOX", u"SLIDER",
+                                      u"SLIDEREX", u"SPIN", u"PROGRESS", u"HOTKEY", u"IPADDRESS", u"SCROLLBAREX"})
                 sections += entry->keyword == k;
         }
         EXPECT_EQ(wnd.LayoutRecords().size(), sections) << id;
