@@ -9,20 +9,42 @@ function(orma_wanted sub out)
   endif()
 endfunction()
 
+# What every test's environment holds, so that a plain ctest run needs nothing from the caller's:
+# the fixed set of fonts (tests/fixtures/fonts/fonts.conf), so that a machine with more or other
+# fonts draws the same pictures, and the web engine without its sandbox, which refuses to start
+# as root (as test machines often run). orma_test puts it on its cases; a test that draws, added
+# with add_test, starts its ENVIRONMENT property with it.
+set(ORMA_TEST_ENV "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/fixtures/fonts/fonts.conf;QTWEBENGINE_DISABLE_SANDBOX=1")
+
 # orma_test(<name> LABELS <label>... SOURCES <file>... LIBS <target>... [ENV <VAR=value>...]
-#           [TIMEOUT <s>])
-# One GoogleTest executable; its cases are discovered when ctest runs, each carrying the labels.
+#           [TIMEOUT <s>] [ONE_PROCESS])
+# One GoogleTest executable; its cases are discovered when ctest runs, each carrying the labels
+# and ORMA_TEST_ENV followed by ENV (a later setting of the same variable wins), each in a process
+# of its own. With ONE_PROCESS the cases run one after another in one process, as one test named
+# <name> (TIMEOUT is then the whole run's, 900 s at least): for programs whose start-up (the
+# web engine's, about two seconds) costs more than most of their cases, and whose cases leave
+# nothing behind for the next one (they pass shuffled: --gtest_shuffle).
 function(orma_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS" "TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABELS)
     message(FATAL_ERROR "orma_test(${name}): every test needs a subsystem label")
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  if(T_ONE_PROCESS AND T_TIMEOUT LESS 900)
+    set(T_TIMEOUT 900)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORMA_RUN_DIR})
+  set(env ${ORMA_TEST_ENV} ${T_ENV})
+  if(T_ONE_PROCESS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}"
+      WORKING_DIRECTORY ${ORMA_RUN_DIR} TIMEOUT ${T_TIMEOUT})
+    return()
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${ORMA_RUN_DIR}
     DISCOVERY_MODE PRE_TEST
@@ -34,10 +56,7 @@ function(orma_test name)
   file(WRITE ${extra}
     "if(${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS [==[${T_LABELS}]==])\n")
-  if(T_ENV)
-    file(APPEND ${extra}
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${T_ENV}]==])\n")
-  endif()
+  file(APPEND ${extra} "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\n")
   file(APPEND ${extra} "else()\n  set_tests_properties(${name}_NOT_BUILT PROPERTIES LABELS [==[${T_LABELS}]==])\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${extra})
 endfunction()

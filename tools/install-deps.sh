@@ -7,14 +7,18 @@ PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config python3
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6opengl6-dev
+  # the keyboard library Qt's CMake files look for (without it every configure warns)
+  libxkbcommon-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libx264-dev libfaad-dev libasound2-dev
   libcurl4-openssl-dev libsqlite3-dev libxcb1-dev
   # tests, benchmarks and fuzzing
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpugixml-dev libx11-dev libxext-dev libxtst-dev
   clang-14 libclang-rt-14-dev
-  # test tools
-  xvfb xauth fonts-noto-cjk ffmpeg pulseaudio alsa-utils libasound2-plugins sqlite3 file lldb
+  # test tools (x11-utils: xwininfo; the two font packages: the faces tests/fixtures/fonts/fonts.conf
+  # offers)
+  xvfb xauth x11-utils fonts-noto-cjk fonts-dejavu-core ffmpeg pulseaudio alsa-utils libasound2-plugins sqlite3 file
+  lldb
   # a tray host and pointer clicks for the tray icon tests under Xvfb
   trayer xdotool
 )

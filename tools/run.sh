@@ -6,7 +6,8 @@
 #
 #   bash tools/run.sh [--no-build] [--fresh] [client arguments...]
 #
-#   --no-build  skips the package installation and the build (what is built is used as it is)
+#   --no-build  skips the package installation and the build (what is built is used as it is);
+#               without it their output goes to build/run-build.log
 #   --fresh     deletes the run folder's settings, saved accounts, local database and downloaded
 #               files first, as on a first start
 #
@@ -34,6 +35,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 # Chromium's sandbox refuses to run as root.
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+# A session without a login manager has no runtime folder: the client gets the private one Qt
+# would make itself, without its warning.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR=/tmp/runtime-$(id -un)
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+fi
 
 host=127.0.0.1
 login_port=${ORMA_LOGIN_PORT:-17001}
@@ -72,9 +79,26 @@ EOF
 check_ports
 
 if [ "$build" = 1 ]; then
-  bash tools/install-deps.sh
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build build -j "$(nproc)" --target orma orma_fake_server orma_media_relay orma_skin orma_respack orma_icon
+  # The packages' installation, the configuration and the compilation write to one log; a step
+  # that fails shows its end.
+  mkdir -p build
+  build_log=$top/build/run-build.log
+  : >"$build_log"
+  step() {
+    local what=$1
+    shift
+    echo "$what"
+    if ! "$@" >>"$build_log" 2>&1; then
+      echo "$what failed; the end of $build_log:" >&2
+      tail -n 40 "$build_log" >&2
+      exit 1
+    fi
+  }
+  echo "building (output in $build_log)"
+  step "checking the Debian packages" bash tools/install-deps.sh
+  step "configuring" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  step "compiling the client, the fake servers and the run folder" \
+    cmake --build build -j "$(nproc)" --target orma orma_fake_server orma_media_relay orma_skin orma_respack orma_icon
   check_ports  # the build took a while
 fi
 
@@ -160,8 +184,11 @@ fi
 
 echo "community: login $host:$login_port, room $host:$room_port, media relay $host:$media_port/udp, web http://$host:$web_port/"
 cd "$run"
+# The web engine's start-up report and its note that the sandbox is off (as root) are not the
+# client's to show; everything else it writes comes through.
+export QT_LOGGING_RULES=${QT_LOGGING_RULES:-qt.webenginecontext.info=false}
 # In the background and waited for, so that a signal to this script is handled at once.
-"$run/orma" "${client_args[@]+"${client_args[@]}"}" &
+"$run/orma" "${client_args[@]+"${client_args[@]}"}" 2> >(grep -v --line-buffered '^Sandboxing disabled by user\.$' >&2) &
 client_pid=$!
 started+=("$client_pid")
 status=0

@@ -5,6 +5,7 @@
 #include "gifimage/czimage.h"
 
 #include <gif_lib.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -66,7 +67,7 @@ std::size_t OurDecode(const std::string& gif)
     img.SetRetrieveAllFrames(true);
     img.SetFrame(49);
     CzMemFile file(bytes.data(), static_cast<long>(bytes.size()));
-    if (!img.Decode(&file, CXIMAGE_FORMAT_GIF)) return 0;
+    if (!img.Decode(&file, CZIMAGE_FORMAT_GIF)) return 0;
     return static_cast<std::size_t>(img.GetNumFrames());
 }
 
@@ -112,6 +113,14 @@ void Measure(const std::string& gif, double& ours, double& theirs)
 
 int main()
 {
+    // Each round allocates a few megabytes on both sides (every kept frame) and frees them at its
+    // end. By default the C library hands such a heap top back to the kernel at once, and the next
+    // round pays a page fault for every page it touches again; on a loaded virtual machine those
+    // faults cost several times the decoding and swing with the host's load, so the figure
+    // followed the machine rather than the decoders. Freed memory stays with the process here, as
+    // in a program whose heap is in use, and both sides run on pages already mapped.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+
     gifref::GifSpec s;
     s.width = 320;
     s.height = 240;

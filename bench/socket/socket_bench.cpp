@@ -9,6 +9,7 @@
 #include "platform/msg/msg.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/evp.h>
@@ -212,9 +213,19 @@ int main()
     stream.reserve(frame.size() * frames);
     for (std::size_t i = 0; i < frames; ++i) stream.insert(stream.end(), frame.begin(), frame.end());
     // One untimed transfer first: the first pass over fresh stream pages costs the kernel far
-    // more than any later one, and whichever side ran first would pay it alone. Then path and raw
-    // alternate, and the median ratio counts.
+    // more than any later one, and whichever side ran first would pay it alone. The same holds for
+    // the path's records: whenever delivery falls behind, the queued records take megabytes that
+    // the C library by default hands back to the kernel once they are freed, so that every round
+    // faulted them in afresh (on a loaded virtual machine at a cost that dwarfs the path itself).
+    // Freed memory stays with the process, as in a client whose heap is in use, and one untimed
+    // pass through the path precedes the rounds. Then path and raw alternate, and the median
+    // ratio counts.
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     RawRecv(stream);
+    {
+        double warmBytes = 0, warmFrames = 0;
+        ThroughPath(stream, frames, key.data(), &warmBytes, &warmFrames);
+    }
     std::vector<double> ratios;
     double pathBytes = 0, pathFrames = 0, raw = 0;
     for (int round = 0; round < 5; ++round) {

@@ -4,7 +4,7 @@
 // '>', '"' or '\'' and no '&' that starts anything but an entity of its own), both links keep
 // to the link grammar and read back as the record; an acceptance text is "<n>/<host>:<port>"
 // within its 513 bytes.
-#include "app/mainframe/room_media.h"
+#include "chat/video_call_text.h"
 #include "chat/vcx_link.h"
 #include "platform/base/text.h"
 

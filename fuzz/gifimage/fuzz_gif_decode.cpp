@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CzImage probe;
     {
         CzMemFile file(bytes.data(), static_cast<long>(bytes.size()));
-        if (!probe.Decode(&file, CXIMAGE_FORMAT_UNKNOWN)) return 0;
+        if (!probe.Decode(&file, CZIMAGE_FORMAT_UNKNOWN)) return 0;
     }
     // The walk above mirrors the reader's; what it composed is the last word.
     if (static_cast<std::uint64_t>(probe.GetWidth()) * probe.GetHeight() > kMaxScreenPixels) return 0;
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     all.SetRetrieveAllFrames(true);
     all.SetFrame(frames > 0 ? frames - 1 : 0);
     CzMemFile file(bytes.data(), static_cast<long>(bytes.size()));
-    all.Decode(&file, CXIMAGE_FORMAT_GIF);
+    all.Decode(&file, CZIMAGE_FORMAT_GIF);
 
     static QImage target(24, 16, QImage::Format_RGB32);
     static const HDC dc = plat::CreateImageDC(&target);

@@ -1,8 +1,12 @@
 #include "app/hardware_id.h"
 
+#include "foundation/util/net_utils.h"
 #include "platform/sys/disk_serial.h"
 
+#include <cstdio>
 #include <cstring>
+
+char g_szAdapterMac[40] = {};
 
 bool GetPhysicalDriveSerial(BYTE* buffer)
 {
@@ -25,4 +29,13 @@ bool IsUsableHardwareId(const std::u16string& text)
         if (c != u'0') ++count;
     }
     return count >= 6;
+}
+
+void ReadAdapterMac()
+{
+    BYTE first[4] = {};
+    BYTE last[2] = {};
+    GetMacAddress(first, last);
+    std::snprintf(g_szAdapterMac, sizeof g_szAdapterMac, "%02X:%02X:%02X:%02X:%02X:%02X", first[0], first[1], first[2],
+                  first[3], last[0], last[1]);
 }

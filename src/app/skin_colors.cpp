@@ -4,6 +4,7 @@
 #include "platform/base/ini.h"
 #include "platform/base/text.h"
 #include "platform/respack/resource_mrg.h"
+#include "skinui/menu_ex.h"
 #include "skinui/skin_colour_lookup.h"
 
 const char16_t* const kSkinColorKeys[kSkinColorCount] = {
@@ -54,4 +55,13 @@ bool LoadSkinColorsFromResMrg()
         g_skinColors[i] = ColorFromRgbValue(static_cast<DWORD>(_wtoi(mgr->GetConfigValue(kSkinColorKeys[i]).c_str())));
     SetSkinColourLookup(&LookUpSkinColor);
     return true;
+}
+
+void ColorMenuFromSkin(CMenuEx& menu)
+{
+    menu.SetBkColor(g_skinColors[MENU_BKG]);
+    menu.SetHighlightTextColor(g_skinColors[MENU_SELECT_TEXT]);
+    menu.SetTextColor(g_skinColors[MENU_TEXT]);
+    menu.SetHighlightColors(g_skinColors[MENU_SELECT_RECT], g_skinColors[MENU_SELECT_BORDER]);
+    menu.SetIconBarColor(g_skinColors[MENU_LEFT]);
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class CMenuEx;
+
 enum SkinColor : int {
     CHAT_WND_LINE,
     CHAT_WND_BG,
@@ -47,3 +49,7 @@ COLORREF ColorFromRgbValue(DWORD value);
 bool LoadSkinColorsFromIni(const std::u16string& path);
 // From the resource manager: false without one; a value that is empty or not a number gives 0.
 bool LoadSkinColorsFromResMrg();
+
+// Gives an owner-drawn menu the skin's six menu colours (background, selected text, text,
+// selection rectangle and border, icon bar) as they are at the call.
+void ColorMenuFromSkin(CMenuEx& menu);

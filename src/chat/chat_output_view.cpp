@@ -1,9 +1,10 @@
 #include "chat/chat_output_view.h"
 
-#include "app/chat_html.h"
 #include "app/config_values.h"
-#include "app/mainframe/main_frame_messages.h"
+#include "app/frame_messages.h"
+#include "app/room_host.h"
 #include "app/skin_colors.h"
+#include "chat/chat_html.h"
 #include "chat/vcx_link.h"
 #include "foundation/util/browser.h"
 #include "platform/base/text.h"
@@ -67,12 +68,6 @@ constexpr UserCommand kUserCommands[] = {
 static_assert(CChatOutputView::CommandOf(CChatOutputView::kItemUserDialog) == 34465);
 static_assert(CChatOutputView::CommandOf(CChatOutputView::kItemAutoBan) == 34484);
 
-LRESULT SendToMainFrame(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    CWnd* main = AfxGetMainWnd();
-    return main ? main->SendMessage(message, wParam, lParam) : 0;
-}
-
 bool HasRight(int level, int targetLevel, int right) { return CheckUserRight(level, targetLevel, right, nullptr); }
 
 }  // namespace
@@ -102,7 +97,12 @@ CClientRoomObject* CChatOutputView::Room() const
 CUserObject* CChatOutputView::OwnUser() const
 {
     if (m_ownUser) return m_ownUser;
-    return g_pClientApp ? g_pClientApp->OwnUser() : nullptr;
+    return SessionOwnUser();
+}
+
+LRESULT CChatOutputView::SendToFrame(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return m_host ? m_host->UserCommand(message, wParam, lParam) : 0;
 }
 
 int CChatOutputView::OnCreate(CREATESTRUCTW* cs)
@@ -133,13 +133,7 @@ void CChatOutputView::BuildMenus()
 
 void CChatOutputView::ColourMenus()
 {
-    for (CMenuEx* menu : {&m_userMenu, &m_editMenu}) {
-        menu->SetBkColor(g_skinColors[MENU_BKG]);
-        menu->SetHighlightTextColor(g_skinColors[MENU_SELECT_TEXT]);
-        menu->SetTextColor(g_skinColors[MENU_TEXT]);
-        menu->SetHighlightColors(g_skinColors[MENU_SELECT_RECT], g_skinColors[MENU_SELECT_BORDER]);
-        menu->SetIconBarColor(g_skinColors[MENU_LEFT]);
-    }
+    for (CMenuEx* menu : {&m_userMenu, &m_editMenu}) ColorMenuFromSkin(*menu);
 }
 
 void CChatOutputView::OnLinkClicked(const std::u16string& url, BOOL* cancel, bool memberLine)
@@ -149,7 +143,7 @@ void CChatOutputView::OnLinkClicked(const std::u16string& url, BOOL* cancel, boo
     if (scheme == u"ormaid") {
         const std::size_t at = url.find(u"://");
         const std::int32_t id = at == std::u16string::npos ? 0 : _wtoi(url.c_str() + at + 3);
-        SendToMainFrame(WM_UI_SET_TARGET_USER, 0, static_cast<LPARAM>(id));
+        SendToFrame(WM_UI_SET_TARGET_USER, 0, static_cast<LPARAM>(id));
         return;
     }
     if (scheme == u"vcx") {
@@ -162,7 +156,7 @@ void CChatOutputView::OnLinkClicked(const std::u16string& url, BOOL* cancel, boo
         std::uint32_t status = 0;
         if (room->QueryUserStatus(static_cast<std::int32_t>(VcxCallee(record)), &status) != 0) return;
         if (status & (0x200 | 0x400))
-            SendToMainFrame(WM_VIDEO_CALL_ACCEPT, refuse ? 1 : 0, reinterpret_cast<LPARAM>(&record));
+            SendToFrame(WM_VIDEO_CALL_ACCEPT, refuse ? 1 : 0, reinterpret_cast<LPARAM>(&record));
         return;
     }
     if (scheme == u"http" || scheme == u"https") OpenUrlInBrowser(url);
@@ -178,7 +172,7 @@ void CChatOutputView::OnContextMenu(const std::u16string& href, const std::u16st
     }
     m_selectedUserId = _wtoi(href.c_str() + at + kUserScheme.size());
     m_selectedNickname = text;
-    SendToMainFrame(WM_UI_SET_TARGET_USER, 0, static_cast<LPARAM>(m_selectedUserId));
+    SendToFrame(WM_UI_SET_TARGET_USER, 0, static_cast<LPARAM>(m_selectedUserId));
     ShowUserMenu(point);
 }
 
@@ -224,17 +218,17 @@ void CChatOutputView::OnMenuCommand(UINT id)
     case CommandOf(kItemCopy):
         if (GetBrowserWindow()) plat::ui::web::ChatViewCopy(GetBrowserWindow());
         return;
-    case CommandOf(kItemLocate): SendToMainFrame(WM_UI_LOCATE_USER, 0, user); return;
+    case CommandOf(kItemLocate): SendToFrame(WM_UI_LOCATE_USER, 0, user); return;
     case CommandOf(kItemAutoBan):
-        SendToMainFrame(WM_UI_SET_TARGET_USER, 0, user);
-        SendToMainFrame(WM_UI_AUTO_BAN, reinterpret_cast<WPARAM>(&m_selectedNickname), user);
+        SendToFrame(WM_UI_SET_TARGET_USER, 0, user);
+        SendToFrame(WM_UI_AUTO_BAN, reinterpret_cast<WPARAM>(&m_selectedNickname), user);
         return;
     default: break;
     }
     for (const UserCommand& c : kUserCommands) {
         if (c.command != id) continue;
-        SendToMainFrame(WM_UI_SET_TARGET_USER, 0, user);
-        SendToMainFrame(c.message, c.wParam, user);
+        SendToFrame(WM_UI_SET_TARGET_USER, 0, user);
+        SendToFrame(c.message, c.wParam, user);
         return;
     }
 }

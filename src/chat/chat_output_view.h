@@ -5,12 +5,13 @@
 //   class CChatOutputView : public CHTMLWnd {
 //     void SetHeadFlag(BOOL noScroll);            // the head without scrolling (before Create)
 //     void SetRoomContext(CClientRoomObject* room, CUserObject* ownUser);
+//     void SetRoomHost(IRoomHost* host);           // what its links and menus ask of the frame
 //     std::int32_t GetSelectedUserId() const;
 //     const std::u16string& GetSelectedNickname() const;
 //     CMenuEx& GetUserMenu(); CMenuEx& GetEditMenu();
 //   };
 //
-// Messages go to the application's main window (AfxGetMainWnd), sent:
+// The frame's messages go through the room host (IRoomHost::UserCommand; none: nothing is sent):
 // - a click on a user link ("ormaid://N"): WM_UI_SET_TARGET_USER (0, N);
 // - a click on a video-call link ("vcx://", any case) of a system line, when a room is open and
 //   the callee's status has 0x200 or 0x400: WM_VIDEO_CALL_ACCEPT (1 for the "refuse" link, else
@@ -42,6 +43,7 @@
 
 class CClientRoomObject;
 class CUserObject;
+class IRoomHost;
 
 class CChatOutputView : public CHTMLWnd {
 public:
@@ -74,6 +76,7 @@ public:
 
     void SetHeadFlag(BOOL noScroll) { m_noScrollHead = noScroll ? 1 : 0; }
     void SetRoomContext(CClientRoomObject* room, CUserObject* ownUser);
+    void SetRoomHost(IRoomHost* host) { m_host = host; }
 
     std::int32_t GetSelectedUserId() const { return m_selectedUserId; }
     const std::u16string& GetSelectedNickname() const { return m_selectedNickname; }
@@ -97,6 +100,7 @@ private:
     void ColourMenus();
     void ShowUserMenu(POINT screen);
     void ShowEditMenu(POINT screen);
+    LRESULT SendToFrame(UINT message, WPARAM wParam, LPARAM lParam);
 
     std::int32_t m_selectedUserId = 0;
     std::u16string m_selectedNickname;
@@ -105,4 +109,5 @@ private:
     CMenuEx m_editMenu;
     CClientRoomObject* m_room = nullptr;
     CUserObject* m_ownUser = nullptr;
+    IRoomHost* m_host = nullptr;
 };

@@ -1,12 +1,6 @@
 #include "chat/chat_panes.h"
 
-#include "chat/chat_window.h"
 #include "chat/chat_window_layout.h"
-
-namespace {
-constexpr DWORD kViewStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;  // 0x56000000
-static_assert(kViewStyle == 0x56000000);
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CChatOutputPane, CSkinWnd)
 ON_WM_CREATE()
@@ -19,9 +13,9 @@ CChatOutputPane::~CChatOutputPane() = default;
 int CChatOutputPane::OnCreate(CREATESTRUCTW* cs)
 {
     if (CSkinWnd::OnCreate(cs) == -1) return -1;
-    m_chatWindow = dynamic_cast<CWndChatWindow*>(CWnd::FromHandlePermanent(::GetParent(GetSafeHwnd())));
-    if (m_chatWindow) m_view.SetRoomContext(m_chatWindow->Room(), m_chatWindow->OwnUser());
-    if (!m_view.Create(kViewStyle, CRect(), this, kViewId)) return -1;
+    m_view.SetRoomContext(m_setup.room, m_setup.ownUser);
+    m_view.SetRoomHost(m_setup.host);
+    if (!m_view.Create(kChildWindowStyle, CRect(), this, kViewId)) return -1;
     m_view.SetLineCap(kLineCap);
     m_view.SetAutoScroll(m_autoScroll);
     return 0;
@@ -40,8 +34,8 @@ void CChatOutputPane::OnDraw(CDC* dc, const CRect&)
 {
     CRect client;
     GetClientRect(&client);
-    const COLORREF line = m_chatWindow ? m_chatWindow->LineColor() : RGB(0, 0, 0);
-    const COLORREF back = m_chatWindow ? m_chatWindow->BackColor() : RGB(255, 255, 255);
+    const COLORREF line = m_setup.lineColor;
+    const COLORREF back = m_setup.backColor;
     // The frame in the line colour over the background colour.
     dc->FillSolidRect(&client, line);
     CRect inside = client;

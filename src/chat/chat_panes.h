@@ -11,7 +11,19 @@
 
 #include <string>
 
-class CWndChatWindow;
+class CClientRoomObject;
+class CUserObject;
+class IRoomHost;
+
+// What the chat window hands each pane before making it: the colours of its frame (line,
+// background), and the room, the member and the room host its view takes.
+struct ChatPaneSetup {
+    COLORREF lineColor = RGB(0, 0, 0);
+    COLORREF backColor = RGB(255, 255, 255);
+    CClientRoomObject* room = nullptr;
+    CUserObject* ownUser = nullptr;
+    IRoomHost* host = nullptr;
+};
 
 class CChatOutputPane : public CSkinWnd {
 public:
@@ -21,8 +33,9 @@ public:
     CChatOutputPane();
     ~CChatOutputPane() override;
 
+    // Before Create.
+    void Setup(const ChatPaneSetup& setup) { m_setup = setup; }
     CChatOutputView& View() { return m_view; }
-    CWndChatWindow* ChatWindow() const { return m_chatWindow; }
 
     // A line of its own DIV at the end of the page; `memberLine` when it was built from what a
     // member sent (the page keeps less of such a line).
@@ -43,7 +56,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    CWndChatWindow* m_chatWindow = nullptr;
+    ChatPaneSetup m_setup;
     CChatOutputView m_view;
     BOOL m_autoScroll = FALSE;
 };

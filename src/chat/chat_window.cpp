@@ -1,7 +1,7 @@
 #include "chat/chat_window.h"
 
 #include "app/config_values.h"
-#include "app/mainframe/main_frame_messages.h"
+#include "app/frame_messages.h"
 #include "app/skin_colors.h"
 #include "chat/chat_input_bar.h"
 #include "chat/chat_markup.h"
@@ -55,6 +55,10 @@ int CWndChatWindow::OnCreate(CREATESTRUCTW* cs)
     m_public = std::make_unique<CWndMassOutput>();
     m_private = std::make_unique<CWndSelfOutput>();
     m_inputPlace = std::make_unique<CSkinWnd>();
+    // What the panes take of the window: its colours, the room and the member, the room host.
+    const ChatPaneSetup setup{m_lineColor, m_backColor, Room(), OwnUser(), m_host};
+    m_public->Setup(setup);
+    m_private->Setup(setup);
     if (!m_public->Create(this, kPublicPaneId) || !m_private->Create(this, kPrivatePaneId) ||
         !m_inputPlace->Create(this, kInputBarId))
         return -1;
@@ -178,10 +182,7 @@ CChatOutputPane* CWndChatWindow::Pane(int pane) const
 
 DWORD CWndChatWindow::AskMainFrame(UINT message, LPARAM lParam)
 {
-    DWORD answer = 0;
-    CWnd* main = AfxGetMainWnd();
-    if (main && main->GetSafeHwnd()) main->SendMessage(message, reinterpret_cast<WPARAM>(&answer), lParam);
-    return answer;
+    return m_host ? m_host->AskFrame(message, lParam) : 0;
 }
 
 DWORD CWndChatWindow::AskMainFrame7477() { return AskMainFrame(WM_UI_RIGHTS_7477, 0); }
@@ -209,7 +210,7 @@ void CWndChatWindow::AppendLineOf(const std::u16string& text, int kind, int pane
 {
     const std::u16string html = chatlines::PrepareLine(text, kind, Scene());
     if (html.empty()) return;
-    if (CWnd* main = AfxGetMainWnd()) FlashWindow(main->GetSafeHwnd(), TRUE);
+    if (m_frame) m_frame->FlashFrame();
     if (CChatOutputPane* target = Pane(pane)) target->AppendLine(html, memberLine);
 }
 

@@ -5,8 +5,9 @@
 // window hand it.
 //
 // The member, the room and the request builder come from the session (g_pClientApp unless
-// another is set). Messages to the main frame (the rights questions 0x7447 and 0x7477) go to the
-// application's main window (AfxGetMainWnd); without one every question is answered "no".
+// another is set). What it asks of the main frame (the rights questions 0x7447 and 0x7477, the
+// flash of a new line) goes through the hosts it is given (SetHosts); without a room host every
+// question is answered "no". Its panes' views take the room host.
 //
 // The input bar is a window of its own, made elsewhere: until a bar is set (SetInputBar) the chat
 // window holds a plain pane in its place (control 10015), and both panes scroll to every new line.
@@ -14,6 +15,8 @@
 // Which thread calls: the UI thread, for everything.
 #pragma once
 
+#include "app/frame_host.h"
+#include "app/room_host.h"
 #include "chat/chat_lines.h"
 #include "chat/chat_window_layout.h"
 #include "skinui/skin_split_bar.h"
@@ -46,6 +49,12 @@ public:
 
     // The session whose member, room and request builder the window uses (null: g_pClientApp).
     void SetSession(CClientApplication* session) { m_session = session; }
+    // What the window and its panes ask of the frame (before Create; none: nothing is asked).
+    void SetHosts(IFrameHost* frame, IRoomHost* host)
+    {
+        m_frame = frame;
+        m_host = host;
+    }
     // The input bar (owned by its creator; null: none). Both panes take its auto-scroll box.
     void SetInputBar(IChatInputBar* bar);
     IChatInputBar* GetInputBar() const { return m_inputBar; }
@@ -129,6 +138,8 @@ private:
     DWORD AskMainFrame(UINT message, LPARAM lParam);
 
     CClientApplication* m_session = nullptr;
+    IFrameHost* m_frame = nullptr;
+    IRoomHost* m_host = nullptr;
     IChatInputBar* m_inputBar = nullptr;
     std::unique_ptr<CWndMassOutput> m_public;
     std::unique_ptr<CWndSelfOutput> m_private;

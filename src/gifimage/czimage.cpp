@@ -379,9 +379,9 @@ bool CzImage::Load(const char16_t* filename, std::uint32_t imagetype)
     std::memcpy(firstError, info.szLastError, sizeof(firstError));
     std::FILE* f = CzOpenFileW(filename, u"rb");
     if (!f) return false;
-    bool ok = Decode(f, CXIMAGE_FORMAT_UNKNOWN);
+    bool ok = Decode(f, CZIMAGE_FORMAT_UNKNOWN);
     std::fclose(f);
-    if (!ok && imagetype != CXIMAGE_FORMAT_UNKNOWN) std::memcpy(info.szLastError, firstError, sizeof(firstError));
+    if (!ok && imagetype != CZIMAGE_FORMAT_UNKNOWN) std::memcpy(info.szLastError, firstError, sizeof(firstError));
     return ok;
 }
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr std::uint32_t CXIMAGE_FORMAT_UNKNOWN = 0;
-constexpr std::uint32_t CXIMAGE_FORMAT_GIF = 2;
+constexpr std::uint32_t CZIMAGE_FORMAT_UNKNOWN = 0;
+constexpr std::uint32_t CZIMAGE_FORMAT_GIF = 2;
 
 // Largest image Create accepts, in bits of pixel data.
 constexpr std::uint32_t CZIMAGE_MAX_MEMORY = 0x80000000u;
@@ -153,7 +153,7 @@ public:
     RGBQUAD GetTransColor() const;
     void SetTransColor(RGBQUAD rgb);
     const char* GetLastError() const { return info.szLastError; }
-    static bool IsTypeSupported(std::uint32_t type) { return type == CXIMAGE_FORMAT_GIF; }
+    static bool IsTypeSupported(std::uint32_t type) { return type == CZIMAGE_FORMAT_GIF; }
     bool IsEnabled() const { return info.bEnabled; }
     void Enable(bool enable = true) { info.bEnabled = enable; }
     bool IsGhost() const { return info.pGhost != nullptr; }

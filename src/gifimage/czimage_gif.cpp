@@ -26,7 +26,7 @@ bool CzImage::Decode(CzFile* hFile, std::uint32_t imagetype)
         return false;
     }
     CzDecodeScope scope;
-    if (imagetype == CXIMAGE_FORMAT_UNKNOWN || imagetype == CXIMAGE_FORMAT_GIF) {
+    if (imagetype == CZIMAGE_FORMAT_UNKNOWN || imagetype == CZIMAGE_FORMAT_GIF) {
         const long pos = hFile->Tell();
         // On the stack: the reader's buffers and code tables are allocated with it.
         CzImageGIF gif;
@@ -37,7 +37,7 @@ bool CzImage::Decode(CzFile* hFile, std::uint32_t imagetype)
             if (Transfer(gif, true)) return true;
             return false;
         }
-        if (imagetype == CXIMAGE_FORMAT_GIF) {
+        if (imagetype == CZIMAGE_FORMAT_GIF) {
             info.nNumFrames = gif.info.nNumFrames;
             SetLastError(gif.GetLastError());
             return false;
@@ -51,7 +51,7 @@ bool CzImage::Decode(CzFile* hFile, std::uint32_t imagetype)
 // ---- CzImageGIF ----
 
 CzImageGIF::CzImageGIF()
-    : CzImage(CXIMAGE_FORMAT_GIF), interlaced(false), iypos(0), istep(8), iheight(0), ipass(0), m_iter(nullptr),
+    : CzImage(CZIMAGE_FORMAT_GIF), interlaced(false), iypos(0), istep(8), iheight(0), ipass(0), m_iter(nullptr),
       ibf(GIFBUFTAM + 1), ibfmax(0), curr_size(0), clear(0), ending(0), newcodes(0), top_slot(0), slot(0),
       navail_bytes(0), nbits_left(0), m_tableUsed(MAX_CODES + 1), m_lineSize(0), m_ended(false),
       m_terminatorRead(false), loops(0), bad_code_count(0)
@@ -732,7 +732,7 @@ bool CzImageGIF::Decode(CzFile* fp)
     if (info.nEscape == -1) {
         head.biWidth = static_cast<LONG>(scrWidth);
         head.biHeight = static_cast<LONG>(scrHeight);
-        info.dwType = CXIMAGE_FORMAT_GIF;
+        info.dwType = CZIMAGE_FORMAT_GIF;
         return true;
     }
 
@@ -816,7 +816,7 @@ bool CzImageGIF::Decode(CzFile* fp)
                 backup->info.pGhost = nullptr;
                 bool made;
                 if (iImage == 0) {
-                    made = backup->Create(scrWidth, scrHeight, bpp, CXIMAGE_FORMAT_GIF) != nullptr;
+                    made = backup->Create(scrWidth, scrHeight, bpp, CZIMAGE_FORMAT_GIF) != nullptr;
                     bkgIndex = info.nBkgndIndex;
                     if (made) {
                         backup->Clear(m_gce[3]);
@@ -825,14 +825,14 @@ bool CzImageGIF::Decode(CzFile* fp)
                         prev = imaPrev.get();
                     }
                 } else if (prevdispmeth == 2) {
-                    made = backup->Create(GetWidth(), GetHeight(), GetBpp(), CXIMAGE_FORMAT_GIF) != nullptr;
+                    made = backup->Create(GetWidth(), GetHeight(), GetBpp(), CZIMAGE_FORMAT_GIF) != nullptr;
                     if (made) {
                         backup->SetPalette(GetPalette(), GetNumColors());
                         backup->Clear(static_cast<std::uint8_t>(bkgIndex));
                     }
                 } else if (prevdispmeth == 3) {
                     made =
-                        prev && backup->Create(prev->GetWidth(), prev->GetHeight(), prev->GetBpp(), CXIMAGE_FORMAT_GIF);
+                        prev && backup->Create(prev->GetWidth(), prev->GetHeight(), prev->GetBpp(), CZIMAGE_FORMAT_GIF);
                     if (made) std::memcpy(backup->GetDIB(), prev->GetDIB(), backup->GetSize());
                 } else {
                     // The screen as the last frame left it. This image is re-created for the
@@ -850,7 +850,7 @@ bool CzImageGIF::Decode(CzFile* fp)
                 }
             }
 
-            if (!Create(w, h, bpp, CXIMAGE_FORMAT_GIF)) return false;
+            if (!Create(w, h, bpp, CZIMAGE_FORMAT_GIF)) return false;
             {
                 RGBQUAD pal[256];
                 std::memset(pal, 0, sizeof(pal));
@@ -894,7 +894,7 @@ bool CzImageGIF::Decode(CzFile* fp)
                     canvas->CopyInfo(*this);
                     canvas->info.pImage = nullptr;
                     canvas->info.pGhost = nullptr;
-                    if (!canvas->Create(scrWidth, scrHeight, 24, CXIMAGE_FORMAT_GIF)) {
+                    if (!canvas->Create(scrWidth, scrHeight, 24, CZIMAGE_FORMAT_GIF)) {
                         SetLastError(canvas->GetLastError());
                         return false;
                     }

@@ -8,29 +8,23 @@
 #include "session/client_application.h"
 #include "session/user_object.h"
 
-namespace {
-
-CUserObject* OwnUser() { return g_pClientApp ? g_pClientApp->OwnUser() : nullptr; }
-
-}  // namespace
-
-bool CLobbyLinkHost::HasOwnUser() const { return OwnUser() != nullptr; }
+bool CLobbyLinkHost::HasOwnUser() const { return SessionOwnUser() != nullptr; }
 
 int CLobbyLinkHost::OwnNetworkLine() const
 {
-    const CUserObject* own = OwnUser();
+    const CUserObject* own = SessionOwnUser();
     return own ? own->nettype : 0;
 }
 
 int CLobbyLinkHost::OwnUserId() const
 {
-    const CUserObject* own = OwnUser();
+    const CUserObject* own = SessionOwnUser();
     return own ? own->userid : 0;
 }
 
 void CLobbyLinkHost::SetHiddenEntry(bool hidden)
 {
-    if (CUserObject* own = OwnUser()) own->ishide = hidden ? 1 : 0;
+    if (CUserObject* own = SessionOwnUser()) own->ishide = hidden ? 1 : 0;
 }
 
 void CLobbyLinkHost::Queue(std::function<void()> action)
@@ -62,9 +56,10 @@ void CLobbyLinkHost::EnterRoom(int roomId, int ownerId, uint32_t address, int po
 
 void CLobbyLinkHost::ShowMessage(const std::u16string& text)
 {
-    Queue([message = text] {
-        CWnd* main = AfxGetMainWnd();
-        MessageBoxW(main ? main->GetSafeHwnd() : nullptr, message.c_str(), g_szAppName, MB_OK);
+    // The box belongs to the frame that holds the lobby.
+    IFrameHost* frame = m_lobby ? m_lobby->FrameHost() : nullptr;
+    Queue([frame, message = text] {
+        MessageBoxW(frame ? frame->FrameWindow() : nullptr, message.c_str(), g_szAppName, MB_OK);
     });
 }
 

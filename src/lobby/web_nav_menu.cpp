@@ -71,15 +71,6 @@ CWebNavMenu::~CWebNavMenu()
     }
 }
 
-void CWebNavMenu::ColourMenu(CMenuEx& menu)
-{
-    menu.SetBkColor(g_skinColors[MENU_BKG]);
-    menu.SetHighlightTextColor(g_skinColors[MENU_SELECT_TEXT]);
-    menu.SetTextColor(g_skinColors[MENU_TEXT]);
-    menu.SetHighlightColors(g_skinColors[MENU_SELECT_RECT], g_skinColors[MENU_SELECT_BORDER]);
-    menu.SetIconBarColor(g_skinColors[MENU_LEFT]);
-}
-
 int CWebNavMenu::LoadFromXml(const std::u16string& path)
 {
     if (m_topMenu.GetSafeHmenu()) return 0;
@@ -88,7 +79,7 @@ int CWebNavMenu::LoadFromXml(const std::u16string& path)
     if (!doc.FindElement(u"config")) return 0;
 
     m_topMenu.CreatePopupMenu();
-    ColourMenu(m_topMenu);
+    ColorMenuFromSkin(m_topMenu);
     int n = 0;
     while (n <= kLastEntry && doc.FindChildElement(u"nav")) {
         const std::u16string name = Trim(DecodeMenuText(doc.GetChildAttribute(u"name")));
@@ -101,7 +92,7 @@ int CWebNavMenu::LoadFromXml(const std::u16string& path)
         } else if (!name.empty() && m_nextSubMenu < kSubMenuCount) {
             CMenuEx& sub = m_subMenus[m_nextSubMenu];
             sub.CreatePopupMenu();
-            ColourMenu(sub);
+            ColorMenuFromSkin(sub);
             std::vector<std::u16string> captions;
             int k = 0;
             doc.EnterElement();

@@ -52,8 +52,6 @@ public:
     const std::map<int, std::vector<std::u16string>>& EntryCaptions() const { return m_entryCaptions; }
 
 private:
-    void ColourMenu(CMenuEx& menu);
-
     HANDLE m_downloadThread = nullptr;
     CMenuEx m_topMenu;
     CMenuEx m_subMenus[kSubMenuCount];

@@ -2,7 +2,6 @@
 #include "lobby/wnd_lobby.h"
 
 #include "app/config_values.h"
-#include "app/mainframe/main_frame.h"
 #include "app/skin_colors.h"
 #include "foundation/util/browser.h"
 #include "lobby/lobby_pages.h"
@@ -11,13 +10,10 @@
 #include "platform/base/text.h"
 #include "session/client_application.h"
 #include "session/user_object.h"
+#include "skinui/skin_wnd.h"
 #include "skinui/skinkit/skin_loader.h"
 
 namespace {
-
-constexpr DWORD kPaneStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-
-CUserObject* OwnUser() { return g_pClientApp ? g_pClientApp->OwnUser() : nullptr; }
 
 // Moves a child that has a window; a size below one pixel either way becomes no size at all.
 void Place(CWnd& child, int x, int y, int width, int height)
@@ -51,7 +47,7 @@ ON_COMMAND(1010, OnClose)
 ON_COMMAND(1011, OnMaximize)
 END_MESSAGE_MAP()
 
-CWndLobby::CWndLobby()
+CWndLobby::CWndLobby(IFrameHost* frame) : m_frame(frame)
 {
     m_keyValue.SetDelimiters(u"{[^\r\n]+}\r\n");
     m_navigate.SetLobby(this);
@@ -70,14 +66,14 @@ int CWndLobby::OnCreate(CREATESTRUCTW* cs)
 {
     if (CSkinBaseWnd::OnCreate(cs) == -1) return -1;
     const CRect none(0, 0, 0, 0);
-    if (!m_navigate.Create(nullptr, nullptr, kPaneStyle, none, this, kNavigateId)) return -1;
-    if (!m_splitter.Create(nullptr, nullptr, kPaneStyle, none, this, kSplitterId)) return -1;
+    if (!m_navigate.Create(nullptr, nullptr, kChildWindowStyle, none, this, kNavigateId)) return -1;
+    if (!m_splitter.Create(nullptr, nullptr, kChildWindowStyle, none, this, kSplitterId)) return -1;
     CRect client;
     GetClientRect(&client);
     m_splitter.SetHorizontal(FALSE);
     m_splitter.SetRange(kCollapsedWidth, client.Width() - kSplitterRoom);
     m_splitter.SetBarColor(g_skinColors[LOBBY_SPLIT_BG]);
-    if (!m_roomList.Create(nullptr, nullptr, kPaneStyle, none, this, kRoomListId)) return -1;
+    if (!m_roomList.Create(nullptr, nullptr, kChildWindowStyle, none, this, kRoomListId)) return -1;
 
     // A check box that never ticks itself: the toggle's handler decides the check.
     if (!m_toggle.Create(u"", WS_CHILD | WS_VISIBLE | BS_CHECKBOX, none, this, kToggleId)) return -1;
@@ -134,7 +130,10 @@ void CWndLobby::SetGamePage(int number, int kind)
 
 void CWndLobby::EnterRoom(int roomId, int ownerId, std::uint32_t address, int port, const std::u16string& password)
 {
-    if (m_enterRoom) m_enterRoom(roomId, ownerId, address, port, password);
+    if (m_frame) {
+        m_frame->EnterRoom(static_cast<DWORD>(roomId), static_cast<DWORD>(ownerId), address, static_cast<WORD>(port),
+                           password.c_str());
+    }
 }
 
 void CWndLobby::OpenFlashGame(const std::u16string& keyValueText)
@@ -148,7 +147,7 @@ void CWndLobby::OpenFlashGame(const std::u16string& keyValueText)
             return;
         }
     }
-    if (m_openGame) m_openGame(*this, m_keyValue);
+    if (const CUserObject* own = SessionOwnUser()) OpenFlashGameWindow(m_gameWindows, this, m_keyValue, *own);
 }
 
 // ---- the splitter and its toggle ----------------------------------------------------------------
@@ -178,7 +177,7 @@ void CWndLobby::OnToggle()
 
 void CWndLobby::OnRoomListPage()
 {
-    const CUserObject* own = OwnUser();
+    const CUserObject* own = SessionOwnUser();
     if (!own) return;
     std::u16string address = g_clientSettings.LobbyHomeAddress();
     address += u"&time=";
@@ -188,7 +187,7 @@ void CWndLobby::OnRoomListPage()
 
 void CWndLobby::OpenCredentialPage(const char16_t* base)
 {
-    const CUserObject* own = OwnUser();
+    const CUserObject* own = SessionOwnUser();
     if (!own) return;
     std::u16string address = base;
     address += u"&time=";
@@ -212,7 +211,7 @@ void CWndLobby::OnRefresh()
 
 void CWndLobby::OnChangeLine()
 {
-    CUserObject* own = OwnUser();
+    CUserObject* own = SessionOwnUser();
     if (!own || m_changeLine) return;
     m_changeLine = new CWndChangeLine(this);
     m_changeLine->SetInitialLine(own->nettype);
@@ -228,50 +227,29 @@ void CWndLobby::OnChangeLine()
 
 // ---- the frame ---------------------------------------------------------------------------------
 
-CWnd* CWndLobby::MainWindow() const
-{
-    if (CWnd* parent = m_hWnd ? GetParent() : nullptr) return parent;
-    return AfxGetMainWnd();
-}
-
-CMainFrame* CWndLobby::Frame() const { return dynamic_cast<CMainFrame*>(MainWindow()); }
-
 void CWndLobby::OnMinimize()
 {
-    if (CWnd* main = MainWindow()) main->SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+    if (m_frame) m_frame->MinimizeFrame();
 }
 
 void CWndLobby::OnClose()
 {
-    if (auto* frame = Frame()) frame->LeaveRoomOrClose();
+    if (m_frame) m_frame->LeaveRoomOrClose();
 }
 
 void CWndLobby::OnMaximize()
 {
-    CWnd* main = MainWindow();
-    if (!main) return;
-    const HWND hwnd = main->GetSafeHwnd();
-    if (IsZoomed(hwnd)) {
-        main->SendMessage(WM_SYSCOMMAND, SC_RESTORE);
-    } else if (!IsIconic(hwnd)) {
-        main->SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
-    }
+    if (m_frame) m_frame->ToggleMaximize();
 }
 
 void CWndLobby::OnLButtonDown(UINT flags, CPoint point)
 {
-    if (!IsZoomed(m_hWnd) && !IsIconic(m_hWnd) && point.y < kTopStrip) {
-        if (CWnd* main = MainWindow()) {
-            main->SendMessage(WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), MAKELPARAM(point.x, point.y));
-        }
-    }
+    if (!IsZoomed(m_hWnd) && !IsIconic(m_hWnd) && point.y < kTopStrip && m_frame) m_frame->DragFrame(point);
     CSkinBaseWnd::OnLButtonDown(flags, point);
 }
 
 void CWndLobby::OnLButtonDblClk(UINT flags, CPoint point)
 {
-    if (point.y < kTopStrip) {
-        if (auto* frame = Frame()) frame->ToggleMaximize();
-    }
+    if (point.y < kTopStrip && m_frame) m_frame->ToggleMaximize();
     CSkinBaseWnd::OnLButtonDblClk(flags, point);
 }

@@ -2,13 +2,15 @@
 // while no room window is shown. The navigation pane on the left, the room list on the right, a
 // splitter between them with a toggle button that collapses the navigation pane, and the skin's
 // command buttons along the top (1002 room list, 1003 to 1006 web pages, 1007 refresh, 1008
-// network line, 1009 minimise, 1010 close, 1011 maximise).
+// network line, 1009 minimise, 1010 close, 1011 maximise). It and its panes reach the frame only
+// through the frame host it is made with.
 //
 // Which thread calls: the UI thread.
 #pragma once
 
-#include "app/web_game_windows.h"
+#include "app/frame_host.h"
 #include "lobby/key_value_text.h"
+#include "lobby/web_game_windows.h"
 #include "lobby/wnd_navigate.h"
 #include "lobby/wnd_room_list.h"
 #include "skinui/skin_split_bar.h"
@@ -16,10 +18,8 @@
 #include "skinui/skinkit/skin_button.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
-class CMainFrame;
 class CWndChangeLine;
 
 class CWndLobby : public SkinKit::CSkinBaseWnd {
@@ -38,12 +38,9 @@ public:
     static constexpr int kSplitterRoom = 350;  // the splitter stops this far from the right edge
     static constexpr int kTopStrip = 24;       // the strip that drags the frame
 
-    // (room id, owner id, server address in host order, port, password)
-    using EnterRoomHandler = std::function<void(int, int, std::uint32_t, int, const std::u16string&)>;
-    // (the lobby, the parsed key/value text of a web game link)
-    using GameOpener = std::function<void(CWndLobby&, const CKeyValueText&)>;
-
-    CWndLobby();
+    // `frame`: the frame that holds the lobby (none: what the lobby asks of the frame does
+    // nothing).
+    explicit CWndLobby(IFrameHost* frame = nullptr);
     ~CWndLobby() override;
 
     using CWnd::Create;
@@ -58,11 +55,9 @@ public:
 
     // Asks the frame to enter a room (from a room link, after the browser's callback returned).
     void EnterRoom(int roomId, int ownerId, std::uint32_t address, int port, const std::u16string& password);
-    void SetEnterRoomHandler(EnterRoomHandler handler) { m_enterRoom = std::move(handler); }
     // A web game link's key/value text: parsed; the open window of its game key comes to the
-    // top, else the text goes to the game opener.
+    // top, else the member's game window for it opens (OpenFlashGameWindow), kept by the lobby.
     void OpenFlashGame(const std::u16string& keyValueText);
-    void SetGameOpener(GameOpener opener) { m_openGame = std::move(opener); }
     CKeyValueText& KeyValueText() { return m_keyValue; }
     // The open game windows by game key; they go with the lobby.
     WebWindowRegistry& GameWindows() { return m_gameWindows; }
@@ -76,9 +71,8 @@ public:
     CSkinSplitBar& Splitter() { return m_splitter; }
     SkinKit::CSkinButton& ToggleButton() { return m_toggle; }
     int NavigationWidth() const { return m_navWidth; }
-    // The main window: the frame that holds the lobby (else the application's main window).
-    CWnd* MainWindow() const;
-    CMainFrame* Frame() const;
+    // The frame that holds the lobby; null when it was made without one.
+    IFrameHost* FrameHost() const { return m_frame; }
     // The open network-line window, null when none.
     CWndChangeLine* ChangeLineWindow() const { return m_changeLine; }
 
@@ -117,6 +111,5 @@ private:
     CKeyValueText m_keyValue;
     WebWindowRegistry m_gameWindows;
     CWndChangeLine* m_changeLine = nullptr;
-    EnterRoomHandler m_enterRoom;
-    GameOpener m_openGame;
+    IFrameHost* m_frame;
 };

@@ -3,9 +3,9 @@
 
 #include "app/config_values.h"
 #include "app/hardware_id.h"
-#include "app/orma_app.h"
 #include "foundation/util/browser.h"
 #include "foundation/util/net_utils.h"
+#include "lobby/login_side.h"
 #include "lobby/updater_launch.h"
 #include "lobby/wnd_change_line.h"
 #include "lobby/wnd_check_update.h"
@@ -52,7 +52,6 @@ constexpr UINT kStatusText = 1087;
 constexpr UINT kLogoPage = 1088;
 constexpr UINT kLineCombo = 1089;
 
-constexpr int kWakeTries = 5;
 constexpr std::size_t kMaxPathLength = 260;
 constexpr char16_t kClientVersion[] = u"3.6.1.8";
 constexpr char16_t kFinalTitle[] = u"Tolve视频社区";
@@ -241,7 +240,7 @@ void CWndLogin::OnSysCommand(UINT id, LPARAM lParam)
 
 void CWndLogin::EndLogin(int result)
 {
-    if (result == 1) CreateMainFrame();
+    if (result == 1 && m_acceptedStep) m_acceptedStep();
     if (ContinueModal()) EndModalLoop(result);
     EndDialog(result);
     WakeModalLoop(result);
@@ -254,22 +253,6 @@ void CWndLogin::CloseLoginConnection()
     if (COrmaTcpClient* connection = session->LoginConnection()) connection->Close();
     session->LoginSession().state = 1;
     session->LoginSession().attempts = 0;
-}
-
-bool WakeModalLoop(int result)
-{
-    for (int i = 0; i < kWakeTries; ++i) {
-        if (PostThreadMessageW(GetCurrentThreadId(), WM_WAKE_MODAL_LOOP, static_cast<WPARAM>(result), 0)) return true;
-    }
-    return false;
-}
-
-void DragThroughMainWindow(CWnd* window, CPoint point)
-{
-    if (!window) return;
-    CWnd* main = AfxGetMainWnd();
-    CWnd* target = main && main->GetSafeHwnd() ? main : window;
-    target->SendMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
 }
 
 void CWndLogin::OnLButtonDown(UINT flags, CPoint point)
@@ -509,12 +492,12 @@ LRESULT CWndLogin::OnNetConnectResult(WPARAM wParam, LPARAM lParam)
     if (IsUsableHardwareId(hardwareId)) {
         values.mac = hardwareId;
         const std::string bytes = plat::Utf16ToUtf8(hardwareId);
-        const std::size_t n = bytes.size() < sizeof theApp.m_szMac - 1 ? bytes.size() : sizeof theApp.m_szMac - 1;
-        std::memset(theApp.m_szMac, 0, sizeof theApp.m_szMac);
-        std::memcpy(theApp.m_szMac, bytes.data(), n);
+        const std::size_t n = bytes.size() < sizeof g_szAdapterMac - 1 ? bytes.size() : sizeof g_szAdapterMac - 1;
+        std::memset(g_szAdapterMac, 0, sizeof g_szAdapterMac);
+        std::memcpy(g_szAdapterMac, bytes.data(), n);
     } else {
         values.mac =
-            plat::AnsiToWide(std::string_view(theApp.m_szMac, ::strnlen(theApp.m_szMac, sizeof theApp.m_szMac)));
+            plat::AnsiToWide(std::string_view(g_szAdapterMac, ::strnlen(g_szAdapterMac, sizeof g_szAdapterMac)));
     }
     COrmaTcpClient* connection = session->LoginConnection();
     values.localIp = connection ? plat::Utf8ToUtf16(connection->LocalAddressText()) : std::u16string();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "lobby/login_request.h"
+#include "lobby/login_side.h"
 #include "lobby/saved_accounts.h"
 #include "lobby/wnd_reg.h"
 #include "skinui/skinkit/skin_base_wnd.h"
@@ -19,8 +20,6 @@
 #include <cstdint>
 #include <string>
 
-// A thread message that only wakes the skinned modal loop after a login-side window ended it.
-constexpr UINT WM_WAKE_MODAL_LOOP = 0x7461;
 // Posted by the login window to itself when connecting timed out or the reconnects ran out.
 constexpr UINT WM_LOGIN_RETRY = 0x7427;
 // The login image download's notice: nothing is done with it here.
@@ -42,7 +41,11 @@ public:
 
     void SetSkinWindowID() override { m_skinWindowId = 1077; }
 
-    // Ends the modal run with `result` (after making the main frame when it is 1), then posts
+    // The step run when the member has been accepted, before the window ends with 1: the
+    // application object hands it the making of the main frame. None: nothing runs.
+    using AcceptedStep = void (*)();
+    void SetAcceptedStep(AcceptedStep step) { m_acceptedStep = step; }
+    // Ends the modal run with `result` (after the accepted step when it is 1), then posts
     // WM_WAKE_MODAL_LOOP to the calling thread (up to 5 tries) so the loop notices at once.
     void EndLogin(int result);
     // Closes the session's login connection: state 1, retry count 0.
@@ -106,12 +109,5 @@ private:
     SavedAccountsFile m_saveImage{};
     HFONT m_comboFont = nullptr;
     CWndReg m_wndReg;
+    AcceptedStep m_acceptedStep = nullptr;
 };
-
-// Posts WM_WAKE_MODAL_LOOP (wParam `result`) to the calling thread, trying up to 5 times; false
-// when every try failed.
-bool WakeModalLoop(int result = 0);
-
-// A press on a login-side window drags through the thread's main window; before the main frame
-// exists there is none, and the window drags itself.
-void DragThroughMainWindow(CWnd* window, CPoint point);

@@ -8,12 +8,6 @@
 #include "session/user_object.h"
 #include "skinui/framed_fill.h"
 
-namespace {
-
-CUserObject* OwnUser() { return g_pClientApp ? g_pClientApp->OwnUser() : nullptr; }
-
-}  // namespace
-
 BEGIN_MESSAGE_MAP(CWndNavigate, CSkinWnd)
 ON_WM_CREATE()
 ON_MESSAGE(WM_WEB_NAVIGATE, OnWebNavigate)
@@ -42,7 +36,7 @@ int CWndNavigate::OnCreate(CREATESTRUCTW* cs)
 void CWndNavigate::SetPage(const std::u16string& address)
 {
     m_page = address;
-    const CUserObject* own = OwnUser();
+    const CUserObject* own = SessionOwnUser();
     if (!own) return;
     std::u16string url = address + u"&time=";
     AppendNumber(url, LobbyPageTime());

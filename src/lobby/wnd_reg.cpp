@@ -3,7 +3,7 @@
 
 #include "foundation/crypt/base64.h"
 #include "foundation/util/text_utils.h"
-#include "lobby/wnd_login.h"
+#include "lobby/login_side.h"
 #include "platform/base/files.h"
 #include "platform/base/ini.h"
 #include "platform/base/text.h"

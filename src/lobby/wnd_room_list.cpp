@@ -2,24 +2,20 @@
 #include "lobby/wnd_room_list.h"
 
 #include "app/config_values.h"
-#include "app/mainframe/main_frame.h"
 #include "lobby/lobby_pages.h"
+#include "lobby/wnd_lobby.h"
 #include "platform/base/text.h"
 #include "platform/ui/web/variant.h"
-#include "room/wnd_main_room.h"
 #include "session/client_application.h"
 #include "session/user_object.h"
 
 namespace {
 
-CUserObject* OwnUser() { return g_pClientApp ? g_pClientApp->OwnUser() : nullptr; }
-
 // The id of the room whose window the main frame holds, 0 when it holds none.
 int HeldRoomId(const CWndLobby* lobby)
 {
-    const CMainFrame* frame = lobby ? lobby->Frame() : nullptr;
-    const CWndMainRoom* room = frame ? frame->RoomWindow() : nullptr;
-    return room ? static_cast<int>(room->RoomId()) : 0;
+    const IFrameHost* frame = lobby ? lobby->FrameHost() : nullptr;
+    return frame ? static_cast<int>(frame->OpenRoomId()) : 0;
 }
 
 }  // namespace
@@ -43,7 +39,7 @@ int CWndRoomList::OnCreate(CREATESTRUCTW* cs)
     if (CSkinWnd::OnCreate(cs) == -1) return -1;
     m_page = u"about:blank";
     if (!m_browser.Create(this, kBrowserId)) return -1;
-    const CUserObject* own = OwnUser();
+    const CUserObject* own = SessionOwnUser();
     if (!own) return -1;
     SetPage(g_clientSettings.LobbyHomeAddress() + MemberQuery(*own, u"userid", u"password"));
     // Files dropped on the pane are not opened as pages.
@@ -69,7 +65,7 @@ void CWndRoomList::SetPage(const std::u16string& address)
 
 void CWndRoomList::OpenGamePage(int number, int kind)
 {
-    const CUserObject* own = OwnUser();
+    const CUserObject* own = SessionOwnUser();
     if (!own) return;
     std::u16string address = g_clientSettings.gamePage;
     address += kind ? u"&game=" : u"&groupid=";

@@ -3,8 +3,6 @@
 
 #include "app/config_values.h"
 #include "app/crash_report.h"
-#include "app/mainframe/main_frame.h"
-#include "app/mainframe/main_frame_messages.h"
 #include "chat/chat_lines.h"
 #include "chat/chat_output_view.h"
 #include "chat/chat_window.h"
@@ -26,7 +24,6 @@
 
 namespace {
 
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr char16_t kNoInfoRight[] = u"<font color=green>您没有权限设置个人信息！</font>";
 
 std::u16string Decimal(long long value) { return plat::Utf8ToUtf16(std::to_string(value)); }
@@ -66,9 +63,10 @@ ON_COMMAND(1019, OnLeave)
 ON_COMMAND(1020, OnMaximize)
 END_MESSAGE_MAP()
 
-CWndMainRoom::CWndMainRoom(CClientRoomObject* room, std::uint32_t roomId)
+CWndMainRoom::CWndMainRoom(CClientRoomObject* room, std::uint32_t roomId, IFrameHost* frame, IRoomHost* host)
     : m_roomControl(this), m_setMyInfo(this), m_myCost(this), m_myRight(this), m_smoke(this), m_horn(this),
-      m_userDefineReply(this), m_roomId(roomId), m_roomObject(room), m_effects(std::make_unique<CRoomEffects>(this))
+      m_userDefineReply(this), m_roomId(roomId), m_roomObject(room), m_effects(std::make_unique<CRoomEffects>(this)),
+      m_frame(frame), m_host(host)
 {
     InitializeCriticalSection(&m_itemLock);
     InitializeCriticalSection(&m_fireworksLock);
@@ -88,21 +86,13 @@ CWndMainRoom::~CWndMainRoom()
     DeleteCriticalSection(&m_fireworksLock);
 }
 
-CMainFrame* CWndMainRoom::MainFrame() const
-{
-    if (!GetSafeHwnd()) return nullptr;
-    return dynamic_cast<CMainFrame*>(CWnd::FromHandlePermanent(::GetParent(m_hWnd)));
-}
-
-HWND CWndMainRoom::FrameHwnd() const { return GetSafeHwnd() ? ::GetParent(m_hWnd) : nullptr; }
-
 // ---- creation -------------------------------------------------------------------------------------
 
 int CWndMainRoom::OnCreate(CREATESTRUCTW* cs)
 {
     if (cs) m_creationRect = RECT{cs->x, cs->y, cs->x + cs->cx, cs->y + cs->cy};
     if (CSkinBaseWnd::OnCreate(cs) == -1) return -1;
-    m_ownUser = g_pClientApp ? g_pClientApp->OwnUser() : nullptr;
+    m_ownUser = SessionOwnUser();
 
     int allowed = 0;
     if (m_ownUser && Granted(m_ownUser->level, 67, &allowed) && allowed >= 7 && allowed <= 24) {
@@ -146,7 +136,8 @@ bool CWndMainRoom::CreateChildren()
     auto makeView = [&](UINT id) -> CChatOutputView* {
         auto* view = new CChatOutputView();
         view->SetRoomContext(m_roomObject, m_ownUser);
-        if (!view->Create(kChildStyle, none, this, id)) {
+        view->SetRoomHost(m_host);
+        if (!view->Create(kChildWindowStyle, none, this, id)) {
             delete view;
             return nullptr;
         }
@@ -165,8 +156,9 @@ bool CWndMainRoom::CreateChildren()
     if (!(m_siegeView = makeView(kSiegeViewId))) return false;
 
     m_chatWindow = new CWndChatWindow();
+    m_chatWindow->SetHosts(m_frame, m_host);
     if (!m_chatWindow->Create(this, kChatWindowId)) return false;
-    if (!m_roomControl.Create(nullptr, nullptr, kChildStyle, none, this, kRoomControlId)) return false;
+    if (!m_roomControl.Create(nullptr, nullptr, kChildWindowStyle, none, this, kRoomControlId)) return false;
     if (!(m_mediaSet = makePane(kMediaSetId))) return false;
     if (!(m_userList = makePane(kUserListId))) return false;
     if (!(m_giftWindow = makePane(kGiftWindowId))) return false;
@@ -208,19 +200,13 @@ void CWndMainRoom::OnShowWindow(BOOL show, UINT status) { CSkinBaseWnd::OnShowWi
 void CWndMainRoom::OnLButtonDown(UINT flags, CPoint point)
 {
     // The band under the top edge moves the frame.
-    if (point.y < 24) {
-        if (HWND frame = FrameHwnd()) {
-            ::SendMessageW(frame, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), MAKELPARAM(point.x, point.y));
-        }
-    }
+    if (point.y < 24 && m_frame) m_frame->DragFrame(point);
     CSkinBaseWnd::OnLButtonDown(flags, point);
 }
 
 void CWndMainRoom::OnLButtonDblClk(UINT flags, CPoint point)
 {
-    if (point.y < 24) {
-        if (CMainFrame* frame = MainFrame()) frame->ToggleMaximize();
-    }
+    if (point.y < 24 && m_frame) m_frame->ToggleMaximize();
     CSkinBaseWnd::OnLButtonDblClk(flags, point);
 }
 
@@ -228,7 +214,7 @@ void CWndMainRoom::OnLButtonDblClk(UINT flags, CPoint point)
 
 void CWndMainRoom::OnShowLobby()
 {
-    if (CMainFrame* frame = MainFrame()) frame->ShowLobby();
+    if (m_frame) m_frame->ShowLobby();
 }
 
 void CWndMainRoom::OnSetMyInfo()
@@ -245,25 +231,20 @@ void CWndMainRoom::OnMyCost() { m_myCost.DoModal(); }
 
 void CWndMainRoom::OnMyRight() { m_myRight.DoModal(); }
 
+// As the lobby's minimise button: the frame is minimised.
 void CWndMainRoom::OnMinimize()
 {
-    if (HWND frame = FrameHwnd()) ::ShowWindow(frame, SW_MINIMIZE);
+    if (m_frame) m_frame->MinimizeFrame();
 }
 
 void CWndMainRoom::OnLeave()
 {
-    if (CMainFrame* frame = MainFrame()) frame->LeaveRoomOrClose();
+    if (m_frame) m_frame->LeaveRoomOrClose();
 }
 
 void CWndMainRoom::OnMaximize()
 {
-    HWND frame = FrameHwnd();
-    if (!frame) return;
-    if (::IsZoomed(frame)) {
-        ::SendMessageW(frame, WM_SYSCOMMAND, SC_RESTORE, 0);
-    } else if (!::IsIconic(frame)) {
-        ::SendMessageW(frame, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    }
+    if (m_frame) m_frame->ToggleMaximize();
 }
 
 int CWndMainRoom::ToggleCoinSound()
@@ -349,9 +330,7 @@ void CWndMainRoom::LevelNoticeTick()
         const RECT start{r.left + 43, r.top - 80, r.left + 93, r.top};
         m_effects->RiseText(u"+" + Decimal(m_levelNoticeAmount), start, 24);
     }
-    if (HWND frame = FrameHwnd()) {
-        ::SendMessageW(frame, WM_BALANCE_CHANGED, static_cast<WPARAM>(m_levelNoticeAmount), static_cast<LPARAM>(-3));
-    }
+    if (m_host) m_host->BalanceChanged(m_levelNoticeAmount);
 }
 
 void CWndMainRoom::FillCrashReport()
@@ -427,11 +406,10 @@ void CWndMainRoom::CheckFireworks()
         if (plat::PollProcess(m_playerPid) == 1) return;
         m_playerPid = -1;
     }
-    HWND frame = FrameHwnd();
     while (!m_fireworksQueue.empty()) {
         const std::string show = m_fireworksQueue.front();
         m_fireworksQueue.pop_front();
-        if (g_blockFireworks || (frame && ::IsIconic(frame))) continue;
+        if (g_blockFireworks || (m_frame && m_frame->IsFrameMinimized())) continue;
         m_playerPid = plat::StartProcess(FireworksPlayer(), {show});
         break;
     }

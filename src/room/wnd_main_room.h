@@ -3,11 +3,14 @@
 // panes, runs the room's timed work (periodic requests, the room notice, the level-timed coin
 // notice, the crash report fields, the item announcement queue, the fireworks player), answers
 // its buttons 1014-1020 and offers the operations through which the frame applies room events
-// and leaves the room.
+// and leaves the room. It and what it makes reach the frame only through the two hosts it is
+// made with (the frame stays its parent window).
 //
 // Which thread calls: the UI thread.
 #pragma once
 
+#include "app/frame_host.h"
+#include "app/room_host.h"
 #include "platform/base/sync.h"
 #include "room/wnd_room_control.h"
 #include "room/wnd_room_dialogs.h"
@@ -24,7 +27,6 @@ class CUserObject;
 class CChatOutputView;
 class CWndChatWindow;
 class CSkinWnd;
-class CMainFrame;
 class CRoomEffects;
 
 // The user-event record the main frame hands over for an item announcement: the third word is
@@ -70,7 +72,8 @@ public:
         std::int32_t stepsDone = 0;
     };
 
-    CWndMainRoom(CClientRoomObject* room, std::uint32_t roomId);
+    // `frame` and `host`: what the window and what it makes ask of the frame (none: nothing).
+    CWndMainRoom(CClientRoomObject* room, std::uint32_t roomId, IFrameHost* frame = nullptr, IRoomHost* host = nullptr);
     ~CWndMainRoom() override;
 
     using CWnd::Create;
@@ -86,8 +89,8 @@ public:
     // its size.
     const RECT& CreationRect() const { return m_creationRect; }
 
-    // The frame the window is a child of (null when its parent is no frame).
-    CMainFrame* MainFrame() const;
+    IFrameHost* FrameHost() const { return m_frame; }
+    IRoomHost* RoomHost() const { return m_host; }
     CWndRoomControl& RoomControl() { return m_roomControl; }
     CWndChatWindow* ChatWindow() const { return m_chatWindow; }
     CSkinWnd* UserList() const { return m_userList; }
@@ -152,7 +155,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    HWND FrameHwnd() const;
     bool CreateChildren();
     void LayoutChildren(int width, int height);
     void StepItemQueue();
@@ -206,4 +208,6 @@ private:
     std::unique_ptr<CRoomEffects> m_effects;
 
     RECT m_creationRect{0, 0, 0, 0};
+    IFrameHost* m_frame;
+    IRoomHost* m_host;
 };

@@ -2,7 +2,6 @@
 #include "room/wnd_room_control.h"
 
 #include "app/config_values.h"
-#include "app/mainframe/main_frame.h"
 #include "app/skin_colors.h"
 #include "chat/chat_lines.h"
 #include "chat/chat_window.h"
@@ -100,17 +99,7 @@ void CWndRoomControl::ShowLine(const std::u16string& html)
 void CWndRoomControl::BuildMicMenu()
 {
     m_micMenu.CreatePopupMenu();
-    m_menuColors[0] = g_skinColors[MENU_BKG];
-    m_menuColors[1] = g_skinColors[MENU_SELECT_TEXT];
-    m_menuColors[2] = g_skinColors[MENU_TEXT];
-    m_menuColors[3] = g_skinColors[MENU_SELECT_RECT];
-    m_menuColors[4] = g_skinColors[MENU_SELECT_BORDER];
-    m_menuColors[5] = g_skinColors[MENU_LEFT];
-    m_micMenu.SetBkColor(m_menuColors[0]);
-    m_micMenu.SetHighlightTextColor(m_menuColors[1]);
-    m_micMenu.SetTextColor(m_menuColors[2]);
-    m_micMenu.SetHighlightColors(m_menuColors[3], m_menuColors[4]);
-    m_micMenu.SetIconBarColor(m_menuColors[5]);
+    ColorMenuFromSkin(m_micMenu);
     m_micMenu.AppendMenu(MF_STRING, kItemPublicMic, u"上公麦");
     m_micMenu.AppendMenu(MF_STRING, kItemPrivateMic, u"上私麦");
     m_micMenu.AppendMenu(MF_STRING, kItemFriendMic, u"好友麦");
@@ -238,7 +227,7 @@ void CWndRoomControl::OnRecharge()
 void CWndRoomControl::OnWebNavMenu()
 {
     CWnd* button = GetDlgItem(kWebNavButton);
-    HMENU menu = NavTopMenu();
+    HMENU menu = Host() ? Host()->NavigationMenu() : nullptr;
     if (!button || !menu) return;
     RECT r{};
     button->GetWindowRect(&r);
@@ -255,44 +244,23 @@ void CWndRoomControl::OnNavSubCommand(UINT id)
     OpenNavAddress(id, n / 100, n % 100);
 }
 
-// The menu's link table is keyed by caption, so the caption itself is looked up.
 void CWndRoomControl::OpenNavAddress(UINT, int entry, int position)
 {
     std::u16string address;
-    if (NavLink(entry, position, address) && !address.empty()) OpenUrlInBrowser(address);
+    if (Host() && Host()->NavigationLink(entry, position, address) && !address.empty()) OpenUrlInBrowser(address);
 }
 
 // ---- what the bar asks of the frame -----------------------------------------------------------
 
+IRoomHost* CWndRoomControl::Host() const { return m_room ? m_room->RoomHost() : nullptr; }
+
 void CWndRoomControl::HandMicToFrame(int kind)
 {
-    CMainFrame* frame = m_room ? m_room->MainFrame() : nullptr;
-    if (!frame) return;
+    IRoomHost* host = Host();
+    if (!host) return;
     ++m_micRequests;
     m_lastMicKind = kind;
-    frame->SetMicState(kind);
-}
-
-HMENU CWndRoomControl::NavTopMenu() const
-{
-    CMainFrame* frame = m_room ? m_room->MainFrame() : nullptr;
-    return frame ? frame->NavMenu().TopMenu().GetSafeHmenu() : nullptr;
-}
-
-bool CWndRoomControl::NavLink(int entry, int position, std::u16string& link) const
-{
-    CMainFrame* frame = m_room ? m_room->MainFrame() : nullptr;
-    if (!frame) return false;
-    const auto& entries = frame->NavMenu().EntryCaptions();
-    const auto captions = entries.find(entry);
-    if (captions == entries.end() || position < 0 || position >= static_cast<int>(captions->second.size())) {
-        return false;
-    }
-    const auto& links = frame->NavMenu().Links();
-    const auto found = links.find(captions->second[static_cast<std::size_t>(position)]);
-    if (found == links.end()) return false;
-    link = found->second;
-    return true;
+    host->SetMicState(kind);
 }
 void CWndRoomControl::ShowMoney(int coins)
 {

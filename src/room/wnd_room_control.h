@@ -14,6 +14,7 @@
 #include <string>
 
 class CWndMainRoom;
+class IRoomHost;
 class CWndRoomManager;
 class CClientRoomObject;
 class CUserObject;
@@ -97,16 +98,14 @@ private:
     int ShownValue(UINT field) const;
     void OpenNavAddress(UINT id, int entry, int position);
     void HandMicToFrame(int kind);
-    HMENU NavTopMenu() const;
-    // The link of the caption at `position` of navigation entry `entry`.
-    bool NavLink(int entry, int position, std::u16string& link) const;
+    // What the bar asks of the frame: the room window's room host.
+    IRoomHost* Host() const;
 
     RoomPropertiesRecord m_properties;
     std::unique_ptr<CWndRoomManager> m_roomManager;
     bool m_managerRunning = false;
     bool m_managerForgotten = false;
     CMenuEx m_micMenu;
-    COLORREF m_menuColors[6] = {0, 0, 0, 0, 0, 0};
     CWndIcoExplain m_icoExplain;
     CWndMainRoom* m_room;
     int m_micRequests = 0;

@@ -16,6 +16,8 @@
 
 CClientApplication* g_pClientApp = nullptr;
 
+CUserObject* SessionOwnUser() { return g_pClientApp ? g_pClientApp->OwnUser() : nullptr; }
+
 CClientApplication* CClientApplication::GetInstance()
 {
     static CClientApplication* const instance = [] {

@@ -124,3 +124,6 @@ private:
 
 // The global the windows use; set by GetInstance.
 extern CClientApplication* g_pClientApp;
+
+// The own user record of that session; null without a session or before it has one.
+CUserObject* SessionOwnUser();

@@ -95,12 +95,18 @@ bool COrmaTcpClient::Close()
 {
     m_state = kClosing;
     HANDLE closeEvent = g_hSocketCloseEvent.load();
-    const bool hadSocket = m_handler.GetSocket() != INVALID_SOCKET;
     if (closeEvent) ResetEvent(closeEvent);
+    // Whether a close is still to be reported, read after the reset. The runner may close the
+    // handler at any moment (the peer went away): it sets the event as the handler's state turns
+    // 0, a moment before it lets go of the socket. A handler closed already sets nothing more,
+    // and neither does one without a socket, so waiting for them would only stall the caller
+    // (for the whole time-out, or for ever on a manual clock); a handler closed from now on, by
+    // the runner or by CloseConnection, sets the event after the reset.
+    const bool closeToCome = m_handler.GetSocket() != INVALID_SOCKET && m_handler.ControlState() != 0;
     m_client.CloseConnection();
     // The wait serves the window task's sends, so the UI thread and the worker cannot block each
-    // other. Without a socket no close event can come; waiting would only stall the caller.
-    if (closeEvent && hadSocket) WaitForSingleObject(closeEvent, kCloseWaitMs);
+    // other.
+    if (closeEvent && closeToCome) WaitForSingleObject(closeEvent, kCloseWaitMs);
     if (closeEvent) SetEvent(closeEvent);
     m_state = kIdle;
     return true;

@@ -98,6 +98,11 @@ private:
 struct MediaServerPair {
     std::string host1, host2;
     std::uint32_t port1 = 0, port2 = 0;
+
+    // The server of the pair for the member's network line: the second on line 1, the first on
+    // any other.
+    const std::string& HostFor(int line) const { return line == 1 ? host2 : host1; }
+    std::uint32_t PortFor(int line) const { return line == 1 ? port2 : port1; }
 };
 
 class CClientRoomObject : public CRoomObject {

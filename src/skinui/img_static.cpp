@@ -53,15 +53,15 @@ int CImgStatic::ShowImage(int left, int top, int right, int bottom, CWnd* parent
     if (left == 0 && top == 0 && right == 0 && bottom == 0) return Fail();
     if (m_imageRect.IsRectEmpty() || !parent) return Fail();
     if (!m_image) {
-        m_image.reset(new (std::nothrow) CzImage(CXIMAGE_FORMAT_UNKNOWN));
+        m_image.reset(new (std::nothrow) CzImage(CZIMAGE_FORMAT_UNKNOWN));
         if (!m_image) return Fail();
     }
     // The library reads GIF only: any other file fails here.
-    if (!m_image->Load(file, CXIMAGE_FORMAT_UNKNOWN)) return Fail();
+    if (!m_image->Load(file, CZIMAGE_FORMAT_UNKNOWN)) return Fail();
     // Once more, keeping every frame: the decode runs to the last frame.
     m_image->SetRetrieveAllFrames(true);
     m_image->SetFrame(m_image->GetNumFrames() - 1);
-    if (!m_image->Load(file, CXIMAGE_FORMAT_UNKNOWN)) return Fail();
+    if (!m_image->Load(file, CZIMAGE_FORMAT_UNKNOWN)) return Fail();
     Invalidate(TRUE);
     SetTimer(kFrameTimer, 0);
     m_playing = TRUE;
@@ -83,7 +83,7 @@ int CImgStatic::OnCreate(CREATESTRUCTW*)
 {
     if (Default() == -1) return -1;
     if (!m_image) {
-        m_image.reset(new (std::nothrow) CzImage(CXIMAGE_FORMAT_UNKNOWN));
+        m_image.reset(new (std::nothrow) CzImage(CZIMAGE_FORMAT_UNKNOWN));
         if (!m_image) return -1;
     }
     return 0;

@@ -1,13 +1,6 @@
 // The pane base: its class, its creation and the messages it answers.
 #include "skinui/skin_wnd.h"
 
-namespace {
-
-constexpr DWORD kPaneStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;  // 0x56000000
-static_assert(kPaneStyle == 0x56000000);
-
-}  // namespace
-
 BEGIN_MESSAGE_MAP(CSkinWnd, CWnd)
 ON_WM_CREATE()
 ON_WM_PAINT()
@@ -45,7 +38,7 @@ BOOL CSkinWnd::Create(CWnd* parent, UINT id)
 
 BOOL CSkinWnd::CreatePane(CWnd* parent, UINT windowId)
 {
-    if (!CreateEx(WS_EX_TOOLWINDOW, PaneClassName(), u"", kPaneStyle, 0, 0, 0, 0,
+    if (!CreateEx(WS_EX_TOOLWINDOW, PaneClassName(), u"", kChildWindowStyle, 0, 0, 0, 0,
                   parent ? parent->GetSafeHwnd() : nullptr, windowId)) {
         return FALSE;
     }

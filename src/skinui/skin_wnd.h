@@ -9,6 +9,11 @@
 
 #include <string>
 
+// The style of the program's child panes and windows: WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS |
+// WS_CLIPCHILDREN.
+constexpr DWORD kChildWindowStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+static_assert(kChildWindowStyle == 0x56000000);
+
 class CSkinWnd : public CWnd {
 public:
     CSkinWnd();

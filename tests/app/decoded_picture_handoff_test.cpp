@@ -2,8 +2,8 @@
 // dropped, what arrives, that a window gone before dispatch loses nothing, and a video thread
 // delivering while the UI thread makes and destroys the target windows (run under
 // ThreadSanitizer too). No Qt: message windows of the message layer, pumped by hand.
-#include "app/mainframe/decoded_picture_handoff.h"
-#include "app/mainframe/room_connected.h"
+#include "app/decoded_picture_handoff.h"
+#include "app/room_connected.h"
 #include "platform/base/sync.h"
 #include "platform/msg/msg.h"
 

@@ -3,7 +3,7 @@
 // record travels agrees with the session's own record list; and every record the frame owns is
 // freed exactly once by the table's rule, whether the frame handles its message or is gone
 // before it could (checked by ASan and LSan in the sanitizer build).
-#include "app/mainframe/main_frame_messages.h"
+#include "app/frame_messages.h"
 
 #include "platform/msg/msg.h"
 #include "session/room_records.h"

@@ -47,7 +47,7 @@ Decoded DecodeBoth(const std::string& path)
     std::vector<unsigned char> data(bytes.begin(), bytes.end());
     CzMemFile file(data.data(), static_cast<long>(data.size()));
     CzImage ours;
-    EXPECT_TRUE(ours.Decode(&file, CXIMAGE_FORMAT_GIF));
+    EXPECT_TRUE(ours.Decode(&file, CZIMAGE_FORMAT_GIF));
     EXPECT_EQ(ours.GetWidth(), static_cast<std::uint32_t>(first.width));
     EXPECT_EQ(ours.GetHeight(), static_cast<std::uint32_t>(first.height));
     EXPECT_EQ(ours.GetNumFrames(), ref.imageCount);

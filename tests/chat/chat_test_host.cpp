@@ -30,8 +30,9 @@
 #include "chat_test_clock.h"
 #include "chat_test_pack.h"
 #include "chat_view_probe.h"
+#include "frame_hosts_over.h"
 
-#include "app/mainframe/main_frame_messages.h"
+#include "app/frame_messages.h"
 #include "foundation/socket/nk_select_runner.h"
 #include "platform/base/clock.h"
 #include "platform/base/random.h"
@@ -201,6 +202,8 @@ private:
         }
         m_chat = std::make_unique<CWndChatWindow>();
         m_chat->SetSession(&m_app);
+        m_hosts.SetWindow(m_frame);
+        m_chat->SetHosts(&m_hosts, &m_hosts);
         RECT client{};
         GetClientRect(m_frame, &client);
         if (!m_chat->Create(CWnd::FromHandle(m_frame), 1500)) return;
@@ -240,6 +243,7 @@ private:
     CClientApplication m_app;
     // Made once the program folder's skin colours are loaded (the window copies them when made).
     std::unique_ptr<CWndChatWindow> m_chat;
+    FrameHostsOver m_hosts;
     LineEdit m_edit;
     std::int32_t m_target = 0;
     bool m_private = false;

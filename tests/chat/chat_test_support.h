@@ -1,13 +1,14 @@
-// Shared by the chat's window tests: the recording main window (installed as the application's
-// main window, it records what the chat windows send the frame and answers 0x7447 and 0x7477 from
-// a table), a loopback listener that counts every connection made to it, and helpers around a
+// Shared by the chat's window tests: the recording main window (the frame's stand-in, behind the
+// frame hosts the tests give the chat's windows: it records what they send the frame and answers
+// 0x7447 and 0x7477 from a table), a loopback listener that counts every connection made to it, and helpers around a
 // chat view (awaits by bounded pumping, DOM reads in the isolated world, points of elements, real
 // clicks and keys on the view's input widget).
 #pragma once
 
+#include "frame_hosts_over.h"
 #include "web_test_util.h"
 
-#include "app/mainframe/main_frame_messages.h"
+#include "app/frame_messages.h"
 #include "chat/html_wnd.h"
 #include "platform/ui/web/chat_view.h"
 #include "platform/ui/menu.h"
@@ -65,6 +66,7 @@ public:
         hwnd = CreateWindowExW(0, u"ChatTestMainFrame", u"main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                nullptr);
         plat::ui::SetMainWindow(hwnd);
+        hosts.SetWindow(hwnd);
     }
     ~RecordingMainWnd()
     {
@@ -76,6 +78,8 @@ public:
     RecordingMainWnd& operator=(const RecordingMainWnd&) = delete;
 
     HWND hwnd = nullptr;
+    // What the chat's windows are given as the frame's hosts.
+    FrameHostsOver hosts;
     std::vector<Sent> sent;
     // Answers written through wParam for 0x7447 and 0x7477 (absent: the preset 0 stays).
     std::map<UINT, DWORD> answers;

@@ -104,6 +104,7 @@ TEST_F(ChatViewHostile, RowsRenderHarmlesslyWithPageScriptOn)
     LoopbackListener listener;
     ASSERT_GT(listener.Port(), 0);
     CChatOutputView view;
+    view.SetRoomHost(&main->hosts);
     ASSERT_TRUE(view.Create(WS_VISIBLE, RECT{0, 0, 600, 400}, host->Wnd(), 1000));
     view.SetLineCap(1000);
     ASSERT_TRUE(WaitIdle(view));
@@ -138,6 +139,7 @@ TEST_F(ChatViewHostile, RowsRenderHarmlesslyWithPageScriptOn)
 TEST_F(ChatViewHostile, ShapesRenderWithTheirPictures)
 {
     CChatOutputView view;
+    view.SetRoomHost(&main->hosts);
     ASSERT_TRUE(view.Create(WS_VISIBLE, RECT{0, 0, 600, 400}, host->Wnd(), 1000));
     view.SetLineCap(1000);
     std::vector<sancases::Case> rows = sancases::ShapeCases();

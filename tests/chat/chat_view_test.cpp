@@ -20,6 +20,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <type_traits>
 
 using namespace chattest;
 
@@ -49,6 +50,7 @@ protected:
     std::unique_ptr<View> Make(int cap = 0, int width = 600, int height = 400)
     {
         auto view = std::make_unique<View>();
+        if constexpr (std::is_base_of_v<CChatOutputView, View>) view->SetRoomHost(&main->hosts);
         EXPECT_TRUE(view->Create(WS_VISIBLE, RECT{0, 0, width, height}, host->Wnd(), 1000));
         if (cap) view->SetLineCap(cap);
         EXPECT_TRUE(WaitIdle(*view));

@@ -19,10 +19,11 @@
 #include "chat_test_clock.h"
 #include "chat_test_pack.h"
 #include "chat_view_probe.h"
+#include "frame_hosts_over.h"
 #include "session_test_support.h"
 #include "web_test_util.h"
 
-#include "app/mainframe/main_frame_messages.h"
+#include "app/frame_messages.h"
 #include "platform/base/ini.h"
 #include "platform/ui/window_internal.h"
 #include "session/client_input_msg.h"
@@ -71,6 +72,7 @@ public:
     HWND frame = nullptr;
     // Made once the program folder's skin colours are loaded (the window copies them when made).
     std::unique_ptr<CWndChatWindow> chat;
+    FrameHostsOver hosts;
     std::map<UINT, DWORD> answers{{WM_PUBLIC_CHAT_FORBIDDEN, 1}, {WM_UI_RIGHTS_7477, 1}};
     std::vector<UINT> asked;
 
@@ -109,6 +111,8 @@ private:
                                 nullptr, nullptr);
         chat = std::make_unique<CWndChatWindow>();
         chat->SetSession(&app);
+        hosts.SetWindow(mainWindow);
+        chat->SetHosts(&hosts, &hosts);
         if (!chat->Create(CWnd::FromHandle(frame), 1500)) return;
         chat->MoveWindow(0, 0, 640, 480);
         ok = plat::ui::PumpUntil(
@@ -370,7 +374,8 @@ TEST_F(ChatWindowTest, AnAcceptedLineReachesTheServerByteForByteAndShowsTheOwnLi
     WritePrivateProfileStringW(section.c_str(), u"fbroom", u"3001", ini.c_str());
     ASSERT_TRUE(Chat().SendChat(world.frame, u"你好 &amp; <b>", TRUE, 1002, u"你好 &amp; &lt;b&gt;", 424242));
     EXPECT_EQ(GetPrivateProfileIntW(section.c_str(), u"fbd", -1, ini.c_str()), 0u);
-    ASSERT_TRUE(world.server->WaitLog("relay type=2 from=1001"));
+    // This line's request, not an earlier case's relay in the same server's log.
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return world.server->Received("room", 0x102E).size() == sent + 1; }, 20000));
     const auto requests = world.server->Received("room", 0x102E);
     ASSERT_EQ(requests.size(), sent + 1);
     const std::string& m = requests.back();
@@ -401,7 +406,7 @@ TEST_F(ChatWindowTest, AnAcceptedLineReachesTheServerByteForByteAndShowsTheOwnLi
     // A second later, a line to everyone.
     g_clock.Later(1);
     ASSERT_TRUE(Chat().SendChat(world.frame, u"大家好", FALSE, 0, u"大家好", 8));
-    ASSERT_TRUE(world.server->WaitLog("relay type=1 from=1001"));
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return world.server->Received("room", 0x102E).size() == sent + 2; }, 20000));
     const Request all = Decode(world.server->Received("room", 0x102E).back());
     EXPECT_EQ(all.type, 1u);
     EXPECT_EQ(all.receiver, 0u);

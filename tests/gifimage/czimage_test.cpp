@@ -55,7 +55,7 @@ TEST(CzImageCreate, DepthStridePaletteAndErrors)
     for (const Row& r : table) {
         SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h) + "x" + std::to_string(r.bpp));
         CzImage img;
-        void* dib = img.Create(r.w, r.h, r.bpp, CXIMAGE_FORMAT_GIF);
+        void* dib = img.Create(r.w, r.h, r.bpp, CZIMAGE_FORMAT_GIF);
         if (r.error) {
             EXPECT_EQ(dib, nullptr);
             EXPECT_STREQ(img.GetLastError(), r.error);
@@ -73,7 +73,7 @@ TEST(CzImageCreate, DepthStridePaletteAndErrors)
         EXPECT_EQ(h->biSizeImage, r.wantStride * r.h);
         EXPECT_EQ(img.GetBits(0), static_cast<std::uint8_t*>(dib) + 40 + r.wantColours * 4);
         EXPECT_EQ(img.GetBits(r.h), nullptr);
-        EXPECT_EQ(img.GetType(), CXIMAGE_FORMAT_GIF);
+        EXPECT_EQ(img.GetType(), CZIMAGE_FORMAT_GIF);
     }
 }
 
@@ -191,7 +191,7 @@ TEST(CzImageLoad, LoadsGifFilesAndKeepsTheFirstError)
     // As the animated-image control loads: once for the count, then every frame.
     CzImage img(0);
     ASSERT_TRUE(img.Load(plat::Utf8ToUtf16(gif).c_str(), 0));
-    EXPECT_EQ(img.GetType(), CXIMAGE_FORMAT_GIF);
+    EXPECT_EQ(img.GetType(), CZIMAGE_FORMAT_GIF);
     EXPECT_EQ(img.GetNumFrames(), 3);
     img.SetRetrieveAllFrames(true);
     img.SetFrame(img.GetNumFrames() - 1);

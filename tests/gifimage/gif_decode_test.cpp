@@ -20,7 +20,7 @@ using gifref::Rgb;
 namespace {
 
 // Decodes `gif` from memory into `img` with the given type.
-bool DecodeMem(CzImage& img, const std::string& gif, std::uint32_t type = CXIMAGE_FORMAT_GIF)
+bool DecodeMem(CzImage& img, const std::string& gif, std::uint32_t type = CZIMAGE_FORMAT_GIF)
 {
     std::vector<unsigned char> bytes(gif.begin(), gif.end());
     CzMemFile file(bytes.data(), static_cast<long>(bytes.size()));
@@ -81,8 +81,8 @@ void CheckAgainstGiflib(const std::string& gif, const std::string& name)
 
     // As the animated-image control does: a first load for the frame count, then all frames.
     CzImage probe;
-    ASSERT_TRUE(DecodeMem(probe, gif, CXIMAGE_FORMAT_UNKNOWN)) << probe.GetLastError();
-    EXPECT_EQ(probe.GetType(), CXIMAGE_FORMAT_GIF);
+    ASSERT_TRUE(DecodeMem(probe, gif, CZIMAGE_FORMAT_UNKNOWN)) << probe.GetLastError();
+    EXPECT_EQ(probe.GetType(), CZIMAGE_FORMAT_GIF);
     const long n = probe.GetNumFrames();
     if (!ref.trueColour) {
         EXPECT_EQ(n, count);
@@ -666,7 +666,7 @@ TEST(GifDecode, EscapeReadsOnlyTheScreenSize)
     ASSERT_TRUE(DecodeMem(img, gifref::EncodeWithGiflib(s)));
     EXPECT_EQ(img.GetWidth(), 33u);
     EXPECT_EQ(img.GetHeight(), 17u);
-    EXPECT_EQ(img.GetType(), CXIMAGE_FORMAT_GIF);
+    EXPECT_EQ(img.GetType(), CZIMAGE_FORMAT_GIF);
     EXPECT_EQ(img.GetDIB(), nullptr);
 }
 
@@ -677,7 +677,7 @@ TEST(GifDecode, RequestedFrameOutOfRangeFailsButReportsTheCount)
     const std::string gif = gifref::EncodeWithGiflib(s);
     CzImage img;
     img.SetFrame(3);
-    EXPECT_FALSE(DecodeMem(img, gif, CXIMAGE_FORMAT_GIF));
+    EXPECT_FALSE(DecodeMem(img, gif, CZIMAGE_FORMAT_GIF));
     EXPECT_EQ(img.GetNumFrames(), 3);
     EXPECT_STREQ(img.GetLastError(), "");
 
@@ -686,14 +686,14 @@ TEST(GifDecode, RequestedFrameOutOfRangeFailsButReportsTheCount)
     std::vector<unsigned char> bytes(gif.begin(), gif.end());
     CzMemFile file(bytes.data(), static_cast<long>(bytes.size()));
     file.Seek(0, SEEK_SET);
-    EXPECT_FALSE(detect.Decode(&file, CXIMAGE_FORMAT_UNKNOWN));
+    EXPECT_FALSE(detect.Decode(&file, CZIMAGE_FORMAT_UNKNOWN));
     EXPECT_STREQ(detect.GetLastError(), "Decode: Unknown or wrong format");
     EXPECT_EQ(file.Tell(), 0);  // put back where it was
 
     CzImage other;
     EXPECT_FALSE(DecodeMem(other, gif, 7));
     EXPECT_STREQ(other.GetLastError(), "Decode: Unknown or wrong format");
-    EXPECT_FALSE(other.Decode(static_cast<CzFile*>(nullptr), CXIMAGE_FORMAT_GIF));
+    EXPECT_FALSE(other.Decode(static_cast<CzFile*>(nullptr), CZIMAGE_FORMAT_GIF));
     EXPECT_STREQ(other.GetLastError(), "null file handler");
 }
 
@@ -701,7 +701,7 @@ TEST(GifDecode, NotAGifFails)
 {
     for (std::string bad : {std::string("GIF7"), std::string("PNG89a1234567890"), std::string("GIF89")}) {
         CzImage img;
-        EXPECT_FALSE(DecodeMem(img, bad, CXIMAGE_FORMAT_UNKNOWN));
+        EXPECT_FALSE(DecodeMem(img, bad, CZIMAGE_FORMAT_UNKNOWN));
     }
 }
 

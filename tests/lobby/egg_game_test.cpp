@@ -6,7 +6,7 @@
 
 #include "community_web_client.h"
 
-#include "app/web_game_windows.h"
+#include "lobby/web_game_windows.h"
 #include "lobby/key_value_text.h"
 #include "session/user_object.h"
 #include "lobby/wnd_egg_game.h"

@@ -9,10 +9,10 @@
 #include "login_world.h"
 #include "session_test_support.h"
 
+#include "../shell/frame_test_access.h"
 #include "app/config_values.h"
-#include "app/mainframe/room_connected.h"
-#include "app/mainframe/main_frame.h"
-#include "app/web_game_windows.h"
+#include "app/room_connected.h"
+#include "lobby/web_game_windows.h"
 #include "lobby/wnd_egg_game.h"
 #include "lobby/wnd_lobby.h"
 #include "lobby/wnd_login.h"
@@ -28,6 +28,7 @@
 #include "session/orma_tcp_client.h"
 #include "session/session_messages.h"
 #include "session/user_object.h"
+#include "shell/frame/main_frame.h"
 #include "skinui/skinkit/skin_base_wnd.h"
 #include "skinui/skinkit/skin_loader.h"
 
@@ -188,7 +189,7 @@ protected:
         CClientApplication::GetInstance()->SetReceiverWindow(m_frame->GetSafeHwnd());
         own->nettype = 0;
         plat::ui::PumpMessages();
-        return m_frame->Lobby();
+        return Inside(*m_frame).Lobby();
     }
     static CUserObject* Own() { return CClientApplication::GetInstance()->OwnUser(); }
     static ConnectionSession& RoomBlock() { return CClientApplication::GetInstance()->RoomSession(); }
@@ -343,9 +344,9 @@ protected:
         int advanced = 0;
         return plat::ui::PumpUntil(
             [&] {
-                CWndWaitToJoinRoom* wait = m_frame->WaitWindow();
+                CWndWaitToJoinRoom* wait = Inside(*m_frame).WaitWindow();
                 if (wait && wait->GetSafeHwnd() && ::IsWindowVisible(wait->GetSafeHwnd())) *waited = true;
-                if (m_frame->RoomWindow() && RoomBlock().roomStage == 2 &&
+                if (Inside(*m_frame).RoomWindow() && RoomBlock().roomStage == 2 &&
                     g_server->LogLines("room=" + room + " ").size() > logins)
                     return true;
                 // The clock moves at most three seconds: no later timer of the room runs first.
@@ -398,15 +399,15 @@ TEST_F(RoomLinks, ARoomLinkEntersTheRoomAndTheLobbyComesBackWithItsSavedPage)
     ASSERT_TRUE(EnterByLink(lobby, "3001", &waited)) << g_server->Log();
     EXPECT_TRUE(waited);
     EXPECT_EQ(prompts.shown, 0);
-    EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3001u);
+    EXPECT_EQ(Inside(*m_frame).RoomWindow()->RoomId(), 3001u);
     EXPECT_EQ(Own()->ishide, 0);
     EXPECT_FALSE(g_server->LogLines("userid=1001 nickname=").empty());
-    EXPECT_TRUE(::IsWindowVisible(m_frame->RoomWindow()->GetSafeHwnd()));
+    EXPECT_TRUE(::IsWindowVisible(Inside(*m_frame).RoomWindow()->GetSafeHwnd()));
     EXPECT_FALSE(::IsWindowVisible(lobby.GetSafeHwnd()));
 
     // The lobby shown over the open room reopens the saved page with the room's id.
     const std::size_t games = Queries(*g_web, "/lobby/game.php").size();
-    m_frame->ShowLobby();
+    Inside(*m_frame).ShowLobby();
     EXPECT_TRUE(::IsWindowVisible(lobby.GetSafeHwnd()));
     ASSERT_TRUE(Requested("/lobby/game.php", games + 1));
     EXPECT_EQ(WithoutTime(Queries(*g_web, "/lobby/game.php").back()),
@@ -415,8 +416,8 @@ TEST_F(RoomLinks, ARoomLinkEntersTheRoomAndTheLobbyComesBackWithItsSavedPage)
     // Leaving the room reopens it once more, now without a room. (Stopping the media threads
     // rests on the process clock: from here on a rest moves it.)
     m_clock.SetAutoAdvance(true);
-    m_frame->LeaveRoomOrClose();
-    EXPECT_EQ(m_frame->RoomWindow(), nullptr);
+    Inside(*m_frame).LeaveRoomOrClose();
+    EXPECT_EQ(Inside(*m_frame).RoomWindow(), nullptr);
     ASSERT_TRUE(Requested("/lobby/game.php", games + 2));
     EXPECT_EQ(WithoutTime(Queries(*g_web, "/lobby/game.php").back()),
               "&groupid=1&roomid=0&userid=1001&password=" + digest);
@@ -456,7 +457,7 @@ TEST_F(RoomLinks, AStrangersPasswordRoomAsksAndTheTypedPasswordEntersIt)
     EXPECT_EQ(prompts.shown, 1);
     ASSERT_TRUE(entered) << g_server->Log();
     EXPECT_FALSE(g_server->LogLines("room=3002 password=letmein").empty());
-    EXPECT_EQ(m_frame->RoomWindow()->RoomId(), 3002u);
+    EXPECT_EQ(Inside(*m_frame).RoomWindow()->RoomId(), 3002u);
     EXPECT_TRUE(boxes.empty());
     Own()->auxlevel2 = savedLevel;
 }

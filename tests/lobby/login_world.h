@@ -5,7 +5,6 @@
 #pragma once
 
 #include "app/config_values.h"
-#include "app/orma_app.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/ui/msgbox.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/web/web_engine.h"
 #include "platform/ui/window_internal.h"
 #include "session/client_application.h"
+#include "shell/orma_app.h"
 #include "skinui/skinkit/skin_loader.h"
 #include "skinui/web/html_ctrl_creator.h"
 
@@ -155,7 +155,7 @@ public:
         m_skinSet = SkinKit::SetSkinPath() == 0;
         // As start-up does: the skins' HTML controls (the logo page) are made.
         SkinKit::InstallHtmlCtrlCreator();
-        COrmaApp::InitClientSettings(&theApp);
+        COrmaApp::InitClientSettings();
         CClientApplication::GetInstance()->Init();
         plat::ui::SetMessageBoxHook([this](const plat::ui::MessageBoxCall& call) {
             boxes.push_back(Box{call.caption, call.text});
@@ -189,6 +189,9 @@ int RunModal(W& window, const std::function<void(HWND)>& inside)
             return;
         }
         inside(window.GetSafeHwnd());
+        // A failed assertion ends the script early: the run ends too, so the test reports the
+        // failure instead of waiting for its time-out.
+        if (::testing::Test::HasFatalFailure() && window.GetSafeHwnd()) window.EndDialog(-1);
     });
     const int result = window.DoModal();
     if (window.GetSafeHwnd()) window.DestroyWindow();

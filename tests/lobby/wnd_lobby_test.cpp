@@ -7,8 +7,8 @@
 
 #include "community_web_client.h"
 
+#include "../shell/frame_test_access.h"
 #include "app/config_values.h"
-#include "app/mainframe/main_frame.h"
 #include "lobby/wnd_change_line.h"
 #include "lobby/wnd_lobby.h"
 #include "lobby/wnd_login.h"
@@ -16,6 +16,7 @@
 #include "platform/ui/window_internal.h"
 #include "session/client_application.h"
 #include "session/user_object.h"
+#include "shell/frame/main_frame.h"
 #include "skinui/skinkit/skin_loader.h"
 
 #include <QCryptographicHash>
@@ -130,7 +131,7 @@ protected:
         EXPECT_TRUE(m_frame->Create(128, 0x860B0000, nullptr));
         m_frame->ShowWindow(SW_SHOW);
         plat::ui::PumpMessages();
-        return m_frame->Lobby();
+        return Inside(*m_frame).Lobby();
     }
     // Moves the manual clock in steps of 10 ms, serving timers at each.
     void Advance(std::uint64_t ms)

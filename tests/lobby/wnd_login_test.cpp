@@ -83,7 +83,7 @@ std::string ExpectedMac()
     GetPhysicalDriveSerial(serial);
     const std::u16string id = plat::TrimWide(plat::Utf8ToUtf16(reinterpret_cast<const char*>(serial)));
     if (IsUsableHardwareId(id)) return Narrow(id);
-    return std::string(theApp.m_szMac, ::strnlen(theApp.m_szMac, sizeof theApp.m_szMac));
+    return std::string(g_szAdapterMac, ::strnlen(g_szAdapterMac, sizeof g_szAdapterMac));
 }
 
 // ---- real logins ------------------------------------------------------------------------------
@@ -251,18 +251,29 @@ void CheckRow(const std::string& name, World& world, FakeServer& server, CWndLog
         Click(w, kLogin);
         ASSERT_TRUE(server.WaitLog("accepted"));
         EXPECT_EQ(Text(w, kStatus), u"步骤1:正在验证密码,请稍后...");
+        // The client has taken in what the server did: the connection is open, or (closed by
+        // the server) it is closed on this side too. Only then does the clock move on.
+        COrmaTcpClient* connection = CClientApplication::GetInstance()->LoginConnection();
+        ASSERT_NE(connection, nullptr);
+        auto closedHere = [&] {
+            return connection->GetState() == COrmaTcpClient::kIdle && connection->GetSocket() == INVALID_SOCKET;
+        };
         if (name == "CloseOnConnect") {
             ASSERT_TRUE(server.WaitLog("closed"));
+            ASSERT_TRUE(Pump(closedHere)) << "state " << connection->GetState();
+        } else {
+            ASSERT_TRUE(Pump([&] { return connection->GetState() == COrmaTcpClient::kConnected; }));
         }
-        plat::ui::PumpUntil([] { return false; }, 300);
         EXPECT_TRUE(world.boxes.empty());
         clock->Advance(CWndLogin::kConnectTimeoutMs);
         ASSERT_TRUE(Pump(boxAppeared));
         EXPECT_EQ(world.boxes[0].text, u"连接服务器超时,请检查网络设置!");
         EXPECT_EQ(Text(w, kStatus), u"连接服务器超时,请检查网络设置!");
-        // The login stays under way: the button does nothing more.
+        ASSERT_TRUE(Pump(closedHere));
+        // The login stays under way: the button does nothing more (a connect would be made
+        // within the click).
         Click(w, kLogin);
-        plat::ui::PumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(closedHere());
         EXPECT_EQ(server.LogLines("accepted").size(), 1u);
         EXPECT_EQ(world.boxes.size(), 1u);
     } else if (name == "NoHostReachable") {
@@ -279,7 +290,8 @@ void CheckRow(const std::string& name, World& world, FakeServer& server, CWndLog
         Click(w, kLogin);
         ASSERT_TRUE(Pump(boxAppeared));
         EXPECT_EQ(world.boxes[0].text, u"系统维护中,请稍候再登陆!");
-        plat::ui::PumpUntil([] { return false; }, 300);
+        // No connection was made within the click.
+        EXPECT_EQ(CClientApplication::GetInstance()->LoginConnection()->GetSocket(), INVALID_SOCKET);
         EXPECT_TRUE(server.LogLines("accepted").empty());
         g_clientSettings.maintenanceFlag = 0;
     }

@@ -1,9 +1,11 @@
 #include "foundation/crypt/rijndael.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define ORMA_RIJNDAEL_AESNI 1
 #endif
@@ -122,18 +124,42 @@ void Shifts(int nb, int& c1, int& c2, int& c3)
 }
 
 #ifdef ORMA_RIJNDAEL_AESNI
-bool DetectAes()
+CRijndael::AesUnit DetectAes()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
+    if (!__builtin_cpu_supports("aes") || !__builtin_cpu_supports("sse4.1")) return CRijndael::AesUnit::Tables;
+    // Not every compiler's feature test knows the wide AES instructions: their bit is read from
+    // the processor itself (leaf 7, ECX bit 9); the register widths' own tests cover the system's
+    // support for saving them.
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    const bool vaes = __get_cpuid_count(7, 0, &a, &b, &c, &d) && ((c >> 9) & 1) != 0;
+    if (!vaes || !__builtin_cpu_supports("avx2")) return CRijndael::AesUnit::Aesni;
+    if (!__builtin_cpu_supports("avx512f")) return CRijndael::AesUnit::Vaes256;
+    return CRijndael::AesUnit::Vaes512;
 }
 
-// The two directions differ only in their round instructions.
+// The two directions differ only in their round instructions, at every register width.
 struct AesniEncryptRounds {
     __attribute__((target("aes,sse4.1"))) static __m128i Round(__m128i b, __m128i k) { return _mm_aesenc_si128(b, k); }
     __attribute__((target("aes,sse4.1"))) static __m128i Last(__m128i b, __m128i k)
     {
         return _mm_aesenclast_si128(b, k);
+    }
+    __attribute__((target("vaes,avx2"))) static __m256i Round(__m256i b, __m256i k)
+    {
+        return _mm256_aesenc_epi128(b, k);
+    }
+    __attribute__((target("vaes,avx2"))) static __m256i Last(__m256i b, __m256i k)
+    {
+        return _mm256_aesenclast_epi128(b, k);
+    }
+    __attribute__((target("vaes,avx512f"))) static __m512i Round(__m512i b, __m512i k)
+    {
+        return _mm512_aesenc_epi128(b, k);
+    }
+    __attribute__((target("vaes,avx512f"))) static __m512i Last(__m512i b, __m512i k)
+    {
+        return _mm512_aesenclast_epi128(b, k);
     }
 };
 struct AesniDecryptRounds {
@@ -142,7 +168,27 @@ struct AesniDecryptRounds {
     {
         return _mm_aesdeclast_si128(b, k);
     }
+    __attribute__((target("vaes,avx2"))) static __m256i Round(__m256i b, __m256i k)
+    {
+        return _mm256_aesdec_epi128(b, k);
+    }
+    __attribute__((target("vaes,avx2"))) static __m256i Last(__m256i b, __m256i k)
+    {
+        return _mm256_aesdeclast_epi128(b, k);
+    }
+    __attribute__((target("vaes,avx512f"))) static __m512i Round(__m512i b, __m512i k)
+    {
+        return _mm512_aesdec_epi128(b, k);
+    }
+    __attribute__((target("vaes,avx512f"))) static __m512i Last(__m512i b, __m512i k)
+    {
+        return _mm512_aesdeclast_epi128(b, k);
+    }
 };
+
+// Eight registers in flight keep the AES unit's pipeline full; the lane loops are unrolled so
+// the blocks stay in registers (as a plain loop over the array they run at a third of the speed).
+constexpr int kLanes = 8;
 
 template <class Rounds>
 __attribute__((target("aes,sse4.1"))) void AesniBlocks(const u8 (*rk)[16], int rounds, const u8* in, u8* out,
@@ -151,9 +197,6 @@ __attribute__((target("aes,sse4.1"))) void AesniBlocks(const u8 (*rk)[16], int r
     __m128i k[15];
     for (int r = 0; r <= rounds; ++r) k[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(rk[r]));
     std::size_t i = 0;
-    // Eight blocks in flight keep the AES unit's pipeline full; the lane loops are unrolled so
-    // the blocks stay in registers (as a plain loop over the array they run at a third of the speed).
-    constexpr int kLanes = 8;
     for (; i + kLanes <= blocks; i += kLanes) {
         const __m128i* src = reinterpret_cast<const __m128i*>(in + 16 * i);
         __m128i* dst = reinterpret_cast<__m128i*>(out + 16 * i);
@@ -175,26 +218,100 @@ __attribute__((target("aes,sse4.1"))) void AesniBlocks(const u8 (*rk)[16], int r
     }
 }
 
+// The wide forms run two (256-bit) or four (512-bit) blocks through one instruction, each block
+// in its own 128-bit lane with the same round key, so a register holds consecutive blocks. They
+// take whole groups of eight registers and return how many blocks they did; the rest goes
+// through AesniBlocks.
+template <class Rounds>
+__attribute__((target("vaes,avx2"))) std::size_t Vaes256Blocks(const u8 (*rk)[16], int rounds, const u8* in, u8* out,
+                                                               std::size_t blocks)
+{
+    constexpr std::size_t kGroup = 2 * kLanes;
+    if (blocks < kGroup) return 0;
+    __m256i k[15];
+    for (int r = 0; r <= rounds; ++r)
+        k[r] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(rk[r])));
+    std::size_t i = 0;
+    for (; i + kGroup <= blocks; i += kGroup) {
+        const __m256i* src = reinterpret_cast<const __m256i*>(in + 16 * i);
+        __m256i* dst = reinterpret_cast<__m256i*>(out + 16 * i);
+        __m256i b[kLanes];
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) b[j] = _mm256_xor_si256(_mm256_loadu_si256(src + j), k[0]);
+        for (int r = 1; r < rounds; ++r) {
+            const __m256i kr = k[r];
+#pragma GCC unroll 8
+            for (int j = 0; j < kLanes; ++j) b[j] = Rounds::Round(b[j], kr);
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) _mm256_storeu_si256(dst + j, Rounds::Last(b[j], k[rounds]));
+    }
+    return i;
+}
+
+template <class Rounds>
+__attribute__((target("vaes,avx512f"))) std::size_t Vaes512Blocks(const u8 (*rk)[16], int rounds, const u8* in, u8* out,
+                                                                  std::size_t blocks)
+{
+    constexpr std::size_t kGroup = 4 * kLanes;
+    if (blocks < kGroup) return 0;
+    __m512i k[15];
+    for (int r = 0; r <= rounds; ++r)
+        k[r] = _mm512_mask_broadcast_i32x4(_mm512_setzero_si512(), 0xFFFF,
+                                           _mm_load_si128(reinterpret_cast<const __m128i*>(rk[r])));
+    std::size_t i = 0;
+    for (; i + kGroup <= blocks; i += kGroup) {
+        const u8* src = in + 16 * i;
+        u8* dst = out + 16 * i;
+        __m512i b[kLanes];
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) b[j] = _mm512_xor_si512(_mm512_loadu_si512(src + 64 * j), k[0]);
+        for (int r = 1; r < rounds; ++r) {
+            const __m512i kr = k[r];
+#pragma GCC unroll 8
+            for (int j = 0; j < kLanes; ++j) b[j] = Rounds::Round(b[j], kr);
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) _mm512_storeu_si512(dst + 64 * j, Rounds::Last(b[j], k[rounds]));
+    }
+    return i;
+}
+
+const CRijndael::AesUnit g_aesBest = DetectAes();
+CRijndael::AesUnit g_aesUnit = g_aesBest;
+
+template <class Rounds>
+void HardwareBlocks(const u8 (*rk)[16], int rounds, const u8* in, u8* out, std::size_t blocks)
+{
+    std::size_t done = 0;
+    if (g_aesUnit == CRijndael::AesUnit::Vaes512)
+        done = Vaes512Blocks<Rounds>(rk, rounds, in, out, blocks);
+    else if (g_aesUnit == CRijndael::AesUnit::Vaes256)
+        done = Vaes256Blocks<Rounds>(rk, rounds, in, out, blocks);
+    if (done < blocks) AesniBlocks<Rounds>(rk, rounds, in + 16 * done, out + 16 * done, blocks - done);
+}
+
 void AesniEncrypt(const u8 (*rk)[16], int rounds, const u8* in, u8* out, std::size_t blocks)
 {
-    AesniBlocks<AesniEncryptRounds>(rk, rounds, in, out, blocks);
+    HardwareBlocks<AesniEncryptRounds>(rk, rounds, in, out, blocks);
 }
 
 void AesniDecrypt(const u8 (*rk)[16], int rounds, const u8* in, u8* out, std::size_t blocks)
 {
-    AesniBlocks<AesniDecryptRounds>(rk, rounds, in, out, blocks);
+    HardwareBlocks<AesniDecryptRounds>(rk, rounds, in, out, blocks);
 }
 #else
-bool DetectAes() { return false; }
+const CRijndael::AesUnit g_aesBest = CRijndael::AesUnit::Tables;
+CRijndael::AesUnit g_aesUnit = g_aesBest;
 #endif
-
-const bool g_aesAvailable = DetectAes();
-bool g_hardwareAes = g_aesAvailable;
 
 }  // namespace
 
-bool CRijndael::HardwareAes() { return g_hardwareAes; }
-void CRijndael::UseHardwareAes(bool on) { g_hardwareAes = on && g_aesAvailable; }
+bool CRijndael::HardwareAes() { return g_aesUnit != AesUnit::Tables; }
+void CRijndael::UseHardwareAes(bool on) { g_aesUnit = on ? g_aesBest : AesUnit::Tables; }
+CRijndael::AesUnit CRijndael::BestAesUnit() { return g_aesBest; }
+CRijndael::AesUnit CRijndael::CurrentAesUnit() { return g_aesUnit; }
+void CRijndael::UseAesUnit(AesUnit unit) { g_aesUnit = std::min(unit, g_aesBest); }
 
 CRijndael::CRijndael()
 {
@@ -270,7 +387,7 @@ int CRijndael::SetKey(const u8* key, const u8* chain, int mode, int keyLength, i
 void CRijndael::EncryptBlock16(const u8* in, u8* out) const
 {
 #ifdef ORMA_RIJNDAEL_AESNI
-    if (g_hardwareAes) {
+    if (g_aesUnit != AesUnit::Tables) {
         AesniEncrypt(m_encBytes, m_rounds, in, out, 1);
         return;
     }
@@ -305,7 +422,7 @@ void CRijndael::EncryptBlock16(const u8* in, u8* out) const
 void CRijndael::DecryptBlock16(const u8* in, u8* out) const
 {
 #ifdef ORMA_RIJNDAEL_AESNI
-    if (g_hardwareAes) {
+    if (g_aesUnit != AesUnit::Tables) {
         AesniDecrypt(m_decBytes, m_rounds, in, out, 1);
         return;
     }
@@ -406,7 +523,7 @@ int CRijndael::EncryptECB(const u8* in, u8* out, std::size_t n)
 {
     if (!ModeArgsOk(n)) return -1;
 #ifdef ORMA_RIJNDAEL_AESNI
-    if (m_blockSize == 16 && g_hardwareAes) {
+    if (m_blockSize == 16 && g_aesUnit != AesUnit::Tables) {
         AesniEncrypt(m_encBytes, m_rounds, in, out, n / 16);
         return 0;
     }
@@ -420,7 +537,7 @@ int CRijndael::DecryptECB(const u8* in, u8* out, std::size_t n)
 {
     if (!ModeArgsOk(n)) return -1;
 #ifdef ORMA_RIJNDAEL_AESNI
-    if (m_blockSize == 16 && g_hardwareAes) {
+    if (m_blockSize == 16 && g_aesUnit != AesUnit::Tables) {
         AesniDecrypt(m_decBytes, m_rounds, in, out, n / 16);
         return 0;
     }

@@ -51,11 +51,18 @@ public:
     void EncryptBlock(const std::uint8_t* in, std::uint8_t* out);
     void DecryptBlock(const std::uint8_t* in, std::uint8_t* out);
 
+    // What runs the 16-byte blocks: the portable tables, the processor's AES instructions one
+    // block a register, or their wide forms with two or four blocks a register.
+    enum class AesUnit { Tables, Aesni, Vaes256, Vaes512 };
+    // The widest unit this processor offers; it is the one in use unless changed below.
+    static AesUnit BestAesUnit();
+    static AesUnit CurrentAesUnit();
     // Whether the 16-byte block routines run on the processor's AES instructions.
     static bool HardwareAes();
-    // Tests and benchmarks switch the portable tables on to check both paths; asking for the
-    // instructions where the processor lacks them keeps the tables. Not for concurrent use.
+    // Tests and benchmarks switch units to check every path; asking for more than the processor
+    // offers gives the best it has (true: the best unit, false: the tables). Not for concurrent use.
     static void UseHardwareAes(bool on);
+    static void UseAesUnit(AesUnit unit);
 
 private:
     using ModeOp = int (CRijndael::*)(const std::uint8_t*, std::uint8_t*, std::size_t);

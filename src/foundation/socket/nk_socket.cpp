@@ -316,11 +316,12 @@ int NK_Socket_TcpClient::Open()
         return -5;
     }
     m_openedHandler = handler;
-    // Connected is raised before the runner can see the socket: a close that the runner reports
-    // at once must not be overwritten afterwards.
+    // Connected is raised, and the open reported, before the runner can see the socket: a close
+    // that the runner reports at once (the peer closed straight after accepting) must come after
+    // both, or the open would overwrite it and the connection would seem open for good.
     m_connected = 1;
-    if (m_registerWithRunner && runner) runner->RegisterHandler(handler, 1);
     handler->OnOpen();
+    if (m_registerWithRunner && runner) runner->RegisterHandler(handler, 1);
     return 0;
 }
 

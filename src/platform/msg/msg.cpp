@@ -23,9 +23,11 @@ namespace {
 // condition variable costs a wake-up of tens of microseconds per message. So a sender spins a
 // moment for its answer, and a thread that has just served a send spins a moment for the next
 // one, before sleeping. The spin is bounded in real time and only follows work: an idle thread
-// sleeps. Spinning only pays while the other thread runs on another processor; when it was last
-// seen on the spinner's own processor, the spinner gives up at once and sleeps, so that the
-// other thread can run.
+// sleeps. Spinning only pays while the other thread runs on another processor. When it was last
+// seen on the spinner's own processor (on a busy machine the two are mostly put together), the
+// spinner yields the processor at each check instead: the other thread runs at once, and as the
+// spinner never slept, its answer needs no wake-up. Sleeping there instead cost every message
+// two sleeps and two wake-ups, which on a loaded machine took most of a message's time.
 
 constexpr std::chrono::microseconds kSpinAfterWork{50};
 
@@ -40,8 +42,9 @@ inline void CpuRelax()
 
 inline int CurrentCpu() { return sched_getcpu(); }
 
-// True as soon as ready() holds; false when `limit` passed without it or when the thread it
-// waits for (whose processor `partnerCpu` tells, -1 unknown) shares the spinner's processor.
+// True as soon as ready() holds; false when `limit` passed without it. While the thread it waits
+// for (whose processor `partnerCpu` tells, -1 unknown) shares the spinner's processor, the
+// spinner yields to it.
 template <class Ready>
 bool SpinFor(Ready ready, const std::atomic<int>& partnerCpu, std::chrono::microseconds limit)
 {
@@ -55,9 +58,11 @@ bool SpinFor(Ready ready, const std::atomic<int>& partnerCpu, std::chrono::micro
         }
         if ((i & 15) == 0) {
             const int cpu = CurrentCpu();
-            if ((cpu >= 0 && partnerCpu.load(std::memory_order_relaxed) == cpu) ||
-                std::chrono::steady_clock::now() >= end) {
+            if (std::chrono::steady_clock::now() >= end) {
                 return ready();
+            }
+            if (cpu >= 0 && partnerCpu.load(std::memory_order_relaxed) == cpu) {
+                sched_yield();
             }
         }
         CpuRelax();

@@ -90,6 +90,11 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 // Fails (0) for a stale menu, an empty one, an owner that is not a window, or while another
 // menu is up.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+// The screen rectangle of the item at zero-based position `item` of a menu that is showing now
+// (the outermost popup or an open sub-menu), as the popup measured and placed it. `window` is
+// not used (a popup menu is found by its handle). Fails (FALSE) when the menu is not showing or
+// has no such item.
+BOOL GetMenuItemRect(HWND window, HMENU menu, UINT item, RECT* rect);
 
 namespace plat::ui {
 // While WM_MEASUREITEM for a menu item is being sent: the menu that holds the item (the

@@ -84,6 +84,20 @@ public:
         for (const Level& l : m_levels) out.push_back(l.hwnd);
         return out;
     }
+    bool ItemRect(HMENU menu, UINT item, RECT& out) const
+    {
+        for (const Level& l : m_levels) {
+            if (l.menu != menu || !l.hwnd) continue;
+            if (item >= l.rects.size()) return false;
+            out = l.rects[item];
+            POINT topLeft{out.left, out.top};
+            POINT bottomRight{out.right, out.bottom};
+            if (!ClientToScreen(l.hwnd, &topLeft) || !ClientToScreen(l.hwnd, &bottomRight)) return false;
+            out = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+            return true;
+        }
+        return false;
+    }
 
 private:
     // Opens a popup of the menu at (x, y) (its right edge there when `rightAlign`); a sub-menu
@@ -593,6 +607,15 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     const UINT_PTR id = tracker->Choice();
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(id);
     PostMessageW(owner, WM_COMMAND, MAKEWPARAM(LOWORD(id), 0), 0);
+    return TRUE;
+}
+
+BOOL GetMenuItemRect(HWND, HMENU menu, UINT item, RECT* rect)
+{
+    if (!g_tracker || !rect) return FALSE;
+    RECT r{};
+    if (!g_tracker->ItemRect(menu, item, r)) return FALSE;
+    *rect = r;
     return TRUE;
 }
 

@@ -39,10 +39,16 @@ Bytes RandomBytes(std::mt19937& rng, std::size_t n)
 
 const Bytes kZeroChain(32, 0);
 
-// Every case runs on the processor's AES instructions (where present) and on the portable tables.
-class RijndaelPaths : public testing::TestWithParam<bool> {
+// Every case runs on the portable tables and on each width of the processor's AES instructions
+// that it offers (a width it lacks is skipped).
+class RijndaelPaths : public testing::TestWithParam<CRijndael::AesUnit> {
 protected:
-    void SetUp() override { CRijndael::UseHardwareAes(GetParam()); }
+    void SetUp() override
+    {
+        if (GetParam() > CRijndael::BestAesUnit()) GTEST_SKIP() << "the processor lacks this AES unit";
+        CRijndael::UseAesUnit(GetParam());
+        ASSERT_EQ(GetParam(), CRijndael::CurrentAesUnit());
+    }
     void TearDown() override { CRijndael::UseHardwareAes(true); }
 };
 
@@ -210,7 +216,7 @@ TEST_P(RijndaelPaths, MatchesOpenSslOnRandomData)
     std::mt19937 rng(12345);
     for (int keyLen : {16, 24, 32})
         for (int mode : {0, 1})
-            for (std::size_t blocks : {1u, 2u, 7u, 9u, 64u, 1024u}) {
+            for (std::size_t blocks : {1u, 2u, 7u, 9u, 16u, 31u, 33u, 64u, 71u, 1023u, 1024u}) {
                 SCOPED_TRACE(testing::Message() << "key " << keyLen << " mode " << mode << " blocks " << blocks);
                 Bytes key = RandomBytes(rng, static_cast<std::size_t>(keyLen));
                 Bytes iv = RandomBytes(rng, 16);
@@ -476,5 +482,15 @@ TEST_P(RijndaelPaths, WideBlocksMatchTextbookAndRoundTrip)
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rijndael, RijndaelPaths, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Hardware" : "Tables"; });
+INSTANTIATE_TEST_SUITE_P(Rijndael, RijndaelPaths,
+                         testing::Values(CRijndael::AesUnit::Tables, CRijndael::AesUnit::Aesni,
+                                         CRijndael::AesUnit::Vaes256, CRijndael::AesUnit::Vaes512),
+                         [](const testing::TestParamInfo<CRijndael::AesUnit>& i) {
+                             switch (i.param) {
+                             case CRijndael::AesUnit::Tables: return "Tables";
+                             case CRijndael::AesUnit::Aesni: return "Aesni";
+                             case CRijndael::AesUnit::Vaes256: return "Vaes256";
+                             case CRijndael::AesUnit::Vaes512: return "Vaes512";
+                             }
+                             return "Unknown";
+                         });

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 #include <thread>
 
@@ -255,6 +256,51 @@ TEST(Delivery, CloseEventIsSetBeforeTheWindowHearsTheClose)
     ASSERT_TRUE(sink.PumpUntil([&] { return sink.Count(WM_NET_CLOSE) == 1; }));
     EXPECT_TRUE(setWhenDelivered);
     EXPECT_FALSE(conn.client.IsConnected());
+}
+
+// A peer that closes straight after accepting: the window hears the open first and the close
+// after it, however soon the runner sees the close. This handler reports its open only once the
+// runner has reported the close (or a second has gone by): were the socket watched before the
+// open was reported, the close would come first and the connection would seem open for good.
+TEST(Delivery, APeerThatClosesAtOnceIsHeardOpenThenClosed)
+{
+    class LateOpen : public Net_Message_Wnd_Handler {
+    public:
+        ~LateOpen() override { DetachFromRuntime(); }
+        int OnOpen() override
+        {
+            WaitFor([&] { return closed.load(); }, 1000);
+            return Net_Message_Wnd_Handler::OnOpen();
+        }
+        int OnClose() override
+        {
+            closed = true;
+            return Net_Message_Wnd_Handler::OnClose();
+        }
+        std::atomic<bool> closed{false};
+    };
+    ASSERT_TRUE(EnsureSocketRuntime());
+    WindowSink sink;
+    LoopbackServer server;
+    std::thread peer([&] {
+        const int fd = server.Accept();
+        if (fd >= 0) ::close(fd);
+    });
+    NK_Socket_TcpClient client;
+    LateOpen handler;
+    client.m_handler = &handler;
+    client.m_runner = g_pSelectRunner.load();
+    client.m_maxMessage = 16384;
+    handler.SetWindow(sink.hwnd());
+    const int connected = client.Connect("127.0.0.1", server.port());
+    peer.join();
+    ASSERT_EQ(0, connected);
+    ASSERT_TRUE(sink.PumpUntil([&] { return sink.Count(WM_NET_CLOSE) == 1; }));
+    const auto events = sink.Events();
+    ASSERT_EQ(2u, events.size());
+    EXPECT_EQ(WM_NET_OPEN, events[0].message);
+    EXPECT_EQ(WM_NET_CLOSE, events[1].message);
+    EXPECT_FALSE(client.IsConnected());
 }
 
 TEST(Cipher, EveryFrameIsEncipheredBothWays)

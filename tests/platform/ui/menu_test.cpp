@@ -1,7 +1,7 @@
 // Popup menus: the handle table and its calls, and TrackPopupMenu driven by real key and mouse
 // events on the popups' widgets: owner-drawn items measured and drawn by the owner (or by the
 // object of a window framework's menu), keyboard and mouse choosing and cancelling, sub-menus,
-// placement, and what ends a menu from outside.
+// placement, the item rectangles of a showing menu, and what ends a menu from outside.
 #include "ui_test_util.h"
 
 #include "platform/ui/cmenu.h"
@@ -488,6 +488,67 @@ TEST_F(MenuTrackTest, ClicksChooseItemsAndAPressOutsideCancels)
         EXPECT_EQ(Commands(), c.commands);
         EXPECT_TRUE(MessagesOf(owner_, {WM_LBUTTONDOWN, WM_RBUTTONDOWN}).empty());
     }
+}
+
+// The item rectangles a showing menu gives out: they tile its popup below the one-pixel frame,
+// each as high as its owner measured it, and a click in the middle of one chooses that item, on
+// either level. A menu that is not showing, or an item it does not have, gives none.
+TEST_F(MenuTrackTest, ItemRectanglesAreWhereTheItemsShow)
+{
+    RECT r{};
+    EXPECT_FALSE(GetMenuItemRect(nullptr, menu_, 0, &r));
+    // The middle of an item's rectangle, in its popup's widget.
+    auto middle = [](std::size_t level, const RECT& item) {
+        return plat::ui::WidgetForWindow(Popup(level))
+            ->mapFromGlobal(QPoint((item.left + item.right) / 2, (item.top + item.bottom) / 2));
+    };
+    struct Case {
+        const char* name;
+        UINT position;  // on the outermost popup
+        std::vector<WPARAM> commands;
+    };
+    const Case cases[] = {{"the first item", 0, {101}}, {"past the line", 3, {103}}, {"the last item", 6, {35580}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log().clear();
+        Track(0, [&] {
+            RECT popup;
+            ASSERT_TRUE(GetWindowRect(Popup(0), &popup));
+            int top = popup.top + 1;
+            for (UINT i = 0; i < 7; ++i) {
+                RECT item;
+                ASSERT_TRUE(GetMenuItemRect(nullptr, menu_, i, &item)) << i;
+                EXPECT_EQ(item.left, popup.left + 1) << i;
+                EXPECT_EQ(item.right, popup.right - 1) << i;
+                EXPECT_EQ(item.top, top) << i;
+                EXPECT_EQ(item.bottom - item.top, i == 1 ? kSeparatorHeight : kItemHeight) << i;
+                top = item.bottom;
+            }
+            EXPECT_EQ(top, popup.bottom - 1);
+            EXPECT_FALSE(GetMenuItemRect(nullptr, menu_, 7, &r));
+            EXPECT_FALSE(GetMenuItemRect(nullptr, sub_, 0, &r)) << "the sub-menu is not open";
+            ASSERT_TRUE(GetMenuItemRect(nullptr, menu_, c.position, &r));
+            Click(0, middle(0, r));
+        });
+        EXPECT_EQ(Commands(), c.commands);
+    }
+    // An open sub-menu's items.
+    Log().clear();
+    Track(0, [&] {
+        Key(Qt::Key_Up);
+        Key(Qt::Key_Up);
+        Key(Qt::Key_Right);
+        ASSERT_EQ(plat::ui::OpenMenuWindows().size(), 2u);
+        RECT parentItem, sub;
+        ASSERT_TRUE(GetMenuItemRect(nullptr, menu_, 5, &parentItem));
+        ASSERT_TRUE(GetWindowRect(Popup(1), &sub));
+        ASSERT_TRUE(GetMenuItemRect(nullptr, sub_, 1, &r));
+        EXPECT_EQ(sub.top, parentItem.top - 1);  // beside the item that opened it
+        EXPECT_EQ(r.top, sub.top + 1 + kItemHeight);
+        Click(1, middle(1, r));
+    });
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{202});
+    EXPECT_FALSE(GetMenuItemRect(nullptr, menu_, 0, &r));
 }
 
 TEST_F(MenuTrackTest, KeysThatReachAnotherWidgetGoToTheMenu)

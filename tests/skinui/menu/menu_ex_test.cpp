@@ -1,7 +1,8 @@
 // The owner-drawn menu's records, measures and pixels: DrawItem into a memory context (the
 // background, the icon column, the framed highlight, the separator, the check mark plain and
-// embossed, grayed text), MeasureItem against the text's own extent, the colour setters through
-// the sub-menu list, and the record rules of AppendMenu, ModifyMenu, RemoveMenu and GetItemInfo.
+// embossed, grayed text), MeasureItem against the text's own extent and ink, the colour setters
+// through the sub-menu list, and the record rules of AppendMenu, ModifyMenu, RemoveMenu and
+// GetItemInfo.
 #include "menu_fixture.h"
 
 #include "../draw/draw_fixture.h"
@@ -61,7 +62,8 @@ protected:
         drawtest::GdiCountingTest::TearDown();
         EXPECT_EQ(plat::ui::LiveMenuCount(), menusBefore_);
     }
-    // Draws record i of the menu into a fresh canvas, as the popup's owner would.
+    // Draws record i of the menu into a fresh canvas, as the popup's owner would (the item is as
+    // large as the canvas).
     static void Draw(const OpenMenuEx& menu, std::size_t i, UINT state, Canvas& canvas)
     {
         const tagMENUITEM* record = menu.Record(i);
@@ -73,7 +75,7 @@ protected:
                            state,
                            reinterpret_cast<HWND>(menu.m_hMenu),
                            canvas.Dc(),
-                           RECT{0, 0, kWidth, kHeight},
+                           RECT{0, 0, canvas.Width(), canvas.Height()},
                            reinterpret_cast<DWORD_PTR>(record)};
         const_cast<OpenMenuEx&>(menu).DrawItem(&dis);
     }
@@ -223,7 +225,7 @@ TEST_F(MenuExTest, GrayedTextIsEmbossed)
     EXPECT_EQ(Count(c, text, [](COLORREF p) { return GetRValue(p) < 150; }), 0);
 }
 
-TEST_F(MenuExTest, MeasureIsTheTextWidthAndTheIconCellByTheCellHeight)
+TEST_F(MenuExTest, MeasureIsTheTextWidthAndAHeightTheTextAndTheCheckCellFitIn)
 {
     OpenMenuEx menu;
     ASSERT_TRUE(menu.CreatePopupMenu());
@@ -235,14 +237,32 @@ TEST_F(MenuExTest, MeasureIsTheTextWidthAndTheIconCellByTheCellHeight)
     const Case cases[] = {
         {101116, u"显示窗口", 16},
         {7, u"A longer line of text", 16},
+        {8, u"gypsy jig, Qy", 16},
         {0xFFFFFFFFu, u"显示窗口", 16 + 15},
         {9, u"", 16},
     };
     for (const Case& k : cases) ASSERT_TRUE(menu.AppendMenu(MF_STRING, k.id, k.text.c_str()));
+    const UINT rowHeight = Measure(menu, 0).itemHeight;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
         const MEASUREITEMSTRUCT m = Measure(menu, i);
-        EXPECT_EQ(static_cast<int>(m.itemWidth), TextWidth(cases[i].text) + cases[i].extra) << i;
-        EXPECT_EQ(static_cast<int>(m.itemHeight), menutest::ItemHeight()) << i;
+        EXPECT_EQ(static_cast<int>(m.itemWidth), TextWidth(cases[i].text) + cases[i].extra);
+        // Rows of one height, which holds the check mark's 19-pixel cell.
+        EXPECT_EQ(m.itemHeight, rowHeight);
+        EXPECT_GE(m.itemHeight, 19u);
+        if (cases[i].text.empty()) continue;
+        // Drawn into an item far taller than measured, the text's lowest ink falls inside the
+        // measured height (a descender's smoothed edge may take the row below the line), and not
+        // far above its bottom.
+        Canvas tall(TextWidth(cases[i].text) + 60, 80);
+        Draw(menu, i, 0, tall);
+        int lowestInk = -1;
+        for (int y = 0; y < tall.Height(); ++y)
+            for (int x = 26; x < tall.Width(); ++x)
+                if (tall.Pixel(x, y) != kBackground) lowestInk = y;
+        ASSERT_GE(lowestInk, 4) << "no text drawn";
+        EXPECT_LE(lowestInk, static_cast<int>(m.itemHeight));
+        EXPECT_LE(static_cast<int>(m.itemHeight) - lowestInk, 8);
     }
     EXPECT_GT(TextWidth(u"显示窗口"), 0);
     // A record of another menu, or none, is not read.

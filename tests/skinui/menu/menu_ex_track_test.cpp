@@ -25,15 +25,9 @@ constexpr COLORREF kSelText = RGB(255, 255, 0);
 constexpr COLORREF kFill = RGB(200, 220, 250);
 constexpr COLORREF kFrame = RGB(10, 60, 160);
 constexpr COLORREF kColumn = RGB(180, 180, 190);
-constexpr int kLine = 10;
-// An item's height follows the default font (see menutest::ItemHeight).
-int kItem() { return menutest::ItemHeight(); }
-// Where each item's middle is in the popup's widget (its one-pixel frame included).
-int kShowY() { return 1 + kItem() / 2; }
-int kHideY() { return 1 + kItem() + kItem() / 2; }
-int kLineY() { return 1 + 2 * kItem() + kLine / 2; }
-int kGrayY() { return 1 + 2 * kItem() + kLine + kItem() / 2; }
-int kExitY() { return 1 + 3 * kItem() + kLine + kItem() / 2; }
+constexpr int kLine = 10;  // the separator's height
+// The items' positions: 0 显示窗口, 1 隐藏窗口, 2 the line, 3 不可用 (grayed), 4 退出.
+constexpr UINT kShow = 0, kHide = 1, kSeparator = 2, kGrayed = 3, kExit = 4;
 
 class MenuExTrackTest : public ::testing::Test {
 public:
@@ -83,7 +77,12 @@ public:
     static HWND Popup() { return plat::ui::OpenMenuWindows().front(); }
     static QWidget* PopupWidget() { return plat::ui::WidgetForWindow(Popup()); }
     static void Key(Qt::Key key) { QTest::keyClick(static_cast<QWidget*>(nullptr), key); }
-    static void Click(int y) { QTest::mouseClick(PopupWidget(), Qt::LeftButton, {}, QPoint(40, y)); }
+    // Item rows come from the showing menu, not from the font: its line sets their height.
+    RECT Item(UINT position) const { return menutest::ClientItem(Popup(), menu_.m_hMenu, position); }
+    void Click(UINT position, Qt::MouseButton button = Qt::LeftButton) const
+    {
+        QTest::mouseClick(PopupWidget(), button, {}, menutest::WidgetMiddle(Popup(), menu_.m_hMenu, position));
+    }
     // The popup's client area as it shows now.
     static QImage Shot() { return plat::ui::GrabClient(Popup()); }
 
@@ -115,12 +114,12 @@ TEST_F(MenuExTrackTest, KeysAndClicksChooseOrCancel)
          TRUE,
          {35581}},
         {"escape", 0, [] { Key(Qt::Key_Escape); }, TRUE, {}},
-        {"a click chooses", 0, [] { Click(kHideY()); }, TRUE, {35581}},
+        {"a click chooses", 0, [this] { Click(kHide); }, TRUE, {35581}},
         {"a click on the line or the grayed item does nothing",
          0,
-         [] {
-             Click(kLineY());
-             Click(kGrayY());
+         [this] {
+             Click(kSeparator);
+             Click(kGrayed);
              Key(Qt::Key_Escape);
          },
          TRUE,
@@ -133,7 +132,7 @@ TEST_F(MenuExTrackTest, KeysAndClicksChooseOrCancel)
         {"the whole id comes back instead", TPM_RETURNCMD, [] { Key(Qt::Key_Down), Key(Qt::Key_Return); }, 101116, {}},
         {"a right click chooses with the right button",
          TPM_RIGHTBUTTON | TPM_RIGHTALIGN,
-         [] { QTest::mouseClick(PopupWidget(), Qt::RightButton, {}, QPoint(40, kExitY())); },
+         [this] { Click(kExit, Qt::RightButton); },
          TRUE,
          {35582}},
     };
@@ -151,32 +150,41 @@ TEST_F(MenuExTrackTest, ThePopupShowsTheMenusLookAndTheHighlightFollowsTheKeys)
         ASSERT_TRUE(GetWindowRect(Popup(), &r));
         EXPECT_EQ(r.right, 300);  // its right edge at the point
         EXPECT_EQ(r.top, 200);
-        EXPECT_EQ(r.bottom - r.top, 2 + 4 * kItem() + kLine);
         RECT client;
         GetClientRect(Popup(), &client);
         const int w = client.right;
+        // The items fill the popup; the text rows are of one height, the check mark's 19-pixel
+        // cell at least, and the line is 10 pixels.
+        const RECT show = Item(kShow), hide = Item(kHide), line = Item(kSeparator);
+        EXPECT_EQ(show.top, 0);
+        EXPECT_EQ(Item(kExit).bottom, client.bottom);
+        EXPECT_EQ(show.right, w);
+        EXPECT_GE(show.bottom - show.top, 19);
+        for (UINT i : {kHide, kGrayed, kExit}) EXPECT_EQ(Item(i).bottom - Item(i).top, show.bottom - show.top) << i;
+        EXPECT_EQ(line.bottom - line.top, kLine);
+        const int middle = (show.top + show.bottom) / 2;
         QImage shot = Shot();
         // Nothing highlighted yet: background, icon column, the separator's two lines.
-        EXPECT_EQ(Pixel(shot, w - 2, kShowY() - 1), kBk);
-        EXPECT_EQ(Pixel(shot, 5, kShowY() - 1), kColumn);
-        EXPECT_EQ(Pixel(shot, 30, 2 * kItem()), RGB(64, 0, 128));
-        EXPECT_EQ(Pixel(shot, 30, 2 * kItem() + 1), RGB(255, 255, 255));
-        EXPECT_EQ(Pixel(shot, 30, 2 * kItem() + 2), kBk);
+        EXPECT_EQ(Pixel(shot, w - 2, middle), kBk);
+        EXPECT_EQ(Pixel(shot, 5, middle), kColumn);
+        EXPECT_EQ(Pixel(shot, 30, line.top), RGB(64, 0, 128));
+        EXPECT_EQ(Pixel(shot, 30, line.top + 1), RGB(255, 255, 255));
+        EXPECT_EQ(Pixel(shot, 30, line.top + 2), kBk);
         // The text of the first item is drawn in the text colour.
         int dark = 0;
-        for (int y = 4; y < kItem(); ++y)
+        for (int y = show.top + 4; y < show.bottom; ++y)
             for (int x = 26; x < w; ++x) dark += GetRValue(Pixel(shot, x, y)) < 120 ? 1 : 0;
         EXPECT_GT(dark, 10);
 
         Key(Qt::Key_Down);
         shot = Shot();
-        EXPECT_EQ(Pixel(shot, 0, 0), kFrame);
-        EXPECT_EQ(Pixel(shot, w - 1, kItem() - 1), kFrame);
-        EXPECT_EQ(Pixel(shot, 5, 5), kFill);  // over the icon column
-        EXPECT_EQ(Pixel(shot, w - 2, kItem() - 2), kFill);
-        EXPECT_EQ(Pixel(shot, w - 2, kItem() + 2), kBk);  // the next item is not highlighted
+        EXPECT_EQ(Pixel(shot, 0, show.top), kFrame);
+        EXPECT_EQ(Pixel(shot, w - 1, show.bottom - 1), kFrame);
+        EXPECT_EQ(Pixel(shot, 5, show.top + 5), kFill);  // over the icon column
+        EXPECT_EQ(Pixel(shot, w - 2, show.bottom - 2), kFill);
+        EXPECT_EQ(Pixel(shot, w - 2, hide.top + 2), kBk);  // the next item is not highlighted
         int yellow = 0;
-        for (int y = 4; y < kItem() - 1; ++y)
+        for (int y = show.top + 4; y < show.bottom - 1; ++y)
             for (int x = 26; x < w - 1; ++x) {
                 const COLORREF p = Pixel(shot, x, y);
                 yellow += (GetRValue(p) > 230 && GetGValue(p) > 230 && GetBValue(p) < 200) ? 1 : 0;
@@ -185,8 +193,8 @@ TEST_F(MenuExTrackTest, ThePopupShowsTheMenusLookAndTheHighlightFollowsTheKeys)
 
         Key(Qt::Key_Down);
         shot = Shot();
-        EXPECT_EQ(Pixel(shot, w - 2, kItem() - 2), kBk);
-        EXPECT_EQ(Pixel(shot, w - 2, 2 * kItem() - 2), kFill);
+        EXPECT_EQ(Pixel(shot, w - 2, show.bottom - 2), kBk);
+        EXPECT_EQ(Pixel(shot, w - 2, hide.bottom - 2), kFill);
         Key(Qt::Key_Escape);
     });
     EXPECT_TRUE(owner_.commands.empty());

@@ -36,7 +36,7 @@ TEST(MenuExX11Test, TheOpenMenuOnTheScreen)
     ASSERT_TRUE(menu.AppendMenu(MF_STRING, 101118, u"退出"));
 
     QImage screen;
-    RECT where{};
+    RECT where{}, next{}, line{};
     bool ran = false;
     QMetaObject::invokeMethod(
         qApp,
@@ -45,6 +45,9 @@ TEST(MenuExX11Test, TheOpenMenuOnTheScreen)
             QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Down);
             const HWND popup = plat::ui::OpenMenuWindows().front();
             GetWindowRect(popup, &where);
+            // The second item and the line, where the menu placed them for its font.
+            next = menutest::ScreenItem(menu.m_hMenu, 1);
+            line = menutest::ScreenItem(menu.m_hMenu, 2);
             // Wait (bounded) until the server shows the highlighted first item.
             plat::ui::PumpUntil(
                 [&] {
@@ -66,9 +69,10 @@ TEST(MenuExX11Test, TheOpenMenuOnTheScreen)
     // and icon column, and the separator.
     EXPECT_EQ(Pixel(screen, where.left + 1, where.top + 1), RGB(49, 106, 197));
     EXPECT_EQ(Pixel(screen, where.left + 10, where.top + 10), RGB(193, 210, 238));
-    EXPECT_EQ(Pixel(screen, where.right - 3, where.top + 1 + menutest::ItemHeight() + 2), RGB(239, 243, 255));
-    EXPECT_EQ(Pixel(screen, where.left + 1 + 5, where.top + 1 + menutest::ItemHeight() + 2), RGB(210, 210, 210));
-    EXPECT_EQ(Pixel(screen, where.left + 1 + 30, where.top + 1 + 2 * menutest::ItemHeight()), RGB(64, 0, 128));
+    ASSERT_EQ(line.top, next.bottom);
+    EXPECT_EQ(Pixel(screen, next.right - 2, next.top + 2), RGB(239, 243, 255));
+    EXPECT_EQ(Pixel(screen, next.left + 5, next.top + 2), RGB(210, 210, 210));
+    EXPECT_EQ(Pixel(screen, line.left + 30, line.top), RGB(64, 0, 128));
     EXPECT_TRUE(owner.commands.empty());
     owner.DestroyWindow();
 }

@@ -9,6 +9,7 @@
 #include "skinui/menu_ex.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <algorithm>
 #include <vector>
@@ -69,15 +70,28 @@ inline COLORREF Pixel(const QImage& img, int x, int y)
     return RGB(qRed(p), qGreen(p), qBlue(p));
 }
 
-// The height of an item of the default font: the 15-pixel icon cell, or the font's line when it
-// is taller, plus the text's 4-pixel top.
-inline int ItemHeight()
+// Where item `position` of a showing menu is, as the menu placed it: on the screen, in the
+// client area of the popup that shows it (its pictures) and in that popup's widget (its mouse
+// events). An empty rectangle when the menu is not showing.
+inline RECT ScreenItem(HMENU menu, UINT position)
 {
-    HDC dc = GetDC(nullptr);
-    SIZE size{};
-    GetTextExtentPoint32W(dc, u"显", 1, &size);
-    ReleaseDC(nullptr, dc);
-    return std::max(15, static_cast<int>(size.cy)) + 4;
+    RECT r{};
+    GetMenuItemRect(nullptr, menu, position, &r);
+    return r;
+}
+inline RECT ClientItem(HWND popup, HMENU menu, UINT position)
+{
+    const RECT r = ScreenItem(menu, position);
+    POINT topLeft{r.left, r.top};
+    POINT bottomRight{r.right, r.bottom};
+    ScreenToClient(popup, &topLeft);
+    ScreenToClient(popup, &bottomRight);
+    return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+inline QPoint WidgetMiddle(HWND popup, HMENU menu, UINT position)
+{
+    const RECT r = ScreenItem(menu, position);
+    return plat::ui::WidgetForWindow(popup)->mapFromGlobal(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
 }
 
 }  // namespace menutest

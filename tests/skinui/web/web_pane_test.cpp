@@ -167,29 +167,31 @@ TEST_F(WebPane, NavigateFetches50msLaterAndSwapsAtDocumentComplete)
 {
     Create();
     Tick(50);
+    const int slowBefore = g_web->Count("/slow.htm");
     const std::u16string url = g_web->Url("/slow.htm");
     pane->Navigate(url.c_str());
     EXPECT_EQ(pane->GetAddress(), url);
     EXPECT_TRUE(InFront(Loading(), Content()));
     Tick(49);
     plat::ui::PumpUntil([] { return false; }, 200);
-    EXPECT_EQ(g_web->Count("/slow.htm"), 0);
+    EXPECT_EQ(g_web->Count("/slow.htm"), slowBefore);
     EXPECT_TRUE(owner->navigations.empty());
     Tick(1);
-    ASSERT_TRUE(plat::ui::PumpUntil([&] { return g_web->Count("/slow.htm") == 1; }, kLoadMs));
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return g_web->Count("/slow.htm") == slowBefore + 1; }, kLoadMs));
     ASSERT_EQ(owner->navigations.size(), 1u);
     EXPECT_EQ(owner->navigations[0], url);
     // Asked, not answered yet: the loading page stays in front.
     EXPECT_TRUE(InFront(Loading(), Content()));
     ASSERT_TRUE(plat::ui::PumpUntil([&] { return InFront(Content(), Loading()); }, kLoadMs));
     EXPECT_EQ(Narrow(Dom(Content(), u"document.getElementById('page').textContent")), "slow");
-    EXPECT_EQ(g_web->Count("/slow.htm"), 1);
+    EXPECT_EQ(g_web->Count("/slow.htm"), slowBefore + 1);
 }
 
 TEST_F(WebPane, TwoNavigatesWithin50msFetchOnlyTheSecondAddress)
 {
     Create();
     const int aBefore = g_web->Count("/a.htm");
+    const int bBefore = g_web->Count("/b.htm");
     pane->Navigate(g_web->Url("/a.htm").c_str());
     Tick(30);
     pane->Navigate(g_web->Url("/b.htm").c_str());
@@ -199,7 +201,7 @@ TEST_F(WebPane, TwoNavigatesWithin50msFetchOnlyTheSecondAddress)
     Tick(1);
     ASSERT_TRUE(plat::ui::PumpUntil([&] { return InFront(Content(), Loading()); }, kLoadMs));
     EXPECT_EQ(g_web->Count("/a.htm"), aBefore);
-    EXPECT_EQ(g_web->Count("/b.htm"), 1);
+    EXPECT_EQ(g_web->Count("/b.htm"), bBefore + 1);
     ASSERT_EQ(owner->navigations.size(), 1u);
     EXPECT_EQ(owner->navigations[0], g_web->Url("/b.htm"));
 }
@@ -213,12 +215,13 @@ TEST_F(WebPane, ACancelledNavigationLeavesTheContentPage)
     ASSERT_TRUE(plat::ui::PumpUntil([&] { return InFront(Content(), Loading()); }, kLoadMs));
     ASSERT_TRUE(ShowsPage(Content(), page));
     owner->cancel = [](const std::u16string& text) { return text.ends_with(u"/other.htm"); };
+    const int otherBefore = g_web->Count("/other.htm");
     Click(Content(), PointOf(Content(), "other"));
     ASSERT_TRUE(plat::ui::PumpUntil([&] { return owner->navigations.size() == 2; }, kLoadMs));
     EXPECT_EQ(owner->navigations[1], g_web->Url("/other.htm"));
     Settle(Content());
     EXPECT_EQ(owner->navigations.size(), 2u);
-    EXPECT_EQ(g_web->Count("/other.htm"), 0);
+    EXPECT_EQ(g_web->Count("/other.htm"), otherBefore);
     EXPECT_EQ(plat::ui::web::BrowserLocation(Content()), page);
     EXPECT_TRUE(InFront(Content(), Loading()));
 }
@@ -227,9 +230,10 @@ TEST_F(WebPane, AStalledPageKeepsTheLoadingPageInFrontSizedToThePane)
 {
     Create();
     Tick(50);
+    const int stallBefore = g_web->Count("/stall.htm");
     pane->Navigate(g_web->Url("/stall.htm").c_str());
     Tick(50);
-    ASSERT_TRUE(plat::ui::PumpUntil([&] { return g_web->Count("/stall.htm") == 1; }, kLoadMs));
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return g_web->Count("/stall.htm") == stallBefore + 1; }, kLoadMs));
     Settle(Content());
     EXPECT_TRUE(InFront(Loading(), Content()));
     pane->MoveWindow(10, 20, 420, 260, TRUE);
@@ -269,10 +273,11 @@ TEST_F(WebPane, WithoutTheLoadingPageTheContentBrowserIsInFrontFromTheFirstLayou
     Create();
     EXPECT_TRUE(InFront(Content(), Loading()));
     const std::u16string page = g_web->Url("/slow.htm");
+    const int slowBefore = g_web->Count("/slow.htm");
     pane->Navigate(page.c_str());
     EXPECT_TRUE(InFront(Content(), Loading()));
     Tick(50);
-    ASSERT_TRUE(plat::ui::PumpUntil([&] { return g_web->Count("/slow.htm") >= 1; }, kLoadMs));
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return g_web->Count("/slow.htm") > slowBefore; }, kLoadMs));
     pane->MoveWindow(10, 20, 320, 240, TRUE);
     EXPECT_TRUE(InFront(Content(), Loading()));
     ASSERT_TRUE(ShowsPage(Content(), page));
@@ -293,12 +298,13 @@ TEST_F(WebPane, AnOwnerDestroyingThePaneInsideTheNotificationDropsTheNavigation)
         if (text.ends_with(u"/other.htm")) DestroyWindow(paneWnd);
     };
     const int windows = plat::ui::LiveWindowCount();
+    const int otherBefore = g_web->Count("/other.htm");
     Click(Content(), PointOf(Content(), "other"));
     ASSERT_TRUE(plat::ui::PumpUntil([&] { return !IsWindow(paneWnd); }, kLoadMs));
     plat::ui::PumpUntil([] { return false; }, 500);
     plat::ui::FlushDestroyedWidgets();
     EXPECT_EQ(plat::ui::LiveWindowCount(), windows - 3);  // the pane and its two browsers
-    EXPECT_EQ(g_web->Count("/other.htm"), 0);
+    EXPECT_EQ(g_web->Count("/other.htm"), otherBefore);
     Tick(100);  // no timer of the pane is left to fire
 }
 

@@ -1,4 +1,0 @@
-// The product's globals built before the entry (see entry_globals.h).
-#include "app/entry_globals.h"
-
-ORMA_ENTRY_GLOBALS(COrmaApp);

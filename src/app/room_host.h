@@ -1,0 +1,41 @@
+// What the room's windows (the room window, its control bar, the chat window and its views, and
+// the windows later added to the room) ask of the main frame beyond IFrameHost: the microphone,
+// the web navigation menu, the balance, the member actions of the user menus and the frame's
+// questions. The frame implements it and hands it to the room window when it makes it; the room
+// window hands it on to what it makes.
+//
+// The member actions and the questions are the frame's numbered messages (app/frame_messages.h),
+// sent to the frame, so the frame's message map stays the one place that handles them.
+//
+// Which thread calls: the UI thread.
+#pragma once
+
+#include "platform/ui/winuser.h"
+
+#include <string>
+
+class IRoomHost {
+public:
+    // The own microphone state: kinds 0-3 ask for the public, private or friend microphone, 4
+    // gives it up; other kinds do nothing.
+    virtual void SetMicState(int kind) = 0;
+    // The web navigation menu's top-level popup; null while there is none.
+    virtual HMENU NavigationMenu() = 0;
+    // link := the link of the caption at `position` of navigation entry `entry`; false when the
+    // entry, the position or the link does not exist.
+    virtual bool NavigationLink(int entry, int position, std::u16string& link) const = 0;
+    // The own coins grew by `amount` (WM_BALANCE_CHANGED with `amount` and -3).
+    virtual void BalanceChanged(int amount) = 0;
+    // A member action of a user menu or a chat view: one of the frame's numbered messages that
+    // windows send it (WM_UI_SET_TARGET_USER first, then the action's own message;
+    // WM_VIDEO_CALL_ACCEPT for a clicked call link), with its parameters as the message's row
+    // gives them. The frame's answer; 0 for a number that is no such message of the frame.
+    virtual LRESULT UserCommand(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // One of the frame's questions (WM_UI_CHAT_CMD_7444 to 7446, WM_PUBLIC_CHAT_FORBIDDEN,
+    // WM_UI_RIGHTS_7477), asked with a 32-bit answer preset to 0 and `value`; the answer, 0
+    // meaning refused. 0 for a number that is no such question.
+    virtual DWORD AskFrame(UINT question, LPARAM value) = 0;
+
+protected:
+    ~IRoomHost() = default;
+};

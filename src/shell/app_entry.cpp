@@ -1,0 +1,21 @@
+// The entry behind main.
+#include "shell/app_entry.h"
+
+#include "shell/orma_app.h"
+#include "platform/ui/web/web_engine.h"
+#include "platform/ui/winapp.h"
+
+#include <QApplication>
+
+#include <clocale>
+
+int RunOrmaApplication(int argc, char** argv)
+{
+    plat::ui::web::PrepareWebEngine();
+    QApplication application(argc, argv);
+    // Qt takes the locale from the environment; numbers keep their '.' whatever the language.
+    std::setlocale(LC_NUMERIC, "C");
+    // The application object built before main is the one the framework runs.
+    if (AfxGetApp() != &theApp) return -1;
+    return AfxWinMain();
+}

@@ -1,0 +1,231 @@
+// The main frame (skin window 1000): the one top-level window after login. It hosts the lobby
+// and, while the member is in a room, the room window as children that fill its client area;
+// owns the tray icon and its menu, the navigation menu, the banned-word list and the open room's
+// media manager; and receives the session's event messages (app/frame_messages.h). Every
+// number of the message table has an entry in its map; a handler whose work is not built yet
+// frees what the message carries, as the table says, and answers 0.
+//
+// The windows it hosts reach it only through IFrameHost and IRoomHost (src/app), which it hands
+// them when it makes them; the application object makes it (CreateMainFrame) and destroys it.
+// Everything else is private: tests reach it through their FrameTestAccess.
+//
+// Its handlers come in the handling groups of the message table, one file each with the group's
+// entry list beside its handlers: the frame itself (main_frame.cpp), room entry
+// (frame_room_entry.cpp), the room's chat (frame_room_chat.cpp), rights and administration
+// (frame_room_admin.cpp), microphone, calls and media settings (frame_media.cpp), gifts and
+// games (frame_gifts.cpp), user events and commands (frame_user_events.cpp).
+//
+// Which thread calls: the UI thread, except OnDecodedVideoFrame (the media engine's video
+// thread).
+#pragma once
+
+#include "app/frame_host.h"
+#include "app/frame_messages.h"
+#include "app/room_host.h"
+#include "lobby/web_nav_menu.h"
+#include "lobby/wnd_lobby.h"
+#include "media/video/decoded_picture.h"
+#include "platform/respack/resource_mrg.h"
+#include "shell/frame/banned_words.h"
+#include "shell/tray_icon.h"
+#include "skinui/menu_ex.h"
+#include "skinui/skinkit/skin_base_wnd.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+class CClientMediaManager;
+class CClientRoomObject;
+class CWndMainRoom;
+class CWndRoomPasswd;
+class CWndWaitToJoinRoom;
+struct VideoCallRecord;
+
+// The frame's timers.
+constexpr UINT_PTR kTimerReconnect = 101112;
+constexpr UINT_PTR kTimerShake = 101113;
+constexpr UINT_PTR kTimerRequest5 = 101119;
+constexpr UINT_PTR kTimerRequest6 = 101120;
+constexpr UINT_PTR kTimerTreatThrottle = 101121;
+constexpr UINT_PTR kTimerPictureUpload = 102222;
+
+class CMainFrame : public SkinKit::CSkinBaseWnd, public IFrameHost, public IRoomHost {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    void SetSkinWindowID() override { m_skinWindowId = 1000; }
+
+protected:
+    int OnCreate(CREATESTRUCTW* cs);
+    void OnSize(UINT type, int cx, int cy);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnTimer(UINT_PTR id);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    friend struct FrameTestAccess;
+
+    // A handling group of the message table and its entry list (ended by an empty entry). The
+    // map takes the groups' lists in this order, then an entry that frees the record for every
+    // number of the table that reaches the frame and has none.
+    struct HandlerGroup {
+        mainframe::Handling handling;
+        const MsgMapEntry* (*entries)();
+    };
+    static const std::array<HandlerGroup, 7>& HandlerGroups();
+
+    // ---- what the windows ask (IFrameHost) ----
+    HWND FrameWindow() const override { return GetSafeHwnd(); }
+    void DragFrame(POINT point) override;
+    void ToggleMaximize() override;
+    void MinimizeFrame() override;
+    bool IsFrameMinimized() const override;
+    void FlashFrame() override;
+    void ShowLobby() override;
+    void LeaveRoomOrClose() override;
+    // Enters a room from the lobby (frame_room_entry.cpp).
+    void EnterRoom(DWORD roomId, DWORD ownerId, DWORD address, WORD port, const char16_t* password) override;
+    DWORD OpenRoomId() const override;
+
+    // ---- what the room's windows ask (IRoomHost) ----
+    // The own microphone state: kinds 0-4 (0x0001, 0x0100, 0x0200, 0x0400, 0); others nothing
+    // (frame_room_entry.cpp).
+    void SetMicState(int kind) override;
+    HMENU NavigationMenu() override;
+    bool NavigationLink(int entry, int position, std::u16string& link) const override;
+    void BalanceChanged(int amount) override;
+    LRESULT UserCommand(UINT message, WPARAM wParam, LPARAM lParam) override;
+    DWORD AskFrame(UINT question, LPARAM value) override;
+
+    // ---- the frame itself (main_frame.cpp) ----
+    static const MsgMapEntry* FrameMessageEntries();
+    // The lobby and the room window fill the client area less one pixel all round.
+    void RecalcLayout();
+    // Makes the room window for `room` when there is none (-1 when it cannot be created), then
+    // shows it in place of the lobby.
+    int CreateRoomWindow(CClientRoomObject* room);
+    void ShowRoom();
+    // out := text with the banned words starred.
+    void MaskBannedWords(std::u16string* out, const char16_t* text) const;
+    // The media engine's decoded-picture callback: hands the picture to the window attached to
+    // the stream (without waiting), or drops it. Which thread calls: the video thread.
+    static void OnDecodedVideoFrame(DWORD userId, DecodedPicture* picture, void* context, void* window);
+    // True when the frame's message map has an entry for the message.
+    static bool MapHandles(UINT message);
+
+    void OnTrayShow();
+    void OnTrayHide();
+    void OnTrayExit();
+    LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLoginFailed(WPARAM wParam, LPARAM lParam);
+    void MoveChild(CWnd* child, const RECT& client);
+    void CheckMaximizeButtons(BOOL checked);
+    void ShakeStep();
+
+    // ---- room entry (frame_room_entry.cpp) ----
+    static const MsgMapEntry* RoomEntryMessageEntries();
+    // Leaves the open room: the microphone, the leave request (`sendLeave` 1), the lobby shown,
+    // the media manager, the wait window and the room window gone; the room stage becomes 0.
+    void LeaveRoom(int sendLeave);
+    void ShowWaitWindow();
+    void HideWaitWindow();
+    // Opens the room connection; false when the connect request fails.
+    bool ConnectRoomServer(DWORD address, WORD port);
+    void SendRoomLogin();
+    // The room window, the media manager and the first room requests once the server accepted
+    // the entry; -1 when a piece is missing.
+    int SetUpRoom();
+    LRESULT OnNetConnectResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomConnectLost(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomLoginOk(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomEntered(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomEnterRefused(WPARAM wParam, LPARAM lParam);
+    LRESULT OnResumePendingRoom(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomEvent740D(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUserEnterRoom(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomDisconnected(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomDisconnected005(WPARAM wParam, LPARAM lParam);
+    // The room password check: true when the entry may go on (no window needed, or the right
+    // password typed).
+    bool CheckRoomPassword(DWORD ownerId, const std::u16string& password);
+    // Wait window, connect, and the failure box when the connect request fails.
+    void ConnectStep(DWORD address, WORD port);
+    void OnReconnectTimeout();
+    // The box with the room rules link, and the plain box captioned with the application name.
+    void ShowRulesBox(const char16_t* text);
+    void ShowPlainBox(const char16_t* text);
+
+    // ---- the room's chat (frame_room_chat.cpp) ----
+    static const MsgMapEntry* RoomChatMessageEntries();
+
+    // ---- rights and room administration (frame_room_admin.cpp) ----
+    static const MsgMapEntry* RoomAdminMessageEntries();
+
+    // ---- gifts, money, effects, votes and games (frame_gifts.cpp) ----
+    static const MsgMapEntry* GiftMessageEntries();
+
+    // ---- user events, notices and commands (frame_user_events.cpp) ----
+    static const MsgMapEntry* UserEventMessageEntries();
+
+    // ---- microphone, private video calls and media settings (frame_media.cpp) ----
+    // A call request to `targetId` (kind 1, action "2"); `extra` (the room id) travels as the
+    // caller value. Nothing for 0, without the own user, or to the own member.
+    void RequestVideoCall(DWORD targetId, DWORD extra);
+    // The same with kind 3 and the action code (3 with "2": the member stops sending).
+    void SendVideoCallSignal(DWORD targetId, DWORD extra, int actionCode);
+    static const MsgMapEntry* MediaMessageEntries();
+    LRESULT OnVideoCallRequest(WPARAM wParam, LPARAM lParam);
+    // wParam 0 accepts the clicked call (result 0), anything else refuses it (result 1); the
+    // record stays its sender's.
+    LRESULT OnVideoCallAccept(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMicStateChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMediaServersChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMediaSetVideoDevice(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMediaSetPlayback(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMediaSetClosed(WPARAM wParam, LPARAM lParam);
+    LRESULT OnChatInput7457(WPARAM wParam, LPARAM lParam);
+    LRESULT OnChatInput7458(WPARAM wParam, LPARAM lParam);
+    void OnIncomingVideoCall(VideoCallRecord& record);
+    bool IsOpenRoom(DWORD roomId) const;
+    void AppendPrivateLine(const std::u16string& html);
+    // Sends the own media to the caller: the send set, then the camera and the microphone when on.
+    void StartSendingTo(DWORD callerId);
+
+    // An entry asked for while another room was open: resumed once the server answered the leave.
+    struct PendingRoom {
+        int flag = 0;
+        DWORD roomId = 0;
+        DWORD ownerId = 0;
+        DWORD address = 0;
+        WORD port = 0;
+        std::u16string password;
+    };
+
+    // 1 from a treat until timer 101121 fires.
+    BYTE m_treatThrottle = 0;
+    // 1 while the room window is hidden behind the lobby.
+    int m_roomHidden = 1;
+    // The window shake's step counter and state.
+    int m_shakeTick = 1;
+    int m_shaking = 0;
+    int m_uploadFailures = 0;
+
+    std::vector<std::u16string> m_videoDevices;
+    CWndWaitToJoinRoom* m_waitWindow = nullptr;
+    CWndRoomPasswd* m_roomPasswd = nullptr;
+    std::u16string m_roomPassword;
+    DWORD m_roomId = 0;
+    PendingRoom m_pending;
+    ChatLineRecord* m_hintRecord = nullptr;
+    CWndMainRoom* m_roomWindow = nullptr;
+    CWebNavMenu m_navMenu;
+    CClientMediaManager* m_mediaManager = nullptr;
+    CWndLobby m_lobby{this};
+    CTrayIcon m_trayIcon;
+    CMenuEx m_trayMenu;
+    CBannedWords m_bannedWords;
+};

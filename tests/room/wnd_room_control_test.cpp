@@ -1,0 +1,230 @@
+// The room control bar inside the room window of a real main frame (room_window_fixture.h): its
+// microphone menu, management button, balances, recharge address, web navigation menu and icon
+// explanation window.
+#include "room_window_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace roomwindowtest;
+
+// The bar's tests: the room window's fixture under a name of their own.
+class RoomControlTest : public RoomWindowTest { };
+
+// fontconfig keeps one-time caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+TEST_F(RoomControlTest, BalancesAreShownAndReadBack)
+{
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    CWndRoomControl& bar = room->RoomControl();
+    bar.ShowMoney(5000);
+    bar.ShowGiftMoney(120);
+    EXPECT_EQ(bar.GetDlgItem(CWndRoomControl::kMoneyField)->GetWindowText(), u"5000");
+    EXPECT_EQ(bar.GetDlgItem(CWndRoomControl::kGiftMoneyField)->GetWindowText(), u"120");
+    EXPECT_EQ(bar.GetShownMoney(), 5000);
+    EXPECT_EQ(bar.GetShownGiftMoney(), 120);
+    struct Case {
+        const char16_t* text;
+        int value;
+    };
+    const Case cases[] = {{u"0", 0},
+                          {u"12a", -1},
+                          {u"", -1},
+                          {u"-5", -1},
+                          {u" 7", -1},
+                          {u"007", 7},
+                          {u"2147483647", 2147483647},
+                          {u"2147483648", -1},
+                          {u"99999999999", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plat::Utf16ToUtf8(c.text));
+        bar.GetDlgItem(CWndRoomControl::kMoneyField)->SetWindowText(c.text);
+        bar.GetDlgItem(CWndRoomControl::kGiftMoneyField)->SetWindowText(c.text);
+        EXPECT_EQ(bar.GetShownMoney(), c.value);
+        EXPECT_EQ(bar.GetShownGiftMoney(), c.value);
+    }
+    CWndRoomControl unmade;
+    EXPECT_EQ(unmade.GetShownMoney(), -1);
+    unmade.ShowMoney(5);  // no window: nothing
+}
+
+TEST_F(RoomControlTest, RechargeOpensTheAddressWithTheIdPasswordDigestAndRoom)
+{
+    const fs::path opened = InstallOpener();
+
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    const std::string page = plat::Utf16ToUtf8(g_clientSettings.rechargePage);
+    ASSERT_FALSE(page.empty());
+    Click(room->RoomControl().GetSafeHwnd(), CWndRoomControl::kRechargeButton);
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return !Lines(opened).empty(); }, 5000));
+    const std::vector<std::string> expected{page + "&nuserid=1001&cpassword=" + Md5Hex("secret") + "&roomid=3001"};
+    EXPECT_EQ(Lines(opened), expected);
+}
+
+TEST_F(RoomControlTest, TheMicrophoneMenuChecksTheOwnSeatAndRefusesWhatIsNotAllowed)
+{
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    CWndRoomControl& bar = room->RoomControl();
+    const HMENU menu = bar.MicMenu().GetSafeHmenu();
+    EXPECT_EQ(GetMenuItemCount(menu), 4);
+    CRefPtr<CUserObject> seat(new CUserObject(1001));
+    ASSERT_EQ(m_room->AddUser(0x1, seat), 0);
+
+    // The menu opens with its bottom on the button's top, "上公麦" checked; Enter on it.
+    RECT button{};
+    bar.GetDlgItem(CWndRoomControl::kMicButton)->GetWindowRect(&button);
+    bool checked = false;
+    RECT popup{};
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(plat::ui::PumpUntil([] { return !plat::ui::OpenMenuWindows().empty(); }, 5000));
+        const HWND window = plat::ui::OpenMenuWindows().front();
+        GetWindowRect(window, &popup);
+        checked = (GetMenuState(menu, CWndRoomControl::kItemPublicMic, MF_BYCOMMAND) & MF_CHECKED) != 0;
+        QWidget* w = plat::ui::WidgetForWindow(window);
+        QTest::keyClick(w, Qt::Key_Down);
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    Click(bar.GetSafeHwnd(), CWndRoomControl::kMicButton);
+    plat::ui::PumpMessages();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(popup.left, button.left);
+    EXPECT_EQ(popup.bottom, button.top);
+    EXPECT_EQ(bar.MicRequests(), 0);
+    EXPECT_NE(PrivateText(room).find("您已经在公麦上了!"), std::string::npos);
+
+    // Kind by kind, as the commands of the menu's items arrive.
+    struct Case {
+        int level;
+        std::uint32_t roomFlags;
+        UINT command;
+        const char* line;  // null: handed to the frame
+    };
+    const Case cases[] = {
+        {2, kRoomFlagFreeMic, 34466, nullptr},                     // private: right 12
+        {2, kRoomFlagFreeMic, 34468, "对不起,您没有权限!"},        // friend: right 69 missing
+        {2, 0, 34466, "房间当前禁止上麦，请与导播或管理员联系!"},  // no free microphone
+        {2, 0, 34469, nullptr},                                    // leaving needs nothing
+        {4, 0, 34466, nullptr},                                    // right 57: any room
+        {1, kRoomFlagFreeMic, 34466, "对不起,您没有权限!"},        // a guest has no right 12
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Own()->level = c.level;
+        m_room->flags = c.roomFlags;
+        const int before = bar.MicRequests();
+        ASSERT_TRUE(chattest::ResetPane(*room->ChatWindow()->GetPrivatePane()));
+        bar.SendMessage(WM_COMMAND, c.command);
+        if (c.line) {
+            EXPECT_EQ(bar.MicRequests(), before);
+            EXPECT_NE(PrivateText(room).find(c.line), std::string::npos);
+        } else {
+            EXPECT_EQ(bar.MicRequests(), before + 1);
+            EXPECT_EQ(bar.LastMicKind(), static_cast<int>(c.command) - 34465);
+        }
+    }
+}
+
+TEST_F(RoomControlTest, TheManagementDialogStaysAfterAClosedRunAndGoesWithTheRoom)
+{
+    Own()->level = 4;  // right 29
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    CWndRoomControl& bar = room->RoomControl();
+    m_room->roomword1 = 77;
+    m_room->shorttext = u"pw";
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = plat::ui::PumpUntil([&] { return bar.RoomManagerDialog() && bar.RoomManagerDialog()->IsModal(); }, 5000);
+        if (ran) Click(bar.RoomManagerDialog()->GetSafeHwnd(), 1063);
+    });
+    Click(bar.GetSafeHwnd(), CWndRoomControl::kManageButton);
+    EXPECT_TRUE(ran);
+    EXPECT_NE(bar.RoomManagerDialog(), nullptr);
+    EXPECT_EQ(bar.Properties().roomId, 3001u);
+    EXPECT_EQ(bar.Properties().value2, 77u);
+    EXPECT_EQ(bar.Properties().password, u"pw");
+    EXPECT_EQ(bar.Properties().roomName, u"大厅");
+
+    // The room closes while the dialog runs: its loop ends with 0 and the dialog goes after.
+    // (Opened the way the frame opens it when the chat input asks.)
+    ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = plat::ui::PumpUntil([&] { return bar.RoomManagerDialog() && bar.RoomManagerDialog()->IsModal(); }, 5000);
+        if (ran) room->CloseRoom();
+    });
+    bar.OnRoomManage();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(bar.RoomManagerDialog(), nullptr);
+    EXPECT_EQ(room->ChatWindow(), nullptr);
+    EXPECT_EQ(room->RoomObject(), nullptr);
+}
+
+TEST_F(RoomControlTest, WithoutRight29TheManagementButtonGivesTheRefusalLine)
+{
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    Click(room->RoomControl().GetSafeHwnd(), CWndRoomControl::kManageButton);
+    EXPECT_EQ(room->RoomControl().RoomManagerDialog(), nullptr);
+    EXPECT_NE(PrivateText(room).find("对不起,您没有权限!"), std::string::npos);
+}
+
+TEST_F(RoomControlTest, TheNavigationMenuOpensCentredUnderItsButtonAndItsCommandsOpenTheCaptionsLinks)
+{
+    const fs::path opened = InstallOpener();
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    CWndRoomControl& bar = room->RoomControl();
+    // Without entries the button shows nothing.
+    Click(bar.GetSafeHwnd(), CWndRoomControl::kWebNavButton);
+    EXPECT_TRUE(plat::ui::OpenMenuWindows().empty());
+
+    const fs::path file = m_dir / "webnavigate.xml";
+    ASSERT_EQ(std::system((std::string(ORMA_PYTHON) + " " + ORMA_ROOM_NAV_MENU_FILE + " " + file.string()).c_str()), 0);
+    ASSERT_EQ(Inside(*m_frame).NavMenu().LoadFromXml(plat::Utf8ToUtf16(file.string())), 1);
+
+    RECT button{};
+    bar.GetDlgItem(CWndRoomControl::kWebNavButton)->GetWindowRect(&button);
+    RECT popup{};
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(plat::ui::PumpUntil([] { return !plat::ui::OpenMenuWindows().empty(); }, 5000));
+        const HWND window = plat::ui::OpenMenuWindows().front();
+        GetWindowRect(window, &popup);
+        QWidget* w = plat::ui::WidgetForWindow(window);
+        QTest::keyClick(w, Qt::Key_Down);
+        QTest::keyClick(w, Qt::Key_Return);  // "首页", command 8000
+    });
+    Click(bar.GetSafeHwnd(), CWndRoomControl::kWebNavButton);
+    plat::ui::PumpMessages();
+    const int width = popup.right - popup.left;
+    EXPECT_EQ(popup.left, (button.left + button.right) / 2 - width / 2);
+    EXPECT_EQ(popup.top, button.bottom);
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return Lines(opened).size() == 1; }, 5000));
+
+    // Sub-entry 5 of entry 1; an entry or a position that does not exist opens nothing.
+    for (UINT command : {9105u, 9106u, 8007u, 9300u}) bar.SendMessage(WM_COMMAND, command);
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return Lines(opened).size() >= 2; }, 5000));
+    plat::ui::PumpMessages();
+    const std::vector<std::string> expected{"http://127.0.0.1:8/home", "http://127.0.0.1:8/sub/5"};
+    EXPECT_EQ(Lines(opened), expected);
+}
+
+TEST_F(RoomControlTest, TheIconButtonRunsTheIconExplanationWindow)
+{
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    CWndRoomControl& bar = room->RoomControl();
+    bool modal = false;
+    ClickIntoModal(bar.GetSafeHwnd(), CWndRoomControl::kIconButton, bar.IconExplainWindow(), [&](HWND window) {
+        modal = bar.IconExplainWindow().IsModal() && bar.IconExplainWindow().GetSkinWindowID() == 1111;
+        Click(window, CWndIcoExplain::kCloseButton);
+    });
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(bar.IconExplainWindow().GetSafeHwnd(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// The main frame's test fixture: the generated skin and the session set up once per program, a
+// manual process clock per test, and a frame that writes down what it receives.
+#pragma once
+
+#include "app/config_values.h"
+#include "app/frame_messages.h"
+#include "frame_test_access.h"
+#include "platform/base/clock.h"
+#include "platform/ui/ui_loop.h"
+#include "platform/ui/web/web_engine.h"
+#include "session/client_application.h"
+#include "session/user_object.h"
+#include "shell/frame/main_frame.h"
+#include "skinui/skinkit/skin_loader.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace mainframetest {
+
+// The frame with every message it receives written down.
+class RecordingFrame : public CMainFrame {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PICTURE_UPLOAD) uploads.emplace_back(wParam, lParam);
+        if (message == WM_MOVE) ++moves;
+        if (message == WM_TIMER) timers.push_back(wParam);
+        if (message == WM_ROOM_CONNECT_LOST) ++losses;
+        if (message == WM_ROOM_OP_FAILED) opFailures.emplace_back(wParam, lParam);
+        if (message >= 0x7400 && message <= 0x74FF) {
+            received.push_back(Received{message, wParam, lParam});
+            // A question's answer, written through its address.
+            if (const auto it = answers.find(message); it != answers.end() && wParam) {
+                *reinterpret_cast<DWORD*>(wParam) = it->second;
+                return 0;
+            }
+        }
+        // A test that opens the room connection itself keeps the frame from logging in on it.
+        if (message == WM_NET_CONNECT_RESULT && ignoreGreetings) return 0;
+        return CMainFrame::WindowProc(message, wParam, lParam);
+    }
+    bool ignoreGreetings = false;
+    std::vector<std::pair<WPARAM, LPARAM>> uploads;
+    int moves = 0;
+    int losses = 0;                                     // room connection losses the frame heard
+    std::vector<UINT_PTR> timers;                       // ids, one per expiry
+    std::vector<std::pair<WPARAM, LPARAM>> opFailures;  // WM_ROOM_OP_FAILED
+    struct Received {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Received> received;  // every message of the 0x74xx family
+    std::map<UINT, DWORD> answers;   // what the frame answers a question with (else its own)
+};
+
+// The client as start-up leaves it, once per test process: the web engine prepared before the
+// application (the lobby's panes and the room window's chat panes are web views), the skin, the
+// session and the configuration values.
+inline void StartClientForTests()
+{
+    static int argc = 1;
+    static char name[] = "main-frame-test";
+    static char* argv[] = {name, nullptr};
+    plat::ui::web::PrepareWebEngine();
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    plat::ui::InstallMessagePump();
+    ASSERT_EQ(SkinKit::SetSkinPath(), 0);
+    CClientApplication* session = CClientApplication::GetInstance();
+    ASSERT_NE(session, nullptr);
+    session->Init();
+    ASSERT_NE(session->OwnUser(), nullptr);
+    LoadConfigDb();
+}
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { StartClientForTests(); }
+    // The session's socket threads end before the process's globals go.
+    static void TearDownTestSuite() { CClientApplication::GetInstance()->Shutdown(); }
+    void SetUp() override
+    {
+        CUserObject* own = CClientApplication::GetInstance()->OwnUser();
+        own->userid = 1001;
+        own->nickname = u"爱丽丝";
+        // No navigation download unless a test asks for one (it would outlive a test that
+        // does not wait for it).
+        own->nettype = 2;
+    }
+    // A frame as CreateMainFrame makes it.
+    std::unique_ptr<RecordingFrame> MakeFrame()
+    {
+        auto frame = std::make_unique<RecordingFrame>();
+        EXPECT_TRUE(frame->Create(128, 0x860B0000, nullptr));
+        frame->ShowWindow(SW_SHOW);
+        plat::ui::PumpMessages();
+        return frame;
+    }
+    static RECT InClient(HWND parent, HWND child)
+    {
+        RECT r{};
+        GetWindowRect(child, &r);
+        POINT a{r.left, r.top}, b{r.right, r.bottom};
+        ScreenToClient(parent, &a);
+        ScreenToClient(parent, &b);
+        return RECT{a.x, a.y, b.x, b.y};
+    }
+    static bool Same(const RECT& a, const RECT& b)
+    {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    }
+    // Moves the manual clock in steps of 10 ms, serving the frame's timers at each.
+    void Advance(std::uint64_t ms)
+    {
+        for (std::uint64_t done = 0; done < ms; done += 10) {
+            m_clock.Advance(10);
+            plat::ui::PumpMessages();
+        }
+    }
+
+    plat::ManualClock m_clock;
+    plat::ScopedClock m_scoped{m_clock};
+};
+
+}  // namespace mainframetest
