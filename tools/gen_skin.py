@@ -643,7 +643,28 @@ def draw_face(cv, win, ctl, state):
     if ctl["keys"].get("round"):
         draw_disc(cv, (x0, y0, x1, y1), BUTTON[state][0], BUTTON[state][1])
         return
-    if kind in ("PUSHBUTTON", "SPIN"):
+    if kind == "SPIN":
+        # Two arrow buttons: above each other (up, down), or side by side (left, right).
+        face, border = BUTTON[state]
+        vertical = str(ctl["keys"].get("IsVertical", "0")) == "1"
+        if vertical:
+            mid = (y0 + y1) // 2
+            halves = ((x0, y0, x1, mid), (x0, mid, x1, y1))
+        else:
+            mid = (x0 + x1) // 2
+            halves = ((x0, y0, mid, y1), (mid, y0, x1, y1))
+        for i, (a0, b0, a1, b1) in enumerate(halves):
+            cv.fill(a0, b0, a1, b1, face)
+            cv.frame(a0, b0, a1, b1, border)
+            cx, cy = (a0 + a1) // 2, (b0 + b1) // 2
+            for d in range(3):
+                if vertical:
+                    y = cy - 1 + d if i == 0 else cy + 1 - d
+                    cv.fill(cx - d, y, cx + d + 1, y + 1, border)
+                else:
+                    x = cx - 1 + d if i == 0 else cx + 1 - d
+                    cv.fill(x, cy - d, x + 1, cy + d + 1, border)
+    elif kind == "PUSHBUTTON":
         face, border = BUTTON[state]
         cv.fill(x0, y0, x1, y1, face)
         cv.frame(x0, y0, x1, y1, border)

@@ -3,7 +3,7 @@
 //
 // Usage: skinviewer <window id or IDs name> [--skin <skin folder>] [--modal] [--size WxH]
 //                   [--shot <file.png>] [--log] [--browser <address>]
-//        skinviewer --demo panes [--size WxH] [--shot <file.png>]
+//        skinviewer --demo panes|lists [--skin <skin folder>] [--size WxH] [--shot <file.png>]
 //   --skin   the folder holding main.skin and Resource.h (default: the skin beside the program)
 //   --modal  runs the window as a modal dialog and prints "DoModal <result>" when it ends
 //   --size   resizes the window after its creation (the window's limits still apply)
@@ -17,6 +17,9 @@
 //            cancelled there (nothing else happens for them, as in the program)
 //   --demo panes  two panes with a split bar, an animated picture and a rich edit, in a window of
 //            their own (480 x 360 unless --size says otherwise)
+//   --demo lists  the small skinned controls (sliders, spin, progress bar, hot key, IP field) right
+//            of the place the list takes, with the skin's images (640 x 420 unless --size says
+//            otherwise)
 // The window ends with its IDOK or IDCANCEL command (Enter, Esc) or when it is closed. Its self-drawn
 // scroll bars get a range of 0..99 with a page of 30, and scroll it as an owner would, so they can
 // be tried.
@@ -27,6 +30,8 @@
 #include "platform/ui/web/web_engine.h"
 #include "platform/ui/window_internal.h"
 #include "skinui/panes_demo.h"
+#include "skinui/skin_wnd.h"
+#include "skinui/small_controls_demo.h"
 #include "skinui/skinkit/skin_base_wnd.h"
 #include "skinui/skinkit/skin_loader.h"
 #include "skinui/skinkit/skin_scroll_bar_ex.h"
@@ -285,11 +290,48 @@ private:
     std::unique_ptr<CWndWebBrowser> m_pane;
 };
 
-// ---- the panes demo's window ------------------------------------------------------------------
+// ---- the lists demo ---------------------------------------------------------------------------
+// The lists demo's pane: the list's place at the top left, the small controls to its right.
+class ListsDemoPane : public CSkinWnd {
+public:
+    static constexpr int kListWidth = 400;
+    static constexpr int kMargin = 10;
+
+    static CWnd* Build(HWND parent)
+    {
+        auto* pane = new ListsDemoPane;
+        CRect client;
+        ::GetClientRect(parent, &client);
+        if (!pane->Create(CWnd::FromHandle(parent), 4200) ||
+            !pane->m_controls.Build(
+                pane, CRect(kListWidth + kMargin, kMargin, client.right - kMargin, client.bottom - kMargin))) {
+            if (pane->GetSafeHwnd())
+                pane->DestroyWindow();
+            else
+                delete pane;
+            return nullptr;
+        }
+        pane->MoveWindow(0, 0, client.Width(), client.Height(), FALSE);
+        return pane;
+    }
+    void OnDraw(CDC* dc, const CRect& clip) override
+    {
+        HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+        FillRect(dc->GetSafeHdc(), &clip, face);
+    }
+
+protected:
+    void PostNcDestroy() override { delete this; }
+
+private:
+    CSmallControlsDemo m_controls;
+};
+
+// ---- the demos' window ------------------------------------------------------------------------
 struct DemoWindow {
     const Options* options = nullptr;
     HWND hwnd = nullptr;
-    CPanesDemo* demo = nullptr;
+    CWnd* demo = nullptr;
     bool shotSaved = false;
 };
 DemoWindow g_demo;
@@ -319,23 +361,28 @@ LRESULT DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-int RunPanesDemo(const Options& options)
+int RunDemo(const Options& options)
 {
+    const bool lists = options.demo == "lists";
     WNDCLASSW wc{};
     wc.lpfnWndProc = &DemoProc;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = u"SkinViewerPanesDemo";
+    wc.lpszClassName = u"SkinViewerDemo";
     RegisterClassW(&wc);
-    const int width = options.width > 0 ? options.width : 480;
-    const int height = options.height > 0 ? options.height : 360;
+    const int width = options.width > 0 ? options.width : lists ? 640 : 480;
+    const int height = options.height > 0 ? options.height : lists ? 420 : 360;
     g_demo.options = &options;
-    g_demo.hwnd = CreateWindowExW(0, wc.lpszClassName, u"面板演示", WS_POPUP | WS_CLIPCHILDREN, 0, 0, width, height,
-                                  nullptr, nullptr, nullptr, nullptr);
+    g_demo.hwnd = CreateWindowExW(0, wc.lpszClassName, lists ? u"列表演示" : u"面板演示", WS_POPUP | WS_CLIPCHILDREN, 0,
+                                  0, width, height, nullptr, nullptr, nullptr, nullptr);
     if (!g_demo.hwnd) return 1;
-    g_demo.demo = BuildPanesDemo(g_demo.hwnd);
+    if (lists) {
+        g_demo.demo = ListsDemoPane::Build(g_demo.hwnd);
+    } else {
+        g_demo.demo = BuildPanesDemo(g_demo.hwnd);
+    }
     if (!g_demo.demo) {
-        std::fprintf(stderr, "skinviewer: the panes demo could not be made\n");
+        std::fprintf(stderr, "skinviewer: the %s demo could not be made\n", options.demo.c_str());
         DestroyWindow(g_demo.hwnd);
         return 1;
     }
@@ -352,7 +399,7 @@ int Usage(const char* program)
     std::fprintf(stderr,
                  "usage: %s <window id or IDs name> [--skin <skin folder>] [--modal] [--size WxH] "
                  "[--shot <file.png>] [--log] [--browser <address>]\n"
-                 "       %s --demo panes [--size WxH] [--shot <file.png>]\n",
+                 "       %s --demo panes|lists [--skin <skin folder>] [--size WxH] [--shot <file.png>]\n",
                  program, program);
     return 2;
 }
@@ -379,7 +426,7 @@ bool ParseArguments(int argc, char** argv, Options* o)
         } else if (a == "--browser") {
             if (!next(&o->browser) || o->browser.empty()) return false;
         } else if (a == "--demo") {
-            if (!next(&o->demo) || o->demo != "panes") return false;
+            if (!next(&o->demo) || (o->demo != "panes" && o->demo != "lists")) return false;
         } else if (a == "--modal") {
             o->modal = true;
         } else if (a == "--log") {
@@ -390,7 +437,8 @@ bool ParseArguments(int argc, char** argv, Options* o)
             return false;
         }
     }
-    if (!o->demo.empty()) return o->window.empty() && o->browser.empty() && !o->modal;
+    if (!o->demo.empty())
+        return o->window.empty() && o->browser.empty() && !o->modal && (o->demo == "lists" || o->skinFolder.empty());
     return !o->window.empty();
 }
 
@@ -418,8 +466,8 @@ int main(int argc, char** argv)
     if (!options.browser.empty()) plat::ui::web::PrepareWebEngine();
     QApplication app(argc, argv);
     plat::ui::InstallMessagePump();
-    if (!options.demo.empty()) {
-        const int status = RunPanesDemo(options);
+    if (options.demo == "panes") {
+        const int status = RunDemo(options);
         plat::ui::PumpMessages();
         return status;
     }
@@ -430,6 +478,13 @@ int main(int argc, char** argv)
     if (loaded != SkinKit::kSkinOk) {
         std::fprintf(stderr, "skinviewer: the skin did not load (%d)\n", loaded);
         return 1;
+    }
+    if (options.demo == "lists") {
+        // The lists demo shows the skin's images.
+        const int status = RunDemo(options);
+        plat::ui::PumpMessages();
+        SkinKit::ReleaseSkin();
+        return status;
     }
     const int id = WindowIdOf(options.window);
     if (id < 0) {

@@ -2,7 +2,8 @@
 // input: the spin's pushed half while the up-down counts, the progress bar's fill as a percentage
 // against a reference drawn with the same text routine (positions past either end, a step past the
 // end of the int range, a vertical bar, the frame), the hot key's picture under its text, the IP
-// address fields' parts of the picture and their release. Then the creators through tiny skins:
+// address fields' parts of the picture and their release; every control with no, tiny and huge
+// pictures at tiny sizes. Then the creators through tiny skins:
 // the styles read back from the windows, the resize-point notice, the images of every image mode,
 // the progress bar's pictures and fonts, and the gallery window that gives everything back.
 #include "skin_window_fixture.h"
@@ -413,6 +414,113 @@ TEST_F(SmallControlsTest, TheIpFieldsLetGoOfTheirWindowsAndEachPictureGoesOnce)
         if (parent.GetSafeHwnd()) parent.DestroyWindow();
         plat::ui::PumpMessages();
         EXPECT_EQ(plat::GdiLiveObjects(plat::GdiObjectType::Bitmap), bitmaps);
+    }
+}
+
+// ---- odd pictures and sizes ---------------------------------------------------------------------
+
+// A picture of one colour made without a pixel loop (the large ones would be slow otherwise);
+// null for an empty size.
+HBITMAP Flat(SIZE size, COLORREF colour)
+{
+    if (size.cx <= 0 || size.cy <= 0) return nullptr;
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, size.cx, size.cy);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, size.cx, size.cy};
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return bitmap;
+}
+
+// Every control of the six with no pictures, one-pixel pictures and pictures far larger than the
+// control, at one pixel, a few pixels and a usual size, painted and used with the mouse: each shows
+// a picture of its client's size, the largest pictures cover it, and nothing is left behind.
+TEST_F(SmallControlsTest, OddPicturesAndSizesGiveASanePicture)
+{
+    constexpr COLORREF kFace = RGB(30, 160, 90);
+    const SIZE pictures[] = {{0, 0}, {1, 1}, {900, 500}};
+    const SIZE sizes[] = {{1, 1}, {4, 4}, {120, 24}};
+    for (const SIZE picture : pictures) {
+        for (const SIZE size : sizes) {
+            SCOPED_TRACE(std::to_string(picture.cx) + " picture on " + std::to_string(size.cx) + " x " +
+                         std::to_string(size.cy));
+            const CRect place(10, 10, 10 + size.cx, 10 + size.cy);
+            auto flat = [&] { return Flat(picture, kFace); };
+            auto sane = [&](CWnd& c, bool covered) {
+                const HWND h = c.GetSafeHwnd();
+                RECT client{};
+                GetClientRect(h, &client);
+                const QImage shown = WindowPicture(h);
+                if (client.right > 0 && client.bottom > 0) {
+                    EXPECT_EQ(shown.width(), client.right);
+                    EXPECT_EQ(shown.height(), client.bottom);
+                }
+                WholeWindow(h);
+                // A picture larger than the control covers its corner.
+                if (covered && picture.cx > size.cx && client.right > 0 && client.bottom > 0) {
+                    EXPECT_EQ(shown.pixel(0, 0), Q(kFace));
+                }
+                const POINT middle{client.right / 2, client.bottom / 2};
+                LeftPress(h, At(h, middle.x, middle.y));
+                MouseMoveTo(h, At(h, middle.x + 50, middle.y + 50), true);
+                LeftRelease(h, At(h, middle.x + 50, middle.y + 50));
+                WindowPicture(h);
+            };
+
+            m_spin = std::make_unique<CSkinSpinButtonCtrl>();
+            ASSERT_TRUE(m_spin->Create(WS_VISIBLE, place, &m_owner, 81));
+            m_spin->SetBitmaps(flat(), flat(), flat(), flat());
+            sane(*m_spin, false);
+            m_spin.reset();
+
+            for (const DWORD style : {DWORD{0}, DWORD{PBS_VERTICAL}}) {
+                m_progress = std::make_unique<CSkinProgressCtrl>();
+                ASSERT_TRUE(m_progress->Create(WS_VISIBLE | style, place, &m_owner, 90));
+                m_progress->SetBitmaps(flat(), flat());
+                m_progress->SetBarBitmaps(flat(), flat());
+                m_progress->SetPos(50);
+                sane(*m_progress, false);
+                m_progress.reset();
+            }
+
+            m_hotKey = std::make_unique<CSkinHotKeyCtrl>();
+            ASSERT_TRUE(m_hotKey->Create(WS_VISIBLE, place, &m_owner, 92));
+            m_hotKey->SetBitmaps(flat(), flat());
+            sane(*m_hotKey, true);
+            m_hotKey.reset();
+
+            m_address = std::make_unique<CSkinIPAddressCtrl>();
+            ASSERT_TRUE(m_address->Create(WS_VISIBLE, place, &m_owner, 93));
+            m_address->SetBitmaps(flat(), flat());
+            sane(*m_address, false);
+            m_address.reset();
+
+            for (const DWORD style : {DWORD{0}, DWORD{TBS_VERT}}) {
+                CSliderCtrlEx ex;
+                ASSERT_TRUE(ex.Create(WS_VISIBLE | style, place, &m_owner, 94));
+                ex.SetBitmaps(flat(), flat(), flat(), flat());
+                ex.SetThumbBitmaps(flat(), flat(), flat(), flat());
+                ex.SetUseMark(TRUE);
+                ex.SetPos(50);
+                sane(ex, false);
+                EXPECT_GE(ex.GetPos(), 0);
+                EXPECT_LE(ex.GetPos(), 100);
+                ex.DestroyWindow();
+
+                CSkinSliderCtrl skinned;
+                ASSERT_TRUE(skinned.Create(WS_VISIBLE | style, place, &m_owner, 95));
+                skinned.SetBitmaps(flat(), flat());
+                skinned.SetMarkBitmap(flat());
+                skinned.SetThumbBitmaps(flat(), flat(), flat(), flat());
+                skinned.SetUseMark(TRUE);
+                sane(skinned, false);
+                skinned.DestroyWindow();
+            }
+        }
     }
 }
 
