@@ -29,6 +29,10 @@
 #include <string>
 #include <vector>
 
+// The font library keeps the fallback fonts it matched for the gallery's Chinese captions until the
+// process ends; they are not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace {
 
 using namespace skinwin;
