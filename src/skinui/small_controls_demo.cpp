@@ -112,10 +112,9 @@ CSmallControlsDemo::~CSmallControlsDemo()
     if (m_font) DeleteObject(m_font);
 }
 
-BOOL CSmallControlsDemo::Build(CWnd* parent, const CRect& area)
+BOOL CSmallControlsDemo::Build(CWnd* parent, const CRect& area, COLORREF background)
 {
     if (!parent || area.Width() < kLeastWidth || area.Height() < kLeastHeight) return FALSE;
-    const COLORREF background = GetSysColor(COLOR_BTNFACE);
     LOGFONTW lf{};
     lf.lfHeight = -12;
     lf.lfCharSet = GB2312_CHARSET;

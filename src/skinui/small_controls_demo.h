@@ -37,9 +37,11 @@ public:
     CSmallControlsDemo& operator=(const CSmallControlsDemo&) = delete;
 
     // Makes the controls as children of `parent` inside `area` (parent client coordinates), at
-    // most 240 wide. The parent reflects its children's notifications, as the program's panes do.
-    // FALSE when a control cannot be made or the area is smaller than the least room.
-    BOOL Build(CWnd* parent, const CRect& area);
+    // most 240 wide. The parent reflects its children's notifications, as the program's panes do;
+    // `background` is the colour the sliders' pictures show around their channels (the parent's
+    // face, so they blend in). FALSE when a control cannot be made or the area is smaller than the
+    // least room.
+    BOOL Build(CWnd* parent, const CRect& area, COLORREF background);
 
     SkinKit::CSliderCtrlEx& SliderEx() { return m_sliderEx; }
     SkinKit::CSkinSliderCtrl& Slider() { return m_slider; }

@@ -304,7 +304,8 @@ public:
         ::GetClientRect(parent, &client);
         if (!pane->Create(CWnd::FromHandle(parent), 4200) ||
             !pane->m_controls.Build(
-                pane, CRect(kListWidth + kMargin, kMargin, client.right - kMargin, client.bottom - kMargin))) {
+                pane, CRect(kListWidth + kMargin, kMargin, client.right - kMargin, client.bottom - kMargin),
+                GetSysColor(COLOR_BTNFACE))) {
             if (pane->GetSafeHwnd())
                 pane->DestroyWindow();
             else

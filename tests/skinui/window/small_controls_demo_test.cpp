@@ -48,7 +48,7 @@ protected:
 TEST_F(SmallControlsDemoTest, TheColumnShowsEachControlInItsPlace)
 {
     const CRect area(410, 10, 630, 410);
-    ASSERT_TRUE(m_demo->Build(m_pane.get(), area));
+    ASSERT_TRUE(m_demo->Build(m_pane.get(), area, RGB(210, 225, 245)));
     plat::ui::PumpMessages();
     const HWND pane = m_pane->GetSafeHwnd();
     CSmallControlsDemo& d = *m_demo;
@@ -92,6 +92,7 @@ TEST_F(SmallControlsDemoTest, TheColumnShowsEachControlInItsPlace)
     EXPECT_EQ(slider.pixel(thumb.left / 2, middle), BitmapImage(channel[1]).pixel(thumb.left / 2, middle)) << "mark";
     const int after = (thumb.right + slider.width()) / 2;
     EXPECT_EQ(slider.pixel(after, middle), BitmapImage(channel[0]).pixel(after, middle)) << "channel";
+    EXPECT_EQ(slider.pixel(after, 1), qRgb(210, 225, 245)) << "the parent's face around the channel";
 
     // The progress bar: the skin's fill over the left half, the background over the right half
     // outside the text, and the text darkening the middle.
@@ -128,8 +129,8 @@ TEST_F(SmallControlsDemoTest, TheColumnShowsEachControlInItsPlace)
 
 TEST_F(SmallControlsDemoTest, TooLittleRoomIsAClearFailure)
 {
-    EXPECT_FALSE(m_demo->Build(m_pane.get(), CRect(410, 10, 450, 40)));
-    EXPECT_FALSE(m_demo->Build(nullptr, CRect(410, 10, 630, 410)));
+    EXPECT_FALSE(m_demo->Build(m_pane.get(), CRect(410, 10, 450, 40), RGB(0, 0, 0)));
+    EXPECT_FALSE(m_demo->Build(nullptr, CRect(410, 10, 630, 410), RGB(0, 0, 0)));
     EXPECT_EQ(m_demo->SliderEx().GetSafeHwnd(), nullptr);
 }
 
