@@ -42,6 +42,10 @@ FIELD = [(WHITE, (132, 148, 174)), (WHITE, (58, 118, 204)), (WHITE, (38, 78, 148
 TITLE_BUTTON = [(TITLE, (200, 214, 236)), (TITLE_LIGHT, WHITE), ((40, 70, 120), WHITE),
                 (TITLE, (120, 140, 170))]
 STATE_NAMES = ("N", "H", "S", "D")
+# The self-drawn slider's channel per background (N, H, S, D): channel, mark, disabled mark,
+# disabled channel; face, border.
+SLIDER_CHANNEL = [(WHITE, (132, 148, 174)), (TITLE_LIGHT, TITLE), ((176, 184, 198), (150, 156, 168)),
+                  ((232, 232, 232), (170, 170, 170))]
 
 
 class Canvas:
@@ -283,7 +287,8 @@ WINDOWS = [
         CHK(1069, "IDC_VIDEO_MUTE", (122, 4, 18, 18), "", ToolTips="静音", UseToolTip=1),
         CHK(1070, "IDC_VIDEO_OFF", (144, 4, 18, 18), "", ToolTips="关闭视频", UseToolTip=1),
         CHK(1073, "IDC_VIDEO_ENLARGE", (166, 4, 18, 18), "", ToolTips="放大", UseToolTip=1),
-        C("PROGRESS", 1071, "IDC_VIDEO_LEVEL", (7, 178, 150, 12), "", IsShowText=0),
+        C("PROGRESS", 1071, "IDC_VIDEO_LEVEL", (7, 178, 150, 12), "", IsShowText=0,
+          Thumb="ctl_progress_bar.bmp"),
         B(1068, "IDC_VIDEO_CLOSE", (166, 176, 16, 16), "", glyph="close"),
         ST(1074, "IDC_VIDEO_AREA", (7, 27, 176, 144), "", video=1),
     ], point=(95, 99)),
@@ -512,7 +517,7 @@ GALLERY = [
         ED(1005, "IDC_G_EDIT", (10, 68, 140, 24)),
         CB(1006, "IDC_G_COMBOBOX", (160, 68, 140, 24), ComboStyle=2),
         C("SPIN", 1007, "IDC_G_SPIN", (304, 68, 18, 24), "", Alignment="RIGHT", IsVertical=1),
-        C("PROGRESS", 1008, "IDC_G_PROGRESS", (330, 72, 140, 16), ""),
+        C("PROGRESS", 1008, "IDC_G_PROGRESS", (330, 72, 140, 16), "", Thumb="ctl_progress_bar.bmp"),
         C("SLIDER", 1009, "IDC_G_SLIDER", (10, 100, 140, 22), "", ThumbN="ctl_thumb_n.bmp",
           ThumbH="ctl_thumb_h.bmp", ThumbS="ctl_thumb_s.bmp", ThumbD="ctl_thumb_d.bmp"),
         C("HOTKEY", 1010, "IDC_G_HOTKEY", (160, 100, 140, 22), "", FontN=FONT_UI),
@@ -638,7 +643,28 @@ def draw_face(cv, win, ctl, state):
     if ctl["keys"].get("round"):
         draw_disc(cv, (x0, y0, x1, y1), BUTTON[state][0], BUTTON[state][1])
         return
-    if kind in ("PUSHBUTTON", "SPIN"):
+    if kind == "SPIN":
+        # Two arrow buttons: above each other (up, down), or side by side (left, right).
+        face, border = BUTTON[state]
+        vertical = str(ctl["keys"].get("IsVertical", "0")) == "1"
+        if vertical:
+            mid = (y0 + y1) // 2
+            halves = ((x0, y0, x1, mid), (x0, mid, x1, y1))
+        else:
+            mid = (x0 + x1) // 2
+            halves = ((x0, y0, mid, y1), (mid, y0, x1, y1))
+        for i, (a0, b0, a1, b1) in enumerate(halves):
+            cv.fill(a0, b0, a1, b1, face)
+            cv.frame(a0, b0, a1, b1, border)
+            cx, cy = (a0 + a1) // 2, (b0 + b1) // 2
+            for d in range(3):
+                if vertical:
+                    y = cy - 1 + d if i == 0 else cy + 1 - d
+                    cv.fill(cx - d, y, cx + d + 1, y + 1, border)
+                else:
+                    x = cx - 1 + d if i == 0 else cx + 1 - d
+                    cv.fill(x, cy - d, x + 1, cy + d + 1, border)
+    elif kind == "PUSHBUTTON":
         face, border = BUTTON[state]
         cv.fill(x0, y0, x1, y1, face)
         cv.frame(x0, y0, x1, y1, border)
@@ -669,6 +695,13 @@ def draw_face(cv, win, ctl, state):
         if kind == "PROGRESS" or kind == "SCROLLBAREX":
             cv.fill(x0, y0, x1, y1, face)
             cv.frame(x0, y0, x1, y1, border)
+        elif kind == "SLIDEREX":
+            # The self-drawn slider cuts its channel from the normal background, its mark (the
+            # channel filled up to the thumb) from the highlighted one, the disabled mark from the
+            # selected one and the disabled channel from the disabled one.
+            face, border = SLIDER_CHANNEL[state]
+            cv.fill(x0, mid - 2, x1, mid + 2, face)
+            cv.frame(x0, mid - 2, x1, mid + 2, border)
         else:
             cv.fill(x0, mid - 2, x1, mid + 2, face)
             cv.frame(x0, mid - 2, x1, mid + 2, border)
@@ -774,6 +807,13 @@ def separate_images():
         imgs["ctl_thm_%s.bmp" % st.lower()] = cv.bmp()
     cv = Canvas(2, 22, FRAME)
     imgs["ctl_header_sep.bmp"] = cv.bmp()
+    # The progress bar's fill: as high as the level meter's client area, lighter at the top (a
+    # vertical bar takes the top row).
+    cv = Canvas(24, 10, (64, 168, 88))
+    for y, colour in enumerate(((150, 220, 160), (120, 206, 136), (96, 192, 112))):
+        cv.fill(0, y, 24, y + 1, colour)
+    cv.fill(0, 9, 24, 10, (40, 128, 60))
+    imgs["ctl_progress_bar.bmp"] = cv.bmp()
     imgs.update(split_toggle_images())
     return imgs
 

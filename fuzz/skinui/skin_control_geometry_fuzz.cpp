@@ -7,10 +7,12 @@
 //
 // Cases: 0 the self-drawn scroll bar's parts and drag step; 1 the skinned list's header height
 // scaled from the skin's resolution to the screen's; 2 the tooltip text of the skinned list cut to
-// the tip's buffer. Another control's arithmetic is one more function in kCases.
+// the tip's buffer; 3 the self-drawn slider's thumb, click and drag. Another control's arithmetic
+// is one more function in kCases.
 #include "platform/base/text.h"
 #include "skinui/skinkit/skin_list_ctrl.h"
 #include "skinui/skinkit/skin_scroll_bar_ex.h"
+#include "skinui/skinkit/skin_slider_ctrl_ex.h"
 
 #include <algorithm>
 #include <climits>
@@ -213,8 +215,85 @@ void ToolTipText(Input& in)
     }
 }
 
+// ---- case 3: the self-drawn slider -------------------------------------------------------------
+
+Wide SliderSize(int v) { return std::clamp(v, 0, SkinKit::kSliderCoordinateLimit); }
+Wide SliderPoint(Wide v)
+{
+    return std::clamp<Wide>(v, -SkinKit::kSliderCoordinateLimit, SkinKit::kSliderCoordinateLimit);
+}
+
+void SliderGeometry(Input& in)
+{
+    SkinKit::SliderMetrics m;
+    m.minimum = in.Number();
+    m.maximum = in.Number();
+    m.length = in.Byte() < 240 ? in.Small(0, 255) : in.Number();
+    m.thumbLength = in.Byte() < 200 ? in.Small(0, 30) : in.Number();
+    m.startMargin = in.Byte() < 200 ? in.Small(0, 20) : in.Number();
+    m.endMargin = in.Byte() < 200 ? in.Small(0, 20) : in.Number();
+    m.vertical = (in.Byte() & 1) != 0;
+    const Wide first = SliderSize(m.startMargin);
+    const Wide track = SliderSize(m.length) - SliderSize(m.thumbLength) - first - SliderSize(m.endMargin);
+    Check(SkinKit::SliderTrackLength(m) == track);
+    const Wide lo = std::min(m.minimum, m.maximum);
+    const Wide hi = std::max(m.minimum, m.maximum);
+    const Wide span = static_cast<Wide>(m.maximum) - m.minimum;
+
+    while (!in.Empty()) {
+        const int position = in.Number();
+        // The thumb as the formula places it, taken in 128 bits.
+        const int start = SkinKit::SliderThumbStart(m, position);
+        Wide want = 0;
+        if (span != 0) {
+            const Wide from =
+                m.vertical ? static_cast<Wide>(m.maximum) - position : static_cast<Wide>(position) - m.minimum;
+            want = track <= 0 ? first : from * track / span + first;
+        }
+        Check(start == SliderPoint(want));
+        // A position of the range keeps the thumb on the track.
+        if (span != 0 && track > 0 && position >= lo && position <= hi) Check(start >= first && start <= first + track);
+
+        // A press on the channel: inside the range, or nothing moved without a track.
+        const int point = in.Byte() < 128 ? in.Small(0, 255) - 20 : in.Number();
+        const int click = SkinKit::SliderClickPosition(m, position, point);
+        if (track <= 0) {
+            Check(click == position);
+        } else {
+            const Wide centre = static_cast<Wide>(start) + SliderSize(m.thumbLength) / 2;
+            const Wide delta = (SliderPoint(point) - centre) * span / track;
+            Check(click == std::clamp<Wide>(m.vertical ? position - delta : position + delta, lo, hi));
+        }
+
+        // A drag from that thumb: inside the range, the thumb between the margins.
+        const int offset = in.Byte() < 128 ? in.Small(0, 255) - 128 : in.Number();
+        int shown = 0;
+        const int drag = SkinKit::SliderDragPosition(m, position, start, offset, &shown);
+        if (track <= 0) {
+            Check(drag == position);
+            Check(shown == start);
+        } else {
+            Check(drag >= lo && drag <= hi);
+            const Wide at = std::clamp<Wide>(SliderPoint(start) + offset, first, first + track);
+            Check(shown == at);
+            if (at > first && at < first + track) {
+                const Wide delta = (at - SliderPoint(start)) * span / track;
+                Check(drag == std::clamp<Wide>(m.vertical ? position - delta : position + delta, lo, hi));
+                // Where nothing moved, the position stays.
+                if (offset == 0 && position >= lo && position <= hi) Check(drag == position);
+            }
+        }
+
+        // The scroll message's words.
+        const WPARAM words = SkinKit::SliderScrollParam(drag, click);
+        Check(words <= 0xFFFFFFFFu);
+        Check(static_cast<short>(HIWORD(words)) == static_cast<short>(drag & 0xFFFF));
+        Check(static_cast<short>(LOWORD(words)) == static_cast<short>(click & 0xFFFF));
+    }
+}
+
 using Case = void (*)(Input&);
-constexpr Case kCases[] = {&ScrollBarGeometry, &HeaderHeight, &ToolTipText};
+constexpr Case kCases[] = {&ScrollBarGeometry, &HeaderHeight, &ToolTipText, &SliderGeometry};
 
 }  // namespace
 

@@ -134,10 +134,11 @@ BOOL CListsDemo::BuildList()
 
 void CListsDemo::AddSmallControls(const CRect& area)
 {
-    // The right-hand column is left to the small skinned controls: a SLIDEREX with its mark and
-    // thumb, a SLIDER, a spin on an edit, a progress bar at 50%, a hot key and an IP field, made
-    // here inside `area` (demo client coordinates), as members of the demo.
-    (void)area;
+    // The right-hand column holds the small skinned controls: a SLIDEREX with its mark and thumb, a
+    // SLIDER, a spin on an edit, a progress bar at 50%, a hot key and an IP field. The sliders'
+    // pictures blend into the pale wash the demo paints behind them. A column too small for them
+    // stays empty: the list is the demo's main part.
+    m_small.Build(this, area, RGB(226, 236, 248));
 }
 
 void CListsDemo::OnDraw(CDC* dc, const CRect& clip)

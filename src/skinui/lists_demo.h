@@ -10,6 +10,7 @@
 #include "skinui/skin_wnd.h"
 #include "skinui/skinkit/skin_list_ctrl.h"
 #include "skinui/skinkit/skin_scroll_bar_ex.h"
+#include "skinui/small_controls_demo.h"
 
 #include <functional>
 
@@ -65,6 +66,7 @@ private:
     HIMAGELIST m_icons = nullptr;
     HFONT m_font = nullptr;
     HBITMAP m_picture = nullptr;  // the demo's skin picture at its client size
+    CSmallControlsDemo m_small;
 };
 
 // Builds the lists demo into `parent` (a window of the caller's), over its whole client area; the

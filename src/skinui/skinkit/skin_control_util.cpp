@@ -1,6 +1,10 @@
 #include "skinui/skinkit/skin_control_util.h"
 
+#include "skinui/skinkit/skin_draw.h"
+#include "skinui/skinkit/skin_loader.h"
 #include "skinui/skinkit/skin_messages.h"
+
+#include <algorithm>
 
 namespace SkinKit {
 
@@ -32,6 +36,47 @@ POINT ParentResizingPoint(const CWnd* control)
     const int x = static_cast<int>(::SendMessageW(parent, WM_GET_RESIZING_POINT, 1, reinterpret_cast<LPARAM>(self)));
     const int y = static_cast<int>(::SendMessageW(parent, WM_GET_RESIZING_POINT, 2, reinterpret_cast<LPARAM>(self)));
     return POINT{x - r.left, y - r.top};
+}
+
+POINT ClientOriginInWindow(const CWnd* control)
+{
+    RECT window{};
+    control->GetWindowRect(&window);
+    POINT origin{0, 0};
+    control->ClientToScreen(&origin);
+    return POINT{origin.x - window.left, origin.y - window.top};
+}
+
+void DrawWindowPicturePart(HDC dest, int x, int y, const RECT& part, HBITMAP picture, const CWnd* control, bool stretch)
+{
+    if (!dest || !picture) return;
+    HBITMAP fitted = nullptr;
+    HBITMAP use = picture;
+    if (stretch) {
+        RECT window{};
+        control->GetWindowRect(&window);
+        const POINT point = ParentResizingPoint(control);
+        if (CreateResizedBitmap(picture, &fitted, point.x, point.y, window.right - window.left,
+                                window.bottom - window.top) == 0) {
+            use = fitted;
+        }
+    }
+    int pw = 0, ph = 0;
+    if (GetBitmapSize(use, &pw, &ph) == 0) {
+        const int left = std::max<int>(part.left, 0);
+        const int top = std::max<int>(part.top, 0);
+        const int right = std::min<int>(part.right, pw);
+        const int bottom = std::min<int>(part.bottom, ph);
+        if (right > left && bottom > top) {
+            HDC src = CreateCompatibleDC(dest);
+            HGDIOBJ was = SelectObject(src, use);
+            BitBlt(dest, x + (left - part.left), y + (top - part.top), right - left, bottom - top, src, left, top,
+                   SRCCOPY);
+            SelectObject(src, was);
+            DeleteDC(src);
+        }
+    }
+    if (fitted) DeleteObject(fitted);
 }
 
 void AfterPosChangedInLayeredParent(CWnd* control, const WINDOWPOS* pos)

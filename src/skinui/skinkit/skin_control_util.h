@@ -14,6 +14,14 @@ void ReplaceBitmap(HBITMAP& held, HBITMAP next);
 POINT ParentResizingPoint(const CWnd* control);
 // The control's window rectangle in its parent's client coordinates.
 RECT RectInParent(const CWnd* control);
+// Where the control's client area starts in its window (the width of its frame), in window
+// coordinates.
+POINT ClientOriginInWindow(const CWnd* control);
+// Copies `part` (window coordinates) of the control's picture to (x, y) of `dest`: the picture as
+// it is, or, with `stretch`, fitted to the window's size around the parent's resize point first.
+// Nothing is read beyond the picture; what lies beyond it is left as it was.
+void DrawWindowPicturePart(HDC dest, int x, int y, const RECT& part, HBITMAP picture, const CWnd* control,
+                           bool stretch);
 // After WM_WINDOWPOSCHANGED of the control itself inside a layered parent: a shown control
 // repaints itself, a hidden one has the parent repaint (and erase) the area it leaves.
 void AfterPosChangedInLayeredParent(CWnd* control, const WINDOWPOS* pos);

@@ -18,12 +18,12 @@ struct CreatorEntry {
 std::vector<CreatorEntry>& Creators()
 {
     static std::vector<CreatorEntry> table = {
-        {u"PUSHBUTTON", &CreatePushButton}, {u"CHECK", &CreateCheckBox}, {u"RADIO", &CreateRadioButton},
-        {u"COMBOBOX", &CreateComboBox},     {u"EDIT", &CreateEdit},      {u"SLIDER", &CreateNone},
-        {u"STATIC", &CreateStatic},         {u"PROGRESS", &CreateNone},  {u"SPIN", &CreateNone},
-        {u"HOTKEY", &CreateNone},           {u"IPADDRESS", &CreateNone}, {u"SLIDEREX", &CreateNone},
-        {u"LISTCTRL", &CreateListCtrl},     {u"TREECTRL", &CreateNone},  {u"SCROLLBAREX", &CreateScrollBarEx},
-        {u"THUMBNAIL", &CreateNone},        {u"TREELIST", &CreateNone},  {u"RICHEDIT", &CreateNone},
+        {u"PUSHBUTTON", &CreatePushButton}, {u"CHECK", &CreateCheckBox},      {u"RADIO", &CreateRadioButton},
+        {u"COMBOBOX", &CreateComboBox},     {u"EDIT", &CreateEdit},           {u"SLIDER", &CreateSlider},
+        {u"STATIC", &CreateStatic},         {u"PROGRESS", &CreateProgress},   {u"SPIN", &CreateSpin},
+        {u"HOTKEY", &CreateHotKey},         {u"IPADDRESS", &CreateIPAddress}, {u"SLIDEREX", &CreateSliderEx},
+        {u"LISTCTRL", &CreateListCtrl},     {u"TREECTRL", &CreateNone},       {u"SCROLLBAREX", &CreateScrollBarEx},
+        {u"THUMBNAIL", &CreateNone},        {u"TREELIST", &CreateNone},       {u"RICHEDIT", &CreateNone},
         {u"HTMLCTRL", &CreateNone},
     };
     return table;

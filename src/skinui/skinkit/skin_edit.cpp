@@ -4,8 +4,22 @@
 #include "skinui/skinkit/skin_draw.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace SkinKit {
+
+namespace {
+// A field of an IP address control lays its brush this far up and left, lined up with the
+// control's picture, which starts under the control's frame.
+constexpr int kAddressFieldShift = 2;
+
+bool InAddressField(HWND edit)
+{
+    char16_t parentClass[32] = {};
+    GetClassNameW(::GetParent(edit), parentClass, 32);
+    return std::u16string_view(parentClass) == u"SysIPAddress32";
+}
+}  // namespace
 
 struct CSkinEdit::State {
     int reserved = 0;
@@ -112,8 +126,12 @@ void CSkinEdit::BuildBrush()
     if (m_hWnd && s.images[0] && client.right > 0 && client.bottom > 0) {
         POINT point{s.pointX, s.pointY};
         if (s.pointFromParent) point = ParentResizingPoint(this);
+        // The shifted brush of an address field reaches that far past the field: its picture does
+        // too, so the field's last columns and rows show the picture rather than its start again.
+        const int reach = InAddressField(m_hWnd) ? kAddressFieldShift : 0;
         HBITMAP picture = nullptr;
-        if (CreateResizedBitmap(s.images[0], &picture, point.x, point.y, client.right, client.bottom) == 0) {
+        if (CreateResizedBitmap(s.images[0], &picture, point.x, point.y, client.right + reach, client.bottom + reach) ==
+            0) {
             next = CreatePatternBrush(picture);
             DeleteObject(picture);
         }
@@ -126,11 +144,9 @@ void CSkinEdit::BuildBrush()
 HBRUSH CSkinEdit::CtlColor(CDC* dc, UINT)
 {
     const State& s = *m_state;
-    char16_t parentClass[32] = {};
-    GetClassNameW(::GetParent(m_hWnd), parentClass, 32);
     // Inside an IP address field the edit's brush lines up with the parent's picture.
-    const bool inAddress = std::u16string_view(parentClass) == u"SysIPAddress32";
-    SetBrushOrgEx(dc->GetSafeHdc(), inAddress ? -2 : 0, inAddress ? -2 : 0, nullptr);
+    const int shift = InAddressField(m_hWnd) ? -kAddressFieldShift : 0;
+    SetBrushOrgEx(dc->GetSafeHdc(), shift, shift, nullptr);
     dc->SetBkMode(TRANSPARENT);
     dc->SetBkColor(s.backgroundColour);
     dc->SetTextColor(s.textColour);

@@ -4,6 +4,7 @@
 
 #include "skinui/skinkit/skin_draw.h"
 #include "skinui/skinkit/skin_loader.h"
+#include "skinui/skinkit/skin_messages.h"
 
 #include <algorithm>
 #include <climits>
@@ -166,6 +167,48 @@ void LoadStateImages(const StateImageSource& source, int count, HBITMAP* images)
         names.resize(static_cast<std::size_t>(count), nullptr);
         LoadSeparateImages(names, images);
     }
+}
+
+DWORD SliderStyle(const SkinSliderRecord& r) { return WS_CHILD | CommonStyle(r) | (r.isVertical == 1 ? TBS_VERT : 0); }
+
+DWORD SliderExStyle(const SkinSliderRecord& r) { return WS_CHILD | CommonStyle(r) | (r.isVertical ? TBS_VERT : 0); }
+
+DWORD SpinStyle(const SkinSpinRecord& r)
+{
+    DWORD style = CommonStyle(r) | TabStop(r.isTabStop);
+    if (r.isVertical == 0) style |= UDS_HORZ;
+    if (r.isAutoBuddy) style |= UDS_AUTOBUDDY;
+    if (r.isSetBuddyInt) style |= UDS_SETBUDDYINT;
+    if (r.isNoThousands) style |= UDS_NOTHOUSANDS;
+    if (r.isWrap) style |= UDS_WRAP;
+    if (r.isArrowKeys) style |= UDS_ARROWKEYS;
+    if (r.isHotTrack) style |= UDS_HOTTRACK;
+    if (r.alignment == 1) style |= UDS_ALIGNLEFT;
+    if (r.alignment == 2) style |= UDS_ALIGNRIGHT;
+    return style;
+}
+
+DWORD ProgressStyle(const SkinProgressRecord& r)
+{
+    return WS_CHILD | CommonStyle(r) | (r.isVertical == 1 ? PBS_VERTICAL : 0);
+}
+
+DWORD HotKeyStyle(const SkinHotKeyRecord& r) { return WS_CHILD | CommonStyle(r); }
+
+LRESULT TellCrossesResizingPoint(CWnd* window, CWnd* control, const RECT& rect)
+{
+    RECT asked = rect;
+    const LRESULT crosses = window->SendMessage(WM_RECT_CROSSES_RESIZING_POINT, reinterpret_cast<WPARAM>(&asked), 0);
+    if (control->GetSafeHwnd()) control->SendMessage(WM_SET_CROSSES_RESIZING_POINT, static_cast<WPARAM>(crosses), 0);
+    return crosses;
+}
+
+bool ControlRectInRange(const RECT& r)
+{
+    for (LONG v : {r.left, r.top, r.right, r.bottom}) {
+        if (v < -kMaxControlCoordinate || v > kMaxControlCoordinate) return false;
+    }
+    return true;
 }
 
 CreatedControl CreateNone(const SkinControlRecord&, CSkinBaseWnd*, const SkinBackgrounds&) { return {}; }

@@ -96,6 +96,39 @@ CreatedControl CreateScrollBarEx(const SkinControlRecord& record, CSkinBaseWnd* 
 DWORD ListCtrlStyle(const SkinListCtrlRecord& record);
 CreatedControl CreateListCtrl(const SkinControlRecord& record, CSkinBaseWnd* parent,
                               const SkinBackgrounds& backgrounds);
+// ---- sliders, spin, progress, hot key and IP address ----------------------------------------
+// WS_CHILD, the common flags and TBS_VERT: "SLIDER" for IsVertical 1, "SLIDEREX" for any other
+// value than 0.
+DWORD SliderStyle(const SkinSliderRecord& record);
+DWORD SliderExStyle(const SkinSliderRecord& record);
+// The common flags, WS_TABSTOP and the up-down flags (UDS_HORZ for IsVertical 0, the alignment).
+DWORD SpinStyle(const SkinSpinRecord& record);
+// WS_CHILD, the common flags and PBS_VERTICAL for IsVertical 1.
+DWORD ProgressStyle(const SkinProgressRecord& record);
+DWORD HotKeyStyle(const SkinHotKeyRecord& record);
+// The resize-point notice: asks the window whether `rect` (its client coordinates) crosses its
+// resize point (WM_RECT_CROSSES_RESIZING_POINT) and tells the control the answer
+// (WM_SET_CROSSES_RESIZING_POINT), which it returns.
+LRESULT TellCrossesResizingPoint(CWnd* window, CWnd* control, const RECT& rect);
+// The creators of "SLIDER" (CSkinSliderCtrl, its normal and disabled channel), "SLIDEREX"
+// (CSliderCtrlEx: channel, mark, disabled mark, disabled channel, cut from the window's BkN, BkH,
+// BkS and BkD in mode 1, which alone also loads the thumb files), "SPIN" (CSkinSpinButtonCtrl, four
+// pictures), "PROGRESS" (CSkinProgressCtrl: two backgrounds, the file Thumb twice as the normal and
+// the disabled bar, IsShowText, a text font from FontN and no second one), "HOTKEY"
+// (CSkinHotKeyCtrl) and "IPADDRESS" (CSkinIPAddressCtrl), two pictures each. The sliders, the
+// progress bar and the hot key field get the resize-point notice.
+CreatedControl CreateSlider(const SkinControlRecord& record, CSkinBaseWnd* parent, const SkinBackgrounds& backgrounds);
+CreatedControl CreateSliderEx(const SkinControlRecord& record, CSkinBaseWnd* parent,
+                              const SkinBackgrounds& backgrounds);
+CreatedControl CreateSpin(const SkinControlRecord& record, CSkinBaseWnd* parent, const SkinBackgrounds& backgrounds);
+CreatedControl CreateProgress(const SkinControlRecord& record, CSkinBaseWnd* parent,
+                              const SkinBackgrounds& backgrounds);
+CreatedControl CreateHotKey(const SkinControlRecord& record, CSkinBaseWnd* parent, const SkinBackgrounds& backgrounds);
+CreatedControl CreateIPAddress(const SkinControlRecord& record, CSkinBaseWnd* parent,
+                               const SkinBackgrounds& backgrounds);
+// Whether every coordinate of a record's rectangle lies within +/-kMaxControlCoordinate.
+bool ControlRectInRange(const RECT& rect);
+
 // The types whose controls come with later work: no control.
 CreatedControl CreateNone(const SkinControlRecord& record, CSkinBaseWnd* parent, const SkinBackgrounds& backgrounds);
 

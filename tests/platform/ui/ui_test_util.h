@@ -6,6 +6,8 @@
 #include "platform/ui/window_internal.h"
 #include "platform/ui/winuser.h"
 
+#include "paint_counter.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -122,27 +124,6 @@ inline HWND BeginWindowTest(int x, int y, int width, int height, DWORD exStyle =
     CurrentHandler() = nullptr;
     return LogParent(x, y, width, height, exStyle, style);
 }
-
-// Counts the Qt paint events a widget gets while the counter lives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
-    ~PaintCounter() override
-    {
-        if (m_widget) m_widget->removeEventFilter(this);
-    }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_widget;
-};
 
 // The end of a window test: the handler goes, the parent is destroyed, queued work runs, and no
 // window or device context is left behind.

@@ -76,8 +76,9 @@ TEST_F(SkinBaseWndTest, EveryGeneratedWindowTakesItsBackgroundsSize)
         // One control per section of the types this library makes.
         std::size_t sections = 0;
         for (const auto& entry : record.controls) {
-            for (const char16_t* k :
-                 {u"PUSHBUTTON", u"CHECK", u"RADIO", u"STATIC", u"EDIT", u"COMBOBOX", u"SCROLLBAREX", u"LISTCTRL"})
+            for (const char16_t* k : {u"PUSHBUTTON", u"CHECK", u"RADIO", u"STATIC", u"EDIT", u"COMBOBOX", u"SLIDER",
+                                      u"SLIDEREX", u"SPIN", u"PROGRESS", u"HOTKEY", u"IPADDRESS", u"SCROLLBAREX",
+                                      u"LISTCTRL"})
                 sections += entry->keyword == k;
         }
         EXPECT_EQ(wnd.LayoutRecords().size(), sections) << id;
