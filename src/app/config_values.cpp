@@ -76,7 +76,10 @@ bool InitResourceManager(const std::u16string& acceptText, int networkLine)
     mgr->GetServerLines(g_serverLines);
     mgr->GetClientSettings(g_clientSettings);
 
-    SessionClientSettings& session = CClientApplication::GetInstance()->Settings();
+    // No session once the exit has deleted it: there is nobody to hand the settings to.
+    CClientApplication* app = CClientApplication::GetInstance();
+    if (!app) return true;
+    SessionClientSettings& session = app->Settings();
     session.imageServerHost = std::u16string(FieldText(g_clientSettings.imageServerHost));
     session.imageServerPort = g_clientSettings.imageServerPort;
     session.snapshotIntervalMinutes = g_clientSettings.snapshotMinutes;

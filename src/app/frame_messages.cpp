@@ -2,6 +2,8 @@
 // says.
 #include "app/frame_messages.h"
 
+#include <string>
+
 namespace mainframe {
 
 const char* HandlingDescription(Handling handling)
@@ -31,6 +33,10 @@ void FreeFrameMessageRecord(UINT number, WPARAM wParam, LPARAM lParam)
     case Record::SessionRecord: FreeSessionRecord(number, wParam, lParam); break;
     case Record::HeapText:
     case Record::TextUnlessShown: delete[] reinterpret_cast<char16_t*>(record); break;
+    case Record::HeapStrings:
+        if (row->recordIn != RecordIn::LParam) delete reinterpret_cast<std::u16string*>(wParam);
+        if (row->recordIn != RecordIn::WParam) delete reinterpret_cast<std::u16string*>(lParam);
+        break;
     case Record::None:
     case Record::NotOwned: break;
     }

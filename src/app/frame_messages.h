@@ -120,9 +120,10 @@ enum class Record : std::uint8_t {
     HeapText,         // 0 or a heap char16_t[] freed by the receiver
     TextUnlessShown,  // a heap char16_t[] the receiver frees when it does not keep it for showing
     NotOwned,         // a pointer the receiver never frees: the sender's record, an out flag, an object
+    HeapStrings,      // 0 or a heap std::u16string in each parameter named, freed by the receiver
 };
 
-enum class RecordIn : std::uint8_t { Neither, WParam, LParam };
+enum class RecordIn : std::uint8_t { Neither, WParam, LParam, Both };
 
 // What acts on a message.
 enum class Handling : std::uint8_t {
@@ -348,8 +349,8 @@ inline constexpr MessageRow kMessageTable[] = {
              "152-byte treat record", SessionRecord, LParam, GiftsAndGames),
     ORMA_ROW(WM_SERVER_RECORD_745F, "WM_SERVER_RECORD_745F", MainFrame, ORMA_SESSION("0x1075"), Posted, "0",
              "136-byte record", SessionRecord, LParam, UserEvents),
-    ORMA_ROW(0x7460, "WM_REG_DONE", LoginWindow, "the registration window", SentOrPosted,
-             "as the login window takes it", "as the login window takes it", None, Neither, OtherWindow),
+    ORMA_ROW(0x7460, "WM_REG_DONE", LoginWindow, "the registration window, on its page's registration link", Posted,
+             "the new account", "its password", HeapStrings, Both, OtherWindow),
     ORMA_ROW(0x7461, "WM_WAKE_MODAL_LOOP", UiThread, "the login window, so that the skinned modal loop returns", Posted,
              "0", "0", None, Neither, OtherWindow),
     ORMA_ROW(WM_MUTE_LIFTED, "WM_MUTE_LIFTED", MainFrame, ORMA_SESSION("0x107C"), Posted, "0", "12-byte record",

@@ -12,20 +12,43 @@
 #include "session/user_manager.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 CClientApplication* g_pClientApp = nullptr;
 
 CUserObject* SessionOwnUser() { return g_pClientApp ? g_pClientApp->OwnUser() : nullptr; }
 
+namespace {
+
+// The process-wide session and whether the exit has deleted it; guarded by the lock, so a window
+// on another thread never sees half of a creation or a deletion.
+std::mutex g_instanceLock;
+CClientApplication* g_instance = nullptr;
+bool g_instanceDeleted = false;
+
+}  // namespace
+
 CClientApplication* CClientApplication::GetInstance()
 {
-    static CClientApplication* const instance = [] {
-        auto* app = new CClientApplication;
-        g_pClientApp = app;
-        return app;
-    }();
-    return instance;
+    std::lock_guard<std::mutex> lock(g_instanceLock);
+    if (!g_instance && !g_instanceDeleted) {
+        g_instance = new (std::nothrow) CClientApplication;
+        g_pClientApp = g_instance;
+    }
+    return g_instance;
+}
+
+void CClientApplication::DeleteInstance()
+{
+    CClientApplication* gone = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_instanceLock);
+        gone = g_instance;
+        g_instance = nullptr;
+        g_instanceDeleted = true;
+    }
+    delete gone;
 }
 
 CClientApplication::CClientApplication() = default;
@@ -41,6 +64,10 @@ CClientApplication::~CClientApplication()
     delete m_pLoginConn;
     delete m_pRoomConn;
     delete m_pSocketService;
+    // A session deleted other than by DeleteInstance is not handed out again either: the next
+    // GetInstance makes a new one.
+    std::lock_guard<std::mutex> lock(g_instanceLock);
+    if (g_instance == this) g_instance = nullptr;
     if (g_pClientApp == this) g_pClientApp = nullptr;
 }
 

@@ -44,9 +44,12 @@ struct SessionClientSettings {
 
 class CClientApplication : public IApplication {
 public:
-    // The process-wide session, created on first use (a function static: created once, in a
-    // thread-safe way, and never re-created after the exit's Shutdown).
+    // The process-wide session, created on first use (once, in a thread-safe way); null once
+    // DeleteInstance has run: it is never made again.
     static CClientApplication* GetInstance();
+    // Deletes the process-wide session at the exit (g_pClientApp goes with it). Whoever calls it
+    // has stopped the session's threads first (Shutdown).
+    static void DeleteInstance();
 
     CClientApplication();
     ~CClientApplication() override;

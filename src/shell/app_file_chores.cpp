@@ -53,8 +53,8 @@ bool EndsWithTmp(const std::u16string& name)
 void ShowSystemError(DWORD code, const char16_t* caption)
 {
     char16_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<char16_t*>(&text), 0, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   code, 0, reinterpret_cast<char16_t*>(&text), 0, nullptr);
     MessageBoxW(nullptr, text ? text : u"", caption, MB_OK | MB_ICONERROR);
     LocalFree(text);
 }
@@ -105,10 +105,13 @@ void COrmaApp::MoveUpdatedFiles()
     const std::string oldUpdater = Real(folder + u"\\OMupdate_old.exe");
     const std::string updater = Real(folder + u"\\OMupdate.exe");
     const std::string newUpdater = Real(folder + u"\\OMupdate_new.exe");
-    if (plat::FileExists(oldUpdater) || plat::DirectoryExists(oldUpdater)) plat::DeleteFilePath(oldUpdater);
+    // The updater moved aside at an earlier start goes, whatever it is: a plain file, or what
+    // could not be deleted in its place then (a folder goes with what it holds; a link goes, never
+    // what it points at).
+    plat::RemoveTree(oldUpdater);
     if (plat::FileExists(newUpdater)) {
         // An updater that cannot be deleted (still running, or not a plain file) is moved aside
-        // and deleted at the next start.
+        // and removed at the next start.
         if (!plat::DeleteFilePath(updater)) plat::RenamePath(updater, oldUpdater);
         plat::RenamePath(newUpdater, updater);
     }
@@ -144,7 +147,8 @@ DWORD COrmaApp::ConvertUserSettingToUnicode()
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(source);
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
         return 0;
 
     // The whole file in one conversion: pieces converted one by one would split a two-byte

@@ -167,13 +167,13 @@ int COrmaApp::ExitInstance()
     Res_UnInitializeResMrg();
 
     // The session's worker threads deliver into the session's objects: they are stopped (with
-    // the image transfer and its work folders) before anything of the session goes, and the
-    // session object itself stays, so nothing can make a second one.
+    // the image transfer and its work folders) before anything of the session goes.
     TraceStartupStep(kExit, 6);
     if (g_pClientApp) g_pClientApp->Shutdown();
 
-    // The session object itself stays (step 6).
+    // Then the session object itself; none is made again after this.
     TraceStartupStep(kExit, 7);
+    CClientApplication::DeleteInstance();
 
     TraceStartupStep(kExit, 8);
     WSACleanup();

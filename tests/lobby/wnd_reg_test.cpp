@@ -4,6 +4,10 @@
 // the window, fills the account and password and logs in with the new account.
 #include "lobby/wnd_login.h"
 
+#include "app/frame_messages.h"
+#include "lobby/wnd_reg.h"
+#include "platform/msg/msg.h"
+
 #include "platform/base/ini.h"
 #include "platform/ui/web/web_browser.h"
 #include "skinui/web/wnd_web_browser.h"
@@ -86,6 +90,56 @@ TEST(Registration, TheTolsoftLinkLogsInWithTheNewAccount)
     EXPECT_EQ(Rss(world), u"1");
     EXPECT_TRUE(server.WaitLog("checkcode=ok account=newbie"));
     EXPECT_EQ(server.Received("login", 0x1002).size(), 1u);
+}
+
+// The account and password travel to the login window as the message table's row for WM_REG_DONE
+// says they do: made as the row names them and posted as the registration window posts them, the
+// login window takes both (fills them in and logs in with them) and frees them; posted to a login
+// window that is gone, the window layer frees both.
+TEST(Registration, TheRecordTheTableNamesIsTakenAndFreedByTheLoginWindow)
+{
+    using mainframe::Record;
+    using mainframe::RecordIn;
+    const mainframe::MessageRow* row = mainframe::FindMessage(WM_REG_DONE, mainframe::Receiver::LoginWindow);
+    ASSERT_NE(row, nullptr);
+    auto post = [row](HWND window) {
+        WPARAM account = 0;
+        LPARAM password = 0;
+        if (row->record == Record::HeapStrings) {
+            if (row->recordIn != RecordIn::LParam) account = reinterpret_cast<WPARAM>(new std::u16string(u"newbie"));
+            if (row->recordIn != RecordIn::WParam) password = reinterpret_cast<LPARAM>(new std::u16string(u"新密码1"));
+        }
+        return plat::PostMessageWithDeleters(
+            window, row->number, account, password, [](WPARAM p) { delete reinterpret_cast<std::u16string*>(p); },
+            [](LPARAM p) { delete reinterpret_cast<std::u16string*>(p); });
+    };
+
+    sessiontest::FakeServer server({"account newbie/password=新密码1", "account newbie/userid=1010",
+                                    "account newbie/username=newbie", "account newbie/nickname=Newbie",
+                                    "account newbie/level=2"});
+    ASSERT_TRUE(server.ok());
+    World world(server.loginPort(), true);
+    ASSERT_TRUE(world.ok());
+    CWndLogin login;
+    HWND window = nullptr;
+    std::u16string account, password;
+    const int result = RunModal(login, [&](HWND w) {
+        window = w;
+        ASSERT_TRUE(post(w));
+        ASSERT_TRUE(Pump([&] { return !Text(w, 1081).empty(); }, 10000)) << "nothing filled in";
+        account = Text(w, 1081);
+        password = Text(w, 1082);
+    });
+    EXPECT_EQ(account, u"newbie");
+    EXPECT_EQ(password, u"新密码1");
+    EXPECT_EQ(result, 1) << server.Log();
+    EXPECT_TRUE(server.WaitLog("checkcode=ok account=newbie"));
+
+    // The login window is gone: the layer frees what the row says the message carries.
+    ASSERT_FALSE(::IsWindow(window));
+    const std::size_t freedBefore = plat::FreedOwnedRecords();
+    EXPECT_FALSE(post(window));
+    EXPECT_EQ(plat::FreedOwnedRecords() - freedBefore, 2u);
 }
 
 TEST(Registration, LinkParsing)

@@ -82,8 +82,8 @@ TEST(FileChoresTest, RetireSetupInfo)
 {
     struct Case {
         const char* name;
-        const char16_t* rss;   // null: absent
-        std::int64_t sstm;     // 0: absent; otherwise seconds before now (negative: after)
+        const char16_t* rss;  // null: absent
+        std::int64_t sstm;    // 0: absent; otherwise seconds before now (negative: after)
         bool kept;
         const char16_t* rssAfter;
         std::optional<std::u16string> sstmAfter;
@@ -154,9 +154,10 @@ TEST(FileChoresTest, MoveUpdatedFiles)
 
         if (c.updaterIsFolder) {
             EXPECT_TRUE(fs::is_directory(m / "OMupdate_old.exe/inside"));
-        } else {
-            EXPECT_FALSE(fs::exists(m / "OMupdate_old.exe"));
+            // The next start removes what was moved aside.
+            COrmaApp::MoveUpdatedFiles();
         }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m / "OMupdate_old.exe")));
         if (c.newUpdater) {
             EXPECT_EQ(Read(m / "OMupdate.exe"), "new");
             EXPECT_FALSE(fs::exists(m / "OMupdate_new.exe"));
@@ -168,6 +169,32 @@ TEST(FileChoresTest, MoveUpdatedFiles)
         EXPECT_EQ(fs::exists(m / "Skins/Orma/IDW_WND_VIDEO_N.bmp"), pair);
         EXPECT_EQ(fs::exists(m / "resource/image/IDW_WND_VIDEO_H.bmp"), c.bitmapH && !pair);
         EXPECT_EQ(fs::exists(m / "resource/image/IDW_WND_VIDEO_N.bmp"), c.bitmapN && !pair);
+    }
+}
+
+// What an earlier start moved aside is removed at the next start whatever it is; a link goes
+// without what it points at.
+TEST(FileChoresTest, TheOldUpdaterGoesWhateverItIs)
+{
+    const char* const kinds[] = {"a plain file", "a folder with files in it", "a link to a folder elsewhere"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        ModuleFolder m;
+        ModuleFolder elsewhere;
+        const std::string old = m / "OMupdate_old.exe";
+        if (kind == kinds[0]) Write(old, "old");
+        if (kind == kinds[1]) {
+            Write(old + "/inside/OMupdate.exe", "locked");
+            Write(old + "/readme.txt", "x");
+        }
+        if (kind == kinds[2]) {
+            Write(elsewhere / "keep.txt", "kept");
+            fs::create_directory_symlink(elsewhere.path(), old);
+        }
+        plat::SetModuleFolder(m.path());
+        COrmaApp::MoveUpdatedFiles();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(old)));
+        EXPECT_EQ(Read(elsewhere / "keep.txt"), kind == kinds[2] ? "kept" : "");
     }
 }
 
@@ -231,8 +258,8 @@ TEST(FileChoresTest, ShouldShowMinorNotice)
         const char16_t* noRemind;  // null: absent
         bool show;
     };
-    for (const Case& c : {Case{u"1", false}, Case{u"5", false}, Case{u"0", true}, Case{nullptr, true},
-                          Case{u"-1", true}}) {
+    for (const Case& c :
+         {Case{u"1", false}, Case{u"5", false}, Case{u"0", true}, Case{nullptr, true}, Case{u"-1", true}}) {
         SCOPED_TRACE(c.noRemind ? plat::Utf16ToUtf8(c.noRemind) : "absent");
         ModuleFolder m;
         if (c.noRemind) SetKey(m, u"NoRemind", c.noRemind);
@@ -260,9 +287,9 @@ TEST(FileChoresTest, DeleteTempFilesOnlyInThePrivateFolder)
         bool deleted;
     };
     const Case cases[] = {
-        {"abo.tmp", false, true},   {"xbo-TMP", false, true},  {"bo.Tmp", false, true},
-        {"ABO.tmp", false, false},  {"bo.txt", false, false},  {"tmp", false, false},
-        {".bo.tmp", false, false},  {"bo.tmp", true, false},   {"abotmpx", false, false},
+        {"abo.tmp", false, true},  {"xbo-TMP", false, true}, {"bo.Tmp", false, true},
+        {"ABO.tmp", false, false}, {"bo.txt", false, false}, {"tmp", false, false},
+        {".bo.tmp", false, false}, {"bo.tmp", true, false},  {"abotmpx", false, false},
     };
     for (const Case& c : cases) {
         if (c.folder) {

@@ -13,6 +13,9 @@
 //                         that title and clicks its control `id` with real mouse events.
 //   ORMA_TEST_REPORT      a file that gets "frame <hwnd>", "receiver <hwnd>", "notify <hwnd>"
 //                         and "tray x y w h" once the frame is up.
+//   ORMA_TEST_EXIT_REPORT a file that gets, once the application object's run has returned,
+//                         "session gone" when no session object is left (and none is made when
+//                         asked for), else "session kept".
 #include "app/config_values.h"
 #include "app/skin_colors.h"
 #include "foundation/util/net_utils.h"
@@ -254,4 +257,16 @@ protected:
 
 ORMA_ENTRY_GLOBALS(CTestOrmaApp);
 
-int main(int argc, char** argv) { return RunOrmaApplication(argc, argv); }
+int main(int argc, char** argv)
+{
+    const int code = RunOrmaApplication(argc, argv);
+    const std::string exitReport = Env("ORMA_TEST_EXIT_REPORT");
+    if (!exitReport.empty()) {
+        if (FILE* f = std::fopen(exitReport.c_str(), "wb")) {
+            const bool gone = !g_pClientApp && !CClientApplication::GetInstance();
+            std::fprintf(f, "session %s\n", gone ? "gone" : "kept");
+            std::fclose(f);
+        }
+    }
+    return code;
+}
