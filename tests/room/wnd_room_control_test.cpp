@@ -20,8 +20,9 @@ TEST_F(RoomControlTest, BalancesAreShownAndReadBack)
     CWndMainRoom* room = Enter();
     ASSERT_NE(room, nullptr);
     CWndRoomControl& bar = room->RoomControl();
-    bar.ShowMoney(5000);
-    bar.ShowGiftMoney(120);
+    // The session's balance news to the frame, as it posts it.
+    ASSERT_TRUE(m_frame->PostMessage(WM_BALANCE_CHANGED, 5000, 120));
+    plat::ui::PumpMessages();
     EXPECT_EQ(bar.GetDlgItem(CWndRoomControl::kMoneyField)->GetWindowText(), u"5000");
     EXPECT_EQ(bar.GetDlgItem(CWndRoomControl::kGiftMoneyField)->GetWindowText(), u"120");
     EXPECT_EQ(bar.GetShownMoney(), 5000);

@@ -1,0 +1,81 @@
+// What the frame does for the open room, against the fake servers (a separate process): the
+// control bar's balances from the entry and from the server's changes, the wait window around
+// the room, the microphone requests the bar hands to the frame as the server receives them, and
+// closing the frame while a room is open.
+#include "room_pack_fixture.h"
+
+#include "chat_test_support.h"
+#include "chat_view_probe.h"
+
+#include "chat/chat_window.h"
+#include "lobby/wnd_wait_join_room.h"
+#include "room/wnd_main_room.h"
+#include "room/wnd_room_control.h"
+#include "session/client_room_manager.h"
+#include "session/room_object.h"
+#include "session/user_object.h"
+#include "shell/tray_icon.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+using namespace roomtest;
+
+class RoomFrameTest : public RoomWithPackTest {
+protected:
+    void EnterTheRoom()
+    {
+        Start();
+        Enter();
+        ASSERT_TRUE(Entered()) << m_server->Log();
+        ASSERT_TRUE(WaitBodies(0x102B, 1)) << m_server->Log();
+    }
+    CWndRoomControl& Bar() { return Inside(*m_frame).RoomWindow()->RoomControl(); }
+    // The texts of the bar's coin and gift-coin fields, as the member reads them.
+    std::u16string Coins() { return Bar().GetDlgItem(CWndRoomControl::kMoneyField)->GetWindowText(); }
+    std::u16string GiftCoins() { return Bar().GetDlgItem(CWndRoomControl::kGiftMoneyField)->GetWindowText(); }
+};
+
+TEST_F(RoomFrameTest, TheBarShowsTheBalancesOfTheEntryAndFollowsTheServer)
+{
+    EnterTheRoom();
+    // Alice's account holds 5000 coins and 120 gift coins; the skin's fields say "0".
+    EXPECT_EQ(Coins(), u"5000");
+    EXPECT_EQ(GiftCoins(), u"120");
+
+    struct Row {
+        const char* what;
+        std::string event;  // what the room server sends alice
+        const char16_t* coins;
+        const char16_t* giftCoins;
+    };
+    const Row rows[] = {
+        {"a new balance (0x1035)", "words type=0x1035 size=28 w0=1001 w1=5100 w2=130", u"5100", u"130"},
+        {"a money change (0x1091)", "words type=0x1091 size=40 w1=1001 w2=5 w3=1", u"5105", u"131"},
+        {"the balance after a purchase (0x1054)", "words type=0x1054 size=24 w0=0 w1=1001 w2=7000 w3=200", u"7000",
+         u"200"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(m_server->Control("event @1001 " + row.event));
+        EXPECT_TRUE(Wait([&] { return Coins() == row.coins && GiftCoins() == row.giftCoins; }))
+            << plat::Utf16ToUtf8(Coins()) << " " << plat::Utf16ToUtf8(GiftCoins()) << "\n"
+            << m_server->Log();
+    }
+
+    // The coins the room window's notice adds come on top of the balance; gift coins stay.
+    Inside(*m_frame).RoomHost().BalanceChanged(100);
+    EXPECT_EQ(Coins(), u"7100");
+    EXPECT_EQ(GiftCoins(), u"200");
+    EXPECT_EQ(CClientApplication::GetInstance()->OwnUser()->money, 7100);
+}
+
+}  // namespace
