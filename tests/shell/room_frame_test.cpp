@@ -78,4 +78,56 @@ TEST_F(RoomFrameTest, TheBarShowsTheBalancesOfTheEntryAndFollowsTheServer)
     EXPECT_EQ(CClientApplication::GetInstance()->OwnUser()->money, 7100);
 }
 
+// The microphone commands the bar hands to the frame reach the server as the own state with the
+// kind's flag; a refused one sends nothing and says why in the private pane.
+TEST_F(RoomFrameTest, MicrophoneCommandsReachTheServerOrSayWhyNot)
+{
+    EnterTheRoom();
+    CUserObject* own = CClientApplication::GetInstance()->OwnUser();
+    CClientRoomObject* room = CClientApplication::GetInstance()->RoomManager()->Room();
+    ASSERT_NE(room, nullptr);
+    CWndMainRoom* window = Inside(*m_frame).RoomWindow();
+    auto privateText = [&] { return chattest::PaneBody(*window->ChatWindow()->GetPrivatePane()).text; };
+    const std::uint32_t roomFlags = room->flags;
+    const int level = own->level;
+
+    struct Case {
+        int level;
+        std::uint32_t roomFlags;
+        UINT command;
+        std::uint32_t flag;  // the state the server receives
+        const char* line;    // else: the refusal shown, nothing sent
+    };
+    const Case cases[] = {
+        {2, kRoomFlagFreeMic, 34466, 0x0100, nullptr},                // private: right 12
+        {2, kRoomFlagFreeMic, 34468, 0, "对不起,您没有权限!"},        // friend: right 69 missing
+        {2, 0, 34466, 0, "房间当前禁止上麦，请与导播或管理员联系!"},  // no free microphone
+        {2, 0, 34469, 0, nullptr},                                    // leaving needs nothing
+        {4, 0, 34466, 0x0100, nullptr},                               // right 57: any room
+        {1, kRoomFlagFreeMic, 34466, 0, "对不起,您没有权限!"},        // a guest has no right 12
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        own->level = c.level;
+        room->flags = c.roomFlags;
+        const std::size_t before = Bodies(0x102B).size();
+        ASSERT_TRUE(chattest::ResetPane(*window->ChatWindow()->GetPrivatePane()));
+        Bar().SendMessage(WM_COMMAND, c.command);
+        if (c.line) {
+            EXPECT_TRUE(Wait([&] { return privateText().find(c.line) != std::string::npos; })) << privateText();
+        } else {
+            ASSERT_TRUE(WaitBodies(0x102B, before + 1)) << m_server->Log();
+            EXPECT_EQ(Bodies(0x102B).back(), Words({kRoom, kOwnId, c.flag}));
+        }
+        // The connection delivers in order: a refused command that sent anyway shows up before
+        // this marker.
+        Inside(*m_frame).SetMicState(4);
+        ASSERT_TRUE(WaitBodies(0x102B, before + (c.line ? 1 : 2))) << m_server->Log();
+        EXPECT_EQ(Bodies(0x102B).back(), Words({kRoom, kOwnId, 0}));
+        EXPECT_EQ(Bodies(0x102B).size(), before + (c.line ? 1 : 2));
+    }
+    own->level = level;
+    room->flags = roomFlags;
+}
+
 }  // namespace
