@@ -78,6 +78,32 @@ TEST_F(RoomFrameTest, TheBarShowsTheBalancesOfTheEntryAndFollowsTheServer)
     EXPECT_EQ(CClientApplication::GetInstance()->OwnUser()->money, 7100);
 }
 
+TEST_F(RoomFrameTest, ShowingTheRoomHidesTheWaitWindow)
+{
+    // The room server takes the login and never answers: the wait window stays up.
+    Start({"room/reply=silent"});
+    Enter();
+    ASSERT_TRUE(WaitLog("room=3001")) << m_server->Log();
+    CWndWaitToJoinRoom* wait = Inside(*m_frame).WaitWindow();
+    ASSERT_NE(wait, nullptr);
+    ASSERT_TRUE(wait->IsWindowVisible());
+    Inside(*m_frame).ShowRoom();
+    EXPECT_FALSE(wait->IsWindowVisible());
+}
+
+TEST_F(RoomFrameTest, LeavingFromTheRoomWindowTakesTheWaitWindowAlong)
+{
+    EnterTheRoom();
+    ASSERT_NE(Inside(*m_frame).WaitWindow(), nullptr);
+    LetSleepsPass();
+    QWidget* close = plat::ui::WidgetForWindow(::GetDlgItem(Inside(*m_frame).RoomWindow()->GetSafeHwnd(), 1019));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    ASSERT_TRUE(Wait([&] { return Inside(*m_frame).RoomWindow() == nullptr; }));
+    EXPECT_EQ(Inside(*m_frame).WaitWindow(), nullptr);
+    EXPECT_TRUE(Inside(*m_frame).Lobby().IsWindowVisible());
+}
+
 // The microphone commands the bar hands to the frame reach the server as the own state with the
 // kind's flag; a refused one sends nothing and says why in the private pane.
 TEST_F(RoomFrameTest, MicrophoneCommandsReachTheServerOrSayWhyNot)

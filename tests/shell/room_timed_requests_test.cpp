@@ -179,4 +179,28 @@ TEST_F(RoomTimedRequests, TheRoomWindowsRequestsLeaveAtTheirTimes)
     }
 }
 
+// Each accepted keep-alive renews the room window's login time, as the room login's acceptance
+// does once the window exists.
+TEST_F(RoomTimedRequests, TheKeepAliveAnswerRenewsTheLoginTime)
+{
+    EnterUntilTheWindowExists();
+    CWndMainRoom* room = Inside(*m_frame).RoomWindow();
+    // The first acceptance came before the window existed.
+    EXPECT_EQ(room->LoginTime(), 0u);
+    JumpTo(10000);
+    const auto sent = static_cast<std::uint32_t>(plat_time(nullptr));
+    ASSERT_TRUE(plat::ui::PumpUntil(
+        [&] {
+            if (room->LoginTime() != 0) return true;
+            m_clock.Advance(1);
+            return false;
+        },
+        10000))
+        << m_server->Log();
+    // The answer came within the second the keep-alive left in (or the next, as the clock crept).
+    EXPECT_GE(room->LoginTime(), sent);
+    EXPECT_LE(room->LoginTime(), sent + 1);
+    EXPECT_LE(room->LoginTime(), static_cast<std::uint32_t>(plat_time(nullptr)));
+}
+
 }  // namespace

@@ -299,7 +299,7 @@ void CMainFrame::SendRoomLogin()
 
 LRESULT CMainFrame::OnRoomLoginOk(WPARAM, LPARAM)
 {
-    // The room window keeps no login time of its own yet; the acceptance itself needs nothing.
+    if (m_roomWindow) m_roomWindow->SetLoginTime(static_cast<std::uint32_t>(plat_time(nullptr)));
     return 0;
 }
 
