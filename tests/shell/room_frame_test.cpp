@@ -156,4 +156,32 @@ TEST_F(RoomFrameTest, MicrophoneCommandsReachTheServerOrSayWhyNot)
     room->flags = roomFlags;
 }
 
+// The window manager's close while a room is open: the room is left with the leave request, the
+// tray icon goes and the frame closes.
+TEST_F(RoomFrameTest, ClosingTheFrameLeavesTheOpenRoomAndTakesTheTrayIcon)
+{
+    EnterTheRoom();
+    ASSERT_TRUE(Inside(*m_frame).TrayIcon().IsAdded());
+    const std::string ticket = CClientApplication::GetInstance()->OwnUser()->roomticket;
+    LetSleepsPass();
+    // The window manager's close of the frame's window.
+    QWidget* window = plat::ui::WidgetForWindow(m_frame->GetSafeHwnd());
+    ASSERT_NE(window, nullptr);
+    window->close();
+    ASSERT_TRUE(Wait([&] { return !::IsWindow(m_frame->GetSafeHwnd()) || !m_frame->GetSafeHwnd(); }));
+    EXPECT_EQ(Inside(*m_frame).RoomWindow(), nullptr);
+    EXPECT_EQ(Inside(*m_frame).MediaManager(), nullptr);
+    EXPECT_FALSE(Inside(*m_frame).TrayIcon().IsAdded());
+    EXPECT_EQ(RoomBlock().roomStage, 0u);
+    // The microphone back, then the leave request: own id, room, the ticket in 64 bytes.
+    ASSERT_TRUE(WaitBodies(0x101C, 1)) << m_server->Log();
+    std::string field(64, '\0');
+    field.replace(0, std::min<std::size_t>(ticket.size(), 63), ticket.substr(0, 63));
+    EXPECT_EQ(Bodies(0x101C)[0], Words({kOwnId, kRoom}) + field);
+    ASSERT_GE(Bodies(0x102B).size(), 2u);
+    EXPECT_EQ(Bodies(0x102B)[1], Words({kRoom, kOwnId, 0}));
+    EXPECT_LT(FakeServer::LineTime(FrameLines(0x102B)[1]), FakeServer::LineTime(FrameLines(0x101C)[0]));
+    EXPECT_TRUE(BoxLines().empty());
+}
+
 }  // namespace
