@@ -14,7 +14,6 @@
 namespace {
 
 constexpr const char* kDumpVersion = "-3.6.1.8-";
-constexpr const char* kDumpExecutableName = "Tolve001.exe";
 
 // Prepared before any crash: the handler may not allocate.
 char g_reporterPath[PATH_MAX + 1];
@@ -62,10 +61,16 @@ int CrashFilter(const plat::sys::CrashContext* crash)
     pos = 0;
     code[0] = '\0';
     plat::sys::SafeAppendInt(code, sizeof code, &pos, plat::sys::ExceptionCodeOfSignal(crash->signal));
-    char dumpName[128];
+    // The report names the dump file as it lies beside the executable, so the reporter (started
+    // in that folder) finds what it is told to send.
+    const char* exeName = exe;
+    for (const char* c = exe; *c; ++c) {
+        if (*c == '/') exeName = c + 1;
+    }
+    char dumpName[NAME_MAX + 1];
     pos = 0;
     dumpName[0] = '\0';
-    plat::sys::SafeAppend(dumpName, sizeof dumpName, &pos, kDumpExecutableName);
+    plat::sys::SafeAppend(dumpName, sizeof dumpName, &pos, exeName);
     plat::sys::SafeAppend(dumpName, sizeof dumpName, &pos, suffix);
 
     // The dump holds the process's memory: readable by its user alone.

@@ -59,8 +59,9 @@ CWebNavMenu::CWebNavMenu() = default;
 CWebNavMenu::~CWebNavMenu()
 {
     if (m_topMenu.GetSafeHmenu()) m_topMenu.DestroyMenu();
-    // The thread is never waited for: it holds its own copy of the addresses.
     if (m_downloadThread) {
+        m_stopDownload->store(true);
+        WaitForSingleObject(m_downloadThread, kDownloadStopMs);
         CloseHandle(m_downloadThread);
         m_downloadThread = nullptr;
     }
@@ -120,17 +121,19 @@ int CWebNavMenu::LoadFromXml(const std::u16string& path)
 bool CWebNavMenu::StartDownload(const std::vector<std::u16string>& addresses)
 {
     if (m_downloadThread) return false;
-    m_downloadThread = plat::StartThread([addresses] { DownloadWebNavigation(addresses); }, nullptr, "nav-download");
+    m_downloadThread = plat::StartThread(
+        [addresses, stop = m_stopDownload] { DownloadWebNavigation(addresses, stop.get()); }, nullptr, "nav-download");
     return m_downloadThread != nullptr;
 }
 
-DWORD DownloadWebNavigation(const std::vector<std::u16string>& addresses)
+DWORD DownloadWebNavigation(const std::vector<std::u16string>& addresses, const std::atomic<bool>* stop)
 {
     const std::u16string folder = GetModuleDirectory();
     if (folder.empty()) return 0;
     const std::u16string file = folder + u"\\webnavigate.xml";
     for (const std::u16string& base : addresses) {
-        if (DownloadUrlToFile(base + u"/webnavigate.xml", file, kDownloadTimeoutMs)) return 1;
+        if (stop && stop->load()) return 0;
+        if (DownloadUrlToFile(base + u"/webnavigate.xml", file, kDownloadTimeoutMs, stop)) return 1;
     }
     return 0;
 }

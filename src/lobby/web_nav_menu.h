@@ -6,9 +6,10 @@
 // enciphered in two layers (DecodeMenuText). Command ids: 8000 + n for the top-level entry n
 // (counted over items and sub-menus), (n + 90) * 100 + k for item k of the sub-menu at entry n.
 //
-// The download thread works on its own copy of the addresses and touches nothing but the file;
-// the menu only closes its handle when it goes, never waits for it, so a stalled server cannot
-// hold up the frame's closing.
+// The download thread works on its own copy of the addresses and touches nothing but the file.
+// The menu goes with the frame at shut-down: it stops the download (a stalled server included)
+// and waits for the thread, at most kDownloadStopMs, so the thread does not run on while the
+// program takes down what it uses.
 //
 // Which thread calls: the UI thread, except DownloadWebNavigation (the download thread).
 #pragma once
@@ -16,7 +17,9 @@
 #include "platform/base/wintypes.h"
 #include "skinui/menu_ex.h"
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@ public:
     static constexpr UINT kFirstItemId = 8000;
     static constexpr int kLastEntry = 50;    // reading stops once the entry count passes it
     static constexpr int kLastSubItem = 20;  // a sub-menu's reading stops once its count passes it
+    static constexpr DWORD kDownloadStopMs = 5000;
 
     CWebNavMenu();
     ~CWebNavMenu();
@@ -53,6 +57,8 @@ public:
 
 private:
     HANDLE m_downloadThread = nullptr;
+    // Set when the menu goes; shared with the thread, which may outlive a wait that ran out.
+    std::shared_ptr<std::atomic<bool>> m_stopDownload = std::make_shared<std::atomic<bool>>(false);
     CMenuEx m_topMenu;
     CMenuEx m_subMenus[kSubMenuCount];
     int m_entryCount = 0;
@@ -69,6 +75,7 @@ std::u16string DecodeMenuText(const std::u16string& text);
 
 // The download thread's work: for each base address in order, "<address>/webnavigate.xml" into
 // the module folder's "webnavigate.xml" (written only when the server answers 200 with the whole
-// body); the first success ends it. Non-zero when a download succeeded.
+// body); the first success ends it. A set `stop` ends it at once, or within about a second of a
+// running request. Non-zero when a download succeeded.
 // Which thread calls: the download thread (any thread).
-DWORD DownloadWebNavigation(const std::vector<std::u16string>& addresses);
+DWORD DownloadWebNavigation(const std::vector<std::u16string>& addresses, const std::atomic<bool>* stop = nullptr);

@@ -484,4 +484,11 @@ void CWndMainRoom::RefreshUserList()
 
 void CWndMainRoom::UpdateUserInList(std::int32_t, std::uint32_t) { }
 
-void CWndMainRoom::SendDailyBoxRequest() { }
+// The treasure-box state of the day: levels 16 and 128 ask for kind 2.
+void CWndMainRoom::SendDailyBoxRequest()
+{
+    CClientInputMsg* requests = Requests();
+    if (!requests || !m_ownUser) return;
+    const int low = m_ownUser->level & 0xFF;
+    requests->SendMsg104F(m_roomId, low == 16 || low == 128 ? 2 : 1);
+}

@@ -82,6 +82,9 @@ public:
     CClientRoomObject* RoomObject() const { return m_roomObject; }
     CUserObject* OwnUser() const { return m_ownUser; }
     std::uint32_t RoomId() const { return m_roomId; }
+    // When the room server last accepted the room login (seconds since 1970, low 32 bits).
+    std::uint32_t LoginTime() const { return m_loginTime; }
+    void SetLoginTime(std::uint32_t seconds) { m_loginTime = seconds; }
     // The maximise button, taken at the end of creation; null before.
     CWnd* MaximizeButton() const { return m_maxButton; }
     CWnd* TitleControl() const { return m_titleControl; }
@@ -196,6 +199,7 @@ private:
     CSkinWnd* m_propsWindow = nullptr;
 
     std::uint32_t m_roomId;
+    std::uint32_t m_loginTime = 0;
     std::int32_t m_targetUserId = 0;
     std::u16string m_targetNickname;
     bool m_refreshUserList = true;

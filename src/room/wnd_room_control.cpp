@@ -258,8 +258,6 @@ void CWndRoomControl::HandMicToFrame(int kind)
 {
     IRoomHost* host = Host();
     if (!host) return;
-    ++m_micRequests;
-    m_lastMicKind = kind;
     host->SetMicState(kind);
 }
 void CWndRoomControl::ShowMoney(int coins)

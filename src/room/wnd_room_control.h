@@ -108,11 +108,4 @@ private:
     CMenuEx m_micMenu;
     CWndIcoExplain m_icoExplain;
     CWndMainRoom* m_room;
-    int m_micRequests = 0;
-    int m_lastMicKind = -1;
-
-public:
-    // How many microphone requests the bar handed to the frame, and the last kind.
-    int MicRequests() const { return m_micRequests; }
-    int LastMicKind() const { return m_lastMicKind; }
 };

@@ -117,7 +117,10 @@ TEST_P(Crash, LeavesTheDumpAndTheReportAndEndsByTheSameSignal)
     ASSERT_EQ(fields.size(), 14u) << logParts[0];
     EXPECT_EQ(fields[13], "end");
     EXPECT_EQ(fields[4], std::to_string(c.code));
-    EXPECT_EQ(fields[8], std::string("Tolve001.exe") + kSuffix);
+    // The line names the dump file that lies beside the executable.
+    EXPECT_EQ(fields[8], std::string("crash_child") + kSuffix);
+    EXPECT_EQ(dir / fields[8], run.dump);
+    EXPECT_TRUE(fs::is_regular_file(dir / fields[8]));
     EXPECT_EQ(logParts[1], fields[8]);
     EXPECT_EQ(fields[1], "tolve001.exe");
     EXPECT_EQ(fields[9], "0");

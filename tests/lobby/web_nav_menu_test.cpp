@@ -1,11 +1,12 @@
 // The web navigation menu from files enciphered by the web fixture's encoder (nav_menu_files.py
 // over links.py): ids, captions and sub-menus read back from the menu, the limits, trimming, the
 // caption map; and the download of "webnavigate.xml" from the web fixture into the run folder:
-// the first success wins, 404, a cut body and a stall leave the old file, and the menu never
-// waits for its download thread.
+// the first success wins, 404, a cut body and a stall leave the old file, and the menu stops its
+// download thread, a stalled one too, before it is gone.
 #include "lobby/web_nav_menu.h"
 
 #include "platform/base/files.h"
+#include "platform/base/sync.h"
 #include "platform/base/text.h"
 #include "platform/ui/ui_loop.h"
 
@@ -15,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -191,15 +195,30 @@ TEST_F(NavDownloadTest, FailuresKeepTheOldFileAndTheFirstSuccessEndsTheList)
     EXPECT_EQ(menu.Links().at(u"新条目"), u"http://web.test/fresh");
 }
 
-TEST_F(NavDownloadTest, AStalledServerHoldsNeitherTheMenuNorTheFile)
+// The ends of the menu's download threads, as the thread layer reports them.
+std::atomic<int> g_navThreadEnds{0};
+void CountNavThreadEnd()
 {
+    char name[16] = {};
+    ::pthread_getname_np(::pthread_self(), name, sizeof name);
+    if (std::string(name) == "nav-download") ++g_navThreadEnds;
+}
+
+TEST_F(NavDownloadTest, TheMenuStopsAStalledDownloadBeforeItGoes)
+{
+    g_navThreadEnds = 0;
+    plat::SetThreadHooks(nullptr, &CountNavThreadEnd);
     auto menu = std::make_unique<CWebNavMenu>();
-    // Only stalling addresses: the abandoned thread goes on once the server goes, and a good
-    // address after the stall would let it write the file behind the test's back.
-    ASSERT_TRUE(menu->StartDownload({Base("stall")}));
+    // A good address waits behind the stalled one: a thread that went on would fetch it.
+    ASSERT_TRUE(menu->StartDownload({Base("stall"), Base("ok")}));
     ASSERT_TRUE(plat::ui::PumpUntil([&] { return m_web->Count("/stall/webnavigate.xml") == 1; }, 10000));
-    // The menu goes while its thread waits for the stalled answer: no wait.
+    // The frame's menu goes at shut-down while its thread waits for the stalled answer: the
+    // thread has ended when the menu is gone, long before the request's own time-out, and
+    // fetched nothing more.
     menu.reset();
+    EXPECT_EQ(g_navThreadEnds.load(), 1);
+    plat::SetThreadHooks(nullptr, nullptr);
+    EXPECT_EQ(m_web->Count("/ok/webnavigate.xml"), 0);
     EXPECT_EQ(ReadFile(m_file), std::string(kOld));
 
     // A stall that ends (the server goes away) is a failure like the others.

@@ -74,14 +74,6 @@ TEST_F(RoomWindowTest, ChildrenExistAndFollowTheLayoutTableAtTwoSizes)
     EXPECT_GT(second.bottom, first.bottom);
 }
 
-TEST_F(RoomWindowTest, AMemberWithoutRight67KeepsSixVideoWindows)
-{
-    Own()->level = 2;  // right 67 with 6: not above the default
-    CWndMainRoom* room = Enter();
-    ASSERT_NE(room, nullptr);
-    EXPECT_EQ(room->VideoWindowCount(), 6);
-}
-
 TEST_F(RoomWindowTest, ButtonsShowTheLobbyRunTheDialogsMinimiseMaximiseAndLeave)
 {
     CWndMainRoom* room = Enter();

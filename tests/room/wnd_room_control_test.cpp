@@ -20,8 +20,9 @@ TEST_F(RoomControlTest, BalancesAreShownAndReadBack)
     CWndMainRoom* room = Enter();
     ASSERT_NE(room, nullptr);
     CWndRoomControl& bar = room->RoomControl();
-    bar.ShowMoney(5000);
-    bar.ShowGiftMoney(120);
+    // The session's balance news to the frame, as it posts it.
+    ASSERT_TRUE(m_frame->PostMessage(WM_BALANCE_CHANGED, 5000, 120));
+    plat::ui::PumpMessages();
     EXPECT_EQ(bar.GetDlgItem(CWndRoomControl::kMoneyField)->GetWindowText(), u"5000");
     EXPECT_EQ(bar.GetDlgItem(CWndRoomControl::kGiftMoneyField)->GetWindowText(), u"120");
     EXPECT_EQ(bar.GetShownMoney(), 5000);
@@ -94,39 +95,9 @@ TEST_F(RoomControlTest, TheMicrophoneMenuChecksTheOwnSeatAndRefusesWhatIsNotAllo
     EXPECT_TRUE(checked);
     EXPECT_EQ(popup.left, button.left);
     EXPECT_EQ(popup.bottom, button.top);
-    EXPECT_EQ(bar.MicRequests(), 0);
     EXPECT_NE(PrivateText(room).find("您已经在公麦上了!"), std::string::npos);
-
-    // Kind by kind, as the commands of the menu's items arrive.
-    struct Case {
-        int level;
-        std::uint32_t roomFlags;
-        UINT command;
-        const char* line;  // null: handed to the frame
-    };
-    const Case cases[] = {
-        {2, kRoomFlagFreeMic, 34466, nullptr},                     // private: right 12
-        {2, kRoomFlagFreeMic, 34468, "对不起,您没有权限!"},        // friend: right 69 missing
-        {2, 0, 34466, "房间当前禁止上麦，请与导播或管理员联系!"},  // no free microphone
-        {2, 0, 34469, nullptr},                                    // leaving needs nothing
-        {4, 0, 34466, nullptr},                                    // right 57: any room
-        {1, kRoomFlagFreeMic, 34466, "对不起,您没有权限!"},        // a guest has no right 12
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
-        Own()->level = c.level;
-        m_room->flags = c.roomFlags;
-        const int before = bar.MicRequests();
-        ASSERT_TRUE(chattest::ResetPane(*room->ChatWindow()->GetPrivatePane()));
-        bar.SendMessage(WM_COMMAND, c.command);
-        if (c.line) {
-            EXPECT_EQ(bar.MicRequests(), before);
-            EXPECT_NE(PrivateText(room).find(c.line), std::string::npos);
-        } else {
-            EXPECT_EQ(bar.MicRequests(), before + 1);
-            EXPECT_EQ(bar.LastMicKind(), static_cast<int>(c.command) - 34465);
-        }
-    }
+    // Kind by kind, what the commands send or refuse is read at the room server
+    // (tests/shell/room_frame_test.cpp).
 }
 
 TEST_F(RoomControlTest, TheManagementDialogStaysAfterAClosedRunAndGoesWithTheRoom)

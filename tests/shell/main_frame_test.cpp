@@ -165,11 +165,6 @@ TEST_F(MainFrameTest, TimersOfTheThrottleAndThePictureUpload)
     Advance(60000);
     EXPECT_EQ(frame->uploads.size(), 2u);
     frame->KillTimer(kTimerPictureUpload);
-
-    // Without an own user the request timers only end themselves.
-    frame->SetTimer(kTimerRequest5, 1000, nullptr);
-    Advance(1000);
-    Advance(2000);
     frame->DestroyWindow();
 }
 

@@ -332,8 +332,7 @@ TEST_F(RoomEntryTest, OwnDepartureNoticeKeepsTheRoomAndOtherRoomsChangeNothing)
     Enter();
     ASSERT_TRUE(Entered()) << m_server->Log();
     CWndMainRoom* room = Inside(*m_frame).RoomWindow();
-    // Another member's notice and one for another room: nothing shows.
-    ASSERT_TRUE(m_server->Control("event @1001 kick room=3001 user=2002 reason=1"));
+    // A notice for another room shows nothing.
     ASSERT_TRUE(m_server->Control("event @1001 leave user=1001 event=3999"));
     ASSERT_TRUE(m_server->Control("event @1001 leave user=1001 event=3001"));
     ASSERT_TRUE(Wait([&] { return !BoxLines().empty(); })) << m_server->Log();

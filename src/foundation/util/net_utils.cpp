@@ -32,7 +32,8 @@ namespace {
 // Writes the body into a temporary file beside the target; the caller renames it into place.
 class TempFileReceiver : public plat::IHttpReceiver {
 public:
-    explicit TempFileReceiver(std::string target) : target_(std::move(target)) { }
+    TempFileReceiver(std::string target, const std::atomic<bool>* cancel) : target_(std::move(target)), cancel_(cancel)
+    { }
     ~TempFileReceiver() override { Discard(); }
 
     bool OnStatus(int status) override
@@ -40,6 +41,8 @@ public:
         if (status != 200) return false;
         return Create();
     }
+
+    bool KeepGoing() override { return !cancel_ || !cancel_->load(); }
 
     bool OnBody(const char* data, std::size_t length) override
     {
@@ -104,16 +107,19 @@ private:
     }
 
     std::string target_;
+    const std::atomic<bool>* cancel_;
     std::string temp_;
     int fd_ = -1;
 };
 
 }  // namespace
 
-BOOL DownloadUrlToFile(const std::u16string& url, const std::u16string& filePath, DWORD timeoutMs)
+BOOL DownloadUrlToFile(const std::u16string& url, const std::u16string& filePath, DWORD timeoutMs,
+                       const std::atomic<bool>* cancel)
 {
     if (url.empty() || filePath.empty()) return FALSE;
-    TempFileReceiver receiver(plat::ResolvePath(filePath));
+    if (cancel && cancel->load()) return FALSE;
+    TempFileReceiver receiver(plat::ResolvePath(filePath), cancel);
     int status = 0;
     const int result = plat::HttpGet(plat::Utf16ToUtf8(url), timeoutMs, receiver, &status);
     if (result != plat::kHttpOk || status != 200) return FALSE;

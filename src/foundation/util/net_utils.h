@@ -4,6 +4,7 @@
 
 #include "platform/base/wintypes.h"
 
+#include <atomic>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,8 +18,11 @@ std::u16string GetModuleDirectory();
 // TRUE only when the server answered 200 and the whole body arrived. The body goes to a
 // temporary file beside the target, which replaces the target only then: any failure (another
 // status, a time-out, a cut transfer) leaves an existing file exactly as it was.
-// timeoutMs bounds the whole request; 0 means no time-out. Which thread calls: any.
-BOOL DownloadUrlToFile(const std::u16string& url, const std::u16string& filePath, DWORD timeoutMs);
+// timeoutMs bounds the whole request; 0 means no time-out. A set `cancel` stops the request
+// within about a second, also while the server sends nothing (FALSE, the file untouched).
+// Which thread calls: any.
+BOOL DownloadUrlToFile(const std::u16string& url, const std::u16string& filePath, DWORD timeoutMs,
+                       const std::atomic<bool>* cancel = nullptr);
 
 // Letters and digits stay, white space becomes '+', every other byte "%XX" (upper case).
 // Classes are ASCII over unsigned bytes, so each byte of a multi-byte character is encoded.

@@ -41,6 +41,15 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
     return length;
 }
 
+// Also called while the transfer is idle, so a caller can stop a stalled request.
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* t = static_cast<Transfer*>(user);
+    if (t->receiver->KeepGoing()) return 0;
+    t->stopped = true;
+    return 1;
+}
+
 bool HasHttpScheme(const std::string& url)
 {
     auto startsWith = [&](const char* prefix) {
@@ -100,6 +109,9 @@ int HttpGet(const std::string& url, std::uint32_t timeoutMs, IHttpReceiver& rece
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
 
     if (timeoutMs != 0) {
         // The time already spent setting up counts against the caller's budget.

@@ -31,6 +31,9 @@ public:
     virtual bool OnStatus(int status) = 0;
     // Body bytes as they arrive; returning false stops the transfer.
     virtual bool OnBody(const char* data, std::size_t length) = 0;
+    // Asked about once a second while the request runs, also while nothing arrives; returning
+    // false stops the transfer (HttpGet answers kHttpAborted).
+    virtual bool KeepGoing() { return true; }
 };
 
 // Fetches `url`. timeoutMs bounds the whole request (connect, send, receive); 0 means none.

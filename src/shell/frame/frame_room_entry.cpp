@@ -16,6 +16,7 @@
 #include "platform/ui/msgbox.h"
 #include "room/wnd_main_room.h"
 #include "room/wnd_message_box.h"
+#include "room/wnd_room_control.h"
 #include "room/wnd_room_passwd.h"
 #include "session/client_application.h"
 #include "session/client_input_msg.h"
@@ -298,7 +299,7 @@ void CMainFrame::SendRoomLogin()
 
 LRESULT CMainFrame::OnRoomLoginOk(WPARAM, LPARAM)
 {
-    // The room window keeps no login time of its own yet; the acceptance itself needs nothing.
+    if (m_roomWindow) m_roomWindow->SetLoginTime(static_cast<std::uint32_t>(plat_time(nullptr)));
     return 0;
 }
 
@@ -352,6 +353,13 @@ int CMainFrame::SetUpRoom()
     SetWindowText(caption.c_str());
 
     builder->SendMicState(m_roomId, m_mediaManager->CaptureBuilt() ? 2 : 0);
+
+    // The control bar shows the balances the login reported until the server changes them.
+    CWndRoomControl& bar = m_roomWindow->RoomControl();
+    if (bar.GetSafeHwnd()) {
+        bar.ShowMoney(own->money);
+        bar.ShowGiftMoney(own->giftmoney);
+    }
     return 0;
 }
 

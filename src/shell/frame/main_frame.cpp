@@ -250,6 +250,7 @@ int CMainFrame::CreateRoomWindow(CClientRoomObject* room)
 
 void CMainFrame::ShowRoom()
 {
+    HideWaitWindow();
     if (m_roomWindow) {
         m_roomWindow->ShowWindow(SW_SHOW);
         m_roomHidden = 0;
@@ -321,6 +322,11 @@ void CMainFrame::LeaveRoomOrClose()
         LeaveRoom(1);
     } else {
         SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+    }
+    if (m_waitWindow && m_waitWindow->GetSafeHwnd()) {
+        m_waitWindow->DestroyWindow();
+        delete m_waitWindow;
+        m_waitWindow = nullptr;
     }
 }
 

@@ -167,6 +167,7 @@ private:
 
     // ---- gifts, money, effects, votes and games (frame_gifts.cpp) ----
     static const MsgMapEntry* GiftMessageEntries();
+    LRESULT OnBalanceChanged(WPARAM wParam, LPARAM lParam);
 
     // ---- user events, notices and commands (frame_user_events.cpp) ----
     static const MsgMapEntry* UserEventMessageEntries();
