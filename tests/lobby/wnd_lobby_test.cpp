@@ -5,6 +5,7 @@
 // navigation pane's drawing. The process clock is a manual one: the pages' "time" is known.
 #include "web_test_util.h"
 
+#include "client_start.h"
 #include "community_web_client.h"
 
 #include "../shell/frame_test_access.h"
@@ -81,12 +82,7 @@ class LobbyTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_EQ(SkinKit::SetSkinPath(), 0);
-        CClientApplication* session = CClientApplication::GetInstance();
-        ASSERT_NE(session, nullptr);
-        session->Init();
-        ASSERT_NE(session->OwnUser(), nullptr);
-        LoadConfigDb();
+        ASSERT_TRUE(testsupport::StartClient("orma-ui-test"));
         g_web = new CommunityWeb();
         ASSERT_TRUE(g_web->Ready());
         for (const char* page : {"/rooms.php", "/nav.php", "/game.php"}) {

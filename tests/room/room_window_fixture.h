@@ -4,6 +4,8 @@
 // told about, a recording sound graph, a recording browser opener and a stub fireworks player.
 #pragma once
 
+#include "client_start.h"
+
 #include "app/config_values.h"
 #include "app/crash_report.h"
 #include "shell/frame/main_frame.h"
@@ -135,8 +137,7 @@ class RoomWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        mainframetest::StartClientForTests();
-        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(testsupport::StartClient("main-frame-test"));
         // The manager as the login leaves it: rights, sounds, shows and the settings answered.
         const std::u16string folder = plat::ModuleFolderW();
         ASSERT_TRUE(Res_InitializeConfigfile((folder + u"/config.db").c_str(), (folder + u"/resource").c_str()))
