@@ -58,16 +58,8 @@ namespace roomwindowtest {
 
 namespace fs = std::filesystem;
 
-// The frame with the balance changes it is told about written down.
-class RecordingFrame : public CMainFrame {
-public:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_BALANCE_CHANGED) balances.emplace_back(static_cast<int>(wParam), static_cast<int>(lParam));
-        return CMainFrame::WindowProc(message, wParam, lParam);
-    }
-    std::vector<std::pair<int, int>> balances;
-};
+// The frame with what it receives written down (its balance changes among them).
+using mainframetest::RecordingFrame;
 
 inline std::string ReadFile(const fs::path& path)
 {

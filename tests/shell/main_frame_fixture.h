@@ -33,6 +33,8 @@ public:
         if (message == WM_TIMER) timers.push_back(wParam);
         if (message == WM_ROOM_CONNECT_LOST) ++losses;
         if (message == WM_ROOM_OP_FAILED) opFailures.emplace_back(wParam, lParam);
+        if (message == WM_BALANCE_CHANGED) balances.emplace_back(static_cast<int>(wParam), static_cast<int>(lParam));
+        if (message == WM_NCLBUTTONDOWN) captionPresses.push_back(wParam);
         if (message >= 0x7400 && message <= 0x74FF) {
             received.push_back(Received{message, wParam, lParam});
             // A question's answer, written through its address.
@@ -51,6 +53,8 @@ public:
     int losses = 0;                                     // room connection losses the frame heard
     std::vector<UINT_PTR> timers;                       // ids, one per expiry
     std::vector<std::pair<WPARAM, LPARAM>> opFailures;  // WM_ROOM_OP_FAILED
+    std::vector<std::pair<int, int>> balances;          // WM_BALANCE_CHANGED: amount and kind
+    std::vector<WPARAM> captionPresses;                 // WM_NCLBUTTONDOWN: the hit-test code
     struct Received {
         UINT message;
         WPARAM wParam;
