@@ -30,7 +30,7 @@
 #include "chat_test_clock.h"
 #include "chat_test_pack.h"
 #include "chat_view_probe.h"
-#include "frame_hosts_over.h"
+#include "recording_hosts.h"
 
 #include "app/frame_messages.h"
 #include "foundation/socket/nk_select_runner.h"
@@ -243,7 +243,7 @@ private:
     CClientApplication m_app;
     // Made once the program folder's skin colours are loaded (the window copies them when made).
     std::unique_ptr<CWndChatWindow> m_chat;
-    FrameHostsOver m_hosts;
+    testsupport::RecordingHosts m_hosts;
     LineEdit m_edit;
     std::int32_t m_target = 0;
     bool m_private = false;

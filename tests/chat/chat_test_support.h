@@ -5,7 +5,7 @@
 // clicks and keys on the view's input widget).
 #pragma once
 
-#include "frame_hosts_over.h"
+#include "recording_hosts.h"
 #include "web_test_util.h"
 
 #include "app/frame_messages.h"
@@ -79,7 +79,7 @@ public:
 
     HWND hwnd = nullptr;
     // What the chat's windows are given as the frame's hosts.
-    FrameHostsOver hosts;
+    testsupport::RecordingHosts hosts;
     std::vector<Sent> sent;
     // Answers written through wParam for 0x7447 and 0x7477 (absent: the preset 0 stays).
     std::map<UINT, DWORD> answers;

@@ -19,7 +19,7 @@
 #include "chat_test_clock.h"
 #include "chat_test_pack.h"
 #include "chat_view_probe.h"
-#include "frame_hosts_over.h"
+#include "recording_hosts.h"
 #include "session_test_support.h"
 #include "web_test_util.h"
 
@@ -72,7 +72,7 @@ public:
     HWND frame = nullptr;
     // Made once the program folder's skin colours are loaded (the window copies them when made).
     std::unique_ptr<CWndChatWindow> chat;
-    FrameHostsOver hosts;
+    testsupport::RecordingHosts hosts;
     std::map<UINT, DWORD> answers{{WM_PUBLIC_CHAT_FORBIDDEN, 1}, {WM_UI_RIGHTS_7477, 1}};
     std::vector<UINT> asked;
 

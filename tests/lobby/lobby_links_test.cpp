@@ -6,6 +6,8 @@
 // reopened when the lobby comes back. The process clock is a manual one.
 #include "web_test_util.h"
 
+#include "client_start.h"
+#include "logged_in_client.h"
 #include "login_world.h"
 #include "session_test_support.h"
 
@@ -91,11 +93,7 @@ class LobbyLinks : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_EQ(SkinKit::SetSkinPath(), 0);
-        CClientApplication* session = CClientApplication::GetInstance();
-        session->Init();
-        ASSERT_NE(session->OwnUser(), nullptr);
-        LoadConfigDb();
+        ASSERT_TRUE(testsupport::StartClient("orma-ui-test"));
         g_server = new FakeServer();
         ASSERT_TRUE(g_server->ok());
         char tmpl[] = "/tmp/orma_lobby_links_XXXXXX";
@@ -159,22 +157,9 @@ protected:
     // Logs alice in through the session, as the login window does.
     void LogIn()
     {
-        CClientApplication* session = CClientApplication::GetInstance();
-        session->OwnUser()->password = "secret";
-        sessiontest::Receiver rx;
-        session->SetReceiverWindow(rx.hwnd());
-        bool sent = false;
-        rx.onMessage = [&](const sessiontest::Received& r) {
-            if (r.message == WM_NET_CONNECT_RESULT && r.wParam == 0 && !sent) {
-                sent = true;
-                session->InputMsg()->SendXmlLogin(0, u"alice", 0);
-            }
-        };
-        ASSERT_TRUE(session->LoginConnection()->Connect(static_cast<std::uint16_t>(g_server->loginPort()),
-                                                        sessiontest::Loopback()));
-        ASSERT_TRUE(Until([&] { return !rx.Of(WM_LOGIN_REPLY).empty(); })) << g_server->Log();
-        session->LoginConnection()->Close();
-        session->SetReceiverWindow(nullptr);
+        ASSERT_TRUE(testsupport::LogInAlice(*g_server, [this](const std::function<bool()>& done) {
+            return Until(done);
+        })) << g_server->Log();
     }
 
     // The frame as start-up makes it, the session's receiver; the member on line 0 from then on

@@ -4,6 +4,8 @@
 // session, the settings block and the module folder are process-wide.
 #pragma once
 
+#include "client_start.h"
+
 #include "app/config_values.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
@@ -54,17 +56,8 @@ struct Box {
     std::u16string text;
 };
 
-inline void StartQt()
-{
-    static int argc = 1;
-    static char name[] = "login-test";
-    static char* argv[] = {name, nullptr};
-    // The browser window class (the logo page, the registration page) exists only after this.
-    plat::ui::web::PrepareWebEngine();
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-    plat::ui::InstallMessagePump();
-}
+// The browser window class (the logo page, the registration page) exists only with the engine.
+inline void StartQt() { testsupport::StartQtWithWebEngine("login-test"); }
 
 // The community web fixture started with a community file (its [web] pages and accounts), on a
 // free port, logging every request line.

@@ -11,6 +11,7 @@
 #include "platform/ui/ui_loop.h"
 
 #include "community_web_client.h"
+#include "qt_start.h"
 
 #include <QApplication>
 
@@ -44,12 +45,7 @@ class NavMenuTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "web-nav-menu-test";
-        static char* argv[] = {name, nullptr};
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-        plat::ui::InstallMessagePump();
+        testsupport::StartQt("web-nav-menu-test");
         s_folder = fs::temp_directory_path() / ("nav-menu-" + std::to_string(::getpid()));
         const std::string command = std::string(ORMA_PYTHON) + " " + ORMA_NAV_MENU_FILES + " " + s_folder.string();
         ASSERT_EQ(std::system(command.c_str()), 0);

@@ -4,12 +4,12 @@
 // Alt+F4 typed, the hidden 1066 commanded, the window manager's close), the failure boxes,
 // and a close once the worker is done. Boxes are answered and logged through the environment.
 #include "check_update_support.h"
+#include "client_start.h"
 
 #include "app/skin_colors.h"
 #include "lobby/wnd_check_update.h"
 #include "platform/base/clock.h"
 #include "platform/ui/ui_loop.h"
-#include "platform/ui/web/web_engine.h"
 #include "platform/ui/window_internal.h"
 #include "skinui/skinkit/skin_loader.h"
 
@@ -209,15 +209,7 @@ TEST_F(CheckWindow, ClosedOnceTheWorkerIsDone)
 
 int main(int argc, char** argv)
 {
-    plat::ui::web::PrepareWebEngine();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int qtArgc = 1;
-    static char name[] = "lobby-check-window-test";
-    static char* qtArgv[] = {name, nullptr};
-    static QApplication* app = new QApplication(qtArgc, qtArgv);
-    (void)app;
-    plat::ui::InstallMessagePump();
-    if (SkinKit::SetSkinPath() != 0) return 2;
+    if (!testsupport::StartSkinnedQt("lobby-check-window-test", true)) return 2;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,9 +5,11 @@
 // navigation pane's drawing. The process clock is a manual one: the pages' "time" is known.
 #include "web_test_util.h"
 
+#include "client_start.h"
 #include "community_web_client.h"
 
 #include "../shell/frame_test_access.h"
+#include "../shell/main_frame_fixture.h"
 #include "app/config_values.h"
 #include "lobby/wnd_change_line.h"
 #include "lobby/wnd_lobby.h"
@@ -34,16 +36,8 @@ constexpr std::int64_t kWallStartMs = 1700000000000LL;  // the pages' first "tim
 
 CommunityWeb* g_web = nullptr;
 
-// The frame with the lobby's messages to it written down.
-class RecordingFrame : public CMainFrame {
-public:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_NCLBUTTONDOWN) captionPresses.push_back(wParam);
-        return CMainFrame::WindowProc(message, wParam, lParam);
-    }
-    std::vector<WPARAM> captionPresses;
-};
+// The frame with what it receives written down (the lobby's caption presses among them).
+using mainframetest::RecordingFrame;
 
 void SetText(char16_t* field, std::size_t size, const std::u16string& text)
 {
@@ -81,12 +75,7 @@ class LobbyTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_EQ(SkinKit::SetSkinPath(), 0);
-        CClientApplication* session = CClientApplication::GetInstance();
-        ASSERT_NE(session, nullptr);
-        session->Init();
-        ASSERT_NE(session->OwnUser(), nullptr);
-        LoadConfigDb();
+        ASSERT_TRUE(testsupport::StartClient("orma-ui-test"));
         g_web = new CommunityWeb();
         ASSERT_TRUE(g_web->Ready());
         for (const char* page : {"/rooms.php", "/nav.php", "/game.php"}) {

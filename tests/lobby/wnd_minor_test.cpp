@@ -4,6 +4,8 @@
 // "usersetting.ini" beside the executable, as the program does; the test puts back what was there.
 #include "lobby/wnd_minor.h"
 
+#include "client_start.h"
+
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/ui/ui_loop.h"
@@ -50,16 +52,7 @@ std::string Narrow(const std::string& utf16)
 
 class MinorNoticeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "wnd-minor-test";
-        static char* argv[] = {name, nullptr};
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-        plat::ui::InstallMessagePump();
-        ASSERT_EQ(SkinKit::SetSkinPath(), 0);
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(testsupport::StartSkinnedQt("wnd-minor-test")); }
     void SetUp() override
     {
         m_file = fs::path(plat::Utf16ToUtf8(plat::ModuleFolderW())) / "usersetting.ini";

@@ -3,16 +3,15 @@
 // the manual process clock the popups' timers run on.
 #pragma once
 
+#include "qt_start.h"
+
 #include "platform/base/clock.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/window_internal.h"
 
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 
 namespace room_test {
 
@@ -22,13 +21,7 @@ protected:
     // painted with `background`.
     static void StartApplication(const char* appName, const char16_t* parentClass, HBRUSH background)
     {
-        static int argc = 1;
-        static char name[64];
-        std::strncpy(name, appName, sizeof(name) - 1);
-        static char* argv[] = {name, nullptr};
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-        plat::ui::InstallMessagePump();
+        testsupport::StartQt(appName);
         WNDCLASSW wc{};
         wc.lpfnWndProc = DefWindowProcW;
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);

@@ -4,6 +4,8 @@
 // told about, a recording sound graph, a recording browser opener and a stub fireworks player.
 #pragma once
 
+#include "client_start.h"
+
 #include "app/config_values.h"
 #include "app/crash_report.h"
 #include "shell/frame/main_frame.h"
@@ -56,16 +58,8 @@ namespace roomwindowtest {
 
 namespace fs = std::filesystem;
 
-// The frame with the balance changes it is told about written down.
-class RecordingFrame : public CMainFrame {
-public:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_BALANCE_CHANGED) balances.emplace_back(static_cast<int>(wParam), static_cast<int>(lParam));
-        return CMainFrame::WindowProc(message, wParam, lParam);
-    }
-    std::vector<std::pair<int, int>> balances;
-};
+// The frame with what it receives written down (its balance changes among them).
+using mainframetest::RecordingFrame;
 
 inline std::string ReadFile(const fs::path& path)
 {
@@ -135,8 +129,7 @@ class RoomWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        mainframetest::StartClientForTests();
-        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(testsupport::StartClient("main-frame-test"));
         // The manager as the login leaves it: rights, sounds, shows and the settings answered.
         const std::u16string folder = plat::ModuleFolderW();
         ASSERT_TRUE(Res_InitializeConfigfile((folder + u"/config.db").c_str(), (folder + u"/resource").c_str()))

@@ -4,6 +4,8 @@
 // showing it, and the three typical texts as it draws them.
 #include "room/wnd_message_box.h"
 
+#include "client_start.h"
+
 #include "platform/base/files.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/window_internal.h"
@@ -49,16 +51,7 @@ std::string ReadFile(const fs::path& path)
 
 class MessageBoxTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "wnd-message-box-test";
-        static char* argv[] = {name, nullptr};
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-        plat::ui::InstallMessagePump();
-        ASSERT_EQ(SkinKit::SetSkinPath(), 0);
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(testsupport::StartSkinnedQt("wnd-message-box-test")); }
     void SetUp() override
     {
         // A browser opener that only writes down what it was asked to open.

@@ -1,19 +1,17 @@
-// The main frame's test fixture: the generated skin and the session set up once per program, a
-// manual process clock per test, and a frame that writes down what it receives.
+// The main frame's test fixture: the client started per suite (client_start.h), a manual process
+// clock per test, and a frame that writes down what it receives.
 #pragma once
+
+#include "client_start.h"
 
 #include "app/config_values.h"
 #include "app/frame_messages.h"
 #include "frame_test_access.h"
 #include "platform/base/clock.h"
 #include "platform/ui/ui_loop.h"
-#include "platform/ui/web/web_engine.h"
 #include "session/client_application.h"
 #include "session/user_object.h"
 #include "shell/frame/main_frame.h"
-#include "skinui/skinkit/skin_loader.h"
-
-#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +33,8 @@ public:
         if (message == WM_TIMER) timers.push_back(wParam);
         if (message == WM_ROOM_CONNECT_LOST) ++losses;
         if (message == WM_ROOM_OP_FAILED) opFailures.emplace_back(wParam, lParam);
+        if (message == WM_BALANCE_CHANGED) balances.emplace_back(static_cast<int>(wParam), static_cast<int>(lParam));
+        if (message == WM_NCLBUTTONDOWN) captionPresses.push_back(wParam);
         if (message >= 0x7400 && message <= 0x74FF) {
             received.push_back(Received{message, wParam, lParam});
             // A question's answer, written through its address.
@@ -53,6 +53,8 @@ public:
     int losses = 0;                                     // room connection losses the frame heard
     std::vector<UINT_PTR> timers;                       // ids, one per expiry
     std::vector<std::pair<WPARAM, LPARAM>> opFailures;  // WM_ROOM_OP_FAILED
+    std::vector<std::pair<int, int>> balances;          // WM_BALANCE_CHANGED: amount and kind
+    std::vector<WPARAM> captionPresses;                 // WM_NCLBUTTONDOWN: the hit-test code
     struct Received {
         UINT message;
         WPARAM wParam;
@@ -62,29 +64,9 @@ public:
     std::map<UINT, DWORD> answers;   // what the frame answers a question with (else its own)
 };
 
-// The client as start-up leaves it, once per test process: the web engine prepared before the
-// application (the lobby's panes and the room window's chat panes are web views), the skin, the
-// session and the configuration values.
-inline void StartClientForTests()
-{
-    static int argc = 1;
-    static char name[] = "main-frame-test";
-    static char* argv[] = {name, nullptr};
-    plat::ui::web::PrepareWebEngine();
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-    plat::ui::InstallMessagePump();
-    ASSERT_EQ(SkinKit::SetSkinPath(), 0);
-    CClientApplication* session = CClientApplication::GetInstance();
-    ASSERT_NE(session, nullptr);
-    session->Init();
-    ASSERT_NE(session->OwnUser(), nullptr);
-    LoadConfigDb();
-}
-
 class MainFrameTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { StartClientForTests(); }
+    static void SetUpTestSuite() { ASSERT_TRUE(testsupport::StartClient("main-frame-test")); }
     // The session's socket threads end before the process's globals go.
     static void TearDownTestSuite() { CClientApplication::GetInstance()->Shutdown(); }
     void SetUp() override

@@ -6,6 +6,7 @@
 
 #include "main_frame_fixture.h"
 #include "closed_port.h"
+#include "logged_in_client.h"
 #include "session_test_support.h"
 
 #include "app/room_connected.h"
@@ -87,9 +88,9 @@ protected:
         m_server = std::make_unique<FakeServer>(overrides);
         ASSERT_TRUE(m_server->ok());
         CClientApplication* session = CClientApplication::GetInstance();
-        ASSERT_TRUE(sessiontest::LogIn(session, *m_server, u"alice", "secret",
-                                       [this](const std::function<bool()>& done) { return Wait(done); }))
-            << m_server->Log();
+        ASSERT_TRUE(testsupport::LogInAlice(*m_server, [this](const std::function<bool()>& done) {
+            return Wait(done);
+        })) << m_server->Log();
         // The login reply may name another line; no navigation download in these tests.
         session->OwnUser()->nettype = 2;
         session->SetReceiverWindow(nullptr);

@@ -4,11 +4,11 @@
 #include "shell/tray_icon.h"
 #include "tray_owner.h"
 
+#include "qt_start.h"
+
 #include "platform/ui/cursor.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/window_internal.h"
-
-#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -21,22 +21,11 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-QApplication& App()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "orma-tray-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    plat::ui::InstallMessagePump();
-    return *app;
-}
-
 class TrayIconTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App();
+        testsupport::StartQt("orma-tray-test");
         ASSERT_TRUE(owner_.Make());
     }
     void TearDown() override

@@ -4,10 +4,12 @@
 #include "shell/tray_icon.h"
 #include "tray_owner.h"
 
+#include "qt_start.h"
+
 #include "platform/ui/ui_loop.h"
 #include "../platform/ui/tray_host.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -24,13 +26,8 @@ namespace {
 
 TEST(TrayIconX11Test, AClickOnTheIconInTheTrayReachesTheOwner)
 {
-    static int argc = 1;
-    static char name[] = "orma-tray-x11";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    testsupport::StartQt("orma-tray-x11");
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-    plat::ui::InstallMessagePump();
 
     tray_test::TrayHost host;
     ASSERT_TRUE(host.Start());

@@ -13,6 +13,7 @@
 #include "platform/ui/ui_loop.h"
 
 #include "probe.h"
+#include "qt_start.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -30,15 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "orma-recorder-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    plat::ui::InstallMessagePump();
-    return *app;
-}
+QApplication& App() { return testsupport::StartQt("orma-recorder-test"); }
 
 // Capture whose sound becomes available as the process clock moves: by t ms after its start it
 // has t x rate samples, so one-second buffers complete at whole seconds of the test's clock.

@@ -2,6 +2,7 @@
 // and the layout record's release, which destroys a control's window before it frees the font
 // the window still uses.
 #include "draw_fixture.h"
+#include "qt_start.h"
 #include "region_reference.h"
 
 #include "platform/ui/cwnd.h"
@@ -9,7 +10,6 @@
 #include "skinui/skinkit/skin_draw.h"
 #include "skinui/skinkit/skin_layout.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -23,16 +23,7 @@ namespace {
 
 using namespace drawtest;
 
-void EnsureApp()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "skin-draw-window-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-    plat::ui::InstallMessagePump();
-}
+void EnsureApp() { testsupport::StartQt("skin-draw-window-test"); }
 
 // A window class that keeps the font it is given, answers WM_GETFONT with it, and notes at
 // WM_DESTROY how many fonts are alive.

@@ -2,6 +2,8 @@
 // reach, a window object that owns the menu and logs the commands it gets, and pixel helpers.
 #pragma once
 
+#include "qt_start.h"
+
 #include "platform/ui/cwnd.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/ui_loop.h"
@@ -16,16 +18,7 @@
 
 namespace menutest {
 
-inline QApplication& App()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "orma-menu-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    plat::ui::InstallMessagePump();
-    return *app;
-}
+inline QApplication& App() { return testsupport::StartQt("orma-menu-test"); }
 
 // A CMenuEx whose records a test can hand to DrawItem and MeasureItem directly.
 class OpenMenuEx : public CMenuEx {

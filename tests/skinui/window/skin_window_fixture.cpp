@@ -1,5 +1,7 @@
 #include "skin_window_fixture.h"
 
+#include "qt_start.h"
+
 #include "platform/base/text.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/ui/cursor.h"
@@ -11,16 +13,7 @@
 
 namespace skinwin {
 
-QApplication& App()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "skinui-window-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    plat::ui::InstallMessagePump();
-    return *app;
-}
+QApplication& App() { return testsupport::StartQt("skinui-window-test"); }
 
 // ---- the test window class ------------------------------------------------------------------
 
