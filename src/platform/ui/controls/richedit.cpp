@@ -271,7 +271,8 @@ public:
     {
         QPalette p = palette();
         if (hide) {
-            if (!m_selectionHidden) m_shownHighlight = {p.color(QPalette::Highlight), p.color(QPalette::HighlightedText)};
+            if (!m_selectionHidden)
+                m_shownHighlight = {p.color(QPalette::Highlight), p.color(QPalette::HighlightedText)};
             p.setColor(QPalette::Highlight, Qt::transparent);
             p.setColor(QPalette::HighlightedText, p.color(QPalette::Text));
         } else if (m_selectionHidden) {
@@ -370,7 +371,8 @@ protected:
     QMimeData* createMimeDataFromSelection() const override
     {
         auto* data = new QMimeData();
-        if (!Password()) data->setText(WithoutObjectMarks(textCursor().selectedText()).replace(QChar::ParagraphSeparator, u'\n'));
+        if (!Password())
+            data->setText(WithoutObjectMarks(textCursor().selectedText()).replace(QChar::ParagraphSeparator, u'\n'));
         return data;
     }
     bool canInsertFromMimeData(const QMimeData* source) const override { return !ReadOnlyControl() && Accepts(source); }
@@ -577,9 +579,7 @@ LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     }
     case EM_HIDESELECTION: ed->HideSelection(wp != 0); return 0;
     case EM_SELECTIONTYPE: return ed->SelectionType();
-    case EM_SETUNDOLIMIT:
-        ed->document()->setUndoRedoEnabled(wp != 0);
-        return static_cast<LRESULT>(wp);
+    case EM_SETUNDOLIMIT: ed->document()->setUndoRedoEnabled(wp != 0); return static_cast<LRESULT>(wp);
     case WM_COPY: ed->CopySelection(); return 0;
     case WM_CUT: ed->CutSelection(); return 0;
     case WM_PASTE: ed->PasteFrom(QGuiApplication::clipboard()->mimeData()); return 0;
@@ -653,7 +653,7 @@ void RegisterRichEditClass()
 BOOL RichEditInsertPicture(HWND edit, HBITMAP bitmap, DWORD user)
 {
     auto* ed = plat::ui::controls::RichEditOf(edit);
-    if (!ed || ed->ReadOnlyControl() || !bitmap || !plat::IsLiveUiObject(bitmap)) return FALSE;
+    if (!ed || ed->ReadOnlyControl() || !bitmap) return FALSE;
     const QImage image = bitmap->Image();
     if (image.isNull()) return FALSE;
     ed->InsertPicture(image, user);

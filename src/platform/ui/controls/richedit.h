@@ -91,7 +91,7 @@ BOOL RichEditInsertPicture(HWND edit, HBITMAP bitmap, DWORD user);
 // The number of picture characters in the control (0 for a window that is not a rich edit).
 int RichEditObjectCount(HWND edit);
 struct RichEditObject {
-    LONG cp;    // its position (characters before it, a paragraph break counting one)
+    LONG cp;  // its position (characters before it, a paragraph break counting one)
     DWORD user;
 };
 // The `index`th picture character in text order; false when there is none.
