@@ -1,6 +1,8 @@
 #include "chat/chat_edit_ctrl.h"
 
 #include "chat/emotion_picture.h"
+#include "foundation/util/browser.h"
+#include "platform/ui/cursor.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/ui/menu.h"
 
@@ -23,6 +25,20 @@ std::u16string ShortKey(int position)
     return key + u"!}";
 }
 
+// Only web pages open from the edit: a link to a file or a program would run it.
+bool IsWebAddress(const std::u16string& text)
+{
+    auto startsWith = [&](std::u16string_view scheme) {
+        if (text.size() <= scheme.size()) return false;
+        for (size_t i = 0; i < scheme.size(); ++i) {
+            const char16_t c = text[i];
+            if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != scheme[i]) return false;
+        }
+        return true;
+    };
+    return startsWith(u"http://") || startsWith(u"https://");
+}
+
 void ReplaceAll(std::u16string& text, const std::u16string& what, const std::u16string& with)
 {
     if (what.empty()) return;
@@ -37,6 +53,7 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_RBUTTONUP()
 ON_WM_KEYDOWN()
+ON_NOTIFY_REFLECT(EN_LINK, OnLink)
 END_MESSAGE_MAP()
 
 CChatEditCtrl::CChatEditCtrl() = default;
@@ -64,6 +81,8 @@ int CChatEditCtrl::OnCreate(CREATESTRUCTW* cs)
     const BYTE reject = m_rejectData;
     RichEditSetAcceptHook(m_hWnd,
                           [reject](const RichEditOffer& offer) { return !reject && offer.text && !offer.bitmap; });
+    // Links are reported to the control itself (reflected from its parent).
+    SetEventMask(SetEventMask(ENM_NONE) | ENM_LINK);
     CWnd* parent = GetParent();
     HFONT font = parent ? parent->GetFont() : nullptr;
     SetFont(font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
@@ -112,6 +131,21 @@ void CChatEditCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags)
         if (key == VK_INSERT && m_blockPaste) return;
     }
     CRichEditCtrl::OnKeyDown(key, repeat, flags);
+}
+
+void CChatEditCtrl::OnLink(NMHDR* header, LRESULT* result)
+{
+    const auto* link = reinterpret_cast<const ENLINK*>(header);
+    if (link->msg != WM_LBUTTONUP) return;
+    // The link stays selected, as the member clicked it.
+    SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&link->chrg));
+    const LRESULT length = SendMessage(EM_GETSELTEXT, 0, 0);
+    std::u16string address(static_cast<size_t>(length) + 1, u'\0');
+    address.resize(static_cast<size_t>(SendMessage(EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(address.data()))));
+    HCURSOR previous = ::SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    if (IsWebAddress(address)) OpenUrlInBrowser(address);
+    ::SetCursor(previous);
+    *result = 1;
 }
 
 void CChatEditCtrl::InsertEmotion(int tableIndex)

@@ -4,6 +4,7 @@
 // dropped) and the block flags (the copy and paste keys do nothing).
 //
 // Pasted or dropped data enters only as plain text, and only when it offers text and no picture.
+// A clicked web link (http or https) opens in the member's browser; no other link ever opens.
 // The control keeps no undo history: a picture turned into its code can never come back.
 //
 // Which thread calls: the UI thread.
@@ -66,6 +67,8 @@ protected:
     void OnDestroy();
     void OnRButtonUp(UINT flags, CPoint point);
     void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    // A link clicked: an http or https address opens in the member's browser, nothing else opens.
+    void OnLink(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -83,12 +84,12 @@ protected:
     }
     // The control as the chat bar makes it, with a picture table in the catalogue's manner: sorted
     // by sort text, so a table index is not the entry's position.
-    CChatEditCtrl& Make(BYTE rejectData = 0)
+    CChatEditCtrl& Make(BYTE rejectData = 0, CWnd* parent = nullptr)
     {
         edit_ = std::make_unique<CChatEditCtrl>(rejectData);
         const RECT r{10, 10, 400, 150};
         EXPECT_TRUE(edit_->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_WANTRETURN | ES_MULTILINE, r,
-                                  CWnd::FromHandle(parent_), kEditId));
+                                  parent ? parent : CWnd::FromHandle(parent_), kEditId));
         auto& table = edit_->PictureTable();
         table.push_back({PathOf("yellow.gif"), u"a", 2, 303});
         table.push_back({PathOf("red.gif"), u"b", 0, 101});
@@ -351,6 +352,69 @@ TEST_F(ChatEditTest, PastedAndDroppedDataEntersAsPlainTextOnly)
             }
         }
     }
+}
+
+// ---- links ---------------------------------------------------------------------------------
+
+// Clicking a link: the link is selected, and only an http or https address reaches the browser
+// opener (a logging "xdg-open" first on PATH); "file:", "ftp:", "www." and paths never do.
+TEST_F(ChatEditTest, OnlyWebLinksReachTheBrowser)
+{
+    const fs::path opened = dir_ / "opened.txt";
+    const fs::path opener = dir_ / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << opened.string() << "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir_.string() + ":" + path).c_str(), 1);
+    auto openedLines = [&] {
+        std::ifstream in(opened);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    // The bar's parent is a framework window: it hands the link notification back to the control.
+    CWnd host;
+    ASSERT_TRUE(
+        host.CreateEx(0, nullptr, u"host", WS_CHILD | WS_VISIBLE, RECT{0, 0, 420, 200}, CWnd::FromHandle(parent_), 1));
+    CChatEditCtrl& edit = Make(0, &host);
+    edit.SendMessage(EM_AUTOURLDETECT, 1);
+    const QString text =
+        QStringLiteral("a file:///bin/sh b ftp://h/x c www.x.cn d /usr/bin/xterm e HTTP://127.0.0.1:1/a?b=1 f");
+    Type(text.toUtf8().constData());
+    ASSERT_EQ(Text(), text.toStdU16String());
+
+    auto* editor = static_cast<QTextEdit*>(Widget());
+    // The middle of a character's box, where the control lays it out.
+    auto clickOn = [&](const QString& word) {
+        const int at = static_cast<int>(text.indexOf(word)) + 2;
+        QTextCursor c(editor->document());
+        c.setPosition(at);
+        const QRect left = editor->cursorRect(c);
+        c.setPosition(at + 1);
+        const QRect right = editor->cursorRect(c);
+        const QPoint point((left.left() + right.left()) / 2, left.center().y());
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, point);
+        plat::ui::PumpMessages();
+        CHARRANGE r{};
+        edit.SendMessage(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
+        return std::pair<int, int>{r.cpMin, r.cpMax};
+    };
+    auto rangeOf = [&](const QString& word) {
+        const int at = static_cast<int>(text.indexOf(word));
+        return std::pair<int, int>{at, at + static_cast<int>(word.size())};
+    };
+    for (const QString& link :
+         {QStringLiteral("file:///bin/sh"), QStringLiteral("ftp://h/x"), QStringLiteral("www.x.cn")}) {
+        EXPECT_EQ(clickOn(link), rangeOf(link)) << link.toStdString();
+    }
+    const auto plain = clickOn(QStringLiteral("/usr/bin/xterm"));
+    EXPECT_EQ(plain.first, plain.second);  // no link: a caret
+    const QString web = QStringLiteral("HTTP://127.0.0.1:1/a?b=1");
+    EXPECT_EQ(clickOn(web), rangeOf(web));
+    plat::ui::PumpUntil([&] { return !openedLines().empty(); }, 10000);
+    EXPECT_EQ(openedLines(), "HTTP://127.0.0.1:1/a?b=1\n");
+    ::setenv("PATH", path.c_str(), 1);
+    edit.DestroyWindow();
+    host.DestroyWindow();
 }
 
 // ---- what shows ------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "platform/ui/controls/text_input_internal.h"
 #include "platform/ui/window_internal.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -22,6 +23,9 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSyntaxHighlighter>
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -74,6 +78,34 @@ QString ToEditorText(const char16_t* s, bool multiline)
 }
 
 QString CaseOf(HWND hwnd, QString text);
+
+// Web addresses as the control shows and reports them.
+const QRegularExpression& LinkPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(?:\\b(?:https?|ftp|file|mailto):|\\bwww\\.)[^\\s\\x{FFFC}]+"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// Shows the links of each paragraph underlined in blue, without touching the document (no
+// undo step, no change notification).
+class LinkHighlighter : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString& text) override
+    {
+        QTextCharFormat link;
+        link.setForeground(QColor(0, 0, 255));
+        link.setFontUnderline(true);
+        for (auto it = LinkPattern().globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            setFormat(static_cast<int>(m.capturedStart()), static_cast<int>(m.capturedLength()), link);
+        }
+    }
+};
 
 // ---- the editor widget and the control's state -------------------------------------------------
 class RichEditWidget : public QTextEdit, public detail::WindowHost {
@@ -283,6 +315,56 @@ public:
         setPalette(p);
     }
 
+    // ---- links
+    void SetAutoUrlDetect(bool on)
+    {
+        if (on && !m_links) m_links = new LinkHighlighter(document());
+        if (!on && m_links) {
+            m_links->setDocument(nullptr);
+            delete m_links;
+            m_links = nullptr;
+        }
+    }
+    // The link under `point` (the window's coordinates); false when there is none.
+    bool LinkAt(QPoint point, CHARRANGE& range) const
+    {
+        if (!m_links) return false;
+        const QPoint inViewport = point - viewport()->pos();
+        if (!viewport()->rect().contains(inViewport)) return false;
+        const QPointF inDocument(inViewport.x() + horizontalScrollBar()->value(),
+                                 inViewport.y() + verticalScrollBar()->value());
+        const int hit = document()->documentLayout()->hitTest(inDocument, Qt::ExactHit);
+        if (hit < 0) return false;
+        // The hit is the caret position nearest the point: the character is the one before or
+        // after it whose box holds the point.
+        int at = -1;
+        for (const int c : {hit - 1, hit}) {
+            if (c < 0 || c >= Length()) continue;
+            QTextCursor from(document()), to(document());
+            from.setPosition(c);
+            to.setPosition(c + 1);
+            const QRect a = cursorRect(from), b = cursorRect(to);
+            if (a.top() != b.top()) continue;  // the line breaks after it
+            if (inViewport.x() >= a.left() && inViewport.x() < b.left() && inViewport.y() >= a.top() &&
+                inViewport.y() < a.bottom() + 1) {
+                at = c;
+                break;
+            }
+        }
+        if (at < 0) return false;
+        const QTextBlock block = document()->findBlock(at);
+        const int offset = at - block.position();
+        for (auto it = LinkPattern().globalMatch(block.text()); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (offset >= m.capturedStart() && offset < m.capturedEnd()) {
+                range = {static_cast<LONG>(block.position() + m.capturedStart()),
+                         static_cast<LONG>(block.position() + m.capturedEnd())};
+                return true;
+            }
+        }
+        return false;
+    }
+
     // ---- the clipboard and drops
     void SetAcceptHook(RichEditAcceptHook hook) { m_acceptHook = std::move(hook); }
     bool Accepts(const QMimeData* data) const
@@ -434,6 +516,7 @@ private:
     bool m_selectionHidden = false;
     std::pair<QColor, QColor> m_shownHighlight;
     RichEditAcceptHook m_acceptHook;
+    LinkHighlighter* m_links = nullptr;  // owned by the document
 };
 
 RichEditWidget* RichEditOf(HWND hwnd) { return dynamic_cast<RichEditWidget*>(detail::WidgetOf(hwnd)); }
@@ -589,9 +672,36 @@ LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CHAR: TypeChar(ed, static_cast<char16_t>(wp)); return 0;
     case WM_KEYDOWN: PressKey(ed, static_cast<int>(wp)); return 0;
     case WM_KEYUP: return 0;
+    case EM_AUTOURLDETECT: ed->SetAutoUrlDetect(wp != 0); return 0;
+    case EM_GETSELTEXT: {
+        const auto [s, e] = ed->Selection();
+        const QString text = WithoutObjectMarks(ed->PlainText().mid(s, e - s)).replace(u'\n', u'\r');
+        if (auto* out = reinterpret_cast<char16_t*>(lp)) {
+            std::copy(text.utf16(), text.utf16() + text.size(), out);
+            out[text.size()] = 0;
+        }
+        return static_cast<LRESULT>(text.size());
+    }
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: {
+        CHARRANGE link{};
+        detail::Window* w = Find(hwnd);
+        if ((ed->EventMask() & ENM_LINK) && w && w->IsChild() && IsWindow(w->parent) &&
+            ed->LinkAt(QPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)), link)) {
+            ENLINK n{{hwnd, static_cast<UINT_PTR>(w->id), EN_LINK}, msg, wp, lp, link};
+            // An answer other than 0 takes the click: the editor does nothing with it.
+            if (SendMessageW(w->parent, WM_NOTIFY, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&n))) return 0;
+            if (!IsWindow(hwnd)) return 0;
+        }
+        if (msg == WM_LBUTTONUP) {
+            if (ed->pending && IsWindow(hwnd)) ed->Base(ed->pending);
+            return 0;
+        }
+        SetFocus(hwnd);
+        if (ed->pending && IsWindow(hwnd)) ed->Base(ed->pending);
+        return 0;
+    }
     case WM_LBUTTONDBLCLK: SetFocus(hwnd); [[fallthrough]];
-    case WM_LBUTTONUP:
     case WM_MOUSEMOVE:
     case WM_MOUSEWHEEL:
         // The editor places the caret and selects from the Qt event this message came from.

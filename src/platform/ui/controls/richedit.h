@@ -32,6 +32,10 @@
 // clipboard never give the object mark (U+FFFC) in its place: the text reads as if the pictures
 // were not there.
 //
+// Links (EM_AUTOURLDETECT): a run of characters that starts with "http:", "https:", "ftp:",
+// "file:", "mailto:" or "www." and ends before a blank shows underlined in blue. Only a
+// notification says a link was clicked: the control itself opens nothing.
+//
 // Clipboard: WM_COPY, WM_CUT, WM_PASTE and WM_CLEAR, and the keys Ctrl+C, Ctrl+Insert, Ctrl+X,
 // Shift+Delete, Ctrl+V and Shift+Insert. Pasted and dropped data enters as plain text only (an
 // HTML offer gives its text, a picture nothing), and only when the acceptance hook, if one is
@@ -43,6 +47,7 @@
 #include "platform/base/wintypes.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/controls/edit.h"
+#include "platform/ui/winuser.h"
 
 #include <functional>
 
@@ -59,6 +64,7 @@ constexpr UINT EM_SETEVENTMASK = 0x0445;
 
 constexpr DWORD ENM_NONE = 0x00000000;
 constexpr DWORD ENM_CHANGE = 0x00000001;
+constexpr DWORD ENM_LINK = 0x04000000;
 
 struct CHARRANGE {
     LONG cpMin;
@@ -76,6 +82,24 @@ constexpr UINT EM_SELECTIONTYPE = 0x0442;
 // wParam: how many edits may be undone; 0 turns undo off and forgets what could be undone.
 // Returns the new limit.
 constexpr UINT EM_SETUNDOLIMIT = 0x0452;
+
+// lParam: a buffer large enough for the selected text and its terminator (objects give no
+// character). Returns the characters copied.
+constexpr UINT EM_GETSELTEXT = 0x043E;
+// wParam non-zero: web addresses in the text show as links, and a left press or release on one
+// sends EN_LINK (with ENM_LINK in the event mask). Returns 0.
+constexpr UINT EM_AUTOURLDETECT = 0x045B;
+
+// WM_NOTIFY to the parent: the mouse message `msg` (its wParam and lParam) met the link
+// `chrg`.
+constexpr UINT EN_LINK = 0x070B;
+struct ENLINK {
+    NMHDR nmhdr;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    CHARRANGE chrg;
+};
 
 constexpr WORD SEL_EMPTY = 0x0000;
 constexpr WORD SEL_TEXT = 0x0001;
