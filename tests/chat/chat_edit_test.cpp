@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QMimeData>
 #include <QTest>
 #include <QTextEdit>
@@ -243,9 +244,8 @@ TEST_F(ChatEditTest, NoUndoKeyEverActs)
         EXPECT_EQ(Text(), text) << k.key << " " << k.mods;
         EXPECT_EQ(Objects(), 0);
     }
-    // The plain rich edit's own undo (its Ctrl+Z) has nothing to bring back either.
-    SendMessageW(edit.GetSafeHwnd(), WM_KEYDOWN, 'Z', 0);
-    EXPECT_EQ(Text(), text);
+    // No history is kept at all, so no way to the editor's undo can bring anything back.
+    EXPECT_FALSE(static_cast<QTextEdit*>(Widget())->document()->isUndoAvailable());
 }
 
 // ---- the clipboard -----------------------------------------------------------------------------
@@ -453,7 +453,18 @@ TEST_F(ChatEditTest, TextBetweenTwoPicturesShows)
     edit.InsertEmotion(1);
     plat::ui::PumpMessages();
     const QImage shot = Widget()->grab().toImage();
-    if (const char* dir = std::getenv("ORMA_SHOT_DIR")) shot.save(QString::fromUtf8(dir) + "/chat_edit_pictures.png");
+    if (const char* dir = std::getenv("ORMA_SHOT_DIR")) {
+        // The control as the screen shows it (under Xvfb), and as it paints itself.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Widget()->window()));
+        Widget()->window()->repaint();
+        plat::ui::PumpMessages();
+        QGuiApplication::sync();
+        const QPoint at = Widget()->mapToGlobal(QPoint(0, 0));
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, at.x(), at.y(), Widget()->width(), Widget()->height())
+            .save(QString::fromUtf8(dir) + "/chat_edit_screen.png");
+        shot.save(QString::fromUtf8(dir) + "/chat_edit_pictures.png");
+    }
     // Where each colour stands, read from the pixels.
     auto columnsOf = [&](QColor c) {
         int first = -1, last = -1, count = 0;
