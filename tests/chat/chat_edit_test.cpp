@@ -5,6 +5,7 @@
 #include "chat/chat_edit_ctrl.h"
 #include "chat/emotion_picture.h"
 #include "gif_reference.h"
+#include "platform/ui/menu.h"
 #include "ui_test_util.h"
 
 #include <QAbstractScrollArea>
@@ -352,6 +353,49 @@ TEST_F(ChatEditTest, PastedAndDroppedDataEntersAsPlainTextOnly)
             }
         }
     }
+}
+
+// ---- the owner's menu ------------------------------------------------------------------------
+
+// A right click shows the first submenu of the owner's menu, its command reaches the command
+// window, and the menu goes with the control.
+TEST_F(ChatEditTest, ARightClickShowsTheOwnersMenu)
+{
+    CChatEditCtrl& edit = Make();
+    HMENU bar = CreatePopupMenu();
+    HMENU items = CreatePopupMenu();
+    AppendMenuW(items, MF_STRING, 1014, u"剪切");
+    AppendMenuW(items, MF_STRING, 1015, u"复制");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(items), u"11");
+    edit.SetContextMenu(bar, parent_);
+    bool shown = false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            const std::vector<HWND> open = plat::ui::OpenMenuWindows();
+            shown = open.size() == 1;
+            if (!shown) return;
+            QWidget* popup = plat::ui::WidgetForWindow(open[0]);
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
+        },
+        Qt::QueuedConnection);
+    Log().clear();
+    QTest::mouseClick(static_cast<QAbstractScrollArea*>(Widget())->viewport(), Qt::RightButton, {}, QPoint(30, 10));
+    plat::ui::PumpMessages();
+    EXPECT_TRUE(shown);
+    int commands = 0;
+    for (const LoggedMsg& m : Log()) {
+        if (m.hwnd == parent_ && m.msg == WM_COMMAND && m.lp == 0) {  // a menu's, not the edit's own
+            ++commands;
+            EXPECT_EQ(LOWORD(m.wp), 1015);
+        }
+    }
+    EXPECT_EQ(commands, 1);
+    edit.DestroyWindow();
+    EXPECT_FALSE(IsMenu(bar));
+    EXPECT_FALSE(IsMenu(items));
 }
 
 // ---- links ---------------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextBlock>
 #include <QTextFragment>
@@ -378,11 +379,8 @@ public:
     static QString OfferedText(const QMimeData* data)
     {
         if (data->hasText()) return data->text();
-        if (data->hasHtml()) {
-            QTextDocument d;
-            d.setHtml(data->html());
-            return d.toPlainText();
-        }
+        // Parsed without a resource provider: no picture the markup names is ever loaded.
+        if (data->hasHtml()) return QTextDocumentFragment::fromHtml(data->html()).toPlainText();
         return QString();
     }
     void PasteFrom(const QMimeData* data)
