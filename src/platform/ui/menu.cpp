@@ -176,6 +176,14 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags)
     return at->flags;
 }
 
+HMENU GetSubMenu(HMENU menu, int position)
+{
+    MenuRecord* r = FindMenu(menu);
+    if (!r || position < 0 || static_cast<size_t>(position) >= r->items.size()) return nullptr;
+    const MenuItem& item = r->items[static_cast<size_t>(position)];
+    return item.IsPopup() ? item.subMenu : nullptr;
+}
+
 namespace plat::ui {
 int LiveMenuCount() { return static_cast<int>(g_menus.size()); }
 }  // namespace plat::ui

@@ -83,6 +83,8 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable);
 // The item's flags (for an item that opens a sub-menu: the flags' low byte, and the sub-menu's
 // item count in the high byte); (UINT)-1 when there is no such item.
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+// The menu that the item at `position` opens; null when that item opens none or there is none.
+HMENU GetSubMenu(HMENU menu, int position);
 
 // Shows the menu at (x, y) on the screen: its top-left corner there (with TPM_RIGHTALIGN its
 // top-right corner, with TPM_CENTERALIGN the middle of its top edge; with TPM_BOTTOMALIGN the

@@ -1,4 +1,5 @@
-// The system rich edit control over Qt's QTextEdit (plain text for now). The editor is the
+// The system rich edit control over Qt's QTextEdit: plain text and picture characters (image
+// characters of the document whose picture is a resource of the document). The editor is the
 // window's widget (made by the class's widget factory), so Qt gives it focus and input-method
 // text; every key and mouse event it receives is first turned into the window's messages by the
 // layer (TranslateKey / TranslateMouse), and the control's own procedure (RichEditProc) does the
@@ -9,10 +10,12 @@
 // operations, characters and keys, the window procedure, and the class registration.
 #include "platform/ui/controls/richedit.h"
 
+#include "platform/gdi/gdi_internal.h"
 #include "platform/ui/controls/system_classes.h"
 #include "platform/ui/controls/text_input_internal.h"
 #include "platform/ui/window_internal.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -20,13 +23,22 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSyntaxHighlighter>
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTextBlock>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <QUrl>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace plat::ui::controls {
 namespace {
@@ -44,6 +56,17 @@ constexpr char16_t kPasswordChar = 0x25CF;
 
 QString FromUtf16(const char16_t* s) { return s ? QString::fromUtf16(s) : QString(); }
 
+// The document's mark for a picture character; never given out as text.
+constexpr QChar kObjectMark = QChar(0xFFFC);
+// The picture character's value of the caller's, kept in its format.
+constexpr int kUserValueProperty = QTextFormat::UserProperty + 1;
+
+QString WithoutObjectMarks(QString text)
+{
+    text.remove(kObjectMark);
+    return text;
+}
+
 // Text as the program gives it ("\r\n", "\r" or "\n" between lines) as the editor holds it (one
 // "\n" per paragraph break); a single-line control keeps the first line only.
 QString ToEditorText(const char16_t* s, bool multiline)
@@ -54,6 +77,36 @@ QString ToEditorText(const char16_t* s, bool multiline)
     if (!multiline) text.truncate(text.indexOf(u'\n') < 0 ? text.size() : text.indexOf(u'\n'));
     return text;
 }
+
+QString CaseOf(HWND hwnd, QString text);
+
+// Web addresses as the control shows and reports them.
+const QRegularExpression& LinkPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(?:\\b(?:https?|ftp|file|mailto):|\\bwww\\.)[^\\s\\x{FFFC}]+"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// Shows the links of each paragraph underlined in blue, without touching the document (no
+// undo step, no change notification).
+class LinkHighlighter : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString& text) override
+    {
+        QTextCharFormat link;
+        link.setForeground(QColor(0, 0, 255));
+        link.setFontUnderline(true);
+        for (auto it = LinkPattern().globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            setFormat(static_cast<int>(m.capturedStart()), static_cast<int>(m.capturedLength()), link);
+        }
+    }
+};
 
 // ---- the editor widget and the control's state -------------------------------------------------
 class RichEditWidget : public QTextEdit, public detail::WindowHost {
@@ -156,7 +209,7 @@ public:
         Replace(s, e, QString());
     }
     // The text as WM_GETTEXT gives it.
-    QString WindowsText() const { return PlainText().replace(u'\n', QStringLiteral("\r\n")); }
+    QString WindowsText() const { return WithoutObjectMarks(PlainText()).replace(u'\n', QStringLiteral("\r\n")); }
     std::pair<int, int> Selection() const
     {
         const QTextCursor c = textCursor();
@@ -188,12 +241,168 @@ public:
         c.insertText(text);
         return wide ? copy->size().width() <= viewport()->width() : copy->size().height() <= viewport()->height();
     }
-    // Replaces the selection by as much of `text` as the limit leaves room for.
-    void InsertLimited(const QString& text)
+    // Replaces the selection by as much of `text` as the limit leaves room for. Object marks in
+    // given text are dropped: only RichEditInsertPicture makes a picture character.
+    void InsertLimited(const QString& given)
     {
+        const QString text = WithoutObjectMarks(given);
         const auto [s, e] = Selection();
         const qint64 room = static_cast<qint64>(m_limit) - (Length() - (e - s));
         Change([&] { ReplaceSelection(text.left(static_cast<qsizetype>(std::max<qint64>(0, room)))); });
+    }
+
+    // ---- picture characters
+    // Replaces the selection by one picture character showing `image`, carrying `user`.
+    void InsertPicture(const QImage& image, DWORD user)
+    {
+        const QString name = QStringLiteral("orma-picture:%1").arg(++m_pictureSerial);
+        document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+        QTextImageFormat format;
+        format.setName(name);
+        format.setWidth(image.width());
+        format.setHeight(image.height());
+        format.setProperty(kUserValueProperty, static_cast<qulonglong>(user));
+        Change([&] {
+            QTextCursor c = textCursor();
+            c.insertImage(format);
+            setTextCursor(c);
+        });
+        viewport()->update();
+    }
+    // Every picture character in text order.
+    std::vector<RichEditObject> Objects() const
+    {
+        std::vector<RichEditObject> out;
+        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                if (!f.isValid() || !f.charFormat().isImageFormat()) continue;
+                const DWORD user = static_cast<DWORD>(f.charFormat().property(kUserValueProperty).toULongLong());
+                const QString t = f.text();
+                for (int i = 0; i < t.size(); ++i) {
+                    if (t[i] == kObjectMark) out.push_back({static_cast<LONG>(f.position() + i), user});
+                }
+            }
+        }
+        return out;
+    }
+    WORD SelectionType() const
+    {
+        const auto [s, e] = Selection();
+        if (s == e) return SEL_EMPTY;
+        int objects = 0;
+        for (const RichEditObject& o : Objects()) objects += o.cp >= s && o.cp < e ? 1 : 0;
+        const int chars = (e - s) - objects;
+        WORD type = SEL_EMPTY;
+        if (chars > 0) type |= SEL_TEXT;
+        if (chars > 1) type |= SEL_MULTICHAR;
+        if (objects == 1) type |= SEL_OBJECT;
+        if (objects > 1) type |= SEL_MULTIOBJECT;
+        return type;
+    }
+    void HideSelection(bool hide)
+    {
+        QPalette p = palette();
+        if (hide) {
+            if (!m_selectionHidden)
+                m_shownHighlight = {p.color(QPalette::Highlight), p.color(QPalette::HighlightedText)};
+            p.setColor(QPalette::Highlight, Qt::transparent);
+            p.setColor(QPalette::HighlightedText, p.color(QPalette::Text));
+        } else if (m_selectionHidden) {
+            p.setColor(QPalette::Highlight, m_shownHighlight.first);
+            p.setColor(QPalette::HighlightedText, m_shownHighlight.second);
+        }
+        m_selectionHidden = hide;
+        setPalette(p);
+    }
+
+    // ---- links
+    void SetAutoUrlDetect(bool on)
+    {
+        if (on && !m_links) m_links = new LinkHighlighter(document());
+        if (!on && m_links) {
+            m_links->setDocument(nullptr);
+            delete m_links;
+            m_links = nullptr;
+        }
+    }
+    // The link under `point` (the window's coordinates); false when there is none.
+    bool LinkAt(QPoint point, CHARRANGE& range) const
+    {
+        if (!m_links) return false;
+        const QPoint inViewport = point - viewport()->pos();
+        if (!viewport()->rect().contains(inViewport)) return false;
+        const QPointF inDocument(inViewport.x() + horizontalScrollBar()->value(),
+                                 inViewport.y() + verticalScrollBar()->value());
+        const int hit = document()->documentLayout()->hitTest(inDocument, Qt::ExactHit);
+        if (hit < 0) return false;
+        // The hit is the caret position nearest the point: the character is the one before or
+        // after it whose box holds the point.
+        int at = -1;
+        for (const int c : {hit - 1, hit}) {
+            if (c < 0 || c >= Length()) continue;
+            QTextCursor from(document()), to(document());
+            from.setPosition(c);
+            to.setPosition(c + 1);
+            const QRect a = cursorRect(from), b = cursorRect(to);
+            if (a.top() != b.top()) continue;  // the line breaks after it
+            if (inViewport.x() >= a.left() && inViewport.x() < b.left() && inViewport.y() >= a.top() &&
+                inViewport.y() < a.bottom() + 1) {
+                at = c;
+                break;
+            }
+        }
+        if (at < 0) return false;
+        const QTextBlock block = document()->findBlock(at);
+        const int offset = at - block.position();
+        for (auto it = LinkPattern().globalMatch(block.text()); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (offset >= m.capturedStart() && offset < m.capturedEnd()) {
+                range = {static_cast<LONG>(block.position() + m.capturedStart()),
+                         static_cast<LONG>(block.position() + m.capturedEnd())};
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // ---- the clipboard and drops
+    void SetAcceptHook(RichEditAcceptHook hook) { m_acceptHook = std::move(hook); }
+    bool Accepts(const QMimeData* data) const
+    {
+        if (!data) return false;
+        const RichEditOffer offer{data->hasText() || data->hasHtml(), data->hasImage()};
+        if (m_acceptHook) return m_acceptHook(offer);
+        return offer.text;
+    }
+    // The text of pasted or dropped data (an HTML offer's text, never its markup or pictures).
+    static QString OfferedText(const QMimeData* data)
+    {
+        if (data->hasText()) return data->text();
+        // Parsed without a resource provider: no picture the markup names is ever loaded.
+        if (data->hasHtml()) return QTextDocumentFragment::fromHtml(data->html()).toPlainText();
+        return QString();
+    }
+    void PasteFrom(const QMimeData* data)
+    {
+        if (ReadOnlyControl() || !Accepts(data)) return;
+        const QString t = OfferedText(data);
+        InsertLimited(CaseOf(hwnd, ToEditorText(reinterpret_cast<const char16_t*>(t.utf16()), Multiline())));
+    }
+    void CopySelection()
+    {
+        if (Password()) return;  // a password never leaves its control
+        const auto [s, e] = Selection();
+        if (s == e) return;
+        QGuiApplication::clipboard()->setText(WithoutObjectMarks(PlainText().mid(s, e - s)));
+    }
+    void CutSelection()
+    {
+        if (ReadOnlyControl() || Password()) return;
+        const auto [s, e] = Selection();
+        if (s == e) return;
+        CopySelection();
+        Change([&] { Replace(s, e, QString()); });
     }
 
     void NotifyParent(WORD code) { text::NotifyParent(hwnd, code); }
@@ -237,11 +446,17 @@ public:
     char16_t highSurrogate = 0;
 
 protected:
-    // A password's marks never leave the control by a drag.
+    // A password's marks never leave the control by a drag; other text leaves as plain text
+    // without object marks.
     QMimeData* createMimeDataFromSelection() const override
     {
-        return Password() ? new QMimeData() : QTextEdit::createMimeDataFromSelection();
+        auto* data = new QMimeData();
+        if (!Password())
+            data->setText(WithoutObjectMarks(textCursor().selectedText()).replace(QChar::ParagraphSeparator, u'\n'));
+        return data;
     }
+    bool canInsertFromMimeData(const QMimeData* source) const override { return !ReadOnlyControl() && Accepts(source); }
+    void insertFromMimeData(const QMimeData* source) override { PasteFrom(source); }
     bool event(QEvent* e) override
     {
         switch (e->type()) {
@@ -295,6 +510,11 @@ private:
     COLORREF m_background = 0;
     int m_batch = 0;
     QString m_secret;
+    int m_pictureSerial = 0;
+    bool m_selectionHidden = false;
+    std::pair<QColor, QColor> m_shownHighlight;
+    RichEditAcceptHook m_acceptHook;
+    LinkHighlighter* m_links = nullptr;  // owned by the document
 };
 
 RichEditWidget* RichEditOf(HWND hwnd) { return dynamic_cast<RichEditWidget*>(detail::WidgetOf(hwnd)); }
@@ -342,24 +562,23 @@ void PressKey(RichEditWidget* ed, int vk)
         switch (vk) {
         case 'A': ed->selectAll(); return;
         case 'C':
-            if (!ed->Password()) ed->copy();  // a password never leaves its control
-            return;
-        case 'X':
-            if (!ed->ReadOnlyControl() && !ed->Password()) ed->Change([&] { ed->cut(); });
-            return;
-        case 'V':
-            // Pasted text is plain text, held to the limit and to one line as typed text is.
-            if (!ed->ReadOnlyControl()) {
-                const QString text = QGuiApplication::clipboard()->text();
-                ed->InsertLimited(
-                    CaseOf(ed->hwnd, ToEditorText(reinterpret_cast<const char16_t*>(text.utf16()), ed->Multiline())));
-            }
-            return;
+        case VK_INSERT: ed->CopySelection(); return;
+        case 'X': ed->CutSelection(); return;
+        // Pasted text is plain text, held to the limit and to one line as typed text is.
+        case 'V': ed->PasteFrom(QGuiApplication::clipboard()->mimeData()); return;
         case 'Z':
             if (!ed->ReadOnlyControl() && !ed->Password()) ed->Change([&] { ed->undo(); });
             return;
         default: break;
         }
+    }
+    if (shift && !ctrl && vk == VK_INSERT) {
+        ed->PasteFrom(QGuiApplication::clipboard()->mimeData());
+        return;
+    }
+    if (shift && !ctrl && vk == VK_DELETE) {
+        ed->CutSelection();
+        return;
     }
     if (vk == VK_DELETE && ed->Password()) {
         if (!ed->ReadOnlyControl()) ed->Change([&] { ed->DeleteAtCaret(true); });
@@ -421,12 +640,66 @@ LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         ed->SetEventMask(static_cast<DWORD>(lp));
         return static_cast<LRESULT>(previous);
     }
+    case EM_EXGETSEL: {
+        const auto [s, e] = ed->Selection();
+        if (auto* r = reinterpret_cast<CHARRANGE*>(lp)) *r = {static_cast<LONG>(s), static_cast<LONG>(e)};
+        return 0;
+    }
+    case EM_EXSETSEL: {
+        const auto* r = reinterpret_cast<const CHARRANGE*>(lp);
+        if (!r) return ed->Selection().second;
+        const int length = ed->Length();
+        if (r->cpMin == 0 && r->cpMax == -1) {
+            ed->Select(0, length);
+        } else {
+            const int s = std::clamp<int>(r->cpMin < 0 ? length : r->cpMin, 0, length);
+            const int e = std::clamp<int>(r->cpMax < 0 ? length : r->cpMax, 0, length);
+            ed->Select(s, e);
+        }
+        return ed->Selection().second;
+    }
+    case EM_HIDESELECTION: ed->HideSelection(wp != 0); return 0;
+    case EM_SELECTIONTYPE: return ed->SelectionType();
+    case EM_SETUNDOLIMIT: ed->document()->setUndoRedoEnabled(wp != 0); return static_cast<LRESULT>(wp);
+    case WM_COPY: ed->CopySelection(); return 0;
+    case WM_CUT: ed->CutSelection(); return 0;
+    case WM_PASTE: ed->PasteFrom(QGuiApplication::clipboard()->mimeData()); return 0;
+    case WM_CLEAR:
+        if (!ed->ReadOnlyControl()) ed->Change([&] { ed->ReplaceSelection(QString()); });
+        return 0;
     case WM_CHAR: TypeChar(ed, static_cast<char16_t>(wp)); return 0;
     case WM_KEYDOWN: PressKey(ed, static_cast<int>(wp)); return 0;
     case WM_KEYUP: return 0;
+    case EM_AUTOURLDETECT: ed->SetAutoUrlDetect(wp != 0); return 0;
+    case EM_GETSELTEXT: {
+        const auto [s, e] = ed->Selection();
+        const QString text = WithoutObjectMarks(ed->PlainText().mid(s, e - s)).replace(u'\n', u'\r');
+        if (auto* out = reinterpret_cast<char16_t*>(lp)) {
+            std::copy(text.utf16(), text.utf16() + text.size(), out);
+            out[text.size()] = 0;
+        }
+        return static_cast<LRESULT>(text.size());
+    }
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: {
+        CHARRANGE link{};
+        detail::Window* w = Find(hwnd);
+        if ((ed->EventMask() & ENM_LINK) && w && w->IsChild() && IsWindow(w->parent) &&
+            ed->LinkAt(QPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)), link)) {
+            ENLINK n{{hwnd, static_cast<UINT_PTR>(w->id), EN_LINK}, msg, wp, lp, link};
+            // An answer other than 0 takes the click: the editor does nothing with it.
+            if (SendMessageW(w->parent, WM_NOTIFY, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&n))) return 0;
+            if (!IsWindow(hwnd)) return 0;
+        }
+        if (msg == WM_LBUTTONUP) {
+            if (ed->pending && IsWindow(hwnd)) ed->Base(ed->pending);
+            return 0;
+        }
+        SetFocus(hwnd);
+        if (ed->pending && IsWindow(hwnd)) ed->Base(ed->pending);
+        return 0;
+    }
     case WM_LBUTTONDBLCLK: SetFocus(hwnd); [[fallthrough]];
-    case WM_LBUTTONUP:
     case WM_MOUSEMOVE:
     case WM_MOUSEWHEEL:
         // The editor places the caret and selects from the Qt event this message came from.
@@ -484,3 +757,34 @@ void RegisterRichEditClass()
 }
 
 }  // namespace plat::ui::controls
+
+BOOL RichEditInsertPicture(HWND edit, HBITMAP bitmap, DWORD user)
+{
+    auto* ed = plat::ui::controls::RichEditOf(edit);
+    if (!ed || ed->ReadOnlyControl() || !bitmap) return FALSE;
+    const QImage image = bitmap->Image();
+    if (image.isNull()) return FALSE;
+    ed->InsertPicture(image, user);
+    return TRUE;
+}
+
+int RichEditObjectCount(HWND edit)
+{
+    auto* ed = plat::ui::controls::RichEditOf(edit);
+    return ed ? static_cast<int>(ed->Objects().size()) : 0;
+}
+
+BOOL RichEditGetObject(HWND edit, int index, RichEditObject* object)
+{
+    auto* ed = plat::ui::controls::RichEditOf(edit);
+    if (!ed || index < 0) return FALSE;
+    const std::vector<RichEditObject> objects = ed->Objects();
+    if (static_cast<size_t>(index) >= objects.size()) return FALSE;
+    if (object) *object = objects[static_cast<size_t>(index)];
+    return TRUE;
+}
+
+void RichEditSetAcceptHook(HWND edit, RichEditAcceptHook hook)
+{
+    if (auto* ed = plat::ui::controls::RichEditOf(edit)) ed->SetAcceptHook(std::move(hook));
+}

@@ -1,6 +1,5 @@
-// The system rich edit control (class "RichEdit50W"): plain text for now (character formats and
-// pictures come with the rich chat edit), with the styles, messages and notifications the
-// program's windows use. A program creates one with CreateWindowExW(.., MSFTEDIT_CLASS, ..)
+// The system rich edit control (class "RichEdit50W"): plain text with picture characters, with
+// the styles, messages and notifications the program's windows use. A program creates one with CreateWindowExW(.., MSFTEDIT_CLASS, ..)
 // without registering the class.
 //
 // Keys, characters and mouse messages reach the window's procedure first (WM_KEYDOWN, WM_CHAR,
@@ -27,11 +26,30 @@
 // window colour or EM_SETBKGNDCOLOR's, its text is black. EN_CHANGE goes to the parent (WM_COMMAND)
 // only while the event mask holds ENM_CHANGE; EN_SETFOCUS and EN_KILLFOCUS always.
 //
+// Picture characters: RichEditInsertPicture puts a copy of a bitmap at the caret as one
+// character carrying a value of the caller's; RichEditObjectCount and RichEditGetObject walk them
+// in text order. A picture counts as one character in every position, but WM_GETTEXT and the
+// clipboard never give the object mark (U+FFFC) in its place: the text reads as if the pictures
+// were not there.
+//
+// Links (EM_AUTOURLDETECT): a run of characters that starts with "http:", "https:", "ftp:",
+// "file:", "mailto:" or "www." and ends before a blank shows underlined in blue. Only a
+// notification says a link was clicked: the control itself opens nothing.
+//
+// Clipboard: WM_COPY, WM_CUT, WM_PASTE and WM_CLEAR, and the keys Ctrl+C, Ctrl+Insert, Ctrl+X,
+// Shift+Delete, Ctrl+V and Shift+Insert. Pasted and dropped data enters as plain text only (an
+// HTML offer gives its text, a picture nothing), and only when the acceptance hook, if one is
+// set (RichEditSetAcceptHook), takes the offer. Copied text is plain text without object marks.
+//
 // Which thread calls: the UI thread.
 #pragma once
 
 #include "platform/base/wintypes.h"
+#include "platform/gdi/gdi.h"
 #include "platform/ui/controls/edit.h"
+#include "platform/ui/winuser.h"
+
+#include <functional>
 
 constexpr const char16_t* MSFTEDIT_CLASS = u"RichEdit50W";
 
@@ -46,3 +64,69 @@ constexpr UINT EM_SETEVENTMASK = 0x0445;
 
 constexpr DWORD ENM_NONE = 0x00000000;
 constexpr DWORD ENM_CHANGE = 0x00000001;
+constexpr DWORD ENM_LINK = 0x04000000;
+
+struct CHARRANGE {
+    LONG cpMin;
+    LONG cpMax;
+};
+// lParam: CHARRANGE* that receives the selection.
+constexpr UINT EM_EXGETSEL = 0x0434;
+// lParam: const CHARRANGE* (cpMin 0 and cpMax -1 select everything). Returns the selection's end.
+constexpr UINT EM_EXSETSEL = 0x0437;
+// wParam non-zero hides the selection's highlight, zero shows it again.
+constexpr UINT EM_HIDESELECTION = 0x043F;
+// Returns what the selection holds: SEL_EMPTY, or SEL_TEXT / SEL_MULTICHAR for characters and
+// SEL_OBJECT / SEL_MULTIOBJECT for pictures.
+constexpr UINT EM_SELECTIONTYPE = 0x0442;
+// wParam: how many edits may be undone; 0 turns undo off and forgets what could be undone.
+// Returns the new limit.
+constexpr UINT EM_SETUNDOLIMIT = 0x0452;
+
+// lParam: a buffer large enough for the selected text and its terminator (objects give no
+// character). Returns the characters copied.
+constexpr UINT EM_GETSELTEXT = 0x043E;
+// wParam non-zero: web addresses in the text show as links, and a left press or release on one
+// sends EN_LINK (with ENM_LINK in the event mask). Returns 0.
+constexpr UINT EM_AUTOURLDETECT = 0x045B;
+
+// WM_NOTIFY to the parent: the mouse message `msg` (its wParam and lParam) met the link
+// `chrg`.
+constexpr UINT EN_LINK = 0x070B;
+struct ENLINK {
+    NMHDR nmhdr;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    CHARRANGE chrg;
+};
+
+constexpr WORD SEL_EMPTY = 0x0000;
+constexpr WORD SEL_TEXT = 0x0001;
+constexpr WORD SEL_OBJECT = 0x0002;
+constexpr WORD SEL_MULTICHAR = 0x0004;
+constexpr WORD SEL_MULTIOBJECT = 0x0008;
+
+// ---- picture characters ----------------------------------------------------------------------
+// Replaces the selection by one picture character showing a copy of `bitmap` at its own size
+// and carrying `user`; the caret ends after it. False (nothing changes) for a window that is not
+// a rich edit, a read-only control or a bitmap that is not one.
+BOOL RichEditInsertPicture(HWND edit, HBITMAP bitmap, DWORD user);
+// The number of picture characters in the control (0 for a window that is not a rich edit).
+int RichEditObjectCount(HWND edit);
+struct RichEditObject {
+    LONG cp;  // its position (characters before it, a paragraph break counting one)
+    DWORD user;
+};
+// The `index`th picture character in text order; false when there is none.
+BOOL RichEditGetObject(HWND edit, int index, RichEditObject* object);
+
+// ---- pasted and dropped data -----------------------------------------------------------------
+// What a paste or a drop offers.
+struct RichEditOffer {
+    bool text;    // plain text
+    bool bitmap;  // a picture
+};
+// Answers whether an offer may enter the control. Without a hook text is taken.
+using RichEditAcceptHook = std::function<bool(const RichEditOffer&)>;
+void RichEditSetAcceptHook(HWND edit, RichEditAcceptHook hook);

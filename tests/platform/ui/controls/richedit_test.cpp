@@ -877,3 +877,114 @@ TEST_F(RichEditTest, PrintClientPaintsTheControlIntoTheCallersContext)
 }
 
 }  // namespace
+
+// ---- picture characters ------------------------------------------------------------------------
+
+namespace {
+
+HBITMAP SolidBitmap(int size, COLORREF colour)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, size, size);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    HBRUSH brush = CreateSolidBrush(colour);
+    const RECT all{0, 0, size, size};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return bitmap;
+}
+
+std::u16string SelectedText(HWND edit)
+{
+    const auto n = SendMessageW(edit, EM_GETSELTEXT, 0, 0);
+    std::u16string text(static_cast<size_t>(n) + 1, u'\0');
+    text.resize(static_cast<size_t>(SendMessageW(edit, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+}  // namespace
+
+// A picture is one character in every position, carries its value, and never reads as text.
+TEST_F(RichEditTest, PictureCharactersCountAsOneAndNeverReadAsText)
+{
+    HWND e = Edit(kMulti, u"", 300, 80);
+    HBITMAP red = SolidBitmap(12, RGB(255, 0, 0));
+    SetWindowTextW(e, u"ab");
+    SendMessageW(e, EM_SETSEL, 2, 2);
+    ASSERT_TRUE(RichEditInsertPicture(e, red, 7));
+    SendMessageW(e, EM_REPLACESEL, 0, Str(u"cd\uFFFC"));  // a given object mark is no picture
+    ASSERT_TRUE(RichEditInsertPicture(e, red, 9));
+    DeleteObject(red);
+
+    ASSERT_EQ(RichEditObjectCount(e), 2);
+    RichEditObject first{}, second{};
+    ASSERT_TRUE(RichEditGetObject(e, 0, &first));
+    ASSERT_TRUE(RichEditGetObject(e, 1, &second));
+    EXPECT_EQ(first.cp, 2);
+    EXPECT_EQ(first.user, 7u);
+    EXPECT_EQ(second.cp, 5);
+    EXPECT_EQ(second.user, 9u);
+    EXPECT_FALSE(RichEditGetObject(e, 2, &first));
+    EXPECT_EQ(TextOf(e), u"abcd");
+    EXPECT_EQ(GetWindowTextLengthW(e), 4);
+
+    const struct {
+        CHARRANGE range;
+        LRESULT end;
+        LRESULT type;
+        std::u16string text;
+    } selections[] = {
+        {{0, -1}, 6, SEL_TEXT | SEL_MULTICHAR | SEL_MULTIOBJECT, u"abcd"},
+        {{2, 3}, 3, SEL_OBJECT, u""},
+        {{1, 3}, 3, SEL_TEXT | SEL_OBJECT, u"b"},
+        {{3, 3}, 3, SEL_EMPTY, u""},
+        {{4, 50}, 6, SEL_TEXT | SEL_OBJECT, u"d"},
+    };
+    for (const auto& s : selections) {
+        SCOPED_TRACE(std::to_string(s.range.cpMin) + ".." + std::to_string(s.range.cpMax));
+        EXPECT_EQ(SendMessageW(e, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&s.range)), s.end);
+        CHARRANGE got{};
+        SendMessageW(e, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&got));
+        EXPECT_EQ(got.cpMax, s.end);
+        EXPECT_EQ(SendMessageW(e, EM_SELECTIONTYPE, 0, 0), s.type);
+        EXPECT_EQ(SelectedText(e), s.text);
+    }
+
+    // Cleared, the first picture is gone and the second moves up.
+    const CHARRANGE picture{2, 3};
+    SendMessageW(e, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&picture));
+    SendMessageW(e, WM_CLEAR, 0, 0);
+    ASSERT_EQ(RichEditObjectCount(e), 1);
+    ASSERT_TRUE(RichEditGetObject(e, 0, &first));
+    EXPECT_EQ(first.cp, 4);
+    EXPECT_EQ(first.user, 9u);
+
+    // Copied, the text alone goes to the clipboard.
+    SendMessageW(e, EM_SETSEL, 0, -1);
+    SendMessageW(e, WM_COPY, 0, 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("abcd"));
+
+    // A read-only control takes no picture.
+    SendMessageW(e, EM_SETREADONLY, TRUE, 0);
+    HBITMAP green = SolidBitmap(12, RGB(0, 255, 0));
+    EXPECT_FALSE(RichEditInsertPicture(e, green, 1));
+    DeleteObject(green);
+    EXPECT_EQ(RichEditObjectCount(e), 1);
+}
+
+// A hidden selection shows as no selection at all, and shows again when asked.
+TEST_F(RichEditTest, AHiddenSelectionShowsNothing)
+{
+    HWND e = Edit(kMulti, u"selected words", 200, 40);
+    QWidget* widget = plat::ui::WidgetForWindow(e);
+    const QImage plain = widget->grab().toImage();
+    SendMessageW(e, EM_SETSEL, 0, -1);
+    const QImage selected = widget->grab().toImage();
+    EXPECT_NE(plain, selected);
+    SendMessageW(e, EM_HIDESELECTION, TRUE, 0);
+    EXPECT_EQ(widget->grab().toImage(), plain);
+    SendMessageW(e, EM_HIDESELECTION, FALSE, 0);
+    EXPECT_EQ(widget->grab().toImage(), selected);
+}
