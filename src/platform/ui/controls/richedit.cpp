@@ -402,7 +402,7 @@ public:
         const auto [s, e] = Selection();
         if (s == e) return;
         CopySelection();
-        Change([&] { Replace(s, e, QString()); });
+        Change([&, from = s, to = e] { Replace(from, to, QString()); });
     }
 
     void NotifyParent(WORD code) { text::NotifyParent(hwnd, code); }
