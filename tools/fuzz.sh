@@ -13,18 +13,35 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=
 cmake --build build-fuzz -j "$(nproc)" --target orma_fuzzers
 
 shopt -s nullglob
-status=0
-for fuzzer in build-fuzz/fuzzers/*; do
-  [ -x "$fuzzer" ] || continue
+# The targets run side by side, one a core: each is one process, so the stage takes a few times
+# `seconds` instead of their sum. Their results are printed in name order once all have ended.
+logs=$(mktemp -d)
+run_one() {
+  local fuzzer=$1 name work
   name=$(basename "$fuzzer")
   work=$(mktemp -d)
   if [ -d "fuzz/corpus/$name" ]; then cp -r "fuzz/corpus/$name/." "$work/"; fi
   if "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$work" \
-      >"$work.log" 2>&1; then
+      >"$logs/$name.log" 2>&1; then
+    touch "$logs/$name.ok"
+  fi
+  rm -rf "$work"
+}
+names=()
+for fuzzer in build-fuzz/fuzzers/*; do
+  [ -x "$fuzzer" ] || continue
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
+  run_one "$fuzzer" &
+  names+=("$(basename "$fuzzer")")
+done
+wait
+status=0
+for name in "${names[@]}"; do
+  if [ -e "$logs/$name.ok" ]; then
     echo "fuzz $name: ok"
   else
-    echo "fuzz $name: FAILED"; tail -n 40 "$work.log"; status=1
+    echo "fuzz $name: FAILED"; tail -n 40 "$logs/$name.log"; status=1
   fi
-  rm -rf "$work" "$work.log"
 done
+rm -rf "$logs"
 exit $status
