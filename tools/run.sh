@@ -5,11 +5,16 @@
 # foreground from its run folder and stops the servers however the client ends.
 #
 #   bash tools/run.sh [--no-build] [--fresh] [client arguments...]
+#   bash tools/run.sh --second [--fresh] [client arguments...]
 #
 #   --no-build  skips the package installation and the build (what is built is used as it is);
 #               without it their output goes to build/run-build.log
 #   --fresh     deletes the run folder's settings, saved accounts, local database and downloaded
 #               files first, as on a first start
+#   --second    starts a second client beside the first, against the community a first run
+#               command has started and is still running: it builds nothing, runs from its own
+#               folder (build/run-second, with its own settings and saved account) and saves the
+#               second local member on its first start (account demo2, password demo456)
 #
 # Ports (loopback): login 17001, room 17002, media relay 17003/udp, web 17080; each can be set
 # with ORMA_LOGIN_PORT, ORMA_ROOM_PORT, ORMA_MEDIA_PORT and ORMA_WEB_PORT. The servers' logs are
@@ -20,11 +25,13 @@ cd "$top"
 
 build=1
 fresh=0
+second=0
 client_args=()
 for a in "$@"; do
   case $a in
     --no-build) build=0 ;;
     --fresh) fresh=1 ;;
+    --second) second=1 ;;
     *) client_args+=("$a") ;;
   esac
 done
@@ -49,6 +56,44 @@ media_port=${ORMA_MEDIA_PORT:-17003}
 web_port=${ORMA_WEB_PORT:-17080}
 ports=("login tcp $login_port ORMA_LOGIN_PORT" "room tcp $room_port ORMA_ROOM_PORT"
        "media udp $media_port ORMA_MEDIA_PORT" "web tcp $web_port ORMA_WEB_PORT")
+
+# The settings, saved accounts, local database and downloads of a run folder: what a member's
+# own start leaves behind.
+member_files=(usersetting.ini user.dat omlocal.db OMupdate.exe webnavigate.xml skins/ui/loginlogo.gif
+  skins/ui/loginlogo.htm)
+
+if [ "$second" = 1 ]; then
+  run=$top/build/run
+  second_run=$top/build/run-second
+  if [ ! -x "$run/orma" ] || [ ! -e "$run/fake_community.conf" ]; then
+    echo "no first run: start the community with bash tools/run.sh first" >&2
+    exit 1
+  fi
+  if ! python3 -c 'import socket,sys; socket.create_connection((sys.argv[1], int(sys.argv[2])), 1)' \
+      "$host" "$login_port" 2>/dev/null; then
+    echo "the community is not running (nothing answers on $host:$login_port): start bash tools/run.sh first" >&2
+    exit 1
+  fi
+  # Hard links: the program finds its folder from its own path, so the second folder needs the
+  # program and its files as files of its own, but not copies of them. The first client's
+  # settings and account stay out; the second keeps its own across starts.
+  if [ "$fresh" = 1 ]; then rm -rf "$second_run"; fi
+  if [ ! -d "$second_run" ]; then
+    cp -al "$run" "$second_run"
+    rm -rf "$second_run/community"
+    for f in "${member_files[@]}"; do rm -f "$second_run/$f"; done
+    python3 tools/gen_skin.py --out "$second_run" >/dev/null
+  fi
+  # The pack pointed at the running community, as the first run command wrote its own.
+  python3 tools/gen_respack.py --out "$second_run" --community "$run/fake_community.conf"
+  if [ ! -e "$second_run/user.dat" ]; then
+    python3 tests/fixtures/userdat/userdat.py demo "$second_run/user.dat" demo2 demo456
+    echo "first start of the second client: account demo2, password demo456 (remembered in user.dat)"
+  fi
+  cd "$second_run"
+  export QT_LOGGING_RULES=${QT_LOGGING_RULES:-qt.webenginecontext.info=false}
+  exec ./orma "${client_args[@]+"${client_args[@]}"}" 2> >(grep -v --line-buffered '^Sandboxing disabled by user\.$' >&2)
+fi
 
 # Binding the port (as the servers will) is the one sure test that it is free.
 check_ports() {
@@ -113,8 +158,7 @@ done
 mkdir -p "$logs"
 
 if [ "$fresh" = 1 ]; then
-  rm -f "$run/usersetting.ini" "$run/user.dat" "$run/omlocal.db" "$run/OMupdate.exe" "$run/webnavigate.xml" \
-    "$run/skins/ui/loginlogo.gif" "$run/skins/ui/loginlogo.htm"
+  for f in "${member_files[@]}"; do rm -f "$run/$f"; done
   # The generated defaults of what the client downloads over them.
   python3 tools/gen_skin.py --out "$run" >/dev/null
   echo "fresh start: settings, saved accounts, local database and downloads deleted"
