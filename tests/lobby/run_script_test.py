@@ -23,6 +23,7 @@ FAKE_SERVER = MEDIA_RELAY = None
 
 # The stand-in client: says where it runs and ends as ORMA_TEST_CLIENT says.
 CLIENT = """#!/usr/bin/env bash
+rm -f client-pack.db client.info
 cp resource/config.db client-pack.db
 echo "$$ $(pwd)" > client.info
 case "${ORMA_TEST_CLIENT:-exit0}" in
@@ -287,6 +288,48 @@ class RunScriptTest(unittest.TestCase):
         self.assertIn("first start: account demo", out)
         self.assertEqual(os.path.getsize(os.path.join(self.tree.run, "user.dat")), 980)
         self.assertTrue(os.path.exists(os.path.join(self.tree.run, "Skins", "Orma", "main.skin")))
+
+    def test_second_client_beside_a_running_community(self):
+        self.tree = Tree()
+        # Without a first run there is nothing to join.
+        rc, out, err = self.tree.run_script("--second")
+        self.assertEqual(rc, 1)
+        self.assertIn("start the community with bash tools/run.sh first", err)
+        second = os.path.join(self.tree.top, "build", "run-second")
+        self.assertFalse(os.path.exists(second))
+
+        first = self.tree.start(client="wait")
+        try:
+            first_pid, _ = self.tree.client_info()
+            first_dat = open(os.path.join(self.tree.run, "user.dat"), "rb").read()
+            rc, out, err = self.tree.run_script("--second", client="exit5")
+            self.assertEqual(rc, 5, err)
+            self.assertIn("first start of the second client: account demo2, password demo456", out)
+            self.assertEqual(started_pids(out), {}, "the second client starts no servers")
+            # It ran from its own folder, with its own saved account and the community's pack.
+            with open(os.path.join(second, "client.info")) as f:
+                _, cwd = f.read().split()
+            self.assertEqual(os.path.realpath(cwd), os.path.realpath(second))
+            lines = subprocess.run([sys.executable, CODEC, "read", os.path.join(second, "user.dat")],
+                                   capture_output=True, text=True, check=True).stdout.splitlines()
+            self.assertIn("account 0 " + b"demo2".hex(), lines)
+            self.assertIn("password 0 " + b"demo456".hex().ljust(64, "0"), lines)
+            db = sqlite3.connect(os.path.join(second, "client-pack.db"))
+            settings = dict(db.execute("SELECT * FROM client_settings"))
+            db.close()
+            self.assertEqual(str(settings["login_port"]), str(self.tree.ports["ORMA_LOGIN_PORT"]))
+            # The first member's files are untouched and the first client still runs.
+            self.assertEqual(open(os.path.join(self.tree.run, "user.dat"), "rb").read(), first_dat)
+            self.assertTrue(alive(first_pid))
+            self.assertFalse(os.path.exists(os.path.join(second, "community")))
+            # A second start keeps the second member's saved account.
+            rc, out, err = self.tree.run_script("--second")
+            self.assertEqual(rc, 0, err)
+            self.assertNotIn("first start", out)
+        finally:
+            os.kill(first.pid, signal.SIGTERM)
+            first.communicate(timeout=60)
+        self.assertFalse(alive(first_pid))
 
 
 if __name__ == "__main__":
