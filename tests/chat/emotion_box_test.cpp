@@ -15,6 +15,7 @@
 #include "chat/emotion_viewer.h"
 #include "chat_test_pack.h"
 #include "gif_reference.h"
+#include "platform/base/clock.h"
 #include "platform/msg/msg.h"
 #include "ui_test_util.h"
 
@@ -426,6 +427,31 @@ TEST_F(EmotionPageTest, AClickPostsTheHoveredCellAndNothingWithoutOne)
     plat::ui::PumpMessages();
     EXPECT_EQ(plat::FreedOwnedRecords(), freed + 1);
     EXPECT_EQ(owner_->picked.size(), 1u);
+}
+
+TEST_F(EmotionPageTest, EachCellsTipIsItsTooltipABlankAndItsCode)
+{
+    plat::ManualClock clock;
+    plat::ScopedClock scoped(clock);
+    auto shownTip = []() -> std::u16string {
+        for (HWND h : plat::ui::detail::TopLevelWindows()) {
+            char16_t name[64] = {};
+            GetClassNameW(h, name, 64);
+            if (std::u16string(name) == TOOLTIPS_CLASSW && IsWindowVisible(h)) return WindowTextOf(h);
+        }
+        return u"";
+    };
+    for (int cell : {7, 59}) {
+        SCOPED_TRACE(cell);
+        MoveTo(CellCentre(*page_, cell));
+        EXPECT_EQ(shownTip(), u"");
+        clock.Advance(2 * GetDoubleClickTime());
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            plat::ui::PumpMessages();
+        }
+        EXPECT_EQ(shownTip(), u"tip code" + plat::Utf8ToUtf16(std::to_string(cell)));
+    }
 }
 
 // ---- the box over the chat test pack ------------------------------------------------------------
