@@ -73,7 +73,6 @@ BEGIN_MESSAGE_MAP(CEmotionGatherBox, CWnd)
 ON_WM_CREATE()
 ON_WM_ERASEBKGND()
 ON_WM_PAINT()
-ON_WM_KILLFOCUS()
 ON_WM_LBUTTONDOWN()
 ON_WM_MOUSEMOVE()
 ON_WM_MOUSELEAVE()
@@ -353,12 +352,6 @@ void CEmotionGatherBox::OnPaint()
 
 BOOL CEmotionGatherBox::OnEraseBkgnd(CDC*) { return TRUE; }
 
-void CEmotionGatherBox::OnKillFocus(CWnd* next)
-{
-    m_focusLost = true;
-    CWnd::OnKillFocus(next);
-}
-
 void CEmotionGatherBox::OnLButtonDown(UINT flags, CPoint point)
 {
     CRect client;
@@ -413,8 +406,4 @@ void CEmotionGatherBox::OnMouseMove(UINT flags, CPoint point)
     CWnd::OnMouseMove(flags, point);
 }
 
-void CEmotionGatherBox::OnMouseLeave()
-{
-    m_trackMouse = true;
-    m_focusLost = false;
-}
+void CEmotionGatherBox::OnMouseLeave() { m_trackMouse = true; }

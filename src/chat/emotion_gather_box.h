@@ -65,7 +65,6 @@ protected:
     int OnCreate(CREATESTRUCTW* cs);
     BOOL OnEraseBkgnd(CDC* dc);
     void OnPaint();
-    void OnKillFocus(CWnd* next);
     void OnLButtonDown(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
     void OnMouseLeave();
@@ -103,7 +102,6 @@ private:
     int m_columns = 11;
     CEmotionViewer* m_current = nullptr;
     bool m_trackMouse = true;
-    bool m_focusLost = false;
     BarHot m_barHot = BarHot::None;
     HFONT m_font = nullptr;
 };

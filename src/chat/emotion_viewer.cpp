@@ -36,6 +36,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 ON_WM_KILLFOCUS()
 ON_WM_MOUSELEAVE()
+ON_WM_SHOWWINDOW()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -237,6 +238,23 @@ void CEmotionViewer::OnMouseLeave()
     ClearHover();
     m_previewIndex = -1;
     m_leaveRequested = false;
+}
+
+void CEmotionViewer::OnShowWindow(BOOL show, UINT status)
+{
+    // A page put away (its box hidden, another page turned to) forgets its pointer, as if the
+    // pointer had left: shown again, it has no stale frame or preview.
+    if (!show) {
+        DeletePreview();
+        m_hover = -1;
+        m_previewIndex = -1;
+        if (m_leaveRequested) {
+            TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE | TME_CANCEL, m_hWnd, 0};
+            ::TrackMouseEvent(&tme);
+        }
+        m_leaveRequested = false;
+    }
+    CWnd::OnShowWindow(show, status);
 }
 
 void CEmotionViewer::OnClose()

@@ -68,6 +68,7 @@ protected:
     void OnLButtonUp(UINT flags, CPoint point);
     void OnKillFocus(CWnd* next);
     void OnMouseLeave();
+    void OnShowWindow(BOOL show, UINT status);
     void OnClose();
     void OnDestroy();
     DECLARE_MESSAGE_MAP()

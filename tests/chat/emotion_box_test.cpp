@@ -613,6 +613,15 @@ TEST_F(EmotionBoxTest, APressJustBelowHidesIt)
     EXPECT_EQ(GetCapture(), nullptr);
     Release(At(170, 253));
     EXPECT_TRUE(Inserted().empty());
+
+    // Shown again, the page has forgotten the pointer: no frame round cell 3, no preview.
+    Show();
+    ASSERT_TRUE(page->IsWindowVisible());
+    const QImage image = plat::ui::GrabClient(page->GetSafeHwnd()).convertToFormat(QImage::Format_RGB32);
+    const CRect cell = page->CellRect(0, 3);
+    EXPECT_EQ(Pixel(image, cell.left - 1, cell.top + 10), Rgb(0x00F2E0C8));
+    EXPECT_EQ(Pixel(image, cell.right, cell.top + 10), qRgb(255, 255, 255) & 0xFFFFFF);
+    EXPECT_EQ(Pixel(image, 246, 50), qRgb(255, 255, 255) & 0xFFFFFF) << "the preview's frame";
 }
 
 TEST_F(EmotionBoxTest, FirstAndLastCellOfEveryTabInsertThatEmoticon)
