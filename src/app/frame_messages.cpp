@@ -38,7 +38,8 @@ void FreeFrameMessageRecord(UINT number, WPARAM wParam, LPARAM lParam)
         if (row->recordIn != RecordIn::WParam) delete reinterpret_cast<std::u16string*>(lParam);
         break;
     case Record::None:
-    case Record::NotOwned: break;
+    case Record::NotOwned:
+    case Record::OwnRecord: break;  // only other windows get such a record, and free it themselves
     }
 }
 

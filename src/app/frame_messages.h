@@ -121,6 +121,7 @@ enum class Record : std::uint8_t {
     TextUnlessShown,  // a heap char16_t[] the receiver frees when it does not keep it for showing
     NotOwned,         // a pointer the receiver never frees: the sender's record, an out flag, an object
     HeapStrings,      // 0 or a heap std::u16string in each parameter named, freed by the receiver
+    OwnRecord,        // a heap record of the message's own kind, freed by the receiver (never the frame)
 };
 
 enum class RecordIn : std::uint8_t { Neither, WParam, LParam, Both };
@@ -181,8 +182,8 @@ inline constexpr MessageRow kMessageTable[] = {
              "as the browser pane gives it", "as the browser pane gives it", NotOwned, LParam, OtherWindow),
     ORMA_ROW(WM_EGG_COUNTDOWN, "WM_EGG_COUNTDOWN", MainFrame, "the golden-egg countdown's timer", Posted, "0", "0",
              None, Neither, GiftsAndGames),
-    ORMA_ROW(0x085A, "WM_AUTO_REPLY_PICKED", OwnerWindow, "the phrase picker", Sent, "as the picker gives it",
-             "as the picker gives it", NotOwned, LParam, OtherWindow),
+    ORMA_ROW(0x085A, "WM_EMOTION_PICKED", OwnerWindow, "an emoticon picker page, on a click on a cell", Posted,
+             "the picked-cell record", "0", OwnRecord, WParam, OtherWindow),
     ORMA_ROW(0x2642, "WM_SPLITBAR_MOVED", ParentWindow, "the split bar", Sent, "as the split bar gives it",
              "as the split bar gives it", None, Neither, OtherWindow),
     ORMA_ROW(WM_LOGIN_REPLY, "WM_LOGIN_REPLY", LoginWindow, ORMA_SESSION("0x1003"), Posted,

@@ -58,6 +58,7 @@ private:
 };
 
 // Appends {path, sortText, the table's size, id} to the edit's picture table, re-sorts the table
-// by sort text and answers the new entry's table index; with an empty path or sort text or a
+// by sort text and answers the new entry's table index; with no sort text (null: an empty text is
+// a sort text, as every catalogue emoticon's code text is empty), no or an empty path or a
 // negative id it only answers the table's size.
 int AddSortedTextEntry(int emotionId, const std::u16string* sortText, CChatEditCtrl* edit, const std::u16string* path);

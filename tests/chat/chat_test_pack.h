@@ -5,6 +5,8 @@
 //   level 8  a member level without a picture (its badge falls back to the user level's).
 // The other levels are the generated pack's: 1 guest (rights 1, 7, 63; right 70 = 3000 ms; no 2,
 // 3, 64, 66), 2 member (1, 2, 3, 7, 63; no 21, 64, 66), 3 VIP (adds 21 and 64), 4 manager (adds 66).
+// The emoticon categories are the generated 1 (67), 2 (60) and 3 (58), and category 5 "收藏" with
+// the 70 emoticons 401-470.
 //
 // Which thread calls: the test's main thread.
 #pragma once
@@ -46,7 +48,11 @@ inline const char* TestPackSql()
            "INSERT INTO levels VALUES(8, '无图', '徽章', 26, 0, 0, '', 'resource/level/2_1.bmp', "
            "'resource/level/2_2.bmp');"
            "INSERT INTO rights SELECT 7, right_no, value, target FROM rights WHERE level = 2 AND right_no <> 63;"
-           "INSERT INTO rights SELECT 8, right_no, value, target FROM rights WHERE level = 2;";
+           "INSERT INTO rights SELECT 8, right_no, value, target FROM rights WHERE level = 2;"
+           // Emoticons: category 5, which the emoticon box shows as its last tab, is not the
+           // second smallest id (1, 2, 3, 5), and has two pages: ids 401-470 on pictures 1-70.
+           "INSERT INTO emoticon_categories VALUES(5, '收藏', 5);"
+           "INSERT INTO emoticons SELECT id + 400, 5, '收藏 ' || id, id FROM emoticons WHERE id BETWEEN 1 AND 70;";
 }
 
 class ProgramFolder {
