@@ -477,7 +477,7 @@ WINDOWS = [
         ED(1199, "IDC_AA_FIRST", (80, 40, 224, 24)),
         LBL((16, 74, 62, 20), "后半句："),
         ED(1200, "IDC_AA_SECOND", (80, 72, 224, 24)),
-        ST(1201, "IDC_AA_HINT", (16, 104, 288, 32), "请至少填写半句动作！", IsMultiline=1, ColorN=13369344),
+        ST(1201, "IDC_AA_HINT", (16, 104, 288, 32), "请至少填写半句动作！", IsMultiline=1, ColorN=204),
         B(1202, "IDC_AA_ADD", (156, 144, 70, 26), "添加", IsDefPushButton=1),
         B(1203, "IDC_AA_CANCEL", (234, 144, 70, 26), "取消"),
         CLOSE(),

@@ -250,15 +250,6 @@ void CActEmotionViewer::RenewTooltips()
     m_tools = shown;
 }
 
-void CActEmotionViewer::ShowLastPage()
-{
-    m_page = m_pages;
-    SetHover(-1);
-    RenewLabel();
-    RenewTooltips();
-    Invalidate(FALSE);
-}
-
 int CActEmotionViewer::EntryIndexOfSlot(int slot) const { return actpages::FirstIndex(m_page) + slot; }
 
 int CActEmotionViewer::HitTest(CPoint point) const

@@ -97,8 +97,6 @@ public:
 
     // Whether the name (first half + "对方" + second half) is one of the deletable entries'.
     bool HasOwnName(const std::u16string& name) const;
-    // Shows the last page (after an entry was added).
-    void ShowLastPage();
 
     int Count() const { return static_cast<int>(m_items.size()); }
     int CurrentPage() const { return m_page; }

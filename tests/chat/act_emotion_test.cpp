@@ -509,6 +509,16 @@ TEST_F(ActEmotionTest, PageTable)
     // a further "next" does nothing; "previous" returns.
     WriteIni(Catalogue(21, "emotion_num=21"));
     OpenPicker();
+    // The picker is a captionless tool window of its own class, as large as its skin window.
+    char16_t cls[64] = {};
+    GetClassNameW(Picker(), cls, 64);
+    EXPECT_EQ(std::u16string(cls), u"OVActEmotionViewer 1.x");
+    EXPECT_TRUE(GetWindowLongW(Picker(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(GetWindowLongW(Picker(), GWL_STYLE) & WS_CAPTION);
+    RECT client{};
+    GetClientRect(Picker(), &client);
+    EXPECT_GE(client.right, 446);
+    EXPECT_GE(client.bottom, 210);
     EXPECT_EQ(Label(), u"1/2");
     ClickControl(Picker(), kActNextButton);
     EXPECT_EQ(Label(), u"2/2");
@@ -862,6 +872,16 @@ TEST_F(ActEmotionTest, FirstPageScreenshot)
         ASSERT_TRUE(plat::ui::SaveClientShot(Picker(), shot));
     }
     for (int slot = 0; slot < 20; ++slot) EXPECT_GT(InkIn(Picker(), actpages::SlotRect(1, slot)), 20) << slot;
+    // The add dialog with its hint showing (ORMA_ADD_SHOT).
+    RunAddDialog([&](HWND dialog) {
+        ClickControl(dialog, kAddActionAdd);
+        Type(dialog, kAddActionFirstEdit, QString::fromUtf8("偷偷看了看"));
+        Type(dialog, kAddActionSecondEdit, QString::fromUtf8("的背影"));
+        if (const char* shot = std::getenv("ORMA_ADD_SHOT")) {
+            EXPECT_TRUE(plat::ui::SaveClientShot(dialog, shot));
+        }
+        ClickControl(dialog, kAddActionCancel);
+    });
 }
 
 }  // namespace
