@@ -464,16 +464,20 @@ WINDOWS = [
         B(1190, "IDC_CHQ_CANCEL", (270, 224, 70, 26), "取消"),
         CLOSE(1191, "IDC_CHQ_CLOSE"),
     ], shaped=True),
-    Win(1193, "IDW_ACT_EMOTION", "CActEmotionViewer", 450, 290, [
-        B(1194, "IDC_AE_ADD", (10, 258, 70, 24), "添加"),
-        B(1196, "IDC_AE_PREV", (250, 258, 60, 24), "上一页"),
-        ST(1195, "IDC_AE_PAGE", (314, 262, 60, 18), "1/1", HorAlignMode="CENTER"),
-        B(1197, "IDC_AE_NEXT", (378, 258, 60, 24), "下一页"),
+    # The action-emoticon picker: its grid (page backgrounds IDW_WND_ACT_EMOTION_1/2.bmp, drawn
+    # by act_emotion_images) starts right under the title band, at (5, 29).
+    Win(1193, "IDW_ACT_EMOTION", "CActEmotionViewer", 450, 248, [
+        B(1194, "IDC_AE_ADD", (10, 216, 70, 24), "添加"),
+        B(1196, "IDC_AE_PREV", (250, 216, 60, 24), "上一页"),
+        ST(1195, "IDC_AE_PAGE", (314, 220, 60, 18), "1/1", HorAlignMode="CENTER"),
+        B(1197, "IDC_AE_NEXT", (378, 216, 60, 24), "下一页"),
     ]),
     Win(1198, "IDW_ADD_ACTION", "CAddAction", 320, 180, [
-        ED(1199, "IDC_AA_FIRST", (16, 40, 288, 24)),
-        ED(1200, "IDC_AA_SECOND", (16, 72, 288, 24)),
-        ST(1201, "IDC_AA_HINT", (16, 104, 288, 32), "", IsMultiline=1),
+        LBL((16, 42, 62, 20), "前半句："),
+        ED(1199, "IDC_AA_FIRST", (80, 40, 224, 24)),
+        LBL((16, 74, 62, 20), "后半句："),
+        ED(1200, "IDC_AA_SECOND", (80, 72, 224, 24)),
+        ST(1201, "IDC_AA_HINT", (16, 104, 288, 32), "请至少填写半句动作！", IsMultiline=1, ColorN=204),
         B(1202, "IDC_AA_ADD", (156, 144, 70, 26), "添加", IsDefPushButton=1),
         B(1203, "IDC_AA_CANCEL", (234, 144, 70, 26), "取消"),
         CLOSE(),
@@ -818,6 +822,38 @@ def separate_images():
     return imgs
 
 
+def act_emotion_images():
+    """The action-emoticon picker's own images: the page backgrounds (page 1: four rows of four
+    small cells, 109 x 29, and two rows of two wide ones, 219 x 29; later pages: six rows of two
+    wide cells; all from (5, 29) with one-pixel lines between them), the hovered cell's
+    "Selected.bmp" and the 7 x 7 delete button "Close_N/H/S/D.bmp"."""
+    win = next(w for w in WINDOWS if w["id"] == 1193)
+    grid, cell = (214, 190, 222), (255, 244, 255)
+    imgs = {}
+    for page, rows in ((1, [4] * 4 + [2] * 2), (2, [2] * 6)):
+        cv = window_canvases(win)[0]
+        top = 29
+        for columns in rows:
+            width = 109 if columns == 4 else 219
+            for col in range(columns):
+                x = 5 + col * (width + 1)
+                cv.fill(x, top, x + width + 2, top + 31, grid)
+                cv.fill(x + 1, top + 1, x + 1 + width, top + 30, cell)
+            top += 30
+        imgs["IDW_WND_ACT_EMOTION_%d.bmp" % page] = cv.bmp()
+    cv = Canvas(219, 29, (220, 234, 252))
+    cv.frame(0, 0, 219, 29, (58, 118, 204))
+    imgs["Selected.bmp"] = cv.bmp()
+    for st, back, mark in (("N", cell, (128, 128, 128)), ("H", cell, (220, 40, 40)),
+                           ("S", (240, 200, 200), (160, 20, 20)), ("D", cell, (200, 200, 200))):
+        cv = Canvas(7, 7, back)
+        for k in range(7):
+            cv.dot(k, k, mark)
+            cv.dot(6 - k, k, mark)
+        imgs["Close_%s.bmp" % st] = cv.bmp()
+    return imgs
+
+
 def split_toggle_images():
     """The lobby splitter's toggle (5 x 81): an arrow pointing left while the navigation pane is
     open (it collapses it), pointing right on the checked images (it opens it again)."""
@@ -1086,6 +1122,7 @@ def main(argv):
     ap.add_argument("--out", required=True, help="the run folder (beside the executable)")
     args = ap.parse_args(argv)
     imgs = separate_images()
+    imgs.update(act_emotion_images())
     assert len(WINDOWS) == 36
     build_skin(os.path.join(args.out, "Skins", "Orma"), WINDOWS, imgs)
     build_skin(os.path.join(args.out, "skin-gallery", "Skins", "Orma"), GALLERY, {**imgs, **gallery_images()})
