@@ -25,11 +25,6 @@ int Compare(const UserListItemData* a, const UserListItemData* b)
     return 0;
 }
 
-int CompareItems(LPARAM first, LPARAM second, LPARAM)
-{
-    return Compare(reinterpret_cast<const UserListItemData*>(first), reinterpret_cast<const UserListItemData*>(second));
-}
-
 COLORREF NameColour(std::uint32_t rgb)
 {
     return RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb));

@@ -40,9 +40,6 @@ std::uint32_t SortKey(std::uint32_t levelOrder, std::uint32_t rankOrder);
 // id; a missing record on either side keeps the first before the second.
 int Compare(const UserListItemData* a, const UserListItemData* b);
 
-// The list view's comparison over two rows' item data (the records' addresses).
-int CompareItems(LPARAM first, LPARAM second, LPARAM);
-
 // The screen colour (0x00BBGGRR) of a stored decoration colour 0xRRGGBB.
 COLORREF NameColour(std::uint32_t rgb);
 

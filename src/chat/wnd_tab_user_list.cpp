@@ -202,14 +202,65 @@ std::int32_t CWndTabUserList::RowUserId(int row)
 int CWndTabUserList::FindUserItem(std::uint32_t userId)
 {
     if (!m_list.GetSafeHwnd()) return -1;
+    // Every row comes through InsertRow: a member it does not know has none.
+    const auto found = m_rowsById.find(userId);
+    if (found == m_rowsById.end()) return -1;
     const int count = m_list.GetItemCount();
+    // The first row not ranked before the member's is the member's, when its id reads so.
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const auto* data = reinterpret_cast<const UserListItemData*>(m_list.GetItemData(mid));
+        if (data && userlist::Compare(data, found->second) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < count && static_cast<std::uint32_t>(RowUserId(lo)) == userId) return lo;
     for (int row = 0; row < count; ++row)
         if (static_cast<std::uint32_t>(RowUserId(row)) == userId) return row;
     return -1;
 }
 
+int CWndTabUserList::InsertRow(UserListItemData* data, const std::u16string& nickname)
+{
+    if (!data || !m_list.GetSafeHwnd()) return -1;
+    // The rows are kept in rank order: the new one goes before the first row ranked after it.
+    const int count = m_list.GetItemCount();
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const auto* at = reinterpret_cast<const UserListItemData*>(m_list.GetItemData(mid));
+        if (at && userlist::Compare(at, data) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const int row = m_list.InsertItem(LVIF_TEXT | LVIF_PARAM, lo, u"", 0, 0, 0, reinterpret_cast<LPARAM>(data));
+    if (row < 0) return -1;
+    m_rowsById[data->id] = data;
+    const std::u16string id = plat::Utf8ToUtf16(std::to_string(data->id));
+    m_list.SetColumnImage(row, 1, data->state);
+    m_list.SetItemText(row, 2, nickname.c_str());
+    m_list.SetItemText(row, 3, id.c_str());
+    return row;
+}
+
+bool CWndTabUserList::RemoveRow(std::uint32_t userId)
+{
+    const int row = FindUserItem(userId);
+    if (row < 0) return false;
+    auto* data = reinterpret_cast<UserListItemData*>(m_list.GetItemData(row));
+    m_list.SetItemData(row, 0);
+    m_list.DeleteItem(row);
+    if (data) m_rowsById.erase(data->id);
+    delete data;
+    return true;
+}
+
 void CWndTabUserList::ClearRows()
 {
+    m_rowsById.clear();
     if (!m_list.GetSafeHwnd()) return;
     const int count = m_list.GetItemCount();
     for (int row = 0; row < count; ++row) {

@@ -17,9 +17,12 @@
 #include "skinui/skinkit/skin_base_wnd.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 class CClientRoomObject;
 class CUserObject;
+struct UserListItemData;
 
 class CWndTabUserList : public SkinKit::CSkinBaseWnd {
 public:
@@ -67,6 +70,11 @@ public:
     int FindUserItem(std::uint32_t userId);
     // The row's member id, read back from its id column (0 for no row).
     std::int32_t RowUserId(int row);
+    // Inserts the row of `data` (which the row then owns) where its rank puts it, with the state
+    // image, the nickname and the id; the row, or -1 (the record is not taken then).
+    int InsertRow(UserListItemData* data, const std::u16string& nickname);
+    // Deletes the member's row and frees its record; false when the member has none.
+    bool RemoveRow(std::uint32_t userId);
     // Frees every row's record and deletes the rows.
     void ClearRows();
 
@@ -100,6 +108,9 @@ private:
     HFONT m_font = nullptr;
     CWndAvatar m_card;
     std::int32_t m_currentUser = 0;
+    // The rows' records by member id: rows stay in rank order, so a member's row is found by
+    // a binary search over the ranks instead of reading every row.
+    std::unordered_map<std::uint32_t, const UserListItemData*> m_rowsById;
     CClientRoomObject* m_room = nullptr;
     CUserObject* m_own = nullptr;
 };

@@ -116,16 +116,19 @@ void CWndUserList::UpdateTabCaptions()
     auto* room = dynamic_cast<SkinKit::CSkinButton*>(GetDlgItem(kRoomTab));
     if (!all || !managers || !room) return;
     auto count = [](CWndTabUserList& list) { return list.List().GetSafeHwnd() ? list.List().GetItemCount() : 0; };
-    const std::u16string allText = u"用户(" + Decimal(count(m_allList)) + u")";
-    const std::u16string managersText = u"管理(" + Decimal(count(m_managersList)) + u")";
-    all->SetWindowText(allText.c_str());
-    all->SetToolTips(allText.c_str());
-    managers->SetWindowText(managersText.c_str());
-    managers->SetToolTips(managersText.c_str());
-    room->SetWindowText(u"房间");
-    room->SetToolTips(u"显示当前房间信息");
-    all->Invalidate();
-    managers->Invalidate();
+    // A button whose caption stays is left alone: a caption set repaints the button at once,
+    // and a room's arrivals would repaint all three each time.
+    const bool first = !m_tabsCaptioned;
+    m_tabsCaptioned = true;
+    auto caption = [first](SkinKit::CSkinButton* button, const std::u16string& text, const char16_t* tip) {
+        if (!first && button->GetWindowText() == text) return;
+        button->SetWindowText(text.c_str());
+        button->SetToolTips(tip ? tip : text.c_str());
+        button->Invalidate();
+    };
+    caption(all, u"用户(" + Decimal(count(m_allList)) + u")", nullptr);
+    caption(managers, u"管理(" + Decimal(count(m_managersList)) + u")", nullptr);
+    caption(room, u"房间", u"显示当前房间信息");
 }
 
 // ---- members ------------------------------------------------------------------------------------
@@ -185,16 +188,10 @@ bool CWndUserList::AddRow(CWndTabUserList& list, const CRefPtr<CUserObject>& use
     data->id = static_cast<std::uint32_t>(user->userid);
     data->nameColour = static_cast<std::uint32_t>(user->decocolor);
     data->user = user;
-    row = control.InsertItem(LVIF_TEXT | LVIF_PARAM, control.GetItemCount(), u"", 0, 0, 0,
-                             reinterpret_cast<LPARAM>(data));
-    if (row < 0) {
+    if (list.InsertRow(data, user->nickname) < 0) {
         delete data;
         return false;
     }
-    control.SetColumnImage(row, 1, state);
-    control.SetItemText(row, 2, user->nickname.c_str());
-    control.SetItemText(row, 3, id.c_str());
-    control.SortItems(&userlist::CompareItems, 0);
     if (redraw) control.Invalidate();
     return true;
 }
@@ -202,14 +199,7 @@ bool CWndUserList::AddRow(CWndTabUserList& list, const CRefPtr<CUserObject>& use
 void CWndUserList::RemoveUser(std::int32_t userId)
 {
     for (CWndTabUserList* list : {&m_allList, &m_managersList}) {
-        CSkinUserListCtrl& control = list->List();
-        const int row = list->FindUserItem(static_cast<std::uint32_t>(userId));
-        if (row < 0) continue;
-        auto* data = reinterpret_cast<UserListItemData*>(control.GetItemData(row));
-        control.SetItemData(row, 0);
-        control.DeleteItem(row);
-        delete data;
-        control.Invalidate();
+        if (list->RemoveRow(static_cast<std::uint32_t>(userId))) list->List().Invalidate();
     }
     UpdateTabCaptions();
 }

@@ -77,4 +77,5 @@ private:
     CWndWebBrowser m_roomPage;
     CUserObject* m_ownUser = nullptr;
     CClientRoomObject* m_room = nullptr;
+    bool m_tabsCaptioned = false;
 };
