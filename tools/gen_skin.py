@@ -9,6 +9,8 @@ Writes, under the output folder:
                             control factory can cut each look out of them; a few separate images
   skins/color.ini           section WNDCOLOR, the 23 skin colours as decimal 0xRRGGBB
   skins/ui/loading.htm      the page a browser pane shows while its page loads
+  skins/ui/ICOS/            the user list's state icons (ImgsControl.bmp, 16 x 16 cells) and
+                            birthday cake (IDB_ICO_BIRTHDAY_CAKE.bmp), on magenta
   skins/ui/coming.htm       the page of the resource and update check while it runs
   skins/ui/loginlogo.htm    the login window's logo page until the check downloads the
                             community's own (written only when missing, so that one stays)
@@ -1117,18 +1119,85 @@ h1 { margin: 0; font-size: 22px; letter-spacing: 2px; }
         write_bytes(logo_path, logo.replace("\n", "\r\n").encode("utf-8"), False)
 
 
+# ---------------------------------------------------------------------------------------------
+# The room's user list: its header pictures (skin folder), the strip of state icons and the
+# birthday cake (program folder, skins/ui/ICOS). Icon cells are 16 x 16 on magenta, which the
+# list leaves out.
+
+USER_STATE_COLOURS = {1: (40, 160, 70), 2: (50, 110, 210), 3: (230, 140, 30), 4: (170, 60, 190),
+                      6: (120, 120, 120)}
+
+
+def user_list_header_images():
+    imgs = {}
+    cv = Canvas(60, 20, (226, 234, 246))
+    cv.fill(0, 10, 60, 20, (210, 222, 240))
+    cv.fill(0, 19, 60, 20, (150, 168, 200))
+    imgs["IDB_USERLIST_HEADER.bmp"] = cv.bmp()
+    cv = Canvas(2, 20, (226, 234, 246))
+    cv.fill(0, 3, 1, 17, (150, 168, 200))
+    cv.fill(1, 3, 2, 17, WHITE)
+    imgs["IDB_USERLIST_HEADER_SEP.bmp"] = cv.bmp()
+    return imgs
+
+
+def draw_microphone(cv, x0, colour):
+    cv.fill(x0 + 6, 2, x0 + 10, 10, colour)   # the head
+    cv.fill(x0 + 5, 3, x0 + 11, 9, colour)
+    cv.fill(x0 + 4, 8, x0 + 5, 11, colour)    # the cradle
+    cv.fill(x0 + 11, 8, x0 + 12, 11, colour)
+    cv.fill(x0 + 5, 11, x0 + 11, 12, colour)
+    cv.fill(x0 + 7, 12, x0 + 9, 14, colour)   # the stand
+    cv.fill(x0 + 5, 14, x0 + 11, 15, colour)
+
+
+def user_state_strip():
+    """Seven 16 x 16 cells: 1 public, 2 private, 3 friend microphone, 4 friend chat, 6 the
+    microphone group; cells 0 and 5 stay empty."""
+    cv = Canvas(16 * 7, 16, MAGENTA)
+    for state, colour in USER_STATE_COLOURS.items():
+        x0 = 16 * state
+        if state == 4:  # two speech bubbles
+            cv.fill(x0 + 1, 2, x0 + 10, 8, colour)
+            cv.fill(x0 + 3, 8, x0 + 5, 10, colour)
+            cv.fill(x0 + 6, 7, x0 + 15, 13, colour)
+            cv.fill(x0 + 11, 13, x0 + 13, 15, colour)
+            cv.fill(x0 + 7, 8, x0 + 14, 12, WHITE)
+        else:
+            draw_microphone(cv, x0, colour)
+    return cv.bmp()
+
+
+def birthday_cake():
+    cv = Canvas(16, 16, MAGENTA)
+    cv.fill(2, 9, 14, 15, (200, 120, 60))     # the cake
+    cv.fill(2, 9, 14, 11, (250, 240, 230))    # the icing
+    for x in (4, 8, 12):
+        cv.fill(x - 1, 4, x, 9, (230, 60, 90))  # the candles
+        cv.dot(x - 1, 2, (255, 200, 0))
+        cv.dot(x - 1, 3, (255, 160, 0))
+    return cv.bmp()
+
+
+def build_user_list_icons(folder):
+    write_bytes(os.path.join(folder, "ImgsControl.bmp"), user_state_strip())
+    write_bytes(os.path.join(folder, "IDB_ICO_BIRTHDAY_CAKE.bmp"), birthday_cake())
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", required=True, help="the run folder (beside the executable)")
     args = ap.parse_args(argv)
     imgs = separate_images()
     imgs.update(act_emotion_images())
+    imgs.update(user_list_header_images())
     assert len(WINDOWS) == 36
     build_skin(os.path.join(args.out, "Skins", "Orma"), WINDOWS, imgs)
     build_skin(os.path.join(args.out, "skin-gallery", "Skins", "Orma"), GALLERY, {**imgs, **gallery_images()})
     build_colors(os.path.join(args.out, "skins", "color.ini"))
     build_loading_page(os.path.join(args.out, "skins", "ui", "loading.htm"))
     build_check_pages(os.path.join(args.out, "skins", "ui"))
+    build_user_list_icons(os.path.join(args.out, "skins", "ui", "ICOS"))
     return 0
 
 

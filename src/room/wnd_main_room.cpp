@@ -6,6 +6,7 @@
 #include "chat/chat_lines.h"
 #include "chat/chat_output_view.h"
 #include "chat/chat_window.h"
+#include "chat/wnd_user_list.h"
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
@@ -42,7 +43,7 @@ CClientInputMsg* Requests() { return g_pClientApp ? g_pClientApp->InputMsg() : n
 void AddUserToRoomList(CRefPtr<CUserObject> user, std::uint32_t status, void* context)
 {
     auto* room = static_cast<CWndMainRoom*>(context);
-    if (room && user) room->UpdateUserInList(user->userid, status);
+    if (room && user) room->UpdateUserInList(status, user);
 }
 
 }  // namespace
@@ -160,7 +161,11 @@ bool CWndMainRoom::CreateChildren()
     if (!m_chatWindow->Create(this, kChatWindowId)) return false;
     if (!m_roomControl.Create(nullptr, nullptr, kChildWindowStyle, none, this, kRoomControlId)) return false;
     if (!(m_mediaSet = makePane(kMediaSetId))) return false;
-    if (!(m_userList = makePane(kUserListId))) return false;
+    // The user list, like the chat window, knows the member and the room before it is made.
+    m_userList = new CWndUserList(m_host);
+    m_userList->SetOwnUser(m_ownUser);
+    m_userList->SetRoom(m_roomObject);
+    if (!m_userList->Create(nullptr, nullptr, kChildWindowStyle, none, this, kUserListId)) return false;
     if (!(m_giftWindow = makePane(kGiftWindowId))) return false;
     if (!(m_propsWindow = makePane(kPropsWindowId))) return false;
     return true;
@@ -426,6 +431,7 @@ void CWndMainRoom::SendLeaveRoom(int sendLeave)
         g_pClientApp->RoomSession().state = 1;
         if (CClientInputMsg* requests = Requests()) requests->SendLeaveRoom(m_roomId);
     }
+    if (m_userList && m_userList->GetSafeHwnd()) m_userList->ClearLists();
 }
 
 void CWndMainRoom::CloseRoom()
@@ -473,7 +479,10 @@ void CWndMainRoom::RestartLocalVideo() { }
 void CWndMainRoom::RefreshUserList()
 {
     if (!m_roomObject) return;
-    if (m_userList && m_userList->GetSafeHwnd()) m_userList->SendMessage(WM_SETREDRAW, FALSE);
+    if (m_userList && m_userList->GetSafeHwnd()) {
+        m_userList->ClearLists();
+        m_userList->SendMessage(WM_SETREDRAW, FALSE);
+    }
     CClientRoomObject::SetAddUserToRoomList(&AddUserToRoomList);
     m_roomObject->ForEachUser(this);
     if (m_userList && m_userList->GetSafeHwnd()) {
@@ -481,8 +490,6 @@ void CWndMainRoom::RefreshUserList()
         m_userList->Invalidate();
     }
 }
-
-void CWndMainRoom::UpdateUserInList(std::int32_t, std::uint32_t) { }
 
 // The treasure-box state of the day: levels 16 and 128 ask for kind 2.
 void CWndMainRoom::SendDailyBoxRequest()

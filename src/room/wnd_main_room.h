@@ -11,6 +11,7 @@
 
 #include "app/frame_host.h"
 #include "app/room_host.h"
+#include "foundation/socket/refptr.h"
 #include "platform/base/sync.h"
 #include "room/wnd_room_control.h"
 #include "room/wnd_room_dialogs.h"
@@ -26,6 +27,7 @@ class CClientRoomObject;
 class CUserObject;
 class CChatOutputView;
 class CWndChatWindow;
+class CWndUserList;
 class CSkinWnd;
 class CRoomEffects;
 
@@ -96,7 +98,7 @@ public:
     IRoomHost* RoomHost() const { return m_host; }
     CWndRoomControl& RoomControl() { return m_roomControl; }
     CWndChatWindow* ChatWindow() const { return m_chatWindow; }
-    CSkinWnd* UserList() const { return m_userList; }
+    CWndUserList* UserList() const { return m_userList; }
     CSkinWnd* MediaSet() const { return m_mediaSet; }
     CSkinWnd* GiftWindow() const { return m_giftWindow; }
     CSkinWnd* PropsWindow() const { return m_propsWindow; }
@@ -132,7 +134,21 @@ public:
     int FireworksPid() const { return m_playerPid; }
 
     // Operations through which the frame applies room events.
-    void UpdateUserInList(std::int32_t userId, std::uint32_t status);
+    // ---- members arriving and leaving (wnd_main_room_users.cpp) ----
+    // A member entered: the row, then the entry line.
+    void OnUserEnterRoom(std::int32_t userId);
+    // Adds or refreshes the member's row with the state icon of the room status word `status`.
+    void UpdateUserInList(std::uint32_t status, CRefPtr<CUserObject> user);
+    // A member left (`managerId` 0 or the member's own id) or was expelled by `managerId`: the
+    // line, then the member is taken out of every list.
+    void OnUserLeaveRoom(std::int32_t userId, std::int32_t managerId);
+    // A member expelled for advertising: the expel line (only with a manager), then as leaving.
+    void OnUserKickedForAds(std::int32_t userId, std::int32_t managerId);
+    void RemoveUserEverywhere(std::int32_t userId);
+    // Makes the member the target of the room's actions (the chat input's and the list's).
+    void SetTargetUser(std::int32_t userId);
+    std::int32_t TargetUserId() const { return m_targetUserId; }
+    const std::u16string& TargetNickname() const { return m_targetNickname; }
     void SendDailyBoxRequest();
 
     // The dialogs the buttons run.
@@ -184,7 +200,7 @@ private:
     CSkinWnd* m_mediaSet = nullptr;
     CWndChatWindow* m_chatWindow = nullptr;
     CWndRoomControl m_roomControl;
-    CSkinWnd* m_userList = nullptr;
+    CWndUserList* m_userList = nullptr;
     CSkinWnd* m_giftWindow = nullptr;
     CWnd* m_titleControl = nullptr;
     CWnd* m_maxButton = nullptr;

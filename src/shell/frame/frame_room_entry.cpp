@@ -438,7 +438,7 @@ void CMainFrame::OnReconnectTimeout()
 
 // ---- notices of leaving ---------------------------------------------------------------------------
 
-LRESULT CMainFrame::OnRoomDisconnected(WPARAM, LPARAM lParam)
+LRESULT CMainFrame::OnRoomDisconnected(WPARAM wParam, LPARAM lParam)
 {
     const auto* record = reinterpret_cast<const std::uint8_t*>(lParam);
     if (!record) return 0;
@@ -447,6 +447,7 @@ LRESULT CMainFrame::OnRoomDisconnected(WPARAM, LPARAM lParam)
         std::memcpy(&v, record + 4 * i, 4);
         return v;
     };
+    const DWORD detail = word(1);
     const DWORD userId = word(2);
     const DWORD reason = word(3);
     bool endProcess = false;
@@ -489,6 +490,15 @@ LRESULT CMainFrame::OnRoomDisconnected(WPARAM, LPARAM lParam)
             }
             break;
         }
+    } else if (own && m_roomWindow && static_cast<DWORD>(wParam) == m_roomWindow->RoomId()) {
+        // Another member of the open room: kicked for advertising, or gone (expelled by the
+        // manager the detail names, or left).
+        const auto member = static_cast<std::int32_t>(userId);
+        const auto manager = static_cast<std::int32_t>(detail);
+        if (reason == kReasonEnded3)
+            m_roomWindow->OnUserKickedForAds(member, manager);
+        else
+            m_roomWindow->OnUserLeaveRoom(member, manager);
     }
     mainframe::FreeFrameMessageRecord(WM_ROOM_DISCONNECTED, 0, lParam);
     if (endProcess) {
@@ -503,15 +513,17 @@ LRESULT CMainFrame::OnRoomDisconnected005(WPARAM wParam, LPARAM lParam)
 {
     CUserObject* own = SessionOwnUser();
     if (!own || !m_roomWindow || static_cast<DWORD>(wParam) != m_roomWindow->RoomId()) return 0;
-    // Another member's leaving is the room window's user list's to show.
     if (static_cast<DWORD>(lParam) == static_cast<DWORD>(own->userid))
         ShowPlainBox(u"005-由于网络不稳定,与服务器断开!");
+    else
+        m_roomWindow->OnUserLeaveRoom(static_cast<std::int32_t>(lParam), 0);
     return 0;
 }
 
-LRESULT CMainFrame::OnUserEnterRoom(WPARAM, LPARAM)
+LRESULT CMainFrame::OnUserEnterRoom(WPARAM wParam, LPARAM lParam)
 {
-    // A member's arrival is the room window's user list's to show.
+    if (m_roomWindow && static_cast<DWORD>(wParam) == m_roomWindow->RoomId())
+        m_roomWindow->OnUserEnterRoom(static_cast<std::int32_t>(lParam));
     return 0;
 }
 

@@ -8,10 +8,24 @@
 // record itself, on every way out (mainframe::FreeFrameMessageRecord).
 #include "shell/frame/main_frame.h"
 
+#include "room/wnd_main_room.h"
+
 const MsgMapEntry* CMainFrame::UserEventMessageEntries()
 {
+    using ThisClass = CMainFrame;
     static const MsgMapEntry entries[] = {
+        // clang-format off
+        ON_MESSAGE(WM_UI_SET_TARGET_USER, OnUiSetTargetUser)
         {0, 0, 0, 0, nullptr},
+        // clang-format on
     };
     return entries;
+}
+
+// ---- the user menus' commands the frame hands on ----------------------------------------------------
+
+LRESULT CMainFrame::OnUiSetTargetUser(WPARAM, LPARAM lParam)
+{
+    if (m_roomWindow) m_roomWindow->SetTargetUser(static_cast<std::int32_t>(lParam));
+    return 0;
 }

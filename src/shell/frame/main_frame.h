@@ -171,6 +171,8 @@ private:
 
     // ---- user events, notices and commands (frame_user_events.cpp) ----
     static const MsgMapEntry* UserEventMessageEntries();
+    // The member a user menu or list acted on becomes the room's target.
+    LRESULT OnUiSetTargetUser(WPARAM wParam, LPARAM lParam);
 
     // ---- microphone, private video calls and media settings (frame_media.cpp) ----
     // A call request to `targetId` (kind 1, action "2"); `extra` (the room id) travels as the
