@@ -8,10 +8,28 @@
 // record itself, on every way out (mainframe::FreeFrameMessageRecord).
 #include "shell/frame/main_frame.h"
 
+#include "chat/chat_window.h"
+#include "chat/wnd_chat_input.h"
+#include "room/wnd_main_room.h"
+
 const MsgMapEntry* CMainFrame::UserEventMessageEntries()
 {
+    using ThisClass = CMainFrame;
     static const MsgMapEntry entries[] = {
+        // clang-format off
+        ON_MESSAGE(WM_UI_TOGGLE_BLOCK_USER, OnToggleBlockUser)
+        // clang-format on
         {0, 0, 0, 0, nullptr},
     };
     return entries;
+}
+
+// ---- the chat input's block toggle for the user menus ------------------------------------------------
+
+LRESULT CMainFrame::OnToggleBlockUser(WPARAM, LPARAM lParam)
+{
+    CWndChatWindow* chat = m_roomWindow ? m_roomWindow->ChatWindow() : nullptr;
+    if (CWndChatInput* bar = chat ? chat->GetChatInput() : nullptr)
+        bar->ToggleBlockUser(static_cast<std::int32_t>(lParam));
+    return 0;
 }
