@@ -108,6 +108,7 @@ ON_COMMAND_RANGE(CWndChatInput::kEditCut, CWndChatInput::kEditPaste, OnEditComma
 ON_COMMAND_RANGE(CWndChatInput::kReplyFirst, CWndChatInput::kReplyCustom, OnReplyCommand)
 ON_COMMAND_RANGE(CWndChatInput::kRoomNotice, CWndChatInput::kSystemNotice, OnNoticeCommand)
 ON_COMMAND_RANGE(CWndChatInput::kEditPhrases, CWndChatInput::kFirstPhrase + 19, OnPhraseCommand)
+ON_MESSAGE(WM_GETMINMAXINFO, OnMinMaxInfo)
 ON_MESSAGE(WM_AUTO_REPLY, OnAutoReply)
 ON_MESSAGE(CWndChatInput::kActEmotionPicked, OnActEmotionPicked)
 END_MESSAGE_MAP()
@@ -271,6 +272,13 @@ void CWndChatInput::OnSize(UINT type, int cx, int cy)
 {
     CSkinBaseWnd::OnSize(type, cx, cy);
     if (m_edit && m_edit->GetSafeHwnd()) m_edit->MoveWindow(3, 30, cx - 83, cy - 33);
+}
+
+// The bar takes the place the chat window's layout gives it, however small.
+LRESULT CWndChatInput::OnMinMaxInfo(WPARAM, LPARAM lParam)
+{
+    if (auto* info = reinterpret_cast<MINMAXINFO*>(lParam)) info->ptMinTrackSize = POINT{0, 0};
+    return 0;
 }
 
 BOOL CWndChatInput::PreTranslateMessage(MSG* msg)

@@ -282,6 +282,24 @@ TEST_F(ChatBarTest, TypedLinesReachTheServerByteForByte)
     }
 }
 
+// Enter in the edit control sends the line and never breaks it; Escape does nothing.
+TEST_F(ChatBarTest, EnterSendsAndEscapeIsSwallowed)
+{
+    EnterTheRoom();
+    Own()->level = 2;
+    Chat()->SetChatTarget(kBob, u"Bob");
+    LetFloodPass();
+    const std::size_t before = Bodies(0x102E).size();
+    Type(u"first");
+    QTest::keyClick(EditWidget(), Qt::Key_Escape);
+    EXPECT_EQ(EditText(), u"first");
+    QTest::keyClick(EditWidget(), Qt::Key_Return);
+    plat::ui::PumpMessages();
+    ASSERT_TRUE(WaitBodies(0x102E, before + 1)) << m_server->Log();
+    EXPECT_EQ(Sent().back().text, "first");
+    EXPECT_TRUE(EditText().empty());
+}
+
 // A code cut in half by the level's limit goes whole; the markup stays whole on the wire.
 TEST_F(ChatBarTest, TheLevelCutNeverSplitsACodeOrTheMarkup)
 {
@@ -810,6 +828,18 @@ TEST_F(ChatBarTest, TheChosenFontIsCappedSavedAndUsedForTheNextLine)
     EXPECT_EQ(asked.nSizeMin, 0);
     EXPECT_EQ(asked.nSizeMax, 16);
     EXPECT_EQ(std::u16string(askedFont.lfFaceName), u"宋体");
+
+    // The edit control took the format: the next dialog starts from it.
+    plat::ui::SetChooseFontHook([&](CHOOSEFONTW& cf) {
+        asked = cf;
+        askedFont = *cf.lpLogFont;
+        return false;
+    });
+    Click(CWndChatInput::kFontButton);
+    EXPECT_EQ(std::u16string(askedFont.lfFaceName), u"黑体");
+    EXPECT_EQ(asked.iPointSize, 160);
+    EXPECT_EQ(askedFont.lfWeight, 700);
+    EXPECT_EQ(asked.rgbColors, 0x0000FFu);
 
     // The ini's section, read back by Python.
     const std::string script = "PYTHONIOENCODING=utf-8 " + std::string(ORMA_PYTHON) +
