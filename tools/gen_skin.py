@@ -230,11 +230,11 @@ WINDOWS = [
             lambda r: B(1036, "IDC_CHAT_PROPS", r, "道", ToolTips="道具", UseToolTip=1),
             lambda r: B(1037, "IDC_CHAT_ACTION", r, "动", ToolTips="动作表情", UseToolTip=1),
         ]),
-        CB(1031, "IDC_CHAT_TARGET", (320, 4, 110, 22), ComboStyle=2, IsSort=0, DropListHeight="160"),
-        CHK(1029, "IDC_CHAT_PRIVATE", (436, 4, 44, 22), "私聊"),
-        CHK(1030, "IDC_CHAT_AUTOSCROLL", (480, 4, 38, 22), "滚屏"),
+        CB(1031, "IDC_CHAT_TARGET", (320, 4, 100, 22), ComboStyle=2, IsSort=0, DropListHeight="160"),
+        CHK(1029, "IDC_CHAT_PRIVATE", (424, 4, 46, 22), "私聊"),
+        CHK(1030, "IDC_CHAT_AUTOSCROLL", (472, 4, 46, 22), "滚屏"),
         B(1028, "IDC_BTN_SEND", (452, 64, 62, 26), "发送", IsDefPushButton=1),
-    ], resize=True),
+    ], point=(318, 60)),
     Win(1038, "IDW_USER_LIST", "CWndUserList", 220, 400, [
         *row(4, 4, 68, 24, 2, [
             lambda r: CHK(1039, "IDC_USERS_ALL", r, "用户"),

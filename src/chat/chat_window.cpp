@@ -7,6 +7,7 @@
 #include "chat/chat_markup.h"
 #include "chat/chat_panes.h"
 #include "chat/chat_send_rules.h"
+#include "chat/wnd_chat_input.h"
 #include "foundation/util/file_utils.h"
 #include "platform/base/clock.h"
 #include "platform/base/ini.h"
@@ -54,14 +55,15 @@ int CWndChatWindow::OnCreate(CREATESTRUCTW* cs)
     if (CSkinWnd::OnCreate(cs) == -1) return -1;
     m_public = std::make_unique<CWndMassOutput>();
     m_private = std::make_unique<CWndSelfOutput>();
-    m_inputPlace = std::make_unique<CSkinWnd>();
     // What the panes take of the window: its colours, the room and the member, the room host.
     const ChatPaneSetup setup{m_lineColor, m_backColor, Room(), OwnUser(), m_host};
     m_public->Setup(setup);
     m_private->Setup(setup);
-    if (!m_public->Create(this, kPublicPaneId) || !m_private->Create(this, kPrivatePaneId) ||
-        !m_inputPlace->Create(this, kInputBarId))
+    if (!m_public->Create(this, kPublicPaneId) || !m_private->Create(this, kPrivatePaneId)) return -1;
+    m_chatInput = std::make_unique<CWndChatInput>();
+    if (!m_chatInput->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(), this, kInputBarId))
         return -1;
+    m_inputBar = m_chatInput.get();
     for (CSkinSplitBar* bar : {&m_firstBar, &m_secondBar}) {
         const UINT id = bar == &m_firstBar ? kFirstBarId : kSecondBarId;
         if (!bar->CreateEx(0, PaneClassName(), u"", WS_CHILD | WS_VISIBLE, CRect(), this, id)) return -1;
@@ -111,7 +113,7 @@ void CWndChatWindow::Place()
     move(&m_firstBar, p.firstBar);
     move(m_private.get(), p.privatePane);
     move(&m_secondBar, p.secondBar);
-    move(m_inputPlace.get(), p.inputBar);
+    move(m_chatInput.get(), p.inputBar);
     int minimum = 0, maximum = 0;
     chatlayout::FirstBarRange(client.Height(), minimum, maximum);
     m_firstBar.SetRange(minimum, maximum);
@@ -143,12 +145,16 @@ void CWndChatWindow::OnDraw(CDC* dc, const CRect&)
     dc->FillSolidRect(&client, m_backColor);
 }
 
+CWnd* CWndChatWindow::GetInputPlace() const { return m_chatInput.get(); }
+
 void CWndChatWindow::DestroyPanes()
 {
-    for (CWnd* part : {static_cast<CWnd*>(m_inputPlace.get()), static_cast<CWnd*>(m_public.get()),
+    if (m_chatInput) m_chatInput->DestroyParts();
+    if (m_inputBar == m_chatInput.get()) m_inputBar = nullptr;
+    for (CWnd* part : {static_cast<CWnd*>(m_chatInput.get()), static_cast<CWnd*>(m_public.get()),
                        static_cast<CWnd*>(m_private.get())})
         if (part && part->GetSafeHwnd()) part->DestroyWindow();
-    m_inputPlace.reset();
+    m_chatInput.reset();
     m_public.reset();
     m_private.reset();
 }

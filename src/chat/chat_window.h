@@ -9,8 +9,9 @@
 // flash of a new line) goes through the hosts it is given (SetHosts); without a room host every
 // question is answered "no". Its panes' views take the room host.
 //
-// The input bar is a window of its own, made elsewhere: until a bar is set (SetInputBar) the chat
-// window holds a plain pane in its place (control 10015), and both panes scroll to every new line.
+// The input bar (CWndChatInput, control 10015) is made with the window and set as its bar; a bar
+// set with SetInputBar replaces it as the one asked. Without a bar both panes scroll to every new
+// line.
 //
 // Which thread calls: the UI thread, for everything.
 #pragma once
@@ -33,6 +34,7 @@ class CWndMassOutput;
 class CWndSelfOutput;
 class CChatOutputPane;
 class IChatInputBar;
+class CWndChatInput;
 struct RoomChatRecord;
 
 class CWndChatWindow : public CSkinWnd {
@@ -58,6 +60,11 @@ public:
     // The input bar (owned by its creator; null: none). Both panes take its auto-scroll box.
     void SetInputBar(IChatInputBar* bar);
     IChatInputBar* GetInputBar() const { return m_inputBar; }
+    // The input bar the window made (control 10015; null before creation or after DestroyPanes).
+    CWndChatInput* GetChatInput() const { return m_chatInput.get(); }
+    // The hosts given with SetHosts.
+    IFrameHost* FrameHost() const { return m_frame; }
+    IRoomHost* RoomHost() const { return m_host; }
 
     // ---- lines ---------------------------------------------------------------------------------
     // Appends a line: kind 1 wraps it as a system line, any other kind keeps it; pane 1 is the
@@ -102,7 +109,7 @@ public:
     // Parts, for the room window and tests.
     CWndMassOutput* GetPublicPane() const { return m_public.get(); }
     CWndSelfOutput* GetPrivatePane() const { return m_private.get(); }
-    CSkinWnd* GetInputPlace() const { return m_inputPlace.get(); }
+    CWnd* GetInputPlace() const;
     CSkinSplitBar& FirstBar() { return m_firstBar; }
     CSkinSplitBar& SecondBar() { return m_secondBar; }
     chatlayout::BarPositions BarPositions() const { return m_bars; }
@@ -143,7 +150,7 @@ private:
     IChatInputBar* m_inputBar = nullptr;
     std::unique_ptr<CWndMassOutput> m_public;
     std::unique_ptr<CWndSelfOutput> m_private;
-    std::unique_ptr<CSkinWnd> m_inputPlace;
+    std::unique_ptr<CWndChatInput> m_chatInput;
     CSkinSplitBar m_firstBar;
     CSkinSplitBar m_secondBar;
     chatlayout::BarPositions m_bars;

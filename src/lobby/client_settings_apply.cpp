@@ -4,6 +4,7 @@
 #include "app/config_values.h"
 #include "app/hardware_id.h"
 #include "app/skin_colors.h"
+#include "chat/chat_input_text.h"
 #include "foundation/util/net_utils.h"
 #include "platform/base/guid.h"
 #include "platform/base/ini.h"
@@ -31,20 +32,7 @@ std::u16string ReadText(const char16_t* section, const char16_t* key, const std:
     return buffer;
 }
 
-void ReadRoomFont(const std::u16string& file)
-{
-    RoomFontRecord& font = g_clientSettings.roomFont;
-    const char16_t* f = file.c_str();
-    font.charSet = static_cast<BYTE>(GetPrivateProfileIntW(kFontSection, u"CharSet", 134, f));
-    font.mask = GetPrivateProfileIntW(kFontSection, u"Mask", static_cast<INT>(0xE800000Fu), f);
-    font.effects = GetPrivateProfileIntW(kFontSection, u"Effects", 0, f);
-    font.height = static_cast<LONG>(GetPrivateProfileIntW(kFontSection, u"Height", 200, f));
-    font.offset = static_cast<LONG>(GetPrivateProfileIntW(kFontSection, u"Offset", 0, f));
-    font.color = GetPrivateProfileIntW(kFontSection, u"Color", 0, f);
-    font.pitchAndFamily = static_cast<BYTE>(GetPrivateProfileIntW(kFontSection, u"PitchAndFamily", 2, f));
-    font.size = GetPrivateProfileIntW(kFontSection, u"Size", 0, f);
-    GetPrivateProfileStringW(kFontSection, u"FaceName", u"宋体", font.faceName, 32, f);
-}
+void ReadRoomFont(const std::u16string& file) { chatinput::ReadRoomFont(file, g_clientSettings.roomFont); }
 
 }  // namespace
 

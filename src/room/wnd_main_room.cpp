@@ -7,6 +7,7 @@
 #include "chat/chat_output_view.h"
 #include "chat/chat_window.h"
 #include "chat/wnd_user_list.h"
+#include "chat/wnd_chat_input.h"
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
@@ -159,6 +160,7 @@ bool CWndMainRoom::CreateChildren()
     m_chatWindow = new CWndChatWindow();
     m_chatWindow->SetHosts(m_frame, m_host);
     if (!m_chatWindow->Create(this, kChatWindowId)) return false;
+    UntickWhisperForShortLevels();
     if (!m_roomControl.Create(nullptr, nullptr, kChildWindowStyle, none, this, kRoomControlId)) return false;
     if (!(m_mediaSet = makePane(kMediaSetId))) return false;
     // The user list, like the chat window, knows the member and the room before it is made.
@@ -169,6 +171,13 @@ bool CWndMainRoom::CreateChildren()
     if (!(m_giftWindow = makePane(kGiftWindowId))) return false;
     if (!(m_propsWindow = makePane(kPropsWindowId))) return false;
     return true;
+}
+
+// Levels 1000 and 2000 start with the chat bar's private box unticked.
+void CWndMainRoom::UntickWhisperForShortLevels()
+{
+    CWndChatInput* bar = m_chatWindow ? m_chatWindow->GetChatInput() : nullptr;
+    if (bar && m_ownUser && (m_ownUser->level == 1000 || m_ownUser->level == 2000)) bar->ClearWhisperCheck();
 }
 
 // ---- layout ---------------------------------------------------------------------------------------

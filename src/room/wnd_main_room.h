@@ -175,6 +175,8 @@ protected:
 
 private:
     bool CreateChildren();
+    // The chat bar's private box, unticked for the levels that may only send short lines.
+    void UntickWhisperForShortLevels();
     void LayoutChildren(int width, int height);
     void StepItemQueue();
     void CheckFireworks();

@@ -208,7 +208,7 @@ private:
         GetClientRect(m_frame, &client);
         if (!m_chat->Create(CWnd::FromHandle(m_frame), 1500)) return;
         m_chat->MoveWindow(&client);
-        CSkinWnd* place = m_chat->GetInputPlace();
+        CWnd* place = m_chat->GetInputPlace();
         RECT inside{};
         place->GetClientRect(&inside);
         HWND edit =

@@ -55,6 +55,25 @@ inline const char* TestPackSql()
            "INSERT INTO emoticons SELECT id + 400, 5, '收藏 ' || id, id FROM emoticons WHERE id BETWEEN 1 AND 70;";
 }
 
+// The chat bar's rows: right 5 (the room font) for the chat-limit levels 1000 and 2000, and for
+// each right the bar asks, a level 100 + r that is the room manager (level 4) without right r:
+// 104, 105, 106, 107, 108, 109, 132, 154, 166 and 175.
+inline std::string ChatBarLevelsSql()
+{
+    std::string sql = "INSERT INTO rights SELECT 1000, right_no, value, target FROM rights WHERE level = 3 AND "
+                      "right_no = 5;"
+                      "INSERT INTO rights SELECT 2000, right_no, value, target FROM rights WHERE level = 3 AND "
+                      "right_no = 5;";
+    for (int right : {4, 5, 6, 7, 8, 9, 32, 54, 66, 75}) {
+        const std::string level = std::to_string(100 + right);
+        sql += "INSERT INTO levels SELECT " + level + ", '无权" + std::to_string(right) +
+               "', title, sort, listed, quota, picture, icon1, icon2 FROM levels WHERE level = 4;";
+        sql += "INSERT INTO rights SELECT " + level + ", right_no, value, target FROM rights WHERE level = 4 AND "
+               "right_no <> " + std::to_string(right) + ";";
+    }
+    return sql;
+}
+
 class ProgramFolder {
 public:
     ProgramFolder()
@@ -91,6 +110,7 @@ public:
         const std::string pack = m_path + "/resource/config.db";
         fs::copy_file(kRunDir + "/resource/config.db", pack, fs::copy_options::overwrite_existing, ec);
         if (ec || !ExecSql(pack, TestPackSql())) return false;
+        if (!ExecSql(pack, ChatBarLevelsSql())) return false;
         plat::SetModuleFolder(m_path);
         const std::u16string folder = plat::Utf8ToUtf16(m_path);
         if (!Res_InitializeResMrg(folder.c_str(), (folder + u"/resource/config.db").c_str(),

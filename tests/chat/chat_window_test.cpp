@@ -14,6 +14,7 @@
 #include "chat/chat_sanitizer.h"
 #include "chat/chat_send_rules.h"
 #include "chat/chat_window.h"
+#include "skinui/skinkit/skin_loader.h"
 #include "chat_layout_rows.h"
 #include "chat_received_rows.h"
 #include "chat_test_clock.h"
@@ -83,6 +84,8 @@ private:
     {
         s_current = this;
         if (!folder.Load()) return;
+        // The window's input bar is a skinned window.
+        if (SkinKit::SetSkinPath() != 0) return;
         server = std::make_unique<sessiontest::FakeServer>();
         if (!server->ok()) return;
         WNDCLASSW wc{};

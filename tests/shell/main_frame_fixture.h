@@ -42,6 +42,8 @@ public:
                 *reinterpret_cast<DWORD*>(wParam) = it->second;
                 return 0;
             }
+            // A message the frame answers by its result (the coin-sound switch, ...).
+            if (const auto it = results.find(message); it != results.end()) return it->second;
         }
         // A test that opens the room connection itself keeps the frame from logging in on it.
         if (message == WM_NET_CONNECT_RESULT && ignoreGreetings) return 0;
@@ -62,6 +64,7 @@ public:
     };
     std::vector<Received> received;  // every message of the 0x74xx family
     std::map<UINT, DWORD> answers;   // what the frame answers a question with (else its own)
+    std::map<UINT, LRESULT> results;  // what the frame returns for a message (else its own)
 };
 
 class MainFrameTest : public ::testing::Test {

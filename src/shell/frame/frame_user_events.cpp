@@ -8,6 +8,8 @@
 // record itself, on every way out (mainframe::FreeFrameMessageRecord).
 #include "shell/frame/main_frame.h"
 
+#include "chat/chat_window.h"
+#include "chat/wnd_chat_input.h"
 #include "room/wnd_main_room.h"
 
 const MsgMapEntry* CMainFrame::UserEventMessageEntries()
@@ -16,6 +18,7 @@ const MsgMapEntry* CMainFrame::UserEventMessageEntries()
     static const MsgMapEntry entries[] = {
         // clang-format off
         ON_MESSAGE(WM_UI_SET_TARGET_USER, OnUiSetTargetUser)
+        ON_MESSAGE(WM_UI_TOGGLE_BLOCK_USER, OnToggleBlockUser)
         {0, 0, 0, 0, nullptr},
         // clang-format on
     };
@@ -27,5 +30,15 @@ const MsgMapEntry* CMainFrame::UserEventMessageEntries()
 LRESULT CMainFrame::OnUiSetTargetUser(WPARAM, LPARAM lParam)
 {
     if (m_roomWindow) m_roomWindow->SetTargetUser(static_cast<std::int32_t>(lParam));
+    return 0;
+}
+
+// ---- the chat input's block toggle for the user menus ------------------------------------------------
+
+LRESULT CMainFrame::OnToggleBlockUser(WPARAM, LPARAM lParam)
+{
+    CWndChatWindow* chat = m_roomWindow ? m_roomWindow->ChatWindow() : nullptr;
+    if (CWndChatInput* bar = chat ? chat->GetChatInput() : nullptr)
+        bar->ToggleBlockUser(static_cast<std::int32_t>(lParam));
     return 0;
 }

@@ -165,6 +165,18 @@ private:
     // ---- rights and room administration (frame_room_admin.cpp) ----
     static const MsgMapEntry* RoomAdminMessageEntries();
 
+    // ---- the chat input's questions (frame_room_admin.cpp) and its block toggle
+    // (frame_user_events.cpp) ----
+    // Each question's answer goes through wParam (a 32-bit flag the sender preset to 0): 1 when the
+    // own member may, else a refusal line and 0.
+    LRESULT OnChatCmd7444(WPARAM wParam, LPARAM lParam);
+    LRESULT OnChatCmd7445(WPARAM wParam, LPARAM lParam);
+    LRESULT OnChatCmd7446(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRights7477(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPublicChatForbidden(WPARAM wParam, LPARAM lParam);
+    void AnswerChatRight(WPARAM wParam, int right);
+    LRESULT OnToggleBlockUser(WPARAM wParam, LPARAM lParam);
+
     // ---- gifts, money, effects, votes and games (frame_gifts.cpp) ----
     static const MsgMapEntry* GiftMessageEntries();
     LRESULT OnBalanceChanged(WPARAM wParam, LPARAM lParam);

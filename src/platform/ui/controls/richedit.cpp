@@ -37,6 +37,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -135,6 +137,55 @@ public:
             document()->setUndoRedoEnabled(false);
             setAcceptDrops(false);
         }
+    }
+
+    // The default character format: the font and colour of the whole text.
+    void SetDefaultFormat(const CHARFORMATW& cf)
+    {
+        const DWORD m = cf.dwMask;
+        if (m & CFM_FACE) {
+            std::size_t n = 0;
+            while (n < std::size(cf.szFaceName) && cf.szFaceName[n]) ++n;
+            std::copy(cf.szFaceName, cf.szFaceName + n, m_format.szFaceName);
+            std::fill(m_format.szFaceName + n, std::end(m_format.szFaceName), u'\0');
+        }
+        if (m & CFM_SIZE) m_format.yHeight = cf.yHeight;
+        if (m & CFM_COLOR) m_format.crTextColor = cf.crTextColor;
+        if (m & CFM_CHARSET) m_format.bCharSet = cf.bCharSet;
+        constexpr DWORD kEffects = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT;
+        m_format.dwEffects = (m_format.dwEffects & ~(m & kEffects)) | (cf.dwEffects & m & kEffects);
+        if (m & CFM_COLOR) m_format.dwEffects = (m_format.dwEffects & ~CFE_AUTOCOLOR) | (cf.dwEffects & CFE_AUTOCOLOR);
+        m_format.dwMask |= m;
+        QFont f = font();
+        const std::size_t faceLength = std::char_traits<char16_t>::length(m_format.szFaceName);
+        if (faceLength) f.setFamily(QString::fromUtf16(m_format.szFaceName, static_cast<qsizetype>(faceLength)));
+        if (m_format.yHeight > 0) f.setPointSizeF(m_format.yHeight / 20.0);
+        f.setBold(m_format.dwEffects & CFE_BOLD);
+        f.setItalic(m_format.dwEffects & CFE_ITALIC);
+        f.setUnderline(m_format.dwEffects & CFE_UNDERLINE);
+        f.setStrikeOut(m_format.dwEffects & CFE_STRIKEOUT);
+        setFont(f);
+        document()->setDefaultFont(f);
+        QPalette p = palette();
+        const COLORREF c = m_format.crTextColor;
+        p.setColor(QPalette::Text, (m_format.dwEffects & CFE_AUTOCOLOR)
+                                       ? QColor(Qt::black)
+                                       : QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                                                static_cast<int>((c >> 16) & 0xFF)));
+        setPalette(p);
+        viewport()->update();
+    }
+    CHARFORMATW DefaultFormat() const
+    {
+        CHARFORMATW cf = m_format;
+        cf.cbSize = sizeof cf;
+        cf.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_FACE | CFM_COLOR | CFM_SIZE | CFM_CHARSET;
+        if (!cf.szFaceName[0]) {
+            const QString family = font().family().left(31);
+            std::copy(family.utf16(), family.utf16() + family.size(), cf.szFaceName);
+        }
+        if (cf.yHeight <= 0) cf.yHeight = static_cast<LONG>(font().pointSizeF() * 20);
+        return cf;
     }
 
     bool Password() const { return m_style & ES_PASSWORD; }
@@ -503,6 +554,7 @@ private:
     }
 
     DWORD m_style;
+    CHARFORMATW m_format{sizeof(CHARFORMATW), 0, CFE_AUTOCOLOR, 0, 0, 0, 1, 0, {}};
     bool m_readOnly = false;
     DWORD m_limit = kDefaultLimit;
     DWORD m_eventMask = ENM_NONE;
@@ -657,6 +709,18 @@ LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             ed->Select(s, e);
         }
         return ed->Selection().second;
+    }
+    case EM_SETCHARFORMAT: {
+        const auto* cf = reinterpret_cast<const CHARFORMATW*>(lp);
+        if (wp != SCF_DEFAULT || !cf) return 0;
+        ed->SetDefaultFormat(*cf);
+        return 1;
+    }
+    case EM_GETCHARFORMAT: {
+        auto* cf = reinterpret_cast<CHARFORMATW*>(lp);
+        if (!cf) return 0;
+        *cf = ed->DefaultFormat();
+        return static_cast<LRESULT>(cf->dwMask);
     }
     case EM_HIDESELECTION: ed->HideSelection(wp != 0); return 0;
     case EM_SELECTIONTYPE: return ed->SelectionType();

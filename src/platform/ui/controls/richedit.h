@@ -101,6 +101,42 @@ struct ENLINK {
     CHARRANGE chrg;
 };
 
+// ---- the default character format -------------------------------------------------------
+// The 92-byte character format (the chat's room font record has the same layout).
+struct CHARFORMATW {
+    UINT cbSize;
+    DWORD dwMask;     // which of the fields below count (CFM_)
+    DWORD dwEffects;  // CFE_ bits
+    LONG yHeight;     // twips
+    LONG yOffset;
+    COLORREF crTextColor;
+    BYTE bCharSet;
+    BYTE bPitchAndFamily;
+    char16_t szFaceName[32];
+};
+static_assert(sizeof(CHARFORMATW) == 92);
+constexpr DWORD CFM_BOLD = 0x00000001;
+constexpr DWORD CFM_ITALIC = 0x00000002;
+constexpr DWORD CFM_UNDERLINE = 0x00000004;
+constexpr DWORD CFM_STRIKEOUT = 0x00000008;
+constexpr DWORD CFM_FACE = 0x20000000;
+constexpr DWORD CFM_COLOR = 0x40000000;
+constexpr DWORD CFM_SIZE = 0x80000000;
+constexpr DWORD CFM_CHARSET = 0x08000000;
+constexpr DWORD CFE_BOLD = 0x00000001;
+constexpr DWORD CFE_ITALIC = 0x00000002;
+constexpr DWORD CFE_UNDERLINE = 0x00000004;
+constexpr DWORD CFE_STRIKEOUT = 0x00000008;
+constexpr DWORD CFE_AUTOCOLOR = 0x40000000;
+constexpr WPARAM SCF_DEFAULT = 0x0000;
+// wParam SCF_DEFAULT, lParam const CHARFORMATW*: the fields its mask names become the format of
+// the whole text and of what is typed later (face, size in twips, colour, bold, italic,
+// underline, strike-out). Other wParam values and a null record change nothing (0). Returns 1.
+constexpr UINT EM_SETCHARFORMAT = 0x0444;
+// wParam SCF_DEFAULT, lParam CHARFORMATW*: receives the default format (all mask bits above
+// set); returns the mask.
+constexpr UINT EM_GETCHARFORMAT = 0x043A;
+
 constexpr WORD SEL_EMPTY = 0x0000;
 constexpr WORD SEL_TEXT = 0x0001;
 constexpr WORD SEL_OBJECT = 0x0002;
