@@ -9,8 +9,9 @@
 //   ready                      -> "ready <own id>" once the room window's panes are ready
 //   knows <id>                 -> "yes" / "no": whether the member is in the room's user table
 //   has <control id>           -> "yes" / "no": whether a visible window has that control id
-//   type <hex UTF-8>           -> "ok" once the text was typed into control 1000 (the input bar's
-//                                 edit) with one key event per character and Enter was pressed
+//   type <hex UTF-8>           -> "ok" once the text was typed into control 1000 of the input bar
+//                                 (control 10015) with one key event per character and Enter was
+//                                 pressed
 //   keys <hex UTF-8>           -> "ok": the same without Enter
 //   click <control id>         -> "ok": a left click at the middle of the control
 //   clickat <control id> <x> <y> -> "ok": a left click at (x, y) of the control's client area
@@ -163,6 +164,14 @@ private:
         if (which == "1") return chat->GetPublicPane();
         return chat->GetPrivatePane();
     }
+    static HWND Below(HWND root, UINT id)
+    {
+        std::vector<HWND> all;
+        Walk(root, all);
+        for (HWND h : all)
+            if (h != root && IsWindowVisible(h) && GetDlgCtrlID(h) == static_cast<int>(id)) return h;
+        return nullptr;
+    }
     HWND Control(UINT id) const
     {
         for (HWND h : VisibleWindows(m_frame->GetSafeHwnd()))
@@ -201,7 +210,10 @@ private:
     // delivers them), then Enter when `send`.
     void Type(const std::string& utf8, bool send)
     {
-        const HWND edit = Control(kInputEditId);
+        // The bar's edit, not the panes' views (which have the same id).
+        CWndChatWindow* chat = Chat();
+        const HWND edit =
+            chat ? Below(::GetDlgItem(chat->GetSafeHwnd(), CWndChatWindow::kInputBarId), kInputEditId) : nullptr;
         QWidget* widget = edit ? plat::ui::WidgetForWindow(edit) : nullptr;
         if (!widget) return Answer("error no control 1000");
         widget->setFocus();
@@ -223,7 +235,7 @@ private:
     // The item of the open menu (any of its open levels) whose command id is `id`.
     static void ChooseMenuItem(UINT id)
     {
-        if (!plat::ui::PumpUntil([] { return !plat::ui::OpenMenus().empty(); }, 10000)) return Answer("error no menu");
+        if (!plat::ui::PumpUntil([] { return !plat::ui::OpenMenus().empty(); }, 5000)) return Answer("error no menu");
         const std::vector<HMENU> menus = plat::ui::OpenMenus();
         const std::vector<HWND> windows = plat::ui::OpenMenuWindows();
         for (std::size_t level = 0; level < menus.size() && level < windows.size(); ++level) {
@@ -389,7 +401,7 @@ int main(int argc, char** argv)
         if (n <= 0) {
             quit = true;
             input.setEnabled(false);
-            QApplication::quit();
+            QCoreApplication::exit(0);
             return;
         }
         pending.append(buf, static_cast<std::size_t>(n));
@@ -397,10 +409,11 @@ int main(int argc, char** argv)
         while (!quit && (nl = pending.find('\n')) != std::string::npos) {
             const std::string line = pending.substr(0, nl);
             pending.erase(0, nl + 1);
+            // Ends the loop without asking the windows to close (the frame would only hide).
             if (line == "quit") {
                 quit = true;
                 input.setEnabled(false);
-                QApplication::quit();
+                QCoreApplication::exit(0);
                 break;
             }
             host.Command(line);
