@@ -1,322 +1,223 @@
-// chat_test_host: one member's client for the two-client chat tests. It logs in through the real
-// session against the fake servers, enters room 3001, and shows the real chat window in a plain
-// 640 x 480 window, with a line edit standing in for the input bar. A driver talks to it over its
-// standard input and output, one command a line, each answered by one line (or a counted block):
+// chat_test_host: one member's client for the two-member chat tests, the real client as start-up
+// makes it (tests/support/client_start.h) over the chat test pack as its program folder
+// (chat_test_pack.h): it logs in through the real session against the fake login server, makes
+// the real main frame the receiver of the session's events and enters room 3001 with the frame's
+// own EnterRoom. Everything the member does goes through the real room window with real input
+// events. A driver talks to it over its standard input and output, one command a line, each
+// answered by one line (or a counted block):
 //
-//   ready                      -> "ready <own id>" once in the room with both panes ready
-//   knows <id>                 -> "yes" / "no": whether the member is in the room's table
-//   target <id> <private 0|1>  -> "ok": whom the line edit talks to
-//   type <hex UTF-8>           -> "ok" once the text was typed into the line edit with real key
-//                                 events and Enter was pressed. "*#$bo@&*" in the text stands for
-//                                 the line's message number. The text is escaped as the input
-//                                 bar escapes it (only picture tags of this line's number kept).
-//   raw <hex UTF-8>            -> "ok": sends the text unescaped to the target, as a modified
-//                                 client would
-//   reply <hex UTF-8 | ->      -> "ok": the automatic reply (custom text; "-" switches it off)
+//   ready                      -> "ready <own id>" once the room window's panes are ready
+//   knows <id>                 -> "yes" / "no": whether the member is in the room's user table
+//   has <control id>           -> "yes" / "no": whether a visible window has that control id
+//   type <hex UTF-8>           -> "ok" once the text was typed into control 1000 of the input bar
+//                                 (control 10015) with one key event per character and Enter was
+//                                 pressed
+//   keys <hex UTF-8>           -> "ok": the same without Enter
+//   click <control id>         -> "ok": a left click at the middle of the control
+//   clickat <control id> <x> <y> -> "ok": a left click at (x, y) of the control's client area
+//   menu <item id>             -> "ok": a click on the item of the menu that is open now
+//   row <user id>              -> "ok": a click on the user list's row that shows the id
+//   raw <kind> <receiver> <number> <hex UTF-8>
+//                              -> "ok": the chat request with the text as it stands, as a modified
+//                                 client would send it (kind 1 public, 2 private)
 //   later <ms>                 -> "ok": the wall clock (which the send rules read) moves on
 //   divs <1|2>                 -> "divs <n>" then n lines "<hex innerHTML> <hex textContent>"
 //   body <1|2>                 -> "body <hex innerHTML> <hex textContent>"
 //   names <1|2>                -> "names <name,name,...>" the element names under the body
 //   title <1|2>                -> "title <hex>" the page's title
-//   shot <path>                -> "ok" after saving the window's picture as PNG
+//   shot <path>                -> "ok" after saving the frame's picture as PNG
 //   quit                       -> ends
+// A command whose control, menu item or row is not there answers "error <what>" and does
+// nothing. A click that opens a menu or a modal window answers once that loop runs, so the next
+// command (a "menu", say) is served inside it.
 //
 // Usage: chat_test_host --account NAME --password PW --login-port N --room-port N
-#include "chat/chat_input_bar.h"
-#include "chat/chat_markup.h"
-#include "chat/chat_panes.h"
-#include "chat/chat_window.h"
 #include "chat_host_driver.h"
 #include "chat_test_clock.h"
 #include "chat_test_pack.h"
 #include "chat_view_probe.h"
-#include "recording_hosts.h"
+#include "client_start.h"
+#include "frame_test_access.h"
+#include "session_test_support.h"
 
-#include "app/frame_messages.h"
-#include "foundation/socket/nk_select_runner.h"
-#include "platform/base/clock.h"
-#include "platform/base/random.h"
+#include "chat/chat_panes.h"
+#include "chat/chat_window.h"
 #include "platform/base/text.h"
-#include "platform/msg/msg.h"
-#include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/list_view.h"
+#include "platform/ui/cwnd.h"
+#include "platform/ui/list_ctrl.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/menu_internal.h"
 #include "platform/ui/screenshot.h"
 #include "platform/ui/ui_loop.h"
-#include "platform/ui/web/web_engine.h"
 #include "platform/ui/window_internal.h"
+#include "room/wnd_main_room.h"
 #include "session/client_application.h"
 #include "session/client_input_msg.h"
 #include "session/client_room_manager.h"
-#include "session/orma_tcp_client.h"
 #include "session/room_object.h"
-#include "session/session_messages.h"
+#include "shell/frame/main_frame.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QTimer>
 
-#include <arpa/inet.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace {
 
 using chattest::Unhex;
 const auto Hex = chattest::HexOf;
 
+constexpr DWORD kRoom = 3001;
+constexpr DWORD kLoopbackHostOrder = 0x7F000001;
+constexpr UINT kInputEditId = 1000;
+
 void Answer(const std::string& line) { std::cout << line << "\n" << std::flush; }
 
 chattest::SteppedWallClock g_clock;
 
-// The application's main window in these tests: it answers the chat window's two questions
-// (allowed) and keeps the rest.
-LRESULT MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+// The windows below `root` (itself included), depth first in z-order.
+void Walk(HWND root, std::vector<HWND>& out)
 {
-    if ((message == WM_PUBLIC_CHAT_FORBIDDEN || message == WM_UI_RIGHTS_7477) && wParam) {
-        *reinterpret_cast<DWORD*>(wParam) = 1;
-        return 0;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (!root) return;
+    out.push_back(root);
+    for (HWND child = GetWindow(root, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) Walk(child, out);
 }
 
-class Host;
-
-// The line edit: Enter sends what it holds.
-class LineEdit : public CWnd {
-public:
-    explicit LineEdit(Host* host) : m_host(host) { }
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-private:
-    Host* m_host;
-};
+// Every window of the program that shows now: the frame's tree, then the other top-level
+// windows' (popups such as the emoticon box) trees.
+std::vector<HWND> VisibleWindows(HWND frame)
+{
+    std::vector<HWND> all;
+    Walk(frame, all);
+    for (HWND top : plat::ui::detail::TopLevelWindows())
+        if (top != frame) Walk(top, all);
+    std::vector<HWND> shown;
+    for (HWND h : all)
+        if (IsWindow(h) && IsWindowVisible(h)) shown.push_back(h);
+    return shown;
+}
 
 class Host {
 public:
     Host(std::string account, std::string password, int loginPort, int roomPort)
-        : m_account(std::move(account)), m_password(std::move(password)), m_loginPort(loginPort), m_roomPort(roomPort),
-          m_edit(this)
+        : m_account(std::move(account)), m_password(std::move(password)), m_loginPort(loginPort), m_roomPort(roomPort)
     { }
 
     bool Start()
     {
         if (!m_folder.Load()) return false;
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &MainProc;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        wc.lpszClassName = u"OrmaChatTestHost";
-        RegisterClassW(&wc);
-        const std::u16string title = u"聊天 - " + plat::Utf8ToUtf16(m_account);
-        m_frame = CreateWindowExW(0, u"OrmaChatTestHost", title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 640,
-                                  480, nullptr, nullptr, nullptr, nullptr);
-        if (!m_frame) return false;
-        // The window is 640 x 480 as the member sees it: its client area fills it.
-        SetWindowPos(m_frame, nullptr, 20, 20, 640, 480, SWP_NOZORDER);
-        plat::ui::SetMainWindow(m_frame);
-
-        m_receiver =
-            plat::CreateMessageWindow([this](HWND h, UINT m, WPARAM w, LPARAM l) { return Receive(h, m, w, l); });
-        if (!m_app.Init()) return false;
-        m_app.SetReceiverWindow(m_receiver);
-        m_app.OwnUser()->password = m_password;
-        m_stage = 1;
-        return m_app.LoginConnection()->Connect(static_cast<std::uint16_t>(m_loginPort), htonl(INADDR_LOOPBACK));
+        CClientApplication* session = CClientApplication::GetInstance();
+        if (!sessiontest::LogIn(session, m_loginPort, plat::Utf8ToUtf16(m_account), m_password,
+                                [](const std::function<bool()>& done) { return plat::ui::PumpUntil(done, 30000); }))
+            return false;
+        // No navigation download: the tests have no web server for it.
+        session->OwnUser()->nettype = 2;
+        m_frame = std::make_unique<CMainFrame>();
+        if (!m_frame->Create(128, 0x860B0000, nullptr)) return false;
+        m_frame->ShowWindow(SW_SHOW);
+        plat::ui::SetMainWindow(m_frame->GetSafeHwnd());
+        session->SetReceiverWindow(m_frame->GetSafeHwnd());
+        static_cast<IFrameHost&>(*m_frame).EnterRoom(kRoom, 0, kLoopbackHostOrder, static_cast<WORD>(m_roomPort), u"");
+        return true;
     }
 
     void Stop()
     {
-        if (m_chat && m_chat->GetSafeHwnd()) m_chat->DestroyWindow();
-        if (m_frame) DestroyWindow(m_frame);
-        m_app.Shutdown();
-        ShutdownSocketRuntime();
+        CClientApplication* session = CClientApplication::GetInstance();
+        if (m_frame && m_frame->GetSafeHwnd()) m_frame->DestroyWindow();
+        m_frame.reset();
+        session->SetReceiverWindow(nullptr);
+        session->Shutdown();
+        m_folder.Unload();
     }
 
     void Command(const std::string& line);
-    void SendTyped();
 
 private:
-    friend class LineEdit;
-
-    LRESULT Receive(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    CWndMainRoom* RoomWindow() const { return m_frame ? Inside(*m_frame).RoomWindow() : nullptr; }
+    CWndChatWindow* Chat() const { return RoomWindow() ? RoomWindow()->ChatWindow() : nullptr; }
+    static CClientRoomObject* Room()
     {
-        switch (message) {
-        case WM_NET_CONNECT_RESULT:
-            if (wParam != 0) {
-                delete[] reinterpret_cast<char16_t*>(lParam);
-                return 0;
+        CClientApplication* session = CClientApplication::GetInstance();
+        return session->RoomManager() ? session->RoomManager()->Room() : nullptr;
+    }
+    bool PanesReady() const
+    {
+        CWndChatWindow* chat = Chat();
+        return chat && chat->GetSafeHwnd() && chattest::PaneReady(*chat->GetPublicPane()) &&
+               chattest::PaneReady(*chat->GetPrivatePane());
+    }
+    CChatOutputPane* Pane(const std::string& which) const
+    {
+        CWndChatWindow* chat = Chat();
+        if (!chat || !chat->GetSafeHwnd()) return nullptr;
+        if (which == "1") return chat->GetPublicPane();
+        return chat->GetPrivatePane();
+    }
+    static HWND Below(HWND root, UINT id)
+    {
+        std::vector<HWND> all;
+        Walk(root, all);
+        for (HWND h : all)
+            if (h != root && IsWindowVisible(h) && GetDlgCtrlID(h) == static_cast<int>(id)) return h;
+        return nullptr;
+    }
+    HWND Control(UINT id) const
+    {
+        for (HWND h : VisibleWindows(m_frame->GetSafeHwnd()))
+            if (GetDlgCtrlID(h) == static_cast<int>(id)) return h;
+        return nullptr;
+    }
+
+    // A left click at `point` of the window's client area. Answers "ok" once the click is done,
+    // or earlier when the click runs a loop of its own (a menu, a modal window).
+    static void Click(HWND hwnd, POINT point)
+    {
+        QWidget* widget = plat::ui::WidgetForWindow(hwnd);
+        if (!widget) return Answer("error no widget");
+        auto answered = std::make_shared<bool>(false);
+        QTimer::singleShot(0, [answered] {
+            if (!*answered) {
+                *answered = true;
+                Answer("ok");
             }
-            if (m_stage == 1) {
-                m_app.InputMsg()->SendXmlLogin(0, plat::Utf8ToUtf16(m_account), 0);
-            } else if (m_stage == 2) {
-                m_app.RoomSession().state = kSessionStateLoggedIn;
-                m_app.InputMsg()->SendLoginRoom(u"MAC-" + plat::Utf8ToUtf16(m_account), 3001, u"");
-            }
-            return 0;
-        case WM_LOGIN_REPLY:
-            delete[] reinterpret_cast<char16_t*>(wParam);
-            if (m_stage == 1) {
-                m_stage = 2;
-                m_app.LoginConnection()->Close();
-                m_app.RoomConnection()->Connect(static_cast<std::uint16_t>(m_roomPort), htonl(INADDR_LOOPBACK));
-            }
-            return 0;
-        case WM_ROOM_ENTERED: OnEntered(); return 0;
-        case WM_USER_ENTER_ROOM:
-            // The room window's part: the newcomer's entry line.
-            if (CClientRoomObject* room = Room()) {
-                const CRefPtr<CUserObject> user = room->GetUser(static_cast<std::int32_t>(lParam));
-                if (user && m_chat && m_chat->GetSafeHwnd()) m_chat->ShowUserEnter(user.Get());
-            }
-            return 0;
-        case WM_ROOM_CHAT_MESSAGE: {
-            // The frame's room logic is not here yet: the record goes to the chat window as it came.
-            auto* record = reinterpret_cast<RoomChatRecord*>(lParam);
-            if (m_chat && m_chat->GetSafeHwnd()) m_chat->ShowChatMessage(record, m_frame);
-            delete record;
-            return 0;
+        });
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(point.x, point.y));
+        plat::ui::PumpMessages();
+        if (!*answered) {
+            *answered = true;
+            Answer("ok");
         }
-        default: FreeSessionRecord(message, wParam, lParam); return DefWindowProcW(hwnd, message, wParam, lParam);
-        }
     }
-
-    CClientRoomObject* Room() { return m_app.RoomManager() ? m_app.RoomManager()->Room() : nullptr; }
-
-    void OnEntered()
+    static POINT Middle(HWND hwnd)
     {
-        if (m_chat && m_chat->GetSafeHwnd()) return;
-        // The owner the room's properties name (the session leaves these fields to the room
-        // windows): alice, with the room's welcome text.
-        if (CClientRoomObject* room = Room()) {
-            room->word8 = 1001;
-            room->text14 = u"爱丽丝";
-            room->text4 = u"欢迎光临，有事请留言 @@5";
-        }
-        m_chat = std::make_unique<CWndChatWindow>();
-        m_chat->SetSession(&m_app);
-        m_hosts.SetWindow(m_frame);
-        m_chat->SetHosts(&m_hosts, &m_hosts);
-        RECT client{};
-        GetClientRect(m_frame, &client);
-        if (!m_chat->Create(CWnd::FromHandle(m_frame), 1500)) return;
-        m_chat->MoveWindow(&client);
-        CWnd* place = m_chat->GetInputPlace();
-        RECT inside{};
-        place->GetClientRect(&inside);
-        HWND edit =
-            CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 4, 4,
-                            std::max<int>(0, inside.right - 8), 24, place->GetSafeHwnd(), nullptr, nullptr, nullptr);
-        m_edit.SubclassWindow(edit);
-        // What the room window does when the room opens.
-        m_chat->ShowSystemNotices();
-        m_chat->ShowRoomNotice();
-        m_chat->ShowWhisperToSelf();
+        RECT r{};
+        GetClientRect(hwnd, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
 
-    bool PanesReady()
+    // One key event per character (those beyond ASCII carry only their text, as an input method
+    // delivers them), then Enter when `send`.
+    void Type(const std::string& utf8, bool send)
     {
-        return m_chat && m_chat->GetSafeHwnd() && chattest::PaneReady(*m_chat->GetPublicPane()) &&
-               chattest::PaneReady(*m_chat->GetPrivatePane());
-    }
-
-    CChatOutputPane* Pane(const std::string& which)
-    {
-        if (!m_chat || !m_chat->GetSafeHwnd()) return nullptr;
-        if (which == "1") return m_chat->GetPublicPane();
-        return m_chat->GetPrivatePane();
-    }
-
-    chattest::ProgramFolder m_folder;
-    std::string m_account, m_password;
-    int m_loginPort, m_roomPort;
-    int m_stage = 0;
-    HWND m_frame = nullptr;
-    HWND m_receiver = nullptr;
-    CClientApplication m_app;
-    // Made once the program folder's skin colours are loaded (the window copies them when made).
-    std::unique_ptr<CWndChatWindow> m_chat;
-    testsupport::RecordingHosts m_hosts;
-    LineEdit m_edit;
-    std::int32_t m_target = 0;
-    bool m_private = false;
-    std::u16string m_reply;
-    bool m_replyOn = false;
-
-    // The reply state the chat window reads, as the input bar keeps it.
-    class ReplyBar : public IChatInputBar {
-    public:
-        explicit ReplyBar(Host* host) : m_host(host) { }
-        const std::u16string* GetReplyText() const override { return m_host->m_replyOn ? &m_host->m_reply : nullptr; }
-        bool IsCustomReply() const override { return true; }
-        bool IsAutoScrollChecked() const override { return true; }
-        void SelectChatTarget(std::int32_t userId, const std::u16string&) override { m_host->m_target = userId; }
-        void OnReplyChoice(std::uintptr_t) override { }
-
-    private:
-        Host* m_host;
-    };
-    ReplyBar m_bar{this};
-};
-
-LRESULT LineEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_KEYDOWN && wParam == VK_RETURN) {
-        m_host->SendTyped();
-        return 0;
-    }
-    if (message == WM_CHAR && (wParam == u'\r' || wParam == u'\n')) return 0;
-    return CWnd::WindowProc(message, wParam, lParam);
-}
-
-void Host::SendTyped()
-{
-    const std::u16string typed = m_edit.GetWindowText();
-    if (typed.empty()) return;
-    const std::int32_t number = plat::Rand();
-    const std::string n = std::to_string(number);
-    const std::u16string key(n.begin(), n.end());
-    // The input bar's escaping: only picture tags of this line's number are kept.
-    const std::u16string wire = EscapeChatHtmlKeepMatchingImages(ReplaceMessageNumberPlaceholder(typed, number), key);
-    std::u16string display = wire;
-    CWndChatWindow::ExpandMessageCodes(display, m_chat.get(), number);
-    m_chat->SendChat(m_frame, wire, m_private ? TRUE : FALSE, m_target, display, number);
-    m_edit.SetWindowText(u"");
-}
-
-void Host::Command(const std::string& line)
-{
-    const auto space = line.find(' ');
-    const std::string verb = line.substr(0, space);
-    const std::string arg = space == std::string::npos ? std::string() : line.substr(space + 1);
-    if (verb == "ready") {
-        if (!plat::ui::PumpUntil([this] { return PanesReady(); }, 60000)) return Answer("fail");
-        return Answer("ready " + std::to_string(m_app.OwnUser()->userid));
-    }
-    if (verb == "knows") {
-        CClientRoomObject* room = Room();
-        return Answer(room && room->GetUser(std::stoi(arg)) ? "yes" : "no");
-    }
-    if (verb == "target") {
-        const auto sp = arg.find(' ');
-        m_target = std::stoi(arg.substr(0, sp));
-        m_private = sp != std::string::npos && arg.substr(sp + 1) == "1";
-        return Answer("ok");
-    }
-    if (verb == "type") {
-        QWidget* widget = plat::ui::WidgetForWindow(m_edit.GetSafeHwnd());
-        if (!widget) return Answer("fail");
+        // The bar's edit, not the panes' views (which have the same id).
+        CWndChatWindow* chat = Chat();
+        const HWND edit =
+            chat ? Below(::GetDlgItem(chat->GetSafeHwnd(), CWndChatWindow::kInputBarId), kInputEditId) : nullptr;
+        QWidget* widget = edit ? plat::ui::WidgetForWindow(edit) : nullptr;
+        if (!widget) return Answer("error no control 1000");
         widget->setFocus();
-        // One key event per character; those beyond ASCII carry only their text, as an input
-        // method delivers them.
-        const QString text = QString::fromUtf8(Unhex(arg).c_str());
+        const QString text = QString::fromUtf8(utf8.c_str());
         for (int i = 0; i < text.size(); ++i) {
             const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
             const QString ch = text.mid(i, pair ? 2 : 1);
@@ -326,26 +227,105 @@ void Host::Command(const std::string& line)
             else
                 QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, ch, Qt::NoModifier);
         }
-        QTest::keyClick(widget, Qt::Key_Return);
+        if (send) QTest::keyClick(widget, Qt::Key_Return);
         plat::ui::PumpMessages();
-        return Answer("ok");
+        Answer("ok");
     }
-    if (verb == "raw") {
-        const std::u16string text = plat::Utf8ToUtf16(Unhex(arg));
+
+    // The item of the open menu (any of its open levels) whose command id is `id`.
+    static void ChooseMenuItem(UINT id)
+    {
+        if (!plat::ui::PumpUntil([] { return !plat::ui::OpenMenus().empty(); }, 5000)) return Answer("error no menu");
+        const std::vector<HMENU> menus = plat::ui::OpenMenus();
+        const std::vector<HWND> windows = plat::ui::OpenMenuWindows();
+        for (std::size_t level = 0; level < menus.size() && level < windows.size(); ++level) {
+            const plat::ui::detail::MenuRecord* record = plat::ui::detail::FindMenu(menus[level]);
+            if (!record) continue;
+            for (std::size_t at = 0; at < record->items.size(); ++at) {
+                const plat::ui::detail::MenuItem& item = record->items[at];
+                if (item.IsPopup() || item.id != id) continue;
+                RECT r{};
+                if (!GetMenuItemRect(windows[level], menus[level], static_cast<UINT>(at), &r))
+                    return Answer("error item not shown");
+                POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                ScreenToClient(windows[level], &middle);
+                return Click(windows[level], middle);
+            }
+        }
+        Answer("error no item " + std::to_string(id));
+    }
+
+    // The user list's row that shows the id in one of its columns.
+    void ClickUserRow(const std::string& id)
+    {
+        const std::u16string wanted = plat::Utf8ToUtf16(id);
+        for (HWND h : VisibleWindows(m_frame->GetSafeHwnd())) {
+            auto* list = dynamic_cast<CListCtrl*>(CWnd::FromHandlePermanent(h));
+            if (!list) continue;
+            CHeaderCtrl* header = list->GetHeaderCtrl();
+            const int columns = header ? header->GetItemCount() : 1;
+            for (int row = 0; row < list->GetItemCount(); ++row) {
+                for (int column = 0; column < std::max(columns, 1); ++column) {
+                    if (list->GetItemText(row, column) != wanted) continue;
+                    list->EnsureVisible(row, FALSE);
+                    RECT r{};
+                    if (!list->GetItemRect(row, &r, LVIR_BOUNDS)) return Answer("error row not shown");
+                    return Click(h, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                }
+            }
+        }
+        Answer("error no user list row " + id);
+    }
+
+    chattest::ProgramFolder m_folder;
+    std::string m_account, m_password;
+    int m_loginPort, m_roomPort;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+void Host::Command(const std::string& line)
+{
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    std::string arg;
+    std::getline(in >> std::ws, arg);
+    if (verb == "ready") {
+        if (!plat::ui::PumpUntil([this] { return PanesReady(); }, 60000)) return Answer("fail");
+        return Answer("ready " + std::to_string(CClientApplication::GetInstance()->OwnUser()->userid));
+    }
+    if (verb == "knows") {
         CClientRoomObject* room = Room();
-        if (room)
-            m_app.InputMsg()->SendChatMessage(room->roomid, m_private ? 2 : 1, static_cast<std::uint32_t>(m_target),
-                                              text, 0, static_cast<std::uint32_t>(plat::Rand()));
+        return Answer(room && room->GetUser(std::stoi(arg)) ? "yes" : "no");
+    }
+    if (verb == "has") return Answer(Control(static_cast<UINT>(std::stoul(arg))) ? "yes" : "no");
+    if (verb == "type" || verb == "keys") return Type(Unhex(arg), verb == "type");
+    if (verb == "click" || verb == "clickat") {
+        std::istringstream a(arg);
+        UINT id = 0;
+        POINT point{};
+        a >> id;
+        const HWND target = Control(id);
+        if (!target) return Answer("error no control " + std::to_string(id));
+        if (verb == "click") return Click(target, Middle(target));
+        if (!(a >> point.x >> point.y)) return Answer("error no point");
+        return Click(target, point);
+    }
+    if (verb == "menu") return ChooseMenuItem(static_cast<UINT>(std::stoul(arg)));
+    if (verb == "row") return ClickUserRow(arg);
+    if (verb == "raw") {
+        std::istringstream a(arg);
+        std::uint32_t kind = 0, receiver = 0, number = 0;
+        std::string hex;
+        a >> kind >> receiver >> number >> hex;
+        CClientRoomObject* room = Room();
+        if (!room) return Answer("error no room");
+        CClientApplication::GetInstance()->InputMsg()->SendChatMessage(
+            room->roomid, static_cast<std::uint16_t>(kind), receiver, plat::Utf8ToUtf16(Unhex(hex)), 0, number);
         return Answer("ok");
     }
     if (verb == "later") {
         g_clock.Later(std::stoll(arg));
-        return Answer("ok");
-    }
-    if (verb == "reply") {
-        m_replyOn = arg != "-";
-        m_reply = m_replyOn ? plat::Utf8ToUtf16(Unhex(arg)) : std::u16string();
-        m_chat->SetInputBar(&m_bar);
         return Answer("ok");
     }
     if (verb == "divs" || verb == "body" || verb == "names" || verb == "title") {
@@ -381,7 +361,7 @@ void Host::Command(const std::string& line)
                                 30000);
         }
         plat::ui::PumpMessages();
-        return Answer(plat::ui::SaveClientShot(m_frame, arg) ? "ok" : "fail");
+        return Answer(plat::ui::SaveClientShot(m_frame->GetSafeHwnd(), arg) ? "ok" : "fail");
     }
     Answer("unknown");
 }
@@ -400,30 +380,28 @@ int main(int argc, char** argv)
         if (a == "--room-port") roomPort = std::atoi(argv[i + 1]);
     }
     plat::SetClock(&g_clock);
-    plat::ui::web::PrepareWebEngine();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int qtArgc = 1;
-    static char name[] = "chat_test_host";
-    static char* qtArgv[] = {name, nullptr};
-    QApplication app(qtArgc, qtArgv);
-    plat::ui::InstallMessagePump();
-
-    Host host(account, password, loginPort, roomPort);
-    if (!host.Start()) {
+    if (!testsupport::StartClient("chat_test_host")) {
         Answer("fail start");
         return 1;
     }
+    Host host(account, password, loginPort, roomPort);
+    if (!host.Start()) {
+        Answer("fail start");
+        host.Stop();
+        return 1;
+    }
+    // Commands are read whenever the loop runs, nested loops included: a click that opens a menu
+    // answers from inside the menu's loop, and the driver's next command chooses its item there.
     QSocketNotifier input(0, QSocketNotifier::Read);
     std::string pending;
     bool quit = false;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        // A command may wait in a nested loop: no second command starts meanwhile.
-        input.setEnabled(false);
         char buf[8192];
         const ssize_t n = ::read(0, buf, sizeof buf);
         if (n <= 0) {
             quit = true;
-            QApplication::quit();
+            input.setEnabled(false);
+            QCoreApplication::exit(0);
             return;
         }
         pending.append(buf, static_cast<std::size_t>(n));
@@ -431,14 +409,15 @@ int main(int argc, char** argv)
         while (!quit && (nl = pending.find('\n')) != std::string::npos) {
             const std::string line = pending.substr(0, nl);
             pending.erase(0, nl + 1);
+            // Ends the loop without asking the windows to close (the frame would only hide).
             if (line == "quit") {
                 quit = true;
-                QApplication::quit();
+                input.setEnabled(false);
+                QCoreApplication::exit(0);
                 break;
             }
             host.Command(line);
         }
-        input.setEnabled(!quit);
     });
     QApplication::exec();
     host.Stop();

@@ -74,6 +74,18 @@ inline std::string ChatBarLevelsSql()
     return sql;
 }
 
+// The received lines' rows: level 71, a level with right 5 (font lines) but without right 7
+// (emoticon codes), and right 5 for levels 1000 and 2000 (their font lines). "OR IGNORE": another
+// block may give the short levels the same right.
+inline const char* ReceivedLinesPackSql()
+{
+    return "INSERT OR IGNORE INTO levels VALUES(71, '无表情', '', 27, 0, 0, 'resource/level/3.gif', "
+           "'resource/level/3_1.bmp', 'resource/level/3_2.bmp');"
+           "INSERT OR IGNORE INTO rights SELECT 71, right_no, value, target FROM rights "
+           "WHERE level = 3 AND right_no <> 7;"
+           "INSERT OR IGNORE INTO rights SELECT level, 5, 1, 'any' FROM levels WHERE level IN (1000, 2000);";
+}
+
 class ProgramFolder {
 public:
     ProgramFolder()
@@ -110,7 +122,7 @@ public:
         const std::string pack = m_path + "/resource/config.db";
         fs::copy_file(kRunDir + "/resource/config.db", pack, fs::copy_options::overwrite_existing, ec);
         if (ec || !ExecSql(pack, TestPackSql())) return false;
-        if (!ExecSql(pack, ChatBarLevelsSql())) return false;
+        if (!ExecSql(pack, ChatBarLevelsSql()) || !ExecSql(pack, ReceivedLinesPackSql())) return false;
         plat::SetModuleFolder(m_path);
         const std::u16string folder = plat::Utf8ToUtf16(m_path);
         if (!Res_InitializeResMrg(folder.c_str(), (folder + u"/resource/config.db").c_str(),

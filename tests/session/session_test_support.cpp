@@ -383,6 +383,12 @@ std::vector<std::string> FakeServer::Received(const std::string& service, std::u
 bool LogIn(CClientApplication* session, const FakeServer& server, const std::u16string& account,
            const std::string& password, const std::function<bool(const std::function<bool()>&)>& pumpUntil)
 {
+    return LogIn(session, server.loginPort(), account, password, pumpUntil);
+}
+
+bool LogIn(CClientApplication* session, int loginPort, const std::u16string& account, const std::string& password,
+           const std::function<bool(const std::function<bool()>&)>& pumpUntil)
+{
     session->OwnUser()->password = password;
     Receiver rx;
     session->SetReceiverWindow(rx.hwnd());
@@ -394,7 +400,7 @@ bool LogIn(CClientApplication* session, const FakeServer& server, const std::u16
         }
     };
     bool replied = false;
-    if (session->LoginConnection()->Connect(static_cast<std::uint16_t>(server.loginPort()), Loopback())) {
+    if (session->LoginConnection()->Connect(static_cast<std::uint16_t>(loginPort), Loopback())) {
         replied = pumpUntil([&] { return !rx.Of(WM_LOGIN_REPLY).empty(); });
         session->LoginConnection()->Close();
     }

@@ -101,5 +101,9 @@ std::uint32_t Loopback();
 // when the connect failed or no login reply came.
 bool LogIn(CClientApplication* session, const FakeServer& server, const std::u16string& account,
            const std::string& password, const std::function<bool(const std::function<bool()>&)>& pumpUntil);
+// The same against the login server listening on `loginPort` of the loopback address (a process
+// that was handed the port, not the server).
+bool LogIn(CClientApplication* session, int loginPort, const std::u16string& account, const std::string& password,
+           const std::function<bool(const std::function<bool()>&)>& pumpUntil);
 
 }  // namespace sessiontest

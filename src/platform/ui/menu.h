@@ -108,4 +108,7 @@ HMENU MenuBeingMeasured();
 std::vector<HWND> OpenMenuWindows();
 // Menus made and not yet destroyed.
 int LiveMenuCount();
+// The menus of the popups being tracked now, the outermost first (empty when none): with
+// GetMenuItemRect, where a test finds an item to click.
+std::vector<HMENU> OpenMenus();
 }  // namespace plat::ui

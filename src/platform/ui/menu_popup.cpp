@@ -78,6 +78,12 @@ public:
     {
         return std::any_of(m_levels.begin(), m_levels.end(), [&](const Level& l) { return l.hwnd == hwnd; });
     }
+    std::vector<HMENU> Menus() const
+    {
+        std::vector<HMENU> out;
+        for (const Level& l : m_levels) out.push_back(l.menu);
+        return out;
+    }
     std::vector<HWND> Windows() const
     {
         std::vector<HWND> out;
@@ -629,4 +635,5 @@ void NoteMenuDestroyed(HMENU menu)
 namespace plat::ui {
 HMENU MenuBeingMeasured() { return t_measuring; }
 std::vector<HWND> OpenMenuWindows() { return g_tracker ? g_tracker->Windows() : std::vector<HWND>(); }
+std::vector<HMENU> OpenMenus() { return g_tracker ? g_tracker->Menus() : std::vector<HMENU>(); }
 }  // namespace plat::ui

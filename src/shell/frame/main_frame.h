@@ -162,6 +162,12 @@ private:
     // ---- the room's chat (frame_room_chat.cpp) ----
     static const MsgMapEntry* RoomChatMessageEntries();
 
+    // ---- the room's chat: received lines (frame_room_chat.cpp) ----
+    // A public or private line or an owner post of the open room, rendered (chat/room_chat_text.h)
+    // and handed to the room window's chat window; wParam the room id, lParam the chat record,
+    // freed here on every way out. Other kinds are freed unread.
+    LRESULT OnRoomChatMessage(WPARAM wParam, LPARAM lParam);
+
     // ---- rights and room administration (frame_room_admin.cpp) ----
     static const MsgMapEntry* RoomAdminMessageEntries();
 
