@@ -37,6 +37,9 @@
 #include <string>
 #include <vector>
 
+// fontconfig keeps a one-time cache for the life of the process; it is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace {
 
 namespace fs = std::filesystem;
