@@ -11,6 +11,7 @@
 #include "chat/chat_edit_ctrl.h"
 #include "chat/emotion_gather_box.h"
 #include "chat/emotion_loader.h"
+#include "chat/emotion_picture.h"
 #include "chat/emotion_picker.h"
 #include "chat/emotion_viewer.h"
 #include "chat_test_pack.h"
@@ -35,6 +36,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+// fontconfig keeps a one-time cache for the life of the process; it is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 namespace {
 
@@ -253,8 +257,8 @@ public:
         fs::create_directories(m_dir);
     }
     ~GifFolder() { fs::remove_all(m_dir); }
-    // A 16 x 16 picture of one colour.
-    std::u16string Solid(const std::string& name, gifref::Rgb colour)
+    // A 16 x 16 picture of one colour, followed by `padding` zero bytes.
+    std::u16string Solid(const std::string& name, gifref::Rgb colour, std::size_t padding = 0)
     {
         gifref::GifSpec spec;
         spec.width = spec.height = 16;
@@ -264,7 +268,7 @@ public:
         frame.pixels.assign(16 * 16, 0);
         spec.frames.push_back(frame);
         const fs::path p = m_dir / name;
-        std::ofstream(p, std::ios::binary) << gifref::EncodeWithGiflib(spec);
+        std::ofstream(p, std::ios::binary) << gifref::EncodeWithGiflib(spec) + std::string(padding, '\0');
         return p.u16string();
     }
 
@@ -298,7 +302,10 @@ protected:
             ASSERT_TRUE(
                 page_->AddEmotion({1000 + i, u"code" + plat::Utf8ToUtf16(std::to_string(i)), paths_.back(), u"tip"}));
         }
+        // A missing file, and a picture in a file larger than any emoticon: no cell.
         EXPECT_FALSE(page_->AddEmotion({1, u"", u"/nonexistent/x.gif", u""}));
+        EXPECT_FALSE(page_->AddEmotion({2, u"", gifs_.Solid("big.gif", {1, 2, 3}, kMaxPictureFileBytes), u""}));
+        EXPECT_EQ(page_->EmotionCount(), kFilled);
         page_->SetWindowPos(nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         plat::ui::PumpMessages();
     }

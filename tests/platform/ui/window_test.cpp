@@ -1546,4 +1546,52 @@ TEST_F(WindowTest, MovingAWindowToWhereItIsNeitherInvalidatesNorRepaints)
     DestroyWindow(top);
 }
 
+// ---- popups and capture ------------------------------------------------------------------------
+
+// A popup box over its owner, and a page popup owned by the box, as the emoticon box stands: with
+// the box capturing, a press on the owner below it reaches the box, in the box's client
+// coordinates (outside its client area); the capture handed from the box to the page takes the
+// next move there, wherever the pointer is.
+TEST_F(WindowTest, ACapturingPopupGetsPressesOutsideItAndHandsTheCaptureOn)
+{
+    HWND owner = Top(300, 300);
+    HWND box = CreateWindowExW(WS_EX_TOOLWINDOW, LogClass(false), u"box", WS_POPUP | WS_VISIBLE, 110, 110, 200, 100,
+                               owner, nullptr, nullptr, nullptr);
+    HWND page = CreateWindowExW(WS_EX_TOOLWINDOW, LogClass(false), u"page", WS_POPUP | WS_VISIBLE, 112, 130, 150, 60,
+                                box, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(owner && box && page);
+    QWidget* ownerWidget = plat::ui::WidgetForWindow(owner);
+    QWidget* boxWidget = plat::ui::WidgetForWindow(box);
+    auto at = [](HWND h, UINT msg) {
+        for (const LoggedMsg& m : Log())
+            if (m.hwnd == h && m.msg == msg) return POINT{GET_X_LPARAM(m.lp), GET_Y_LPARAM(m.lp)};
+        return POINT{-1000, -1000};
+    };
+
+    SetCapture(box);
+    Log().clear();
+    // The owner's (100, 100) lies 3 pixels below the box (screen 200, 213).
+    QTest::mousePress(ownerWidget, Qt::LeftButton, {}, QPoint(100, 113));
+    QTest::mouseRelease(ownerWidget, Qt::LeftButton, {}, QPoint(100, 113));
+    EXPECT_EQ(MessagesOf(owner, {WM_LBUTTONDOWN, WM_LBUTTONUP}), std::vector<UINT>{});
+    ASSERT_EQ(MessagesOf(box, {WM_LBUTTONDOWN}), std::vector<UINT>{WM_LBUTTONDOWN});
+    EXPECT_EQ(at(box, WM_LBUTTONDOWN).x, 90);
+    EXPECT_EQ(at(box, WM_LBUTTONDOWN).y, 103);
+
+    // Handed on: the page gets a move that happened over the box, in the page's coordinates.
+    ReleaseCapture();
+    SetCapture(page);
+    Log().clear();
+    QMouseEvent move(QEvent::MouseMove, QPointF(150, 90), QPointF(boxWidget->mapToGlobal(QPoint(150, 90))),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(boxWidget, &move);
+    EXPECT_EQ(MessagesOf(box, {WM_MOUSEMOVE}), std::vector<UINT>{});
+    ASSERT_EQ(MessagesOf(page, {WM_MOUSEMOVE}), std::vector<UINT>{WM_MOUSEMOVE});
+    EXPECT_EQ(at(page, WM_MOUSEMOVE).x, 148);
+    EXPECT_EQ(at(page, WM_MOUSEMOVE).y, 70);
+    ReleaseCapture();
+    DestroyWindow(owner);
+    EXPECT_FALSE(IsWindow(page)) << "owned popups go with their owner";
+}
+
 }  // namespace
