@@ -720,6 +720,7 @@ TEST_F(ActEmotionTest, AddingWritesTheNextSectionAndShowsTheLastPage)
     ClickAt(Picker(), Centre(cell));
     ASSERT_EQ(m_owner.picks.size(), 1u);
     EXPECT_EQ(m_owner.picks[0].id, 21);
+    EXPECT_EQ(plat::Utf16ToUtf8(m_owner.picks[0].path), (Pictures() / "default.gif").string());
     EXPECT_EQ(m_owner.picks[0].tooltip1, u"轻轻地");
     EXPECT_EQ(m_owner.picks[0].tooltip2, u"挥手");
 
