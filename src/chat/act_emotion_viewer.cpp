@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +171,9 @@ int CActEmotionViewer::OnCreate(CREATESTRUCTW* cs)
     lf.lfWeight = 400;
     std::memcpy(lf.lfFaceName, u"Tahoma", sizeof(u"Tahoma"));
     m_font = CreateFontIndirectW(&lf);
+    m_pageBackground[0] = SkinBitmap(u"IDW_WND_ACT_EMOTION_1.bmp");
+    m_pageBackground[1] = SkinBitmap(u"IDW_WND_ACT_EMOTION_2.bmp");
+    m_selected = SkinBitmap(u"Selected.bmp");
     RenewLabel();
     return 0;
 }
@@ -179,6 +183,10 @@ void CActEmotionViewer::OnDestroy()
     DestroyDeleteButton();
     if (m_toolTip && m_toolTip->GetSafeHwnd()) m_toolTip->DestroyWindow();
     m_toolTip.reset();
+    for (HBITMAP& bitmap : {std::ref(m_pageBackground[0]), std::ref(m_pageBackground[1]), std::ref(m_selected)}) {
+        if (bitmap) DeleteObject(bitmap);
+        bitmap = nullptr;
+    }
     CSkinBaseWnd::OnDestroy();
 }
 
@@ -267,8 +275,7 @@ int CActEmotionViewer::HitTest(CPoint point) const
 void CActEmotionViewer::DrawBackground(CDC* dc)
 {
     if (!dc) return;
-    HBITMAP page = SkinBitmap(m_page == 1 ? u"IDW_WND_ACT_EMOTION_1.bmp" : u"IDW_WND_ACT_EMOTION_2.bmp");
-    if (page) {
+    if (HBITMAP page = m_pageBackground[m_page == 1 ? 0 : 1]) {
         RECT rc{};
         GetClientRect(&rc);
         HDC mem = CreateCompatibleDC(dc->GetSafeHdc());
@@ -276,7 +283,6 @@ void CActEmotionViewer::DrawBackground(CDC* dc)
         BitBlt(dc->GetSafeHdc(), 0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
         SelectObject(mem, old);
         DeleteDC(mem);
-        DeleteObject(page);
     } else {
         CSkinBaseWnd::DrawBackground(dc);
     }
@@ -290,18 +296,15 @@ void CActEmotionViewer::DrawItem(HDC dc, int slot, bool hovered)
     if (index < 0 || index >= Count()) return;
     const Item& item = *m_items[static_cast<std::size_t>(index)];
     const RECT cell = actpages::SlotRect(m_page, slot);
-    if (hovered) {
-        if (HBITMAP selected = SkinBitmap(u"Selected.bmp")) {
-            BITMAP bm{};
-            GetObjectW(selected, sizeof(bm), &bm);
-            HDC mem = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(mem, selected);
-            StretchBlt(dc, cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top, mem, 0, 0, bm.bmWidth,
-                       bm.bmHeight, SRCCOPY);
-            SelectObject(mem, old);
-            DeleteDC(mem);
-            DeleteObject(selected);
-        }
+    if (hovered && m_selected) {
+        BITMAP bm{};
+        GetObjectW(m_selected, sizeof(bm), &bm);
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, m_selected);
+        StretchBlt(dc, cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top, mem, 0, 0, bm.bmWidth,
+                   bm.bmHeight, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
     }
     if (item.picture) item.picture->Draw(dc, cell.left + 5, cell.top + 4, kPictureSize, kPictureSize);
     HGDIOBJ oldFont = m_font ? SelectObject(dc, m_font) : nullptr;
@@ -395,7 +398,7 @@ void CActEmotionViewer::OnLButtonUp(UINT flags, CPoint point)
             PickedRecord record{info.id, info.path, info.tooltip1, info.tooltip2};
             m_owner->SendMessage(WM_ACT_EMOTION_PICKED, reinterpret_cast<WPARAM>(&record), 0);
         }
-        // The owner may have destroyed the picker while it handled the choice.
+        // The owner may have destroyed the picker's window while it handled the choice.
         if (!m_hWnd) return;
         DestroyDeleteButton();
         SetHover(-1);

@@ -148,4 +148,7 @@ private:
     bool m_addRunning = false;
     int m_tools = 0;
     HFONT m_font = nullptr;
+    // The skin's page backgrounds (page 1, later pages) and the hovered cell's picture.
+    HBITMAP m_pageBackground[2] = {nullptr, nullptr};
+    HBITMAP m_selected = nullptr;
 };

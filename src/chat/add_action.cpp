@@ -3,6 +3,7 @@
 #include "chat/act_emotion_catalog.h"
 #include "chat/act_emotion_viewer.h"
 #include "platform/base/files.h"
+#include "platform/base/text.h"
 
 #include <string>
 
@@ -47,7 +48,8 @@ bool CAddAction::Save(const std::u16string& first, const std::u16string& second)
     CEmotionLoader::ACTEMOTION_INFO entry;
     entry.id = section;
     entry.section = section;
-    entry.path = plat::ModuleFolderW() + kActEmotionFolder + u"\\" + kActEmotionDefaultPicture;
+    entry.path =
+        plat::Utf8ToUtf16(plat::ResolvePath(std::u16string(kActEmotionFolder) + u"\\" + kActEmotionDefaultPicture));
     entry.tooltip1 = first;
     entry.tooltip2 = second;
     // Written is added: a picture that does not load shows from the next load of the catalogue.

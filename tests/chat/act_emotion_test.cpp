@@ -626,6 +626,33 @@ TEST_F(ActEmotionTest, TooltipsNameTheActionAndTheDeleteButton)
     EXPECT_TRUE(IsWindowVisible(button));
 }
 
+TEST_F(ActEmotionTest, ThePickerGivesBackEveryWindowAndGdiObject)
+{
+    WriteIni(Catalogue(21, "emotion_num=21"));
+    // A picker shown, hovered over an own entry and paged, then gone; the first round leaves what
+    // the process keeps for good (the skin's fonts and brushes), every later one nothing.
+    auto round = [&] {
+        OpenPicker();
+        MoveTo(Picker(), Centre(actpages::SlotRect(1, 17)));
+        ASSERT_NE(DeleteButton(), nullptr);
+        ClickControl(Picker(), kActNextButton);
+        MoveTo(Picker(), Centre(actpages::SlotRect(2, 0)));
+        m_picker.reset();
+        plat::ui::PumpMessages();
+        plat::ui::FlushDestroyedWidgets();
+    };
+    round();
+    const int windows = plat::ui::LiveWindowCount();
+    long gdi[static_cast<int>(plat::GdiObjectType::Count)] = {};
+    for (int t = 0; t < static_cast<int>(plat::GdiObjectType::Count); ++t)
+        gdi[t] = plat::GdiLiveObjects(static_cast<plat::GdiObjectType>(t));
+    round();
+    round();
+    EXPECT_EQ(plat::ui::LiveWindowCount(), windows);
+    for (int t = 0; t < static_cast<int>(plat::GdiObjectType::Count); ++t)
+        EXPECT_EQ(plat::GdiLiveObjects(static_cast<plat::GdiObjectType>(t)), gdi[t]) << "GDI object kind " << t;
+}
+
 // ---- choosing -------------------------------------------------------------------------------------
 
 TEST_F(ActEmotionTest, AClickHandsTheEntryToTheOwner)
@@ -720,6 +747,7 @@ TEST_F(ActEmotionTest, AddingWritesTheNextSectionAndShowsTheLastPage)
     ClickAt(Picker(), Centre(cell));
     ASSERT_EQ(m_owner.picks.size(), 1u);
     EXPECT_EQ(m_owner.picks[0].id, 21);
+    EXPECT_EQ(plat::Utf16ToUtf8(m_owner.picks[0].path), (Pictures() / "default.gif").string());
     EXPECT_EQ(m_owner.picks[0].tooltip1, u"轻轻地");
     EXPECT_EQ(m_owner.picks[0].tooltip2, u"挥手");
 
