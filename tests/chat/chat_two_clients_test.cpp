@@ -230,8 +230,9 @@ TEST_F(TwoMembers, LinesTypedIntoTheBarReachTheServerAndTheOtherMember)
     };
     const Row rows[] = {
         {"the characters a bar escapes", {}, "& < > \" '", 1, 0, "}&amp; &lt; &gt; &quot; '", 1, "说:& < > \" '"},
-        // "所有人" stays chosen; the ticked private box does not make the line private.
-        {"everyone with private ticked", {"click 1029"}, "大家好", 1, 0, "}大家好", 1, "说:大家好"},
+        // "所有人" stays chosen and the bar ticks its private box when it is made: a line to
+        // everyone is public all the same.
+        {"everyone with private ticked", {}, "大家好", 1, 0, "}大家好", 1, "说:大家好"},
     };
     std::size_t sent = Requests().size();
     for (const Row& row : rows) {
@@ -256,7 +257,8 @@ TEST_F(TwoMembers, LinesTypedIntoTheBarReachTheServerAndTheOtherMember)
             << Dump(bob, row.pane);
     }
 
-    // A whisper to bob, chosen by clicking his row in alice's user list.
+    // A whisper to bob, chosen by clicking his row in alice's user list (the private box still
+    // ticked).
     const std::string row = alice.Ask("row 1002");
     if (row != "ok") GTEST_SKIP() << "no room user list in the room window yet (" << row << ")";
     ASSERT_EQ(alice.Ask("later 2000"), "ok");

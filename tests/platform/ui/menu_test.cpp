@@ -539,6 +539,8 @@ TEST_F(MenuTrackTest, ItemRectanglesAreWhereTheItemsShow)
         Key(Qt::Key_Up);
         Key(Qt::Key_Right);
         ASSERT_EQ(plat::ui::OpenMenuWindows().size(), 2u);
+        // The menus of the open popups, outermost first, for finding an item by its menu.
+        EXPECT_EQ(plat::ui::OpenMenus(), (std::vector<HMENU>{menu_, sub_}));
         RECT parentItem, sub;
         ASSERT_TRUE(GetMenuItemRect(nullptr, menu_, 5, &parentItem));
         ASSERT_TRUE(GetWindowRect(Popup(1), &sub));
@@ -549,6 +551,7 @@ TEST_F(MenuTrackTest, ItemRectanglesAreWhereTheItemsShow)
     });
     EXPECT_EQ(Commands(), std::vector<WPARAM>{202});
     EXPECT_FALSE(GetMenuItemRect(nullptr, menu_, 0, &r));
+    EXPECT_TRUE(plat::ui::OpenMenus().empty());
 }
 
 TEST_F(MenuTrackTest, KeysThatReachAnotherWidgetGoToTheMenu)
