@@ -5,6 +5,7 @@
 #include "chat_test_support.h"
 #include "chat_view_probe.h"
 
+#include "app/skin_colors.h"
 #include "chat/chat_window.h"
 #include "chat/wnd_user_list.h"
 #include "room/wnd_main_room.h"
@@ -42,6 +43,8 @@ TEST_F(RoomUserListTest, ArrivalsGetTheirRowsAndDeparturesTakeThemAwayWithTheirL
 {
     const std::string script = m_dir + "/script.txt";
     std::ofstream(script) << kScript;
+    // The skin's colours, as the client reads them once logged in (the list's bands among them).
+    LoadSkinColorsFromResMrg();
     Start({"room/script=" + script});
     Enter();
     ASSERT_TRUE(Entered()) << m_server->Log();
