@@ -235,8 +235,9 @@ WINDOWS = [
         CHK(1030, "IDC_CHAT_AUTOSCROLL", (472, 4, 46, 22), "滚屏"),
         B(1028, "IDC_BTN_SEND", (452, 64, 62, 26), "发送", IsDefPushButton=1),
     ], point=(318, 60)),
-    Win(1038, "IDW_USER_LIST", "CWndUserList", 220, 400, [
-        *row(4, 4, 68, 24, 2, [
+    # The tabs sit above the row the panes start at (20); the room window makes the pane 210 wide.
+    Win(1038, "IDW_USER_LIST", "CWndUserList", 210, 400, [
+        *row(2, 0, 68, 20, 1, [
             lambda r: CHK(1039, "IDC_USERS_ALL", r, "用户"),
             lambda r: CHK(1040, "IDC_USERS_MANAGERS", r, "管理"),
             lambda r: CHK(1041, "IDC_USERS_ROOM", r, "房间"),

@@ -62,6 +62,7 @@ BEGIN_MESSAGE_MAP(CWndTabUserList, SkinKit::CSkinBaseWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
+ON_WM_GETMINMAXINFO()
 ON_WM_TIMER()
 ON_NOTIFY(NM_CLICK, CWndTabUserList::kListId, OnClick)
 ON_NOTIFY(NM_DBLCLK, CWndTabUserList::kListId, OnDoubleClick)
@@ -181,6 +182,13 @@ void CWndTabUserList::OnDestroy()
     if (m_font) DeleteObject(m_font);
     m_font = nullptr;
     CSkinBaseWnd::OnDestroy();
+}
+
+// Its owner lays it out at any size, down to none at all: the skin's picture is no minimum.
+void CWndTabUserList::OnGetMinMaxInfo(MINMAXINFO* info)
+{
+    CSkinBaseWnd::OnGetMinMaxInfo(info);
+    if (info) info->ptMinTrackSize = POINT{0, 0};
 }
 
 void CWndTabUserList::OnSize(UINT type, int cx, int cy)

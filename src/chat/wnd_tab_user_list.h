@@ -82,6 +82,7 @@ protected:
     int OnCreate(CREATESTRUCTW* cs);
     void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
+    void OnGetMinMaxInfo(MINMAXINFO* info);
     void OnTimer(UINT_PTR id);
     void OnClick(NMHDR* nm, LRESULT* result);
     void OnDoubleClick(NMHDR* nm, LRESULT* result);

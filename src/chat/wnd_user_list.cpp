@@ -30,6 +30,7 @@ BEGIN_MESSAGE_MAP(CWndUserList, SkinKit::CSkinBaseWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
+ON_WM_GETMINMAXINFO()
 ON_COMMAND(CWndUserList::kAllTab, OnAllTab)
 ON_COMMAND(CWndUserList::kManagersTab, OnManagersTab)
 ON_COMMAND(CWndUserList::kRoomTab, OnRoomTab)
@@ -68,6 +69,13 @@ void CWndUserList::OnDestroy()
 {
     if (m_roomPage.GetSafeHwnd()) m_roomPage.DestroyWindow();
     CSkinBaseWnd::OnDestroy();
+}
+
+// Its owner lays it out at any size, down to none at all: the skin's picture is no minimum.
+void CWndUserList::OnGetMinMaxInfo(MINMAXINFO* info)
+{
+    CSkinBaseWnd::OnGetMinMaxInfo(info);
+    if (info) info->ptMinTrackSize = POINT{0, 0};
 }
 
 void CWndUserList::OnSize(UINT type, int cx, int cy)

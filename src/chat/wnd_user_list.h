@@ -58,6 +58,7 @@ protected:
     int OnCreate(CREATESTRUCTW* cs);
     void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
+    void OnGetMinMaxInfo(MINMAXINFO* info);
     void OnAllTab();
     void OnManagersTab();
     void OnRoomTab();

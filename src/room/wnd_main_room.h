@@ -145,7 +145,7 @@ public:
     // A member expelled for advertising: the expel line (only with a manager), then as leaving.
     void OnUserKickedForAds(std::int32_t userId, std::int32_t managerId);
     void RemoveUserEverywhere(std::int32_t userId);
-    // Makes the member the target of the room's actions (the chat input's and the list's).
+    // Makes the member in the room the target of the room's actions and of the chat input.
     void SetTargetUser(std::int32_t userId);
     std::int32_t TargetUserId() const { return m_targetUserId; }
     const std::u16string& TargetNickname() const { return m_targetNickname; }

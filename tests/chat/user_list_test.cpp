@@ -222,6 +222,51 @@ TEST_F(UserListTest, NamesTakeTheMembersColourAndRowsTheirStateIcon)
     }
 }
 
+TEST_F(UserListTest, TheLevelCellShowsTheLevelsIconTheRanksOrTheBirthdayCake)
+{
+    struct Row {
+        std::int32_t id;
+        int level, auxLevel, userLevel;
+        bool birthday;
+        const char* picture;  // under the program folder; null: nothing drawn
+    };
+    const Row rows[] = {
+        {3101, 2, 0, 0, false, "resource/level/2_1.bmp"},
+        {3102, 11, 11, 4, false, "resource/level/4_1.bmp"},   // the rank's first icon
+        {3103, 14, 14, 14, false, "resource/level/4_2.bmp"},  // no first icon: the second
+        {3104, 2, 0, 0, true, "skins/ui/ICOS/IDB_ICO_BIRTHDAY_CAKE.bmp"},
+        {3105, 12, 0, 0, true, "resource/level/3_1.bmp"},  // level 12 lacks right 28
+        {3106, 0, 0, 0, false, nullptr},
+    };
+    for (const Row& row : rows) {
+        CRefPtr<CUserObject> user = Member(row.id, u"图标", row.level);
+        user->auxlevel1 = row.auxLevel;
+        user->userlevel = row.userLevel;
+        if (row.birthday) m_room->IdSet(1).insert(row.id);
+        // Level 0 has no rank of its own: it is listed under level 2's rank for the drawing.
+        if (row.level == 0) user->level = 2;
+        ASSERT_TRUE(m_list->AddUser(user, 0, 0)) << row.id;
+        if (row.level == 0) user->level = 0;
+    }
+    plat::ui::PumpMessages();
+    const QImage picture = plat::ui::GrabClient(AllControl().GetSafeHwnd());
+    for (const Row& row : rows) {
+        const int at = m_list->AllList().FindUserItem(static_cast<std::uint32_t>(row.id));
+        ASSERT_GE(at, 0);
+        RECT cell{};
+        AllControl().GetSubItemRect(at, 0, LVIR_BOUNDS, cell);
+        // The icon's middle, read from the file itself (the icons' ground is magenta).
+        const QColor seen = picture.pixelColor(cell.left + 4 + 7, cell.top + 7);
+        if (!row.picture) {
+            EXPECT_EQ(seen, QColor(255, 255, 255)) << row.id;
+            continue;
+        }
+        const QImage file(QString::fromStdString(s_folder + "/" + row.picture));
+        ASSERT_FALSE(file.isNull()) << row.picture;
+        EXPECT_EQ(seen, file.pixelColor(7, 7)) << row.id << " " << row.picture;
+    }
+}
+
 TEST_F(UserListTest, RemovingAManagerRedrawsTheManagersList)
 {
     CRefPtr<CUserObject> manager = Member(2501, u"红名管理", 4);

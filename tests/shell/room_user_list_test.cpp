@@ -5,12 +5,18 @@
 #include "chat_test_support.h"
 #include "chat_view_probe.h"
 
+#include "app/skin_colors.h"
+#include "chat/chat_input_bar.h"
 #include "chat/chat_window.h"
 #include "chat/wnd_user_list.h"
 #include "room/wnd_main_room.h"
 
+#include <QTest>
+
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,6 +33,23 @@ constexpr char kScript[] = "on 0x104A 3\n"
                            "leave user=1003 event=3001\n"
                            "kick room=3001 detail=1001 user=1004 reason=1\n";
 
+// The chat window's input bar as the room window's operations reach it: the targets it is given
+// and the members it is told to forget.
+class TargetBar : public IChatInputBar {
+public:
+    const std::u16string* GetReplyText() const override { return nullptr; }
+    bool IsCustomReply() const override { return false; }
+    bool IsAutoScrollChecked() const override { return true; }
+    void SelectChatTarget(std::int32_t userId, const std::u16string& name) override
+    {
+        targets.emplace_back(userId, name);
+    }
+    void OnReplyChoice(std::uintptr_t) override { }
+    void RemoveChatTarget(std::int32_t userId) override { removed.push_back(userId); }
+    std::vector<std::pair<std::int32_t, std::u16string>> targets;
+    std::vector<std::int32_t> removed;
+};
+
 class RoomUserListTest : public RoomWithPackTest {
 protected:
     CWndUserList& List() { return *Inside(*m_frame).RoomWindow()->UserList(); }
@@ -42,6 +65,8 @@ TEST_F(RoomUserListTest, ArrivalsGetTheirRowsAndDeparturesTakeThemAwayWithTheirL
 {
     const std::string script = m_dir + "/script.txt";
     std::ofstream(script) << kScript;
+    // The skin's colours, as the client reads them once logged in (the list's bands among them).
+    LoadSkinColorsFromResMrg();
     Start({"room/script=" + script});
     Enter();
     ASSERT_TRUE(Entered()) << m_server->Log();
@@ -51,6 +76,27 @@ TEST_F(RoomUserListTest, ArrivalsGetTheirRowsAndDeparturesTakeThemAwayWithTheirL
     ASSERT_TRUE(Wait([&] { return RowOf(1003) >= 0 && RowOf(1004) >= 0 && RowOf(1001) >= 0; })) << m_server->Log();
     CSkinUserListCtrl& rows = List().AllList().List();
     EXPECT_EQ(rows.GetItemText(RowOf(1003), 2), u"bob<b>&");
+
+    // A click on bob's row: the list tells the frame, the frame makes him the room's target and
+    // the chat input's.
+    TargetBar bar;
+    CWndChatWindow* chat = Inside(*m_frame).RoomWindow()->ChatWindow();
+    chat->SetInputBar(&bar);
+    struct Unset {
+        CWndChatWindow* chat;
+        ~Unset() { chat->SetInputBar(nullptr); }
+    } unset{chat};
+    m_frame->MoveWindow(0, 0, 1000, 800, TRUE);  // a list tall enough to show every row
+    plat::ui::PumpMessages();
+    RECT cell{};
+    ASSERT_TRUE(rows.GetSubItemRect(RowOf(1003), 2, LVIR_BOUNDS, cell));
+    QWidget* list = plat::ui::WidgetForWindow(rows.GetSafeHwnd());
+    QTest::mouseClick(list, Qt::LeftButton, {}, QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    plat::ui::PumpMessages();
+    ASSERT_EQ(bar.targets.size(), 1u);
+    EXPECT_EQ(bar.targets[0].first, 1003);
+    EXPECT_EQ(bar.targets[0].second, u"bob<b>&");
+    EXPECT_EQ(Inside(*m_frame).RoomWindow()->TargetUserId(), 1003);
     EXPECT_EQ(rows.GetItemText(RowOf(1004), 2), u"c<i>d");
     const int before = rows.GetItemCount();
     EXPECT_EQ(AllCaption(), u"用户(" + plat::Utf8ToUtf16(std::to_string(before)) + u")");
@@ -58,6 +104,8 @@ TEST_F(RoomUserListTest, ArrivalsGetTheirRowsAndDeparturesTakeThemAwayWithTheirL
     // Ten seconds on the room window sends its keep-alive; the server answers with the departures.
     ASSERT_TRUE(Wait([&] { return RowOf(1003) < 0 && RowOf(1004) < 0; }, 30000)) << m_server->Log();
     EXPECT_EQ(rows.GetItemCount(), before - 2);
+    // Both are forgotten as chat targets too.
+    EXPECT_EQ(bar.removed, (std::vector<std::int32_t>{1003, 1004}));
     EXPECT_EQ(AllCaption(), u"用户(" + plat::Utf8ToUtf16(std::to_string(before - 2)) + u")");
     ASSERT_TRUE(Wait([&] {
         const std::string text = PublicPane().text;
