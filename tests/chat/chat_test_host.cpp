@@ -49,6 +49,7 @@
 #include "session/orma_tcp_client.h"
 #include "session/room_object.h"
 #include "session/session_messages.h"
+#include "skinui/skinkit/skin_loader.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -109,6 +110,8 @@ public:
     bool Start()
     {
         if (!m_folder.Load()) return false;
+        // The chat window's input bar is a skinned window.
+        if (SkinKit::SetSkinPath() != 0) return false;
         WNDCLASSW wc{};
         wc.lpfnWndProc = &MainProc;
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -208,12 +211,17 @@ private:
         GetClientRect(m_frame, &client);
         if (!m_chat->Create(CWnd::FromHandle(m_frame), 1500)) return;
         m_chat->MoveWindow(&client);
+        // The host's line edit lies over the input bar's place, a window of the host's own (the
+        // bar keeps Enter for its own edit control).
         CWnd* place = m_chat->GetInputPlace();
         RECT inside{};
-        place->GetClientRect(&inside);
-        HWND edit =
-            CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 4, 4,
-                            std::max<int>(0, inside.right - 8), 24, place->GetSafeHwnd(), nullptr, nullptr, nullptr);
+        place->GetWindowRect(&inside);
+        POINT at{inside.left, inside.top};
+        ScreenToClient(m_frame, &at);
+        HWND edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, at.x + 4, at.y + 4,
+                                    std::max<int>(0, static_cast<int>(inside.right - inside.left) - 8), 24, m_frame,
+                                    nullptr, nullptr, nullptr);
+        SetWindowPos(edit, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         m_edit.SubclassWindow(edit);
         // What the room window does when the room opens.
         m_chat->ShowSystemNotices();
