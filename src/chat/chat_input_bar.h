@@ -6,8 +6,13 @@
 // Which thread calls: the UI thread.
 #pragma once
 
+#include "platform/base/wintypes.h"
+
 #include <cstdint>
 #include <string>
+
+class CWnd;
+class CWndChatInput;
 
 class IChatInputBar {
 public:
@@ -28,3 +33,14 @@ public:
     // list has nothing to forget.
     virtual void RemoveChatTarget(std::int32_t userId) { (void)userId; }
 };
+
+// The input bar the chat window makes as its child `id` (chat/wnd_chat_input.cpp): its window, the
+// bar and what the chat window asks of it; all null when it cannot be made.
+struct ChatInputBarParts {
+    CWnd* window = nullptr;
+    CWndChatInput* bar = nullptr;
+    IChatInputBar* answers = nullptr;
+};
+ChatInputBarParts CreateChatInputBar(CWnd* parent, UINT id);
+// Takes the bar's menus, edit control and pickers down, destroys its window and deletes it.
+void DestroyChatInputBar(CWndChatInput* bar);

@@ -7,7 +7,6 @@
 #include "chat/chat_markup.h"
 #include "chat/chat_panes.h"
 #include "chat/chat_send_rules.h"
-#include "chat/wnd_chat_input.h"
 #include "foundation/util/file_utils.h"
 #include "platform/base/clock.h"
 #include "platform/base/ini.h"
@@ -46,7 +45,7 @@ CWndChatWindow::CWndChatWindow()
       m_splitColor(g_skinColors[CHAT_SPLIT_BAR_BG])
 { }
 
-CWndChatWindow::~CWndChatWindow() = default;
+CWndChatWindow::~CWndChatWindow() { DestroyChatInputBar(m_chatInput.bar); }
 
 // ---- parts and layout ----------------------------------------------------------------------------
 
@@ -60,10 +59,9 @@ int CWndChatWindow::OnCreate(CREATESTRUCTW* cs)
     m_public->Setup(setup);
     m_private->Setup(setup);
     if (!m_public->Create(this, kPublicPaneId) || !m_private->Create(this, kPrivatePaneId)) return -1;
-    m_chatInput = std::make_unique<CWndChatInput>();
-    if (!m_chatInput->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(), this, kInputBarId))
-        return -1;
-    m_inputBar = m_chatInput.get();
+    m_chatInput = CreateChatInputBar(this, kInputBarId);
+    if (!m_chatInput.window) return -1;
+    m_inputBar = m_chatInput.answers;
     for (CSkinSplitBar* bar : {&m_firstBar, &m_secondBar}) {
         const UINT id = bar == &m_firstBar ? kFirstBarId : kSecondBarId;
         if (!bar->CreateEx(0, PaneClassName(), u"", WS_CHILD | WS_VISIBLE, CRect(), this, id)) return -1;
@@ -113,7 +111,7 @@ void CWndChatWindow::Place()
     move(&m_firstBar, p.firstBar);
     move(m_private.get(), p.privatePane);
     move(&m_secondBar, p.secondBar);
-    move(m_chatInput.get(), p.inputBar);
+    move(m_chatInput.window, p.inputBar);
     int minimum = 0, maximum = 0;
     chatlayout::FirstBarRange(client.Height(), minimum, maximum);
     m_firstBar.SetRange(minimum, maximum);
@@ -145,16 +143,15 @@ void CWndChatWindow::OnDraw(CDC* dc, const CRect&)
     dc->FillSolidRect(&client, m_backColor);
 }
 
-CWnd* CWndChatWindow::GetInputPlace() const { return m_chatInput.get(); }
+CWnd* CWndChatWindow::GetInputPlace() const { return m_chatInput.window; }
 
 void CWndChatWindow::DestroyPanes()
 {
-    if (m_chatInput) m_chatInput->DestroyParts();
-    if (m_inputBar == m_chatInput.get()) m_inputBar = nullptr;
-    for (CWnd* part : {static_cast<CWnd*>(m_chatInput.get()), static_cast<CWnd*>(m_public.get()),
-                       static_cast<CWnd*>(m_private.get())})
+    if (m_inputBar && m_inputBar == m_chatInput.answers) m_inputBar = nullptr;
+    DestroyChatInputBar(m_chatInput.bar);
+    m_chatInput = ChatInputBarParts{};
+    for (CWnd* part : {static_cast<CWnd*>(m_public.get()), static_cast<CWnd*>(m_private.get())})
         if (part && part->GetSafeHwnd()) part->DestroyWindow();
-    m_chatInput.reset();
     m_public.reset();
     m_private.reset();
 }

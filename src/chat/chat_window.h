@@ -18,6 +18,7 @@
 
 #include "app/frame_host.h"
 #include "app/room_host.h"
+#include "chat/chat_input_bar.h"
 #include "chat/chat_lines.h"
 #include "chat/chat_window_layout.h"
 #include "skinui/skin_split_bar.h"
@@ -61,7 +62,7 @@ public:
     void SetInputBar(IChatInputBar* bar);
     IChatInputBar* GetInputBar() const { return m_inputBar; }
     // The input bar the window made (control 10015; null before creation or after DestroyPanes).
-    CWndChatInput* GetChatInput() const { return m_chatInput.get(); }
+    CWndChatInput* GetChatInput() const { return m_chatInput.bar; }
     // The hosts given with SetHosts.
     IFrameHost* FrameHost() const { return m_frame; }
     IRoomHost* RoomHost() const { return m_host; }
@@ -150,7 +151,7 @@ private:
     IChatInputBar* m_inputBar = nullptr;
     std::unique_ptr<CWndMassOutput> m_public;
     std::unique_ptr<CWndSelfOutput> m_private;
-    std::unique_ptr<CWndChatInput> m_chatInput;
+    ChatInputBarParts m_chatInput;
     CSkinSplitBar m_firstBar;
     CSkinSplitBar m_secondBar;
     chatlayout::BarPositions m_bars;

@@ -113,6 +113,23 @@ ON_MESSAGE(WM_AUTO_REPLY, OnAutoReply)
 ON_MESSAGE(CWndChatInput::kActEmotionPicked, OnActEmotionPicked)
 END_MESSAGE_MAP()
 
+ChatInputBarParts CreateChatInputBar(CWnd* parent, UINT id)
+{
+    auto bar = std::make_unique<CWndChatInput>();
+    if (!bar->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 0, 0}, parent, id))
+        return {};
+    CWndChatInput* made = bar.release();
+    return ChatInputBarParts{made, made, made};
+}
+
+void DestroyChatInputBar(CWndChatInput* bar)
+{
+    if (!bar) return;
+    bar->DestroyParts();
+    if (bar->GetSafeHwnd()) bar->DestroyWindow();
+    delete bar;
+}
+
 CWndChatInput::CWndChatInput() = default;
 
 CWndChatInput::~CWndChatInput()

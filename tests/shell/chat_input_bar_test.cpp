@@ -94,9 +94,11 @@ public:  // the row tables' actions use the helpers
         m_folder.Unload();
     }
 
-    void EnterTheRoom()
+    // Enters room 3001; `level` (when not 0) is the own level the room window is made with.
+    void EnterTheRoom(int level = 0)
     {
-        Start();
+        Start(level ? std::vector<std::string>{"account alice/level=" + std::to_string(level)}
+                    : std::vector<std::string>{});
         Enter();
         ASSERT_TRUE(Entered()) << m_server->Log();
         ASSERT_NE(Bar(), nullptr);
@@ -280,6 +282,38 @@ TEST_F(ChatBarTest, TypedLinesReachTheServerByteForByte)
         EXPECT_TRUE(EditText().empty());
         EXPECT_TRUE(Wait([&] { return PrivateText().find(row.ownLine) != std::string::npos; })) << PrivateText();
     }
+}
+
+// The levels that send short lines start without the private box; the others with it, and with
+// the auto-scroll box.
+TEST_F(ChatBarTest, TheShortLevelsStartWithoutTheWhisperBox)
+{
+    EnterTheRoom(2000);
+    auto checked = [&](UINT id) { return Bar()->GetDlgItem(id)->SendMessage(BM_GETCHECK) == BST_CHECKED; };
+    EXPECT_FALSE(checked(CWndChatInput::kPrivateCheck));
+    EXPECT_TRUE(checked(CWndChatInput::kAutoScrollCheck));
+    EXPECT_TRUE(Bar()->IsAutoScrollChecked());
+}
+
+TEST_F(ChatBarTest, OtherLevelsStartWithTheWhisperBox)
+{
+    EnterTheRoom(4);
+    EXPECT_EQ(Bar()->GetDlgItem(CWndChatInput::kPrivateCheck)->SendMessage(BM_GETCHECK), BST_CHECKED);
+    // The target list starts with "所有人".
+    auto* targets = dynamic_cast<CComboBox*>(Bar()->GetDlgItem(CWndChatInput::kTargetCombo));
+    ASSERT_NE(targets, nullptr);
+    ASSERT_EQ(targets->GetCount(), 1);
+    std::u16string text;
+    targets->GetLBText(0, text);
+    EXPECT_EQ(text, u"所有人");
+    EXPECT_EQ(targets->GetItemData(0), 0u);
+    // More than ten members: the list starts again.
+    for (int id = 2001; id <= 2010; ++id) Chat()->SetChatTarget(id, u"");
+    EXPECT_EQ(targets->GetCount(), 11);
+    Chat()->SetChatTarget(3000, u"");
+    EXPECT_EQ(targets->GetCount(), 2);
+    targets->GetLBText(targets->GetCurSel(), text);
+    EXPECT_EQ(text, u"3000");
 }
 
 // Enter in the edit control sends the line and never breaks it; Escape does nothing.
@@ -505,6 +539,43 @@ TEST_F(ChatBarTest, RoomFlagsAndTheEmptyBox)
         asked = asked || (r.message == WM_AUTO_REPLY && r.wParam == reinterpret_cast<WPARAM>(Bar()->GetSafeHwnd()) &&
                           r.lParam == 1);
     EXPECT_TRUE(asked);
+}
+
+// The frame answers the chat window's question on the room's chat bans (0x7447).
+TEST_F(ChatBarTest, TheFrameAnswersTheRoomsChatBans)
+{
+    EnterTheRoom();
+    struct Row {
+        std::uint32_t flags;
+        int level;
+        const char* line;  // null: the line is sent
+    };
+    const Row rows[] = {
+        {0x0800, 2, "【系统】对不起,当前房间禁止公聊,请勾选上悄悄话,与对方私聊!。"},
+        {0x0800, 4, nullptr},  // right 56
+        {0x1000, 2, "【系统】对不起,只有注册会员才可\"对大家\"公聊！！您可以选定对方昵称与对方说悄悄话。"},
+        {0x1000, 4, nullptr},  // right 66
+        {0x0000, 2, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.flags) + " " + std::to_string(row.level));
+        Room()->flags = row.flags;
+        Own()->level = row.level;
+        Bar()->ResetChatTargets();
+        ResetPrivate();
+        LetFloodPass();
+        const std::size_t before = Bodies(0x102E).size();
+        Type(u"hello");
+        Click(CWndChatInput::kSendButton);
+        if (row.line) {
+            EXPECT_TRUE(Wait([&] { return PrivateText().find(row.line) != std::string::npos; })) << PrivateText();
+            Room()->flags = 0;
+            SendMarker(before);
+        } else {
+            ASSERT_TRUE(WaitBodies(0x102E, before + 1)) << PrivateText();
+            EXPECT_EQ(Sent().back().type, 1u);
+        }
+    }
 }
 
 // ---- menus ----------------------------------------------------------------------------------------------------

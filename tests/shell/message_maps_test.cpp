@@ -4,6 +4,7 @@
 // entry for each of their rows in their own maps (searched down to their bases, as dispatch does).
 #include "app/frame_messages.h"
 #include "chat/chat_window.h"
+#include "chat/wnd_chat_input.h"
 #include "lobby/wnd_egg_game.h"
 #include "lobby/wnd_lobby.h"
 #include "lobby/wnd_login.h"
@@ -103,6 +104,7 @@ TEST(MessageMaps, EveryWindowTheTableNamesHasAnEntryForEachOfItsRows)
     const std::vector<ReceiverMaps> receivers = {
         {Receiver::LoginWindow, "the login window", {Chain(MapOf<CWndLogin>::Get())}},
         {Receiver::ChatWindow, "the chat window", {Chain(MapOf<CWndChatWindow>::Get())}},
+        {Receiver::ChatInput, "the chat input", {Chain(MapOf<CWndChatInput>::Get())}},
     };
     for (const ReceiverMaps& r : receivers) {
         SCOPED_TRACE(r.what);
