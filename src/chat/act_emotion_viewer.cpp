@@ -395,7 +395,7 @@ void CActEmotionViewer::OnLButtonUp(UINT flags, CPoint point)
         const int index = EntryIndexOfSlot(m_hover);
         if (index >= 0 && index < Count() && m_owner && m_owner->GetSafeHwnd()) {
             const CEmotionLoader::ACTEMOTION_INFO& info = m_items[static_cast<std::size_t>(index)]->info;
-            PickedRecord record{info.id, info.path, info.tooltip1, info.tooltip2};
+            PickedRecord record{info.id, m_page, index, info.path, info.tooltip1, info.tooltip2};
             m_owner->SendMessage(WM_ACT_EMOTION_PICKED, reinterpret_cast<WPARAM>(&record), 0);
         }
         // The owner may have destroyed the picker's window while it handled the choice.

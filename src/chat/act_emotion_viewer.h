@@ -77,6 +77,8 @@ public:
     // What the owner receives with WM_ACT_EMOTION_PICKED.
     struct PickedRecord {
         std::int32_t id = 0;
+        std::int32_t page = 0;   // the page it was picked on, from 1
+        std::int32_t index = 0;  // its place in the picker's entries
         std::u16string path;
         std::u16string tooltip1;
         std::u16string tooltip2;

@@ -29,9 +29,8 @@ public:
     virtual void SelectChatTarget(std::int32_t userId, const std::u16string& name) = 0;
     // The reply item the main frame hands back through the chat window (0, or 2005 to 2010).
     virtual void OnReplyChoice(std::uintptr_t item) = 0;
-    // Forgets the member as a chat target (a member who left the room). A bar without a target
-    // list has nothing to forget.
-    virtual void RemoveChatTarget(std::int32_t userId) { (void)userId; }
+    // Forgets the member as a chat target (a member who left the room).
+    virtual void RemoveChatTarget(std::int32_t userId) = 0;
 };
 
 // The input bar the chat window makes as its child `id` (chat/wnd_chat_input.cpp): its window, the

@@ -111,6 +111,7 @@ ON_COMMAND_RANGE(CWndChatInput::kEditPhrases, CWndChatInput::kFirstPhrase + 19, 
 ON_MESSAGE(WM_GETMINMAXINFO, OnMinMaxInfo)
 ON_MESSAGE(WM_AUTO_REPLY, OnAutoReply)
 ON_MESSAGE(CWndChatInput::kActEmotionPicked, OnActEmotionPicked)
+ON_MESSAGE(WM_EMOTION_PICKED, OnEmotionPicked)
 END_MESSAGE_MAP()
 
 ChatInputBarParts CreateChatInputBar(CWnd* parent, UINT id)
@@ -480,8 +481,8 @@ LRESULT CWndChatInput::OnActEmotionPicked(WPARAM wParam, LPARAM)
     char time[16];
     std::strftime(time, sizeof time, "%H:%M:%S", &now);
     const std::u16string timeText = plat::Utf8ToUtf16(time);
-    const std::u16string first = EscapeChatHtmlKeepSignedImages(choice->first);
-    const std::u16string second = EscapeChatHtmlKeepSignedImages(choice->second);
+    const std::u16string first = EscapeChatHtmlKeepSignedImages(choice->tooltip1);
+    const std::u16string second = EscapeChatHtmlKeepSignedImages(choice->tooltip2);
     if (targetId == 0) {
         ShowLine(kChooseActTarget);
         ClearAndFocusEdit();
@@ -504,7 +505,7 @@ LRESULT CWndChatInput::OnActEmotionPicked(WPARAM wParam, LPARAM)
     if (!target || !own) return 0;
     const std::int32_t number = plat::Rand();
     const std::u16string wire =
-        chatinput::ActionCode(choice->actionId, number, choice->first, choice->second, timeText, own->userid);
+        chatinput::ActionCode(choice->id, number, choice->tooltip1, choice->tooltip2, timeText, own->userid);
     const std::u16string display =
         chatinput::ActionTable(background, picture, first + u"你" + target->nickname + second, timeText);
     chat->SendChat(GetSafeHwnd(), wire, privateLine, targetId, display, number);

@@ -11,7 +11,9 @@
 // Which thread calls: the UI thread.
 #pragma once
 
+#include "chat/act_emotion_viewer.h"
 #include "chat/chat_input_bar.h"
+#include "chat/emotion_gather_box.h"
 #include "skinui/menu_ex.h"
 #include "skinui/skinkit/skin_base_wnd.h"
 
@@ -28,15 +30,8 @@ class CUserObject;
 class CWndChatWindow;
 class IRoomHost;
 
-// What the action-emoticon picker reports of the chosen action emoticon.
-struct ActEmotionChoice {
-    std::int32_t actionId = 0;
-    std::int32_t page = 0;
-    std::int32_t index = 0;
-    std::u16string path;    // the picture
-    std::u16string first;   // the first sentence half
-    std::u16string second;  // the second sentence half
-};
+// What the action-emoticon picker reports of the chosen action emoticon (valid during the call).
+using ActEmotionChoice = CActEmotionViewer::PickedRecord;
 
 class CWndChatInput : public SkinKit::CSkinBaseWnd, public IChatInputBar {
 public:
@@ -93,7 +88,7 @@ public:
     static constexpr int kActPerWindow = 3;
     // The action-emoticon picker's report of a choice: wParam an ActEmotionChoice (valid during
     // the call).
-    static constexpr UINT kActEmotionPicked = 0x07EA;
+    static constexpr UINT kActEmotionPicked = WM_ACT_EMOTION_PICKED;
 
     CWndChatInput();
     ~CWndChatInput() override;
@@ -110,7 +105,7 @@ public:
 
     // ---- the target list ----
     void ResetChatTargets();
-    void RemoveChatTarget(std::int32_t userId);
+    void RemoveChatTarget(std::int32_t userId) override;
     void ClearWhisperCheck();
 
     // ---- lines ----
@@ -122,6 +117,8 @@ public:
     void OnActionButton();
     // The picker's choice (valid during the call).
     LRESULT OnActEmotionPicked(WPARAM wParam, LPARAM lParam);
+    // A cell picked in the emoticon box: wParam the page's record, freed here.
+    LRESULT OnEmotionPicked(WPARAM wParam, LPARAM lParam);
 
     // ---- menus ----
     void ToggleBlockUser(std::int32_t userId);
@@ -203,6 +200,9 @@ private:
     void UncheckReplies();
 
     std::unique_ptr<CChatEditCtrl> m_edit;
+    // The emoticon box, built with the bar; the action-emoticon picker, made on first use.
+    std::unique_ptr<CEmotionGatherBox> m_emotionBox;
+    std::unique_ptr<CActEmotionViewer> m_actPicker;
     HFONT m_comboFont = nullptr;
     HFONT m_editFont = nullptr;
     DWORD m_boxPlaced = 0;

@@ -40,6 +40,7 @@
 #include "frame_test_access.h"
 #include "session_test_support.h"
 
+#include "chat/chat_input_text.h"
 #include "chat/chat_panes.h"
 #include "chat/chat_window.h"
 #include "platform/base/text.h"
@@ -116,6 +117,8 @@ public:
     bool Start()
     {
         if (!m_folder.Load()) return false;
+        // The room font as the login reads it (nothing saved yet: the defaults).
+        chatinput::ReadRoomFont(plat::Utf8ToUtf16(m_folder.IniFile()), g_clientSettings.roomFont);
         CClientApplication* session = CClientApplication::GetInstance();
         if (!sessiontest::LogIn(session, m_loginPort, plat::Utf8ToUtf16(m_account), m_password,
                                 [](const std::function<bool()>& done) { return plat::ui::PumpUntil(done, 30000); }))
@@ -216,7 +219,8 @@ private:
             chat ? Below(::GetDlgItem(chat->GetSafeHwnd(), CWndChatWindow::kInputBarId), kInputEditId) : nullptr;
         QWidget* widget = edit ? plat::ui::WidgetForWindow(edit) : nullptr;
         if (!widget) return Answer("error no control 1000");
-        widget->setFocus();
+        // The member's click into the edit: the window layer's focus, which keys follow.
+        ::SetFocus(edit);
         const QString text = QString::fromUtf8(utf8.c_str());
         for (int i = 0; i < text.size(); ++i) {
             const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();

@@ -583,6 +583,7 @@ public:
     bool IsAutoScrollChecked() const override { return true; }
     void SelectChatTarget(std::int32_t userId, const std::u16string&) override { target = userId; }
     void OnReplyChoice(std::uintptr_t item) override { choice = item; }
+    void RemoveChatTarget(std::int32_t) override { }
     bool on = true, custom = true;
     std::u16string text;
     std::int32_t target = 0;
