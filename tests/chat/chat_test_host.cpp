@@ -219,8 +219,9 @@ private:
             chat ? Below(::GetDlgItem(chat->GetSafeHwnd(), CWndChatWindow::kInputBarId), kInputEditId) : nullptr;
         QWidget* widget = edit ? plat::ui::WidgetForWindow(edit) : nullptr;
         if (!widget) return Answer("error no control 1000");
-        // The member's click into the edit: the window layer's focus, which keys follow.
-        ::SetFocus(edit);
+        // The member's click into the edit first, which gives it the focus keys follow.
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() / 2, widget->height() / 2));
+        plat::ui::PumpMessages();
         const QString text = QString::fromUtf8(utf8.c_str());
         for (int i = 0; i < text.size(); ++i) {
             const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();

@@ -261,10 +261,6 @@ TEST_F(TwoMembers, LinesTypedIntoTheBarReachTheServerAndTheOtherMember)
     // ticked).
     const std::string row = alice.Ask("row 1002");
     ASSERT_EQ(row, "ok");
-    // Known fault, not mended yet: after a click on a row of the user list the target is chosen
-    // (the bar's list shows bob), but keys typed into the bar's edit no longer arrive there,
-    // although the edit has the focus and nothing above it is disabled.
-    GTEST_SKIP() << "keys typed after a click on a user-list row do not reach the bar's edit yet";
     ASSERT_EQ(alice.Ask("later 2000"), "ok");
     ASSERT_EQ(alice.Type("悄悄话"), "ok");
     ASSERT_TRUE(m_server->WaitLog("relay type=2 from=1001 to=1001,1002")) << m_server->Log();
