@@ -6,14 +6,15 @@
 #include "chat_view_probe.h"
 
 #include "app/skin_colors.h"
-#include "chat/chat_input_bar.h"
 #include "chat/chat_window.h"
+#include "chat/wnd_chat_input.h"
 #include "chat/wnd_user_list.h"
 #include "room/wnd_main_room.h"
 
 #include <QTest>
 
 #include <fstream>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,22 +34,28 @@ constexpr char kScript[] = "on 0x104A 3\n"
                            "leave user=1003 event=3001\n"
                            "kick room=3001 detail=1001 user=1004 reason=1\n";
 
-// The chat window's input bar as the room window's operations reach it: the targets it is given
-// and the members it is told to forget.
-class TargetBar : public IChatInputBar {
-public:
-    const std::u16string* GetReplyText() const override { return nullptr; }
-    bool IsCustomReply() const override { return false; }
-    bool IsAutoScrollChecked() const override { return true; }
-    void SelectChatTarget(std::int32_t userId, const std::u16string& name) override
-    {
-        targets.emplace_back(userId, name);
-    }
-    void OnReplyChoice(std::uintptr_t) override { }
-    void RemoveChatTarget(std::int32_t userId) override { removed.push_back(userId); }
-    std::vector<std::pair<std::int32_t, std::u16string>> targets;
-    std::vector<std::int32_t> removed;
+// The chat input bar's target list as the member sees it: the user id of each entry, with the
+// selected entry's text.
+struct Targets {
+    std::vector<std::int32_t> ids;
+    std::int32_t selected = -1;
+    std::u16string selectedText;
 };
+
+Targets TargetsOf(CWndChatWindow* chat)
+{
+    Targets out;
+    CWndChatInput* bar = chat ? chat->GetChatInput() : nullptr;
+    auto* combo = bar ? dynamic_cast<CComboBox*>(bar->GetDlgItem(CWndChatInput::kTargetCombo)) : nullptr;
+    if (!combo) return out;
+    for (int i = 0; i < combo->GetCount(); ++i) out.ids.push_back(static_cast<std::int32_t>(combo->GetItemData(i)));
+    const int selected = combo->GetCurSel();
+    if (selected >= 0) {
+        out.selected = static_cast<std::int32_t>(combo->GetItemData(selected));
+        combo->GetLBText(selected, out.selectedText);
+    }
+    return out;
+}
 
 class RoomUserListTest : public RoomWithPackTest {
 protected:
@@ -79,13 +86,7 @@ TEST_F(RoomUserListTest, ArrivalsGetTheirRowsAndDeparturesTakeThemAwayWithTheirL
 
     // A click on bob's row: the list tells the frame, the frame makes him the room's target and
     // the chat input's.
-    TargetBar bar;
     CWndChatWindow* chat = Inside(*m_frame).RoomWindow()->ChatWindow();
-    chat->SetInputBar(&bar);
-    struct Unset {
-        CWndChatWindow* chat;
-        ~Unset() { chat->SetInputBar(nullptr); }
-    } unset{chat};
     m_frame->MoveWindow(0, 0, 1000, 800, TRUE);  // a list tall enough to show every row
     plat::ui::PumpMessages();
     RECT cell{};
@@ -93,9 +94,9 @@ TEST_F(RoomUserListTest, ArrivalsGetTheirRowsAndDeparturesTakeThemAwayWithTheirL
     QWidget* list = plat::ui::WidgetForWindow(rows.GetSafeHwnd());
     QTest::mouseClick(list, Qt::LeftButton, {}, QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
     plat::ui::PumpMessages();
-    ASSERT_EQ(bar.targets.size(), 1u);
-    EXPECT_EQ(bar.targets[0].first, 1003);
-    EXPECT_EQ(bar.targets[0].second, u"bob<b>&");
+    const Targets chosen = TargetsOf(chat);
+    EXPECT_EQ(chosen.selected, 1003);
+    EXPECT_EQ(chosen.selectedText, u"bob<b>&");
     EXPECT_EQ(Inside(*m_frame).RoomWindow()->TargetUserId(), 1003);
     EXPECT_EQ(rows.GetItemText(RowOf(1004), 2), u"c<i>d");
     const int before = rows.GetItemCount();
@@ -105,7 +106,10 @@ TEST_F(RoomUserListTest, ArrivalsGetTheirRowsAndDeparturesTakeThemAwayWithTheirL
     ASSERT_TRUE(Wait([&] { return RowOf(1003) < 0 && RowOf(1004) < 0; }, 30000)) << m_server->Log();
     EXPECT_EQ(rows.GetItemCount(), before - 2);
     // Both are forgotten as chat targets too.
-    EXPECT_EQ(bar.removed, (std::vector<std::int32_t>{1003, 1004}));
+    const Targets left = TargetsOf(chat);
+    EXPECT_EQ(std::count(left.ids.begin(), left.ids.end(), 1003), 0);
+    EXPECT_EQ(std::count(left.ids.begin(), left.ids.end(), 1004), 0);
+    EXPECT_EQ(left.selected, -1);
     EXPECT_EQ(AllCaption(), u"用户(" + plat::Utf8ToUtf16(std::to_string(before - 2)) + u")");
     ASSERT_TRUE(Wait([&] {
         const std::string text = PublicPane().text;
