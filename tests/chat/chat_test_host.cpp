@@ -10,13 +10,14 @@
 //   knows <id>                 -> "yes" / "no": whether the member is in the room's user table
 //   has <control id>           -> "yes" / "no": whether a visible window has that control id
 //   type <hex UTF-8>           -> "ok" once the text was typed into control 1000 of the input bar
-//                                 (control 10015) with one key event per character and Enter was
-//                                 pressed
+//                                 (control 10015), after a click into it as a member does, with
+//                                 one key event per character, and Enter was pressed
 //   keys <hex UTF-8>           -> "ok": the same without Enter
 //   click <control id>         -> "ok": a left click at the middle of the control
 //   clickat <control id> <x> <y> -> "ok": a left click at (x, y) of the control's client area
 //   menu <item id>             -> "ok": a click on the item of the menu that is open now
 //   row <user id>              -> "ok": a click on the user list's row that shows the id
+//   hasrow <user id>           -> "yes" or "no": whether a shown user list has that row
 //   raw <kind> <receiver> <number> <hex UTF-8>
 //                              -> "ok": the chat request with the text as it stands, as a modified
 //                                 client would send it (kind 1 public, 2 private)
@@ -261,6 +262,22 @@ private:
     }
 
     // The user list's row that shows the id in one of its columns.
+    // Whether a shown user list has a row whose cell reads `id`.
+    bool UserRowShown(const std::string& id) const
+    {
+        const std::u16string wanted = plat::Utf8ToUtf16(id);
+        for (HWND h : VisibleWindows(m_frame->GetSafeHwnd())) {
+            auto* list = dynamic_cast<CListCtrl*>(CWnd::FromHandlePermanent(h));
+            if (!list) continue;
+            CHeaderCtrl* header = list->GetHeaderCtrl();
+            const int columns = std::max(header ? header->GetItemCount() : 1, 1);
+            for (int row = 0; row < list->GetItemCount(); ++row)
+                for (int column = 0; column < columns; ++column)
+                    if (list->GetItemText(row, column) == wanted) return true;
+        }
+        return false;
+    }
+
     void ClickUserRow(const std::string& id)
     {
         const std::u16string wanted = plat::Utf8ToUtf16(id);
@@ -318,6 +335,7 @@ void Host::Command(const std::string& line)
     }
     if (verb == "menu") return ChooseMenuItem(static_cast<UINT>(std::stoul(arg)));
     if (verb == "row") return ClickUserRow(arg);
+    if (verb == "hasrow") return Answer(UserRowShown(arg) ? "yes" : "no");
     if (verb == "raw") {
         std::istringstream a(arg);
         std::uint32_t kind = 0, receiver = 0, number = 0;

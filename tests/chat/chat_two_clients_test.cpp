@@ -4,9 +4,6 @@
 // panes, as the other member sees it. Private lines are relayed to everyone here, as a server may,
 // so the clients must hide the ones that are not theirs. A run under Xvfb (CHAT_SHOT set) also
 // saves alice's window as a picture.
-//
-// The rows typed into the input bar, and those that click the room's user list, skip while the
-// client has no bar (control 1000 of 10015) or no list: the host answers "error" for them.
 #include "chat_host_driver.h"
 #include "session_test_support.h"
 
@@ -68,6 +65,18 @@ bool WaitDiv(HostProcess& host, int pane, Match match, Div* found = nullptr, int
     return false;
 }
 
+// Asks again (bounded real time: another process answers) until `done` holds.
+template <typename Done>
+bool Eventually(Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 std::string Dump(HostProcess& host, int pane)
 {
     std::string out;
@@ -103,6 +112,7 @@ protected:
         m_alice.reset();
         m_server.reset();
     }
+    HostProcess& bob() { return *m_bob; }
     // The bodies of the chat requests the room server received, in order.
     std::vector<std::string> Requests() const
     {
@@ -265,6 +275,34 @@ TEST_F(TwoMembers, LinesTypedIntoTheBarReachTheServerAndTheOtherMember)
     ASSERT_EQ(alice.Type("悄悄话"), "ok");
     ASSERT_TRUE(m_server->WaitLog("relay type=2 from=1001 to=1001,1002")) << m_server->Log();
     ASSERT_TRUE(WaitDiv(bob, 2, [](const Div& d) { return Contains(d.text, "悄悄的说:悄悄话"); })) << Dump(bob, 2);
+}
+
+// Bob's automatic reply: he chooses "睡觉中……" in his reply menu (button 1034, item 2007); alice
+// whispers to him and gets the reply in her private pane.
+TEST_F(TwoMembers, AnAutomaticReplyAnswersAWhisper)
+{
+    HostProcess& alice = *m_alice;
+    ASSERT_EQ(bob().Ask("click 1034"), "ok");
+    ASSERT_EQ(bob().Ask("menu 2007"), "ok");
+    ASSERT_EQ(alice.Ask("row 1002"), "ok");
+    ASSERT_EQ(alice.Ask("later 2000"), "ok");
+    ASSERT_EQ(alice.Type("在吗"), "ok");
+    ASSERT_TRUE(m_server->WaitLog("relay type=2 from=1002 to=1001,1002")) << m_server->Log();
+    ASSERT_TRUE(WaitDiv(alice, 2, [](const Div& d) { return Contains(d.text, "睡觉中……"); })) << Dump(alice, 2);
+}
+
+// Departures: bob's client ends; alice's list loses his row and her public pane shows him leave.
+TEST_F(TwoMembers, ADepartureTakesTheRowAwayWithItsLine)
+{
+    HostProcess& alice = *m_alice;
+    // The room windows fill their lists from the room's table half a second after entering.
+    ASSERT_EQ(alice.Ask("later 1000"), "ok");
+    ASSERT_EQ(bob().Ask("later 1000"), "ok");
+    ASSERT_TRUE(Eventually([&] { return alice.Ask("hasrow 1002") == "yes" && bob().Ask("hasrow 1001") == "yes"; }))
+        << bob().Ask("hasrow 1001");
+    m_bob.reset();
+    EXPECT_TRUE(Eventually([&] { return alice.Ask("hasrow 1002") == "no"; }));
+    ASSERT_TRUE(WaitDiv(alice, 1, [](const Div& d) { return Contains(d.text, "走啦"); })) << Dump(alice, 1);
 }
 
 // The host's clicks and menus on what the room window has today: alice opens the control bar's
