@@ -31,18 +31,6 @@ constexpr COLORREF kTabMark = RGB(248, 200, 89);
 constexpr COLORREF kTabText = RGB(10, 10, 10);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-bool RegisterBoxClass()
-{
-    WNDCLASSW wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(5));
-    wc.lpszClassName = kClassName;
-    return AfxRegisterClass(&wc) != FALSE;
-}
-
 HFONT MakeTahoma()
 {
     LOGFONTW lf{};
@@ -90,7 +78,7 @@ CEmotionGatherBox::~CEmotionGatherBox()
 
 BOOL CEmotionGatherBox::Create(CWnd* owner)
 {
-    if (!RegisterBoxClass()) return FALSE;
+    if (!RegisterEmotionPickerClass(kClassName)) return FALSE;
     return CreateEx(WS_EX_TOOLWINDOW, kClassName, u"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, kWidth, kHeight,
                     owner ? owner->GetSafeHwnd() : nullptr, 0);
 }

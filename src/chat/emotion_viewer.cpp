@@ -12,7 +12,11 @@ constexpr const char16_t* kClassName = u"OVEmotionViewer 1.x";
 // Pictures are drawn this far inside their cells.
 constexpr int kPictureInset = 3;
 
-bool RegisterViewerClass()
+void FreePickedRecord(WPARAM wParam) { delete reinterpret_cast<EmotionPickedRecord*>(wParam); }
+
+}  // namespace
+
+bool RegisterEmotionPickerClass(const char16_t* name)
 {
     WNDCLASSW wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
@@ -20,13 +24,9 @@ bool RegisterViewerClass()
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(5));
-    wc.lpszClassName = kClassName;
+    wc.lpszClassName = name;
     return AfxRegisterClass(&wc) != FALSE;
 }
-
-void FreePickedRecord(WPARAM wParam) { delete reinterpret_cast<EmotionPickedRecord*>(wParam); }
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CEmotionViewer, CWnd)
 ON_WM_CREATE()
@@ -56,7 +56,7 @@ CEmotionViewer::~CEmotionViewer()
 
 BOOL CEmotionViewer::Create(CWnd* box)
 {
-    if (!RegisterViewerClass()) return FALSE;
+    if (!RegisterEmotionPickerClass(kClassName)) return FALSE;
     m_box = box;
     const CSize size = GridSize();
     return CreateEx(WS_EX_TOOLWINDOW, kClassName, u"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, size.cx, size.cy,

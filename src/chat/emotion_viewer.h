@@ -22,6 +22,10 @@ class CImgStatic;
 // layer frees it when the owner is gone before it is handled), lParam 0.
 constexpr UINT WM_EMOTION_PICKED = 0x085A;
 
+// Registers (once) the window class the picker's box and pages are made of: redrawn on resize,
+// double clicks, the arrow cursor, the application icon and class background brush value 5.
+bool RegisterEmotionPickerClass(const char16_t* name);
+
 struct EmotionPickedRecord {
     std::int32_t first = 0;  // always 0 from a page; a record with first and cell both -1 is ignored
     std::int32_t cell = 0;   // the cell's index on its page
