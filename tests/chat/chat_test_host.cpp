@@ -18,6 +18,10 @@
 //   menu <item id>             -> "ok": a click on the item of the menu that is open now
 //   row <user id>              -> "ok": a click on the user list's row that shows the id
 //   hasrow <user id>           -> "yes" or "no": whether a shown user list has that row
+//   pick <class word> <x> <y> [stays]
+//                              -> "ok" once a move onto (x, y) of the shown popup whose window
+//                                 class starts with the word and a click there have put it away
+//                                 (with "stays": once the click is handled, for a popup that stays)
 //   raw <kind> <receiver> <number> <hex UTF-8>
 //                              -> "ok": the chat request with the text as it stands, as a modified
 //                                 client would send it (kind 1 public, 2 private)
@@ -61,6 +65,7 @@
 #include "shell/frame/main_frame.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
@@ -335,6 +340,48 @@ void Host::Command(const std::string& line)
     }
     if (verb == "menu") return ChooseMenuItem(static_cast<UINT>(std::stoul(arg)));
     if (verb == "row") return ClickUserRow(arg);
+    if (verb == "pick") {
+        // A pointer move onto a point of the shown popup whose window class starts with the word
+        // given, then a click there, as a member picks a cell; answers once the popup has gone
+        // (the pick is posted to the bar, which puts the box away), or "error" when it stays.
+        std::istringstream a(arg);
+        std::string word;
+        POINT point{};
+        if (!(a >> word >> point.x >> point.y)) return Answer("error no point");
+        std::string stays;
+        a >> stays;
+        // The popup may still be on its way (a click answers as soon as it runs a loop).
+        auto shown = [&word]() -> HWND {
+            for (HWND top : plat::ui::detail::TopLevelWindows()) {
+                char16_t name[128] = {};
+                GetClassNameW(top, name, 128);
+                const std::string cls = plat::Utf16ToUtf8(name);
+                if (IsWindowVisible(top) && cls.compare(0, word.size() + 1, word + " ") == 0 &&
+                    plat::ui::WidgetForWindow(top))
+                    return top;
+            }
+            return nullptr;
+        };
+        if (plat::ui::PumpUntil([&] { return shown() != nullptr; }, 5000)) {
+            const HWND top = shown();
+            QWidget* widget = plat::ui::WidgetForWindow(top);
+            // Two moves: the first may only hand the mouse from the box to its page.
+            for (const QPoint at : {QPoint(point.x - 1, point.y), QPoint(point.x, point.y)}) {
+                QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                                 Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(widget, &move);
+                plat::ui::PumpMessages();
+            }
+            QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(point.x, point.y));
+            if (stays == "stays") {
+                plat::ui::PumpMessages();
+                return Answer("ok");
+            }
+            const bool gone = plat::ui::PumpUntil([top] { return !IsWindowVisible(top); }, 5000);
+            return Answer(gone ? "ok" : "error still shown");
+        }
+        return Answer("error no popup " + word);
+    }
     if (verb == "hasrow") return Answer(UserRowShown(arg) ? "yes" : "no");
     if (verb == "raw") {
         std::istringstream a(arg);

@@ -277,6 +277,77 @@ TEST_F(TwoMembers, LinesTypedIntoTheBarReachTheServerAndTheOtherMember)
     ASSERT_TRUE(WaitDiv(bob, 2, [](const Div& d) { return Contains(d.text, "悄悄的说:悄悄话"); })) << Dump(bob, 2);
 }
 
+// Five emoticons chosen in alice's emoticon box (button 1022, a click on a cell of its page) round
+// a typed word: the wire text carries five codes with the line's message number, and bob's pane
+// shows the five pictures round the word.
+TEST_F(TwoMembers, EmoticonsChosenInTheBoxReachTheOtherMemberAsPictures)
+{
+    HostProcess& alice = *m_alice;
+    ASSERT_EQ(alice.Ask("row 1002"), "ok");  // a whisper: room 3001 forbids public chat
+    for (int cell = 0; cell < 5; ++cell) {
+        ASSERT_EQ(alice.Ask("click 1022"), "ok");
+        // The centre of cell `cell` of the first row: 6 pixels of margin, 30 a cell.
+        const int x = 6 + cell * 30 + 15, y = 6 + 15;
+        ASSERT_EQ(alice.Ask("pick OVEmotionViewer " + std::to_string(x) + " " + std::to_string(y)), "ok");
+        if (cell == 2) ASSERT_EQ(alice.Ask("keys " + HexOf("mid")), "ok");
+    }
+    const std::size_t sent = Requests().size();
+    ASSERT_EQ(alice.Ask("later 2000"), "ok");
+    ASSERT_EQ(alice.Type(""), "ok");
+    ASSERT_TRUE(WaitRequests(sent + 1)) << m_server->Log();
+    const std::string body = Requests().back();
+    const std::uint32_t number = static_cast<std::uint8_t>(body[1420]) | static_cast<std::uint8_t>(body[1421]) << 8 |
+                                 static_cast<std::uint8_t>(body[1422]) << 16 |
+                                 static_cast<std::uint32_t>(static_cast<std::uint8_t>(body[1423])) << 24;
+    const std::string text = body.substr(16, body.find('\0', 16) - 16);
+    const std::string tail = "-" + std::to_string(number) + "!}";
+    std::size_t codes = 0;
+    for (std::size_t at = text.find("{!2-"); at != std::string::npos; at = text.find("{!2-", at + 1)) {
+        ++codes;
+        const std::size_t end = text.find("!}", at);
+        ASSERT_NE(end, std::string::npos) << text;
+        EXPECT_EQ(text.compare(end + 2 - tail.size(), tail.size(), tail), 0) << text;
+    }
+    EXPECT_EQ(codes, 5u) << text;
+    EXPECT_NE(text.find("!}mid{!2-"), std::string::npos) << text;
+    EXPECT_EQ(HexOf(body), HexOf(ChatBody(2, kAlice, kBob, text, number)));
+    Div line;
+    ASSERT_TRUE(WaitDiv(
+        bob(), 2, [](const Div& d) { return Contains(d.text, "mid"); }, &line))
+        << Dump(bob(), 2);
+    // The first five emoticons of the first tab, in the order chosen, round the word.
+    std::size_t pictures = 0;
+    for (std::size_t at = line.html.find("skins/ui/emotion/"); at != std::string::npos;
+         at = line.html.find("skins/ui/emotion/", at + 1))
+        ++pictures;
+    EXPECT_EQ(pictures, 5u) << line.html;
+    EXPECT_NE(line.html.find("emotion/3.gif\">mid<img src=\"skins/ui/emotion/4.gif"), std::string::npos) << line.html;
+}
+
+// An action emoticon chosen in alice's picker (button 1037, the first cell of its first page) for
+// bob: its code goes out with the halves, the time and alice's id, and bob's pane shows the action.
+TEST_F(TwoMembers, AnActionEmoticonChosenInThePickerReachesTheOtherMember)
+{
+    HostProcess& alice = *m_alice;
+    ASSERT_EQ(alice.Ask("row 1002"), "ok");
+    const std::size_t sent = Requests().size();
+    ASSERT_EQ(alice.Ask("click 1037"), "ok");
+    // The centre of the first cell: 109 x 29 from (5, 29).
+    ASSERT_EQ(alice.Ask("pick OVActEmotionViewer 59 43 stays"), "ok");
+    ASSERT_TRUE(WaitRequests(sent + 1)) << m_server->Log();
+    const std::string body = Requests().back();
+    const std::string text = body.substr(16, body.find('\0', 16) - 16);
+    EXPECT_EQ(text.rfind("{!9-1-", 0), 0u) << text;
+    EXPECT_NE(text.find("-拥抱-一下-"), std::string::npos) << text;
+    EXPECT_EQ(text.compare(text.size() - 7, 7, "-1001!}"), 0) << text;
+    const std::uint32_t number = static_cast<std::uint8_t>(body[1420]) | static_cast<std::uint8_t>(body[1421]) << 8 |
+                                 static_cast<std::uint8_t>(body[1422]) << 16 |
+                                 static_cast<std::uint32_t>(static_cast<std::uint8_t>(body[1423])) << 24;
+    EXPECT_EQ(HexOf(body), HexOf(ChatBody(2, kAlice, kBob, text, number)));
+    ASSERT_TRUE(WaitDiv(bob(), 2, [](const Div& d) { return Contains(d.html, "bg1.gif") && Contains(d.text, "拥抱"); }))
+        << Dump(bob(), 2);
+}
+
 // Bob's automatic reply: he chooses "睡觉中……" in his reply menu (button 1034, item 2007); alice
 // whispers to him and gets the reply in her private pane.
 TEST_F(TwoMembers, AnAutomaticReplyAnswersAWhisper)
