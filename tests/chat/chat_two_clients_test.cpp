@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -346,6 +347,32 @@ TEST_F(TwoMembers, AnActionEmoticonChosenInThePickerReachesTheOtherMember)
     EXPECT_EQ(HexOf(body), HexOf(ChatBody(2, kAlice, kBob, text, number)));
     ASSERT_TRUE(WaitDiv(bob(), 2, [](const Div& d) { return Contains(d.html, "bg1.gif") && Contains(d.text, "拥抱"); }))
         << Dump(bob(), 2);
+}
+
+// A mood sent with alice's mood button (1023) to bob: its code carries a mood of 1 to 10 and the
+// line's message number, and bob's pane shows the mood's bar picture.
+TEST_F(TwoMembers, AMoodFromTheBarReachesTheOtherMember)
+{
+    HostProcess& alice = *m_alice;
+    ASSERT_EQ(alice.Ask("row 1002"), "ok");
+    const std::size_t sent = Requests().size();
+    ASSERT_EQ(alice.Ask("later 2000"), "ok");
+    ASSERT_EQ(alice.Ask("click 1023"), "ok");
+    ASSERT_TRUE(WaitRequests(sent + 1)) << m_server->Log();
+    const std::string body = Requests().back();
+    const std::string text = body.substr(16, body.find('\0', 16) - 16);
+    const std::uint32_t number = static_cast<std::uint8_t>(body[1420]) | static_cast<std::uint8_t>(body[1421]) << 8 |
+                                 static_cast<std::uint8_t>(body[1422]) << 16 |
+                                 static_cast<std::uint32_t>(static_cast<std::uint8_t>(body[1423])) << 24;
+    int mood = 0;
+    char close[3] = {};
+    unsigned parsed = 0;
+    ASSERT_EQ(std::sscanf(text.c_str(), "{!10-%d-%u%2s", &mood, &parsed, close), 3) << text;
+    EXPECT_TRUE(mood >= 1 && mood <= 10) << text;
+    EXPECT_EQ(parsed, number) << text;
+    EXPECT_EQ(std::string(close), "!}") << text;
+    EXPECT_EQ(HexOf(body), HexOf(ChatBody(2, kAlice, kBob, text, number)));
+    ASSERT_TRUE(WaitDiv(bob(), 2, [](const Div& d) { return Contains(d.html, "skins/ui/mood/"); })) << Dump(bob(), 2);
 }
 
 // Bob's automatic reply: he chooses "睡觉中……" in his reply menu (button 1034, item 2007); alice
