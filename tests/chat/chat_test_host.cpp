@@ -18,6 +18,8 @@
 //   menu <item id>             -> "ok": a click on the item of the menu that is open now
 //   row <user id>              -> "ok": a click on the user list's row that shows the id
 //   hasrow <user id>           -> "yes" or "no": whether a shown user list has that row
+//   font <tenths> <rgb hex> <bold> -> "ok": the font dialog of button 1024 answered with that size,
+//                                 colour (0xBBGGRR) and weight
 //   pick <class word> <x> <y> [stays]
 //                              -> "ok" once a move onto (x, y) of the shown popup whose window
 //                                 class starts with the word and a click there have put it away
@@ -49,6 +51,7 @@
 #include "chat/chat_panes.h"
 #include "chat/chat_window.h"
 #include "platform/base/text.h"
+#include "platform/ui/choose_font.h"
 #include "platform/ui/controls/list_view.h"
 #include "platform/ui/cwnd.h"
 #include "platform/ui/list_ctrl.h"
@@ -383,6 +386,24 @@ void Host::Command(const std::string& line)
         return Answer("error no popup " + word);
     }
     if (verb == "hasrow") return Answer(UserRowShown(arg) ? "yes" : "no");
+    if (verb == "font") {
+        // The member's choice in the font dialog (size in tenths of a point, colour 0xBBGGRR, bold
+        // 0 or 1), then a click on the bar's font button (1024), which opens it.
+        std::istringstream a(arg);
+        int tenths = 0, bold = 0;
+        unsigned long colour = 0;
+        if (!(a >> tenths >> std::hex >> colour >> std::dec >> bold)) return Answer("error no font");
+        plat::ui::SetChooseFontHook([tenths, colour, bold](CHOOSEFONTW& cf) {
+            if (!cf.lpLogFont) return false;
+            cf.lpLogFont->lfWeight = bold ? 700 : 400;
+            cf.iPointSize = tenths;
+            cf.rgbColors = static_cast<COLORREF>(colour);
+            return true;
+        });
+        const HWND button = Control(1024);
+        if (!button) return Answer("error no control 1024");
+        return Click(button, Middle(button));
+    }
     if (verb == "raw") {
         std::istringstream a(arg);
         std::uint32_t kind = 0, receiver = 0, number = 0;

@@ -89,7 +89,9 @@ class TwoMembers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_server = std::make_unique<sessiontest::FakeServer>(std::vector<std::string>{"room/private_to_all=1"});
+        std::vector<std::string> overrides{"room/private_to_all=1"};
+        for (const std::string& o : MoreOverrides()) overrides.push_back(o);
+        m_server = std::make_unique<sessiontest::FakeServer>(overrides);
         ASSERT_TRUE(m_server->ok());
         auto args = [this](const char* account, const char* password) {
             return std::vector<std::string>{"--account",    account,
@@ -113,6 +115,8 @@ protected:
         m_alice.reset();
         m_server.reset();
     }
+    // What a fixture of its own adds to the community's configuration.
+    virtual std::vector<std::string> MoreOverrides() const { return {}; }
     HostProcess& bob() { return *m_bob; }
     // The bodies of the chat requests the room server received, in order.
     std::vector<std::string> Requests() const
@@ -373,6 +377,59 @@ TEST_F(TwoMembers, AMoodFromTheBarReachesTheOtherMember)
     EXPECT_EQ(std::string(close), "!}") << text;
     EXPECT_EQ(HexOf(body), HexOf(ChatBody(2, kAlice, kBob, text, number)));
     ASSERT_TRUE(WaitDiv(bob(), 2, [](const Div& d) { return Contains(d.html, "skins/ui/mood/"); })) << Dump(bob(), 2);
+}
+
+// A bold red line: alice chooses 10-point bold red in the font dialog (button 1024; her level has
+// right 5), then types; the wire text starts with the font header and bob's pane shows the font.
+TEST_F(TwoMembers, ABoldRedLineChosenInTheFontDialogReachesTheOtherMember)
+{
+    HostProcess& alice = *m_alice;
+    ASSERT_EQ(alice.Ask("row 1002"), "ok");
+    ASSERT_EQ(alice.Ask("font 100 0000ff 1"), "ok");
+    const std::size_t sent = Requests().size();
+    ASSERT_EQ(alice.Ask("later 2000"), "ok");
+    ASSERT_EQ(alice.Type("粗体红字"), "ok");
+    ASSERT_TRUE(WaitRequests(sent + 1)) << m_server->Log();
+    const std::string body = Requests().back();
+    const std::string text = body.substr(16, body.find('\0', 16) - 16);
+    EXPECT_EQ(text.rfind("{宋体,200,255,", 0), 0u) << text;
+    EXPECT_NE(text.find(",1}粗体红字"), std::string::npos) << text;
+    ASSERT_TRUE(WaitDiv(bob(), 2, [](const Div& d) {
+        return Contains(d.html,
+                        "<font face=\"宋体\" style=\"font-size:15px\" color=\"#FF0000\"><b>粗体红字</b></font>");
+    })) << Dump(bob(), 2);
+}
+
+// Alice at level 1000, whose lines are cut to 15 characters: of 20 typed, 15 go, in her room font,
+// and bob sees those 15 in that font.
+class TwoMembersOneShortLevel : public TwoMembers {
+protected:
+    // Public chat allowed in the room: a level 1000 has no right over the room's ban.
+    std::vector<std::string> MoreOverrides() const override
+    {
+        return {"account alice/level=1000", "room 3001/flags=0"};
+    }
+};
+
+TEST_F(TwoMembersOneShortLevel, TwentyCharactersOfALevelThousandMemberArriveAsFifteen)
+{
+    HostProcess& alice = *m_alice;
+    const std::size_t sent = Requests().size();
+    ASSERT_EQ(alice.Ask("later 2000"), "ok");
+    ASSERT_EQ(alice.Type("一二三四五六七八九十abcdefghij"), "ok");
+    ASSERT_TRUE(WaitRequests(sent + 1)) << Dump(alice, 2);
+    const std::string body = Requests().back();
+    const std::string text = body.substr(16, body.find('\0', 16) - 16);
+    EXPECT_EQ(text.rfind("{宋体,200,", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.find('}') + 1), "一二三四五六七八九十abcde") << text;
+    const std::uint32_t number = static_cast<std::uint8_t>(body[1420]) | static_cast<std::uint8_t>(body[1421]) << 8 |
+                                 static_cast<std::uint8_t>(body[1422]) << 16 |
+                                 static_cast<std::uint32_t>(static_cast<std::uint8_t>(body[1423])) << 24;
+    EXPECT_EQ(HexOf(body), HexOf(ChatBody(1, kAlice, 0, text, number)));
+    ASSERT_TRUE(WaitDiv(bob(), 1, [](const Div& d) {
+        return Contains(
+            d.html, "<font face=\"宋体\" style=\"font-size:15px\" color=\"#000000\">一二三四五六七八九十abcde</font>");
+    })) << Dump(bob(), 1);
 }
 
 // Bob's automatic reply: he chooses "睡觉中……" in his reply menu (button 1034, item 2007); alice
