@@ -20,7 +20,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gen_chat_pictures import Picture  # noqa: E402
+from gen_chat_pictures import line_background  # noqa: E402
 from gen_respack import ACT_EMOTICONS  # noqa: E402
 
 FOLDER = os.path.join("skins", "ui", "ActEmotions")
@@ -34,15 +34,7 @@ def catalogue():
 
 
 def own_background():
-    top, bottom = (236, 246, 255), (196, 222, 250)
-    palette = [tuple(round(top[c] + (bottom[c] - top[c]) * i / 15) for c in range(3)) for i in range(16)]
-    palette.append((90, 140, 210))
-    p = Picture(550, 51, palette)
-    for y in range(51):
-        for x in range(550):
-            p.rows[y][x] = min(15, y * 16 // 51)
-    p.frame(16)
-    return p.data()
+    return line_background((236, 246, 255), (196, 222, 250), (90, 140, 210)).data()
 
 
 def write(path, data):

@@ -170,16 +170,22 @@ def mood_pictures():
 # ---------------------------------------------------------------------------------------------
 # Action-emoticon line: its background (550 by 51, as the line's table) and the default picture.
 
-def act_background():
-    top, bottom = (255, 246, 214), (255, 224, 160)
+def line_background(top, bottom, edge):
+    """An action line's background: 16 bands from the top colour down to the bottom one, framed in
+    the edge colour."""
     palette = [tuple(round(top[c] + (bottom[c] - top[c]) * i / 15) for c in range(3)) for i in range(16)]
-    palette.append((230, 170, 80))
+    palette.append(edge)
     p = Picture(550, 51, palette)
     for y in range(51):
         for x in range(550):
             p.rows[y][x] = min(15, y * 16 // 51)
     p.frame(16)
-    return gif(p.w, p.h, palette, [p.rows])
+    return p
+
+
+def act_background():
+    p = line_background((255, 246, 214), (255, 224, 160), (230, 170, 80))
+    return gif(p.w, p.h, p.palette, [p.rows])
 
 
 def act_default():

@@ -18,6 +18,7 @@
 //   menu <item id>             -> "ok": a click on the item of the menu that is open now
 //   row <user id>              -> "ok": a click on the user list's row that shows the id
 //   hasrow <user id>           -> "yes" or "no": whether a shown user list has that row
+//   seed <n>                   -> "ok": the process's random numbers start again from seed n
 //   font <tenths> <rgb hex> <bold> -> "ok": the font dialog of button 1024 answered with that size,
 //                                 colour (0xBBGGRR) and weight
 //   pick <class word> <x> <y> [stays]
@@ -50,6 +51,7 @@
 #include "chat/chat_input_text.h"
 #include "chat/chat_panes.h"
 #include "chat/chat_window.h"
+#include "platform/base/random.h"
 #include "platform/base/text.h"
 #include "platform/ui/choose_font.h"
 #include "platform/ui/controls/list_view.h"
@@ -413,6 +415,10 @@ void Host::Command(const std::string& line)
         if (!room) return Answer("error no room");
         CClientApplication::GetInstance()->InputMsg()->SendChatMessage(
             room->roomid, static_cast<std::uint16_t>(kind), receiver, plat::Utf8ToUtf16(Unhex(hex)), 0, number);
+        return Answer("ok");
+    }
+    if (verb == "seed") {
+        plat::SRand(static_cast<std::uint32_t>(std::stoul(arg)));
         return Answer("ok");
     }
     if (verb == "later") {

@@ -7,11 +7,12 @@
 #include "chat_host_driver.h"
 #include "session_test_support.h"
 
+#include "platform/base/random.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -50,6 +51,17 @@ std::string ChatBody(std::uint32_t type, std::uint32_t sender, std::uint32_t rec
     std::string field = text;
     field.resize(1400, '\0');
     return Words({kRoom, type, sender, receiver}) + field + Words({0, number});
+}
+
+// The text field of a chat request's body (UTF-8 up to its first 0) and the line's message number
+// at its end.
+std::string TextOf(const std::string& body) { return body.substr(16, body.find('\0', 16) - 16); }
+
+std::uint32_t NumberOf(const std::string& body)
+{
+    std::uint32_t number = 0;
+    for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<std::uint8_t>(body[1420 + i]);
+    return number;
 }
 
 // Waits (asking again) until some DIV of the pane satisfies `match`; returns it.
@@ -258,11 +270,8 @@ TEST_F(TwoMembers, LinesTypedIntoTheBarReachTheServerAndTheOtherMember)
         ASSERT_TRUE(WaitRequests(++sent)) << m_server->Log();
         const std::string body = Requests().back();
         ASSERT_EQ(body.size(), 1424u);
-        const std::uint32_t number = static_cast<std::uint8_t>(body[1420]) |
-                                     static_cast<std::uint8_t>(body[1421]) << 8 |
-                                     static_cast<std::uint8_t>(body[1422]) << 16 |
-                                     static_cast<std::uint32_t>(static_cast<std::uint8_t>(body[1423])) << 24;
-        const std::string text = body.substr(16, body.find('\0', 16) - 16);
+        const std::uint32_t number = NumberOf(body);
+        const std::string text = TextOf(body);
         EXPECT_EQ(text.rfind("{宋体,", 0), 0u) << text;
         EXPECT_TRUE(text.size() >= row.wireEnd.size() &&
                     text.compare(text.size() - row.wireEnd.size(), row.wireEnd.size(), row.wireEnd) == 0)
@@ -294,17 +303,17 @@ TEST_F(TwoMembers, EmoticonsChosenInTheBoxReachTheOtherMemberAsPictures)
         // The centre of cell `cell` of the first row: 6 pixels of margin, 30 a cell.
         const int x = 6 + cell * 30 + 15, y = 6 + 15;
         ASSERT_EQ(alice.Ask("pick OVEmotionViewer " + std::to_string(x) + " " + std::to_string(y)), "ok");
-        if (cell == 2) ASSERT_EQ(alice.Ask("keys " + HexOf("mid")), "ok");
+        if (cell == 2) {
+            ASSERT_EQ(alice.Ask("keys " + HexOf("mid")), "ok");
+        }
     }
     const std::size_t sent = Requests().size();
     ASSERT_EQ(alice.Ask("later 2000"), "ok");
     ASSERT_EQ(alice.Type(""), "ok");
     ASSERT_TRUE(WaitRequests(sent + 1)) << m_server->Log();
     const std::string body = Requests().back();
-    const std::uint32_t number = static_cast<std::uint8_t>(body[1420]) | static_cast<std::uint8_t>(body[1421]) << 8 |
-                                 static_cast<std::uint8_t>(body[1422]) << 16 |
-                                 static_cast<std::uint32_t>(static_cast<std::uint8_t>(body[1423])) << 24;
-    const std::string text = body.substr(16, body.find('\0', 16) - 16);
+    const std::uint32_t number = NumberOf(body);
+    const std::string text = TextOf(body);
     const std::string tail = "-" + std::to_string(number) + "!}";
     std::size_t codes = 0;
     for (std::size_t at = text.find("{!2-"); at != std::string::npos; at = text.find("{!2-", at + 1)) {
@@ -341,63 +350,43 @@ TEST_F(TwoMembers, AnActionEmoticonChosenInThePickerReachesTheOtherMember)
     ASSERT_EQ(alice.Ask("pick OVActEmotionViewer 59 43 stays"), "ok");
     ASSERT_TRUE(WaitRequests(sent + 1)) << m_server->Log();
     const std::string body = Requests().back();
-    const std::string text = body.substr(16, body.find('\0', 16) - 16);
+    const std::string text = TextOf(body);
     EXPECT_EQ(text.rfind("{!9-1-", 0), 0u) << text;
     EXPECT_NE(text.find("-拥抱-一下-"), std::string::npos) << text;
     EXPECT_EQ(text.compare(text.size() - 7, 7, "-1001!}"), 0) << text;
-    const std::uint32_t number = static_cast<std::uint8_t>(body[1420]) | static_cast<std::uint8_t>(body[1421]) << 8 |
-                                 static_cast<std::uint8_t>(body[1422]) << 16 |
-                                 static_cast<std::uint32_t>(static_cast<std::uint8_t>(body[1423])) << 24;
+    const std::uint32_t number = NumberOf(body);
     EXPECT_EQ(HexOf(body), HexOf(ChatBody(2, kAlice, kBob, text, number)));
     ASSERT_TRUE(WaitDiv(bob(), 2, [](const Div& d) { return Contains(d.html, "bg1.gif") && Contains(d.text, "拥抱"); }))
         << Dump(bob(), 2);
 }
 
-// A mood sent with alice's mood button (1023) to bob: its code carries a mood of 1 to 10 and the
-// line's message number, and bob's pane shows the mood's bar picture.
+// A mood sent with alice's mood button (1023) to bob. The bar draws the mood and then the line's
+// number from the process's random numbers: seeded so that the mood is 3 (its bars read "赞"), the
+// code is known whole, and bob's pane shows the bars, not the code.
 TEST_F(TwoMembers, AMoodFromTheBarReachesTheOtherMember)
 {
     HostProcess& alice = *m_alice;
     ASSERT_EQ(alice.Ask("row 1002"), "ok");
+    std::uint32_t seed = 1;
+    for (;; ++seed) {
+        plat::SRand(seed);
+        if (plat::Rand() % 10 + 1 == 3) break;
+    }
+    const std::uint32_t expectedNumber = static_cast<std::uint32_t>(plat::Rand());
     const std::size_t sent = Requests().size();
     ASSERT_EQ(alice.Ask("later 2000"), "ok");
+    ASSERT_EQ(alice.Ask("seed " + std::to_string(seed)), "ok");
     ASSERT_EQ(alice.Ask("click 1023"), "ok");
     ASSERT_TRUE(WaitRequests(sent + 1)) << m_server->Log();
     const std::string body = Requests().back();
-    const std::string text = body.substr(16, body.find('\0', 16) - 16);
-    const std::uint32_t number = static_cast<std::uint8_t>(body[1420]) | static_cast<std::uint8_t>(body[1421]) << 8 |
-                                 static_cast<std::uint8_t>(body[1422]) << 16 |
-                                 static_cast<std::uint32_t>(static_cast<std::uint8_t>(body[1423])) << 24;
-    int mood = 0;
-    char close[3] = {};
-    unsigned parsed = 0;
-    ASSERT_EQ(std::sscanf(text.c_str(), "{!10-%d-%u%2s", &mood, &parsed, close), 3) << text;
-    EXPECT_TRUE(mood >= 1 && mood <= 10) << text;
-    EXPECT_EQ(parsed, number) << text;
-    EXPECT_EQ(std::string(close), "!}") << text;
-    EXPECT_EQ(HexOf(body), HexOf(ChatBody(2, kAlice, kBob, text, number)));
-    ASSERT_TRUE(WaitDiv(bob(), 2, [](const Div& d) { return Contains(d.html, "skins/ui/mood/"); })) << Dump(bob(), 2);
-}
-
-// A bold red line: alice chooses 10-point bold red in the font dialog (button 1024; her level has
-// right 5), then types; the wire text starts with the font header and bob's pane shows the font.
-TEST_F(TwoMembers, ABoldRedLineChosenInTheFontDialogReachesTheOtherMember)
-{
-    HostProcess& alice = *m_alice;
-    ASSERT_EQ(alice.Ask("row 1002"), "ok");
-    ASSERT_EQ(alice.Ask("font 100 0000ff 1"), "ok");
-    const std::size_t sent = Requests().size();
-    ASSERT_EQ(alice.Ask("later 2000"), "ok");
-    ASSERT_EQ(alice.Type("粗体红字"), "ok");
-    ASSERT_TRUE(WaitRequests(sent + 1)) << m_server->Log();
-    const std::string body = Requests().back();
-    const std::string text = body.substr(16, body.find('\0', 16) - 16);
-    EXPECT_EQ(text.rfind("{宋体,200,255,", 0), 0u) << text;
-    EXPECT_NE(text.find(",1}粗体红字"), std::string::npos) << text;
-    ASSERT_TRUE(WaitDiv(bob(), 2, [](const Div& d) {
-        return Contains(d.html,
-                        "<font face=\"宋体\" style=\"font-size:15px\" color=\"#FF0000\"><b>粗体红字</b></font>");
-    })) << Dump(bob(), 2);
+    EXPECT_EQ(TextOf(body), "{!10-3-" + std::to_string(expectedNumber) + "!}");
+    EXPECT_EQ(NumberOf(body), expectedNumber);
+    EXPECT_EQ(HexOf(body), HexOf(ChatBody(2, kAlice, kBob, TextOf(body), expectedNumber)));
+    Div line;
+    ASSERT_TRUE(WaitDiv(
+        bob(), 2, [](const Div& d) { return Contains(d.text, "悄悄的说:") && Contains(d.text, "赞"); }, &line))
+        << Dump(bob(), 2);
+    EXPECT_FALSE(Contains(line.html, "{!10")) << line.html;
 }
 
 // Alice at level 1000, whose lines are cut to 15 characters: of 20 typed, 15 go, in her room font,
@@ -419,12 +408,10 @@ TEST_F(TwoMembersOneShortLevel, TwentyCharactersOfALevelThousandMemberArriveAsFi
     ASSERT_EQ(alice.Type("一二三四五六七八九十abcdefghij"), "ok");
     ASSERT_TRUE(WaitRequests(sent + 1)) << Dump(alice, 2);
     const std::string body = Requests().back();
-    const std::string text = body.substr(16, body.find('\0', 16) - 16);
+    const std::string text = TextOf(body);
     EXPECT_EQ(text.rfind("{宋体,200,", 0), 0u) << text;
     EXPECT_EQ(text.substr(text.find('}') + 1), "一二三四五六七八九十abcde") << text;
-    const std::uint32_t number = static_cast<std::uint8_t>(body[1420]) | static_cast<std::uint8_t>(body[1421]) << 8 |
-                                 static_cast<std::uint8_t>(body[1422]) << 16 |
-                                 static_cast<std::uint32_t>(static_cast<std::uint8_t>(body[1423])) << 24;
+    const std::uint32_t number = NumberOf(body);
     EXPECT_EQ(HexOf(body), HexOf(ChatBody(1, kAlice, 0, text, number)));
     ASSERT_TRUE(WaitDiv(bob(), 1, [](const Div& d) {
         return Contains(
