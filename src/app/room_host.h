@@ -35,6 +35,10 @@ public:
     // WM_UI_RIGHTS_7477), asked with a 32-bit answer preset to 0 and `value`; the answer, 0
     // meaning refused. 0 for a number that is no such question.
     virtual DWORD AskFrame(UINT question, LPARAM value) = 0;
+    // A gift (`receiverId` 0 or above) or a treat for the room (negative `receiverId`): the
+    // frame checks receiver, price, balance and the treat throttle, then sends the request or
+    // shows why not. `value` travels with the request; `kind` 4 sends without pricing.
+    virtual void SendGift(int receiverId, int giftId, int count, int value, int kind) = 0;
 
 protected:
     ~IRoomHost() = default;

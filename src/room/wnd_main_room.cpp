@@ -4,6 +4,7 @@
 #include "app/config_values.h"
 #include "app/crash_report.h"
 #include "chat/chat_lines.h"
+#include "chat/chat_markup.h"
 #include "chat/chat_output_view.h"
 #include "chat/chat_window.h"
 #include "chat/wnd_user_list.h"
@@ -11,6 +12,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/text.h"
+#include "foundation/util/net_utils.h"
 #include "platform/respack/resource_mrg.h"
 #include "platform/sys/process.h"
 #include "room/room_effects.h"
@@ -373,6 +375,30 @@ void CWndMainRoom::QueueItemAnnouncement(const UserEventRecord& record)
     entry.steps = static_cast<std::int32_t>(record.words[4]);
     plat::CritLock lock(m_itemLock);
     m_itemQueue.push_back(entry);
+}
+
+namespace {
+
+void ReplaceAll(std::u16string& text, std::u16string_view what, const std::u16string& with)
+{
+    for (std::size_t at = text.find(what); at != std::u16string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+void CWndMainRoom::AddBroadcastMessage(std::uint32_t, const std::u16string& text)
+{
+    std::u16string line = text;
+    ReplaceEmoticonCodesWithImages(line);
+    line = plat::TrimWide(line);
+    if (line.empty()) return;
+    if (HWND frame = ::GetParent(GetSafeHwnd())) ::FlashWindow(frame, TRUE);
+    const std::u16string folder = GetModuleDirectory();
+    ReplaceAll(line, u"<{image_horn}>", u"<img src=\"" + folder + u"\\skins\\ui\\horn.gif\"></img>");
+    ReplaceAll(line, u"<{image_gift}>", u"<img src=\"" + folder + u"\\skins\\ui\\box.gif\"></img>");
+    line = u"<span style=\"FONT-SIZE:12px\">" + line + u"</span>";
+    if (m_broadcastView && m_broadcastView->GetSafeHwnd()) m_broadcastView->AppendLine(line);
 }
 
 void CWndMainRoom::StepItemQueue()

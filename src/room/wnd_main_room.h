@@ -11,6 +11,7 @@
 
 #include "app/frame_host.h"
 #include "app/room_host.h"
+#include "chat/chat_template.h"
 #include "foundation/socket/refptr.h"
 #include "platform/base/sync.h"
 #include "room/wnd_room_control.h"
@@ -30,14 +31,6 @@ class CWndChatWindow;
 class CWndUserList;
 class CSkinWnd;
 class CRoomEffects;
-
-// The user-event record the main frame hands over for an item announcement: the third word is
-// the user id, the fourth the item id, the fifth the item count, the seventh the amount added at
-// the first step.
-struct UserEventRecord {
-    std::uint32_t words[7];
-};
-static_assert(sizeof(UserEventRecord) == 28);
 
 class CWndMainRoom : public SkinKit::CSkinBaseWnd {
 public:
@@ -150,6 +143,11 @@ public:
     std::int32_t TargetUserId() const { return m_targetUserId; }
     const std::u16string& TargetNickname() const { return m_targetNickname; }
     void SendDailyBoxRequest();
+    // A line of the broadcast area: the emoticon codes become pictures, the horn and gift markers
+    // ("<{image_horn}>", "<{image_gift}>") the skin's pictures, in the area's 12px type; the frame
+    // flashes once. An empty (or blank) text adds nothing. `flag` is what the caller passes
+    // beside the text (a receiver id for some chat lines); every line shows alike.
+    void AddBroadcastMessage(std::uint32_t flag, const std::u16string& text);
 
     // The dialogs the buttons run.
     CWndSetMyInfo& SetMyInfoDialog() { return m_setMyInfo; }

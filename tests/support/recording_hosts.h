@@ -61,6 +61,10 @@ public:
         if (m_window) SendMessageW(m_window, question, reinterpret_cast<WPARAM>(&answer), value);
         return answer;
     }
+    void SendGift(int receiverId, int giftId, int count, int value, int kind) override
+    {
+        gifts.push_back(Gift{receiverId, giftId, count, value, kind});
+    }
 
     struct Entry {
         DWORD roomId, ownerId, address;
@@ -72,9 +76,13 @@ public:
         WPARAM wParam;
         LPARAM lParam;
     };
+    struct Gift {
+        int receiverId, giftId, count, value, kind;
+    };
 
     // What the windows asked, in order.
     std::vector<POINT> drags;
+    std::vector<Gift> gifts;
     int maximizeToggles = 0;
     int minimizes = 0;
     int flashes = 0;

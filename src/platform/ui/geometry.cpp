@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 using plat::ui::detail::Input;
 using plat::ui::detail::Window;
@@ -436,10 +437,26 @@ BOOL BringWindowToTop(HWND hwnd)
     return TRUE;
 }
 
+namespace {
+// FlashWindow calls per top-level window (UI thread only).
+std::map<HWND, int>& FlashCounts()
+{
+    static std::map<HWND, int> counts;
+    return counts;
+}
+}  // namespace
+
+int plat::ui::FlashCount(HWND topLevel)
+{
+    const auto it = FlashCounts().find(topLevel);
+    return it == FlashCounts().end() ? 0 : it->second;
+}
+
 BOOL FlashWindow(HWND hwnd, BOOL)
 {
     Window* w = W(hwnd);
     if (!w || !w->widget) return FALSE;
+    ++FlashCounts()[GetAncestorTopLevel(hwnd)];
     QApplication::alert(w->widget->window());
     return Input().active == GetAncestorTopLevel(hwnd);
 }

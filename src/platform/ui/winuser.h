@@ -444,7 +444,13 @@ BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
+// Asks the desktop to draw attention to the window's top-level window.
 BOOL FlashWindow(HWND hwnd, BOOL invert);
+namespace plat::ui {
+// How often FlashWindow has asked for attention to `topLevel` (any window under it counts for
+// it) since the program started; tests read it, as the desktop's own alert leaves no trace.
+int FlashCount(HWND topLevel);
+}  // namespace plat::ui
 HWND GetDesktopWindow();
 HWND WindowFromPoint(POINT pt);
 

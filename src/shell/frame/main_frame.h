@@ -100,6 +100,8 @@ private:
     void BalanceChanged(int amount) override;
     LRESULT UserCommand(UINT message, WPARAM wParam, LPARAM lParam) override;
     DWORD AskFrame(UINT question, LPARAM value) override;
+    // A gift or a treat (frame_gift_sending.cpp).
+    void SendGift(int receiverId, int giftId, int count, int value, int kind) override;
 
     // ---- the frame itself (main_frame.cpp) ----
     static const MsgMapEntry* FrameMessageEntries();
@@ -183,9 +185,18 @@ private:
     void AnswerChatRight(WPARAM wParam, int right);
     LRESULT OnToggleBlockUser(WPARAM wParam, LPARAM lParam);
 
+    // ---- gift sending (frame_gift_sending.cpp) ----
+    // A gift's unit price from the resource manager; -1 when the lookup fails.
+    static int GetGiftPrice(int giftId);
+
+    // ---- the golden-egg countdown (egg_timer.cpp) and its handlers (frame_gifts.cpp) ----
+
     // ---- gifts, money, effects, votes and games (frame_gifts.cpp) ----
     static const MsgMapEntry* GiftMessageEntries();
     LRESULT OnBalanceChanged(WPARAM wParam, LPARAM lParam);
+
+    // ---- gifts: effects, votes and games (frame_gifts.cpp, second half) ----
+
 
     // ---- user events, notices and commands (frame_user_events.cpp) ----
     static const MsgMapEntry* UserEventMessageEntries();
