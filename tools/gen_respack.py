@@ -212,6 +212,26 @@ CHAT_TEMPLATES = [
     (301, 3, "{<!3!>}({<!7!>}) 在 {<!1!>}({<!2!>}) 送给 {<!4!>}({<!8!>}) {<!9!>} 座城堡 ({<!10!>})"),
 ]
 
+
+def gift_event_templates(gifts):
+    """The user-event lines of each gift id: kind 1 heads the room's item announcement ("...，共 N
+    name"), kind 11 is the event line itself. Props (kind 4) are used on someone, the cheque (kind
+    5) carries its amount, everything else is given."""
+    rows = []
+    for gid, kind, _price, unit, name, _minimum in gifts:
+        if kind == 4:
+            head = "{<!5!>} 对 {<!6!>} 使用了 {<!9!>} %s%s" % (unit, name)
+        elif kind == 5:
+            head = "{<!5!>} 送给 {<!6!>} 一%s {<!9!>} 金币的%s ({<!10!>})" % (unit, name)
+        else:
+            head = "{<!5!>} 送给 {<!6!>} {<!9!>} %s%s" % (unit, name)
+        rows.append((gid, 1, head))
+        rows.append((gid, 11, "<font color=#9933CC>%s</font>" % head))
+    return rows
+
+
+CHAT_TEMPLATES += gift_event_templates(GIFTS)
+
 # Entry lines by level ("0": the built-in line). Token 1 holds the level picture's tag.
 ENTER_TEMPLATES = [
     (1, "0"),
@@ -230,8 +250,8 @@ ROOM_LINE_TEMPLATES = [
     (1, "<font color=red>{<!1!>} 攻下了 {<!2!>}！{<!3!>} {<!4!>} {<!5!>}</font>"),
 ]
 
-# Texts by id: the item names of the item announcements (the props' ids).
-TEXTS = [(401, "喇叭"), (402, "烟花"), (403, "臭鸡蛋"), (1, "道具")]
+# Texts by id: the item names of the item announcements, one for every gift id (its name).
+TEXTS = [(1, "道具")] + [(g[0], g[4]) for g in GIFTS]
 
 ROOM_NOTICE = "欢迎来到视频社区，请文明聊天。"
 

@@ -1,6 +1,7 @@
 #include "chat/room_chat_text.h"
 
 #include "chat/chat_markup.h"
+#include "foundation/util/text_utils.h"
 #include "platform/base/text.h"
 
 #include <array>
@@ -209,6 +210,63 @@ std::u16string FormatOwnerLine(std::u16string_view text, std::int32_t* ownerId, 
            u"')>" + Escaped(name) + u"</a>  <font color=black>发布</font>";
 }
 
+std::u16string FormatHornLine(std::u16string_view text, std::int32_t* userId, std::u16string* userName,
+                              std::uint32_t* colour)
+{
+    const std::size_t first = text.find(u'}');
+    if (first == npos) return Escaped(text);
+    const std::u16string message = Escaped(text.substr(first + 1));
+    const std::size_t open = text.find(u'{');
+    if (open == npos) return message;
+    const std::size_t idEnd = text.find(u',', open + 1);
+    if (idEnd == npos) return message;
+    const std::size_t nameEnd = text.find(u',', idEnd + 1);
+    if (nameEnd == npos) return message;
+    const std::size_t close = text.find(u'}', nameEnd + 1);
+    if (close == npos) return message;
+    const std::int32_t id = Number(Between(text, open, idEnd));
+    const std::u16string name(Between(text, idEnd, nameEnd));
+    const auto rgb = static_cast<std::uint32_t>(Number(Between(text, nameEnd, close)));
+    if (userId) *userId = id;
+    if (userName) *userName = name;
+    if (colour) *colour = rgb;
+    std::u16string line = u"<{image_horn}><font color=#FF0099>" + Escaped(name) + u"(" + Num(id) +
+                          u"): </font><font color=" + ColorToHtmlString(rgb) + u">";
+    return line + message + u"</font>";
+}
+
+std::u16string FormatBigPresent(const BigPresent& p, std::int64_t now, const ChatTemplateLookup& templates)
+{
+    const std::u16string sender = Escaped(p.senderName), receiver = Escaped(p.receiverName), room = Escaped(p.roomName);
+    TokenMap tokens;
+    tokens[u"{<!1!>}"] = room;
+    tokens[u"{<!2!>}"] = Num(static_cast<std::int32_t>(p.roomId));
+    tokens[u"{<!3!>}"] = sender;
+    tokens[u"{<!4!>}"] = receiver;
+    tokens[u"{<!7!>}"] = Num(static_cast<std::int32_t>(p.senderId));
+    tokens[u"{<!8!>}"] = Num(static_cast<std::int32_t>(p.receiverId));
+    tokens[u"{<!9!>}"] = Num(static_cast<std::int32_t>(p.presentCount));
+    tokens[u"{<!10!>}"] = FormatNumberTrimmed(p.presentCount / 10000.0) + u"万";
+    std::u16string filled;
+    if (!templates || !templates(filled, static_cast<int>(p.presentId), tokens, 3)) return {};
+    return u"<{image_horn}><font color=LightSkyBlue ><b> 系统提示:</b></font><bigpresent sid=" +
+           Num(static_cast<std::int32_t>(p.senderId)) + u";sname=" + sender + u";rid=" +
+           Num(static_cast<std::int32_t>(p.receiverId)) + u";rname=" + receiver + u";pid=" +
+           Num(static_cast<std::int32_t>(p.presentId)) + u";pnum=" + Num(static_cast<std::int32_t>(p.presentCount)) +
+           u";roomid=" + Num(static_cast<std::int32_t>(p.roomId)) + u";roomname=" + room + u";time=" +
+           Num(static_cast<std::int32_t>(now)) + u";/>" + filled;
+}
+
+std::u16string FormatTreasureBoxes(std::uint32_t flags, std::uint32_t winnerId, std::u16string_view winnerName)
+{
+    const char16_t* box = (flags & 0x200) ? u"金" : (flags & 0x100) ? u"银" : nullptr;
+    if (!box) return {};
+    const std::int32_t count = static_cast<std::int32_t>(flags) >> 12;
+    return u"<{image_gift}><font color=#7EB9F3><b>系统提示: </b></font><font color=#FF0000>恭喜 " +
+           Escaped(winnerName) + u"(" + Num(static_cast<std::int32_t>(winnerId)) + u") 获得" + Num(count) + u"只" +
+           box + u"宝箱！</font>";
+}
+
 std::u16string CutMessage(std::u16string_view text, std::size_t limit)
 {
     if (text.size() <= limit) return std::u16string(text);
@@ -228,46 +286,80 @@ std::u16string CutMessage(std::u16string_view text, std::size_t limit)
     return std::u16string(text.substr(0, cut));
 }
 
-std::u16string RenderChatText(std::uint32_t kind, std::int32_t senderLevel, std::u16string_view text,
-                              const Blocks& blocks, const LevelRight& hasRight, const WordMask& mask)
+std::u16string RenderRoomChat(const ChatRecordFields& record, const RenderContext& context)
 {
-    if (kind < 1 || kind > 3) return {};
-    auto granted = [&](int right) { return hasRight && hasRight(senderLevel, right); };
-    std::u16string plain = DecodeSenderEntities(text);
-    if (mask) mask(plain);
+    const std::uint32_t kind = record.kind;
+    if (kind < kKindPublic || kind > kKindTreasureBoxes) return {};
+    const bool chatLine = kind == kKindPublic || kind == kKindPrivate;
+    auto granted = [&](int right) { return context.hasRight && context.hasRight(record.senderLevel, right); };
+    // The text as typed: the sender's entities decoded once, the banned words starred; it is
+    // escaped again wherever it enters the line.
+    std::u16string plain = DecodeSenderEntities(record.text);
+    if (context.mask) context.mask(plain);
     if (HasFontHeader(plain) && !granted(kRightFontLine)) return {};
     const std::u16string escaped = Escaped(plain);
     const bool mood = IsMoodBarCode(escaped);
 
     std::u16string line;
-    if (kind == 3) {
-        line = FormatOwnerLine(plain, nullptr, nullptr);
-    } else if (mood) {
-        if (blocks.moodBars) return {};
-        line = escaped;
-    } else {
-        // The short levels' cut falls on the message as typed, after its header, as the sender
-        // cuts it: never through an entity, a tag of the font line or a code.
-        const std::size_t limit =
-            senderLevel == kShortLevel ? kShortLimit : (senderLevel == kLongerLevel ? kLongerLimit : 0);
-        if (limit != 0) {
-            std::size_t start = IsPictureCode(plain) ? npos : FontMessageStart(plain);
-            if (start == npos) start = 0;
-            plain = plain.substr(0, start) + CutMessage(std::u16string_view(plain).substr(start), limit);
+    switch (kind) {
+    case kKindPublic:
+    case kKindPrivate:
+        if (mood) {
+            if (context.blocks.moodBars) return {};
+            line = escaped;
+            break;
+        }
+        {
+            // The short levels' cut falls on the message as typed, after its header, as the
+            // sender cuts it: never through an entity, a tag of the font line or a code.
+            const std::size_t limit = record.senderLevel == kShortLevel
+                                          ? kShortLimit
+                                          : (record.senderLevel == kLongerLevel ? kLongerLimit : 0);
+            if (limit != 0) {
+                std::size_t start = IsPictureCode(plain) ? npos : FontMessageStart(plain);
+                if (start == npos) start = 0;
+                plain = plain.substr(0, start) + CutMessage(std::u16string_view(plain).substr(start), limit);
+            }
         }
         line = FormatFontLine(plain);
+        break;
+    case kKindOwnerPost: line = FormatOwnerLine(plain, nullptr, nullptr); break;
+    case kKindHorn: line = FormatHornLine(plain, nullptr, nullptr, nullptr); break;
+    case kKindBroadcast: line = escaped; break;
+    case kKindBigPresent: line = FormatBigPresent(record.present, context.now, context.templates); break;
+    case kKindTreasureBoxes:
+        line = FormatTreasureBoxes(record.boxFlags, record.present.senderId, record.present.senderName);
+        break;
+    default: return {};
     }
 
     const int codes = CountEmoticonCodes(line);
     if (codes > 0 && !mood) {
-        if (kind != 3 && !granted(kRightEmoticons)) return {};
+        if (chatLine && !granted(kRightEmoticons)) return {};
         if (codes > kMaxEmoticonCodes) return {};
     }
     if (line.empty()) return {};
-    if (kind == 2 && blocks.privateChat) return {};
-    if (kind == 1 && blocks.publicChat) return {};
-    if (blocks.ownerPosts && line.find(u"//owner:") != std::u16string::npos) return {};
+    const Blocks& blocks = context.blocks;
+    if (kind == kKindPrivate && blocks.privateChat) return {};
+    if (kind == kKindPublic && blocks.publicChat) return {};
+    if ((kind == kKindHorn || kind == kKindBroadcast) && blocks.broadcasts) return {};
+    if (kind <= kKindOwnerPost && blocks.ownerPosts && line.find(u"//owner:") != std::u16string::npos) return {};
     return line;
+}
+
+std::u16string RenderChatText(std::uint32_t kind, std::int32_t senderLevel, std::u16string_view text,
+                              const Blocks& blocks, const LevelRight& hasRight, const WordMask& mask)
+{
+    if (kind < kKindPublic || kind > kKindOwnerPost) return {};
+    ChatRecordFields record;
+    record.kind = kind;
+    record.senderLevel = senderLevel;
+    record.text = text;
+    RenderContext context;
+    context.blocks = blocks;
+    context.hasRight = hasRight;
+    context.mask = mask;
+    return RenderRoomChat(record, context);
 }
 
 }  // namespace roomchat

@@ -1,8 +1,9 @@
-// The main frame's rendering of a received room chat text (public and private lines, owner
-// posts) into the HTML line it hands the chat window, without windows: the tests of the codes a
-// text may carry, the font line, the owner line, the checks by the sender's rights and the
+// The main frame's rendering of a received room chat record (public and private lines, owner
+// posts, horn and plain broadcasts, big presents, treasure boxes) into the HTML line it hands the
+// chat window or the broadcast area, without windows: the tests of the codes a text may carry,
+// the font, owner, horn, present and box lines, the checks by the sender's rights and the
 // member's blocking preferences. The frame (shell/frame/frame_room_chat.cpp) calls
-// RenderChatText for each record; tests and the fuzz target call these directly.
+// RenderRoomChat for each record; tests and the fuzz targets call these directly.
 //
 // A text arrives as its sender wrote it: an optional font header "{face,height,colour,mask,
 // effects}" (decimal numbers) and the message, which an honest sender's input bar escaped
@@ -13,6 +14,8 @@
 //
 // Which thread calls: any (no state; the rights query is the caller's).
 #pragma once
+
+#include "platform/respack/resource_mrg.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +58,36 @@ std::u16string FormatFontLine(std::u16string_view text);
 // whole text, without "{", a "," after it or a "}" after that the message alone (escaped).
 std::u16string FormatOwnerLine(std::u16string_view text, std::int32_t* ownerId, std::u16string* ownerName);
 
+// The horn line "{id,name,colour}message": the horn picture marker, the sender in pink with the
+// id, the message in the colour (a COLORREF, decimal); id, name and colour are given back when
+// the pointers are not null. Without "}" the whole text, without any later mark the message alone
+// (escaped).
+std::u16string FormatHornLine(std::u16string_view text, std::int32_t* userId, std::u16string* userName,
+                              std::uint32_t* colour);
+
+// The chat template of an id and kind with the map's tokens replaced; false when the resource
+// manager has none (or there is no manager).
+using ChatTemplateLookup = std::function<bool(std::u16string& out, int id, const TokenMap& tokens, int kind)>;
+
+// The big present line: the system-hint head, the present's data element and the present's
+// template (id = the present id, kind 3) filled with its tokens; empty when the template is
+// missing. Names enter the line escaped. `now`: seconds since 1970.
+struct BigPresent {
+    std::uint32_t senderId = 0;
+    std::u16string senderName;
+    std::uint32_t receiverId = 0;
+    std::u16string receiverName;
+    std::uint32_t presentId = 0;
+    std::uint32_t presentCount = 0;
+    std::uint32_t roomId = 0;
+    std::u16string roomName;
+};
+std::u16string FormatBigPresent(const BigPresent& present, std::int64_t now, const ChatTemplateLookup& templates);
+
+// The treasure-box line: bit 8 silver, bit 9 gold (gold wins), the number of boxes from bit 12 up;
+// empty with neither bit. The winner's name enters the line escaped.
+std::u16string FormatTreasureBoxes(std::uint32_t flags, std::uint32_t winnerId, std::u16string_view winnerName);
+
 // The first `limit` characters of a message as the sender's input bar cuts a long line: never
 // inside a surrogate pair, never inside a code "{!" ... "!}" (the cut goes before the code; a
 // message that begins with a code keeps that code whole).
@@ -68,6 +101,7 @@ struct Blocks {
     bool privateChat = false;
     bool ownerPosts = false;
     bool moodBars = false;
+    bool broadcasts = false;  // horn and plain broadcasts
 };
 
 // Whether a level has a right (the resource manager's query; false without one).
@@ -85,6 +119,41 @@ constexpr std::size_t kShortLimit = 15;
 constexpr std::size_t kLongerLimit = 25;
 // Lines with more emoticon codes are dropped.
 constexpr int kMaxEmoticonCodes = 5;
+
+// Record kinds.
+constexpr std::uint32_t kKindPublic = 1;
+constexpr std::uint32_t kKindPrivate = 2;
+constexpr std::uint32_t kKindOwnerPost = 3;
+constexpr std::uint32_t kKindHorn = 4;
+constexpr std::uint32_t kKindBroadcast = 5;
+constexpr std::uint32_t kKindBigPresent = 6;
+constexpr std::uint32_t kKindTreasureBoxes = 7;
+
+// What the rendering reads of a chat record.
+struct ChatRecordFields {
+    std::uint32_t kind = 0;
+    std::int32_t senderLevel = 0;
+    std::u16string_view text;
+    // Kinds 6 and 7: the giver or winner, the receiver, the present and its room; the box flags.
+    BigPresent present;
+    std::uint32_t boxFlags = 0;
+};
+
+// What the rendering asks of its caller.
+struct RenderContext {
+    Blocks blocks;
+    LevelRight hasRight;
+    WordMask mask;  // may be empty (no banned words)
+    ChatTemplateLookup templates;
+    std::int64_t now = 0;
+};
+
+// The HTML line of a received record as the chat window (kinds 1-3) or the broadcast area (4-7)
+// is to show it; empty when the line is dropped: an unknown kind, a font header without right 5,
+// emoticon codes without right 7 (kinds 1 and 2) or more than five, a blocked kind or mood bar,
+// a missing present template, or nothing left. Kinds 1 and 2 of the short levels keep 15 or 25
+// characters of their message.
+std::u16string RenderRoomChat(const ChatRecordFields& record, const RenderContext& context);
 
 // The HTML line of a received text of kind 1 (public), 2 (private) or 3 (owner post) as the chat
 // window is to show it; empty when the line is dropped: another kind, a font header without right

@@ -403,20 +403,55 @@ void CWndMainRoom::AddBroadcastMessage(std::uint32_t, const std::u16string& text
 
 void CWndMainRoom::StepItemQueue()
 {
-    if (!m_ownUser) return;
+    ChatTemplate* formatter = GetChatTemplateFormatter();
+    if (!m_ownUser || !formatter) return;
     if (g_blockGifts) {
         plat::CritLock lock(m_itemLock);
         m_itemQueue.clear();
         return;
     }
+    IResourceMrg* res = g_pResourceMrg.load();
+    const ChatTemplateRoom context{m_roomObject, m_roomObject ? m_roomObject->name : std::u16string(), m_ownUser};
+    plat::CritLock lock(m_itemLock);
     for (auto it = m_itemQueue.begin(); it != m_itemQueue.end();) {
         if (++it->stepsDone > it->steps) {
             it = m_itemQueue.erase(it);
             continue;
         }
-        // The line's text comes from the user-event template, which the frame's room logic
-        // provides; without it every entry waits for the next tick.
-        ++it;
+        // The receiver counts the item; the line waits while he is not (yet) in the room or the
+        // event has no line.
+        const UserEventRecord& record = it->record;
+        CRefPtr<CUserObject> user =
+            m_roomObject ? m_roomObject->GetUser(static_cast<std::int32_t>(record.words[2])) : CRefPtr<CUserObject>();
+        std::u16string text;
+        formatter->FormatUserEvent(text, &record, 1, &context);
+        if (text.empty() || !user) {
+            ++it;
+            continue;
+        }
+        const auto item = static_cast<std::int32_t>(record.words[3]);
+        std::int32_t count = user->GetItemCount(item);
+        int kind = 0;
+        if (!m_roomObject || !res || !res->GetGiftKind(kind, item)) return;
+        const bool stays = kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 6;
+        if (!stays && kind != 5) {
+            ++it;
+            continue;
+        }
+        if (stays && count == 0) {
+            const auto firstStep = static_cast<std::int32_t>(record.words[6]);
+            user->AddItemCount(item, firstStep);
+            count = firstStep;
+        }
+        ++count;
+        user->AddItemCount(item, 1);
+        if (m_chatWindow) {
+            const std::u16string line = u"<font face=Verdana color=green> " + text +
+                                        u"，共 <font face=Verdana color=#FF0066><b>" + Decimal(count) +
+                                        u"</b></font> " + GetResMrgString(item) + u" </font>";
+            m_chatWindow->AppendChatLine(line, GetSafeHwnd(), 2, 1);
+        }
+        it = stays ? std::next(it) : m_itemQueue.erase(it);
     }
 }
 

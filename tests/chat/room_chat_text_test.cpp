@@ -1,7 +1,8 @@
-// The frame's rendering of received room chat texts, without windows: the codes a text may carry,
-// the font and owner lines as exact strings, the short levels' cut, and the whole rendering with
-// rights and blocks given as tables (the same rows through the real frame and the real panes are
-// in tests/shell/room_chat_test.cpp).
+// The frame's rendering of received room chat records, without windows: the codes a text may
+// carry, the font, owner, horn, present and box lines as exact strings, the short levels' cut, and
+// the whole rendering of every kind with rights, blocks and templates given as tables (the same
+// rows through the real frame and the real panes are in tests/shell/room_chat_test.cpp and
+// tests/shell/room_broadcast_test.cpp).
 #include "chat/room_chat_text.h"
 
 #include "platform/base/text.h"
@@ -163,6 +164,162 @@ TEST(RoomChatText, RecordsRenderOrDropByRightsCodesBlocksAndLevel)
             text.replace(at, 5, u"*****");
     };
     EXPECT_EQ(U8(roomchat::RenderChatText(1, 2, u"x&lt;bad&gt;y", none, rights, mask)), "x*****y");
+}
+
+// The present templates as a pack would answer them: "{<!n!>}" replaced by the map's values.
+bool FillTemplate(std::u16string& out, int id, const TokenMap& tokens, int kind)
+{
+    if (kind != 3 || id != 201) return false;
+    out = u"{<!3!>}({<!7!>}) 在 {<!1!>}({<!2!>}) 送给 {<!4!>}({<!8!>}) {<!9!>} 辆跑车 {<!10!>}";
+    for (const auto& [token, value] : tokens)
+        for (std::size_t at = out.find(token); at != std::u16string::npos; at = out.find(token, at + value.size()))
+            out.replace(at, token.size(), value);
+    return true;
+}
+
+TEST(RoomChatText, HornPresentAndBoxLinesAreExact)
+{
+    std::int32_t id = 0;
+    std::u16string name;
+    std::uint32_t colour = 0;
+    EXPECT_EQ(U8(roomchat::FormatHornLine(u"{2001,管理员,16711935}大家好", &id, &name, &colour)),
+              "<{image_horn}><font color=#FF0099>管理员(2001): </font><font color=#ff00ff>大家好</font>");
+    EXPECT_EQ(id, 2001);
+    EXPECT_EQ(U8(name), "管理员");
+    EXPECT_EQ(colour, 16711935u);
+    // A missing mark leaves the message; without "}" the whole text.
+    EXPECT_EQ(U8(roomchat::FormatHornLine(u"{2001,管理员}只有正文", nullptr, nullptr, nullptr)), "只有正文");
+    EXPECT_EQ(U8(roomchat::FormatHornLine(u"{2001}x", nullptr, nullptr, nullptr)), "x");
+    EXPECT_EQ(U8(roomchat::FormatHornLine(u"无标记", nullptr, nullptr, nullptr)), "无标记");
+    // Numbers beyond 32 bits saturate rather than wrap.
+    EXPECT_EQ(U8(roomchat::FormatHornLine(u"{99999999999,a,-1}x", &id, nullptr, &colour)),
+              "<{image_horn}><font color=#FF0099>a(2147483647): </font><font color=#ffffff>x</font>");
+    EXPECT_EQ(U8(roomchat::FormatOwnerLine(u"{-99999999999,a}x", &id, nullptr)),
+              "//owner:x-------<a href=ormaid://-2147483648 oncontextmenu=getMousePoint('-2147483648')>a</a>  "
+              "<font color=black>发布</font>");
+
+    roomchat::BigPresent present;
+    present.senderId = 1001;
+    present.senderName = u"爱丽丝";
+    present.receiverId = 1002;
+    present.receiverName = u"Bob";
+    present.presentId = 201;
+    present.presentCount = 234567;
+    present.roomId = 3001;
+    present.roomName = u"大厅";
+    EXPECT_EQ(U8(roomchat::FormatBigPresent(present, 1700000000, FillTemplate)),
+              "<{image_horn}><font color=LightSkyBlue ><b> 系统提示:</b></font><bigpresent sid=1001;sname=爱丽丝;"
+              "rid=1002;rname=Bob;pid=201;pnum=234567;roomid=3001;roomname=大厅;time=1700000000;/>"
+              "爱丽丝(1001) 在 大厅(3001) 送给 Bob(1002) 234567 辆跑车 23.4567万");
+    present.presentId = 202;  // no template
+    EXPECT_EQ(U8(roomchat::FormatBigPresent(present, 1700000000, FillTemplate)), "");
+    EXPECT_EQ(U8(roomchat::FormatBigPresent(present, 1700000000, {})), "");
+
+    const char* silver = "<{image_gift}><font color=#7EB9F3><b>系统提示: </b></font><font color=#FF0000>恭喜 Bob(1002) "
+                         "获得3只银宝箱！</font>";
+    const char* gold = "<{image_gift}><font color=#7EB9F3><b>系统提示: </b></font><font color=#FF0000>恭喜 Bob(1002) "
+                       "获得3只金宝箱！</font>";
+    EXPECT_EQ(U8(roomchat::FormatTreasureBoxes(0x3100, 1002, u"Bob")), silver);
+    EXPECT_EQ(U8(roomchat::FormatTreasureBoxes(0x3200, 1002, u"Bob")), gold);
+    EXPECT_EQ(U8(roomchat::FormatTreasureBoxes(0x3300, 1002, u"Bob")), gold);  // both bits: gold
+    EXPECT_EQ(U8(roomchat::FormatTreasureBoxes(0x3000, 1002, u"Bob")), "");
+}
+
+// Names come from members and rooms: in the present and box lines they are text, never markup.
+TEST(RoomChatText, PresentAndBoxLinesEscapeTheirNames)
+{
+    roomchat::BigPresent present;
+    present.senderId = 1;
+    present.senderName = u"<img src=x onerror=a()>";
+    present.receiverId = 2;
+    present.receiverName = u"a;rid=9;/><b>";
+    present.presentId = 201;
+    present.presentCount = 1;
+    present.roomId = 3;
+    present.roomName = u"\"&'";
+    const std::string line = U8(roomchat::FormatBigPresent(present, 0, FillTemplate));
+    EXPECT_EQ(line, "<{image_horn}><font color=LightSkyBlue ><b> 系统提示:</b></font><bigpresent sid=1;"
+                    "sname=&lt;img src=x onerror=a()&gt;;rid=2;rname=a;rid=9;/&gt;&lt;b&gt;;pid=201;pnum=1;roomid=3;"
+                    "roomname=&quot;&amp;';time=0;/>&lt;img src=x onerror=a()&gt;(1) 在 &quot;&amp;'(3) 送给 "
+                    "a;rid=9;/&gt;&lt;b&gt;(2) 1 辆跑车 0.0001万");
+    EXPECT_EQ(U8(roomchat::FormatTreasureBoxes(0x1200, 7, u"<script>x</script>")),
+              "<{image_gift}><font color=#7EB9F3><b>系统提示: </b></font><font color=#FF0000>恭喜 "
+              "&lt;script&gt;x&lt;/script&gt;(7) 获得1只金宝箱！</font>");
+}
+
+// Every kind through the whole rendering: the line handed on, or the drop (empty).
+TEST(RoomChatText, EveryKindRendersOrDropsByRightsCodesAndBlocks)
+{
+    const std::set<std::pair<int, int>> granted = {{3, 5}, {3, 7}, {2, 7}, {71, 5}};
+    roomchat::RenderContext base;
+    base.hasRight = [&](std::int32_t level, int right) { return granted.count({level, right}) > 0; };
+    base.templates = FillTemplate;
+    base.now = 1700000000;
+    const std::u16string five = u"{!2-1-7!}{!2-2-7!}{!2-3-7!}{!2-4-7!}{!2-5-7!}";
+    roomchat::BigPresent present;
+    present.senderId = 1001;
+    present.senderName = u"爱丽丝";
+    present.receiverId = 1002;
+    present.receiverName = u"Bob";
+    present.presentId = 201;
+    present.presentCount = 2;
+    present.roomId = 3001;
+    present.roomName = u"大厅";
+    const std::u16string presentLine =
+        u"<{image_horn}><font color=LightSkyBlue ><b> 系统提示:</b></font><bigpresent sid=1001;sname=爱丽丝;rid=1002;"
+        u"rname=Bob;pid=201;pnum=2;roomid=3001;roomname=大厅;time=1700000000;/>爱丽丝(1001) 在 大厅(3001) 送给 "
+        u"Bob(1002) 2 辆跑车 0.0002万";
+    const std::u16string horn = u"<{image_horn}><font color=#FF0099>管理员(2001): </font><font color=#0000ff>";
+    enum Block { None, Public, Private, Broadcasts, OwnerPosts, MoodBars };
+    struct Row {
+        const char* what;
+        std::uint32_t kind;
+        std::int32_t level;
+        std::u16string text;
+        Block block;
+        std::u16string line;  // empty: dropped
+        std::uint32_t boxes = 0;
+    };
+    const Row rows[] = {
+        {"horn", 4, 2, u"{2001,管理员,16711680}喇叭 &lt;3", None, horn + u"喇叭 &lt;3</font>"},
+        {"horn, broadcasts blocked", 4, 2, u"{2001,管理员,16711680}喇叭", Broadcasts, u""},
+        {"horn, public chat blocked", 4, 2, u"{2001,管理员,16711680}喇叭", Public, horn + u"喇叭</font>"},
+        {"horn with five codes, no right asked", 4, 71, u"{2001,管理员,16711680}" + five, None,
+         horn + five + u"</font>"},
+        {"horn with six codes", 4, 3, u"{2001,管理员,16711680}" + five + u"{!2-6-7!}", None, u""},
+        {"horn with a font header without right 5", 4, 2, u"{2001,管理员,1,2,3}x", None, u""},
+        {"plain broadcast", 5, 0, u"今晚<b>维护</b>", None, u"今晚&lt;b&gt;维护&lt;/b&gt;"},
+        {"plain broadcast, broadcasts blocked", 5, 0, u"今晚维护", Broadcasts, u""},
+        {"plain broadcast, mood bar", 5, 0, u"{!10-3-7!}", MoodBars, u"{!10-3-7!}"},
+        {"empty broadcast", 5, 0, u"", None, u""},
+        {"big present", 6, 0, u"", None, presentLine},
+        {"big present, every block", 6, 0, u"", Broadcasts, presentLine},
+        {"treasure boxes", 7, 0, u"", None,
+         u"<{image_gift}><font color=#7EB9F3><b>系统提示: </b></font><font color=#FF0000>恭喜 爱丽丝(1001) "
+         u"获得2只银宝箱！</font>",
+         0x2100},
+        {"no box bit", 7, 0, u"", None, u"", 0x2000},
+        {"unknown kind", 8, 3, u"hi", None, u""},
+        {"kind 0", 0, 3, u"hi", None, u""},
+        {"public line", 1, 3, u"hi", None, u"hi"},
+        {"public line, broadcasts blocked", 1, 3, u"hi", Broadcasts, u"hi"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        roomchat::RenderContext context = base;
+        context.blocks.publicChat = row.block == Public;
+        context.blocks.privateChat = row.block == Private;
+        context.blocks.broadcasts = row.block == Broadcasts;
+        context.blocks.ownerPosts = row.block == OwnerPosts;
+        context.blocks.moodBars = row.block == MoodBars;
+        roomchat::ChatRecordFields record;
+        record.kind = row.kind;
+        record.senderLevel = row.level;
+        record.text = row.text;
+        record.present = present;
+        record.boxFlags = row.boxes;
+        EXPECT_EQ(U8(roomchat::RenderRoomChat(record, context)), U8(row.line));
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/frame_messages.h"
 #include "app/room_connected.h"
 #include "app/skin_colors.h"
+#include "chat/chat_template.h"
 #include "foundation/util/net_utils.h"
 #include "lobby/wnd_wait_join_room.h"
 #include "media/manager/client_media_manager.h"
@@ -161,6 +162,8 @@ CMainFrame::~CMainFrame()
     if (m_trayMenu.GetSafeHmenu()) m_trayMenu.DestroyMenu();
     delete m_hintRecord;
     m_hintRecord = nullptr;
+    // The chat-line templates' formatter lives as long as the frame that shows its lines.
+    FreeChatTemplateFormatter();
     m_trayIcon.Remove();
     // The window goes before the members its handlers use.
     if (m_hWnd && IsWindow(m_hWnd)) DestroyWindow();

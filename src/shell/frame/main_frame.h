@@ -165,9 +165,10 @@ private:
     static const MsgMapEntry* RoomChatMessageEntries();
 
     // ---- the room's chat: received lines (frame_room_chat.cpp) ----
-    // A public or private line or an owner post of the open room, rendered (chat/room_chat_text.h)
-    // and handed to the room window's chat window; wParam the room id, lParam the chat record,
-    // freed here on every way out. Other kinds are freed unread.
+    // A received chat record rendered (chat/room_chat_text.h): public and private lines and owner
+    // posts of the open room go to the room window's chat window, horn and plain broadcasts, big
+    // presents and treasure boxes to its broadcast area; wParam the room id, lParam the chat
+    // record, freed here on every way out.
     LRESULT OnRoomChatMessage(WPARAM wParam, LPARAM lParam);
 
     // ---- rights and room administration (frame_room_admin.cpp) ----
@@ -202,6 +203,13 @@ private:
     static const MsgMapEntry* UserEventMessageEntries();
     // The member a user menu or list acted on becomes the room's target.
     LRESULT OnUiSetTargetUser(WPARAM wParam, LPARAM lParam);
+    // -- user event lines and system messages --
+    // A user event (lParam a copy of the 0x1034 record, freed here): its line from the event
+    // template of kind 11, in the private pane with the good mark when the own member received,
+    // and the item announcement queued or the line shown as the gift-display switch says.
+    LRESULT OnUserEventLine(WPARAM wParam, LPARAM lParam);
+    // A system message (lParam the 501-byte UTF-8 record, freed here) in the broadcast area.
+    LRESULT OnSystemMessage(WPARAM wParam, LPARAM lParam);
 
     // ---- microphone, private video calls and media settings (frame_media.cpp) ----
     // A call request to `targetId` (kind 1, action "2"); `extra` (the room id) travels as the
