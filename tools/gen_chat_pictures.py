@@ -7,6 +7,9 @@ Writes, under --out (the folder beside the executable):
   skins/ui/ActEmotions/   bg1.gif (the action line's background) and default.gif (the picture of
                           an action whose own picture is missing)
   skins/ui/dice/          the dice faces 1.gif to 6.gif and 0.gif, a plain die
+  skins/ui/horn.gif, box.gif, good.gif
+                          the broadcast area's horn and treasure-box markers and the mark after
+                          an event line addressed to the member (16 by 16)
 
 Everything is a pure function of the tables below: two runs write the same bytes.
 """
@@ -227,6 +230,37 @@ def die(value, size=32):
     return p.data()
 
 
+# ---------------------------------------------------------------------------------------------
+# The broadcast area's markers and the event lines' good mark: 16 by 16.
+
+def horn():
+    p = Picture(16, 16, [WHITE, GOLD, (200, 120, 0), (90, 60, 40)])
+    # The bell widening to the right, its mouthpiece on the left.
+    p.fill(lambda x, y: 2 <= x < 14 and abs(y - 8) <= 1.5 + (x - 2) * 0.45, 1)
+    p.fill(lambda x, y: 12.5 <= x < 14 and abs(y - 8) <= 1.5 + (x - 2) * 0.45, 2)
+    p.rect(1, 6, 3, 10, 3)
+    return p.data()
+
+
+def box():
+    p = Picture(16, 16, [WHITE, (170, 100, 40), GOLD, (110, 60, 20)])
+    p.rect(1, 5, 15, 15, 1)
+    p.rect(1, 3, 15, 7, 3)
+    p.rect(7, 3, 9, 15, 2)
+    p.rect(6, 7, 10, 10, 2)
+    return p.data()
+
+
+def good():
+    p = Picture(16, 16, [WHITE, GREEN, (30, 110, 30), (255, 255, 254)])
+    p.disc(8, 8, 7.5, 2)
+    p.disc(8, 8, 6.5, 1)
+    # A tick.
+    p.fill(lambda x, y: (abs((y - 8.5) - (x - 4)) < 1.2 and 4 <= x <= 7.5) or
+           (abs((y - 11.5) + (x - 7)) < 1.2 and 7 <= x <= 12.5), 3)
+    return p.data()
+
+
 def build(out):
     files = {}
     for name, data in mood_pictures().items():
@@ -235,6 +269,9 @@ def build(out):
     files["skins/ui/ActEmotions/default.gif"] = act_default()
     for value in range(7):
         files["skins/ui/dice/%d.gif" % value] = die(value)
+    files["skins/ui/horn.gif"] = horn()
+    files["skins/ui/box.gif"] = box()
+    files["skins/ui/good.gif"] = good()
     for rel, data in sorted(files.items()):
         path = os.path.join(out, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -17,7 +17,12 @@
 #include "session/room_object.h"
 #include "session/user_object.h"
 
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +68,18 @@ std::u16string RunInView(CChatOutputView& view, const std::u16string& script)
     if (!plat::ui::PumpUntil([&] { return view.GetSafeHwnd() && view.IsIdle(); }, 30000)) return out;
     plat::ui::web::detail::ChatViewRunScriptSync(view.GetBrowserWindow(), script.c_str(), &out, 30000);
     return out;
+}
+
+// With ORMA_SCREENSHOT_DIR set, the window as the screen shows it, saved there as <name>.png.
+void Screenshot(HWND window, const char* name)
+{
+    const char* dir = std::getenv("ORMA_SCREENSHOT_DIR");
+    QWidget* w = plat::ui::WidgetForWindow(window);
+    if (!dir || !w) return;
+    plat::ui::PumpUntil([] { return false; }, 1000);  // the pages painted
+    QPixmap picture = w->screen() ? w->screen()->grabWindow(w->winId()) : QPixmap();
+    if (picture.isNull()) picture = w->grab();
+    picture.save(QString::fromUtf8(dir) + "/" + name + ".png");
 }
 
 struct ViewLine {
@@ -216,6 +233,22 @@ TEST_F(BroadcastLines, EachBroadcastKindShowsItsLineOnceWithItsPicture)
             EXPECT_EQ(line.images[0], c.image);
         }
     }
+    // The pictures are the program folder's: each one loads (16 by 16).
+    EXPECT_TRUE(Wait([&] {
+        return RunInView(View(), u"(function(){var g=document.getElementsByTagName('img');if(!g.length)return 'none';"
+                                 u"for(var i=0;i<g.length;i++)if(!g[i].complete||g[i].naturalWidth!=16)return 'no';"
+                                 u"return 'yes';})()") == u"yes";
+    }));
+    // The chat beside them: a red bold line in the room font, an owner post and a private line.
+    Event("chat event=" + room + " kind=1 sender=2001 level=3 text=hex:" + Hex("{宋体,240,255,1,1}大家晚上好"));
+    Event("chat event=" + room + " kind=3 sender=2001 level=3 text=hex:" + Hex("{2001,管理员}今晚八点开会"));
+    Event("chat event=" + room + " kind=2 sender=2001 level=3 receiver=" + std::to_string(kOwnId) +
+          " text=hex:" + Hex("你好, 爱丽丝"));
+    EXPECT_TRUE(Wait([&] {
+        return PaneHolds(1, "大家晚上好") && PaneHolds(2, "今晚八点开会") && PaneHolds(2, "你好, 爱丽丝");
+    })) << m_server->Log();
+    if (std::getenv("ORMA_SCREENSHOT_DIR")) RunInView(View(), u"window.scrollTo(0, document.body.scrollHeight)");
+    Screenshot(m_frame->GetSafeHwnd(), "room_broadcast");
 }
 
 // A user event: the line of the event template in the private pane with the good mark for its
@@ -272,6 +305,10 @@ TEST_F(BroadcastLines, UserEventLinesFollowTheGiftDisplaySwitch)
             ASSERT_EQ(lines[pane].size(), 1u);
             EXPECT_TRUE(Contains(lines[pane][0].text, c.text)) << lines[pane][0].text;
             EXPECT_EQ(Contains(lines[pane][0].html, good), c.goodMark) << lines[pane][0].html;
+        }
+        if (c.goodMark && !c.blockGifts) {
+            Wait([&] { return PaneHolds(1, "，共 3"); });
+            Screenshot(m_frame->GetSafeHwnd(), "room_event_lines");
         }
     }
 }
