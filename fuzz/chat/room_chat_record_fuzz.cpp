@@ -127,8 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!StartsWithAt(line, at, u"&amp;") && !StartsWithAt(line, at, u"&lt;") && !StartsWithAt(line, at, u"&gt;") &&
             !StartsWithAt(line, at, u"&quot;"))
             std::abort();
+    // A present line names its people twice (the data element and the template; the receiver's
+    // name stands in for the room's name here too, so four times).
     const std::size_t pieceUnits =
-        text.size() + 3 * (record.present.senderName.size() + record.present.receiverName.size());
+        text.size() + 4 * (record.present.senderName.size() + record.present.receiverName.size());
     if (line.size() > 512 + 6 * pieceUnits) std::abort();
 
     // The line formats on their own, on the raw text.
