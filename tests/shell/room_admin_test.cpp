@@ -32,14 +32,94 @@
 #include <QTest>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <new>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The records' lives, watched through the program's array allocations: the session makes each
+// record with new[] and its receiver frees it with delete[]. A watched address counts its frees
+// until new[] hands it out again, so a second delete[] of the same record shows as 2.
+namespace recordwatch {
+
+struct Watch {
+    int frees = 0;
+    bool reused = false;
+};
+std::mutex& Lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::map<const void*, Watch>& Watched()
+{
+    static auto* watched = new std::map<const void*, Watch>;
+    return *watched;
+}
+std::atomic<bool> g_on{false};
+
+void Start(const void* p)
+{
+    std::lock_guard<std::mutex> hold(Lock());
+    Watched()[p] = Watch{};
+    g_on = true;
+}
+// How often the record was freed (before its address was handed out again).
+int Frees(const void* p)
+{
+    std::lock_guard<std::mutex> hold(Lock());
+    const auto it = Watched().find(p);
+    return it == Watched().end() ? -1 : it->second.frees;
+}
+void Stop()
+{
+    std::lock_guard<std::mutex> hold(Lock());
+    Watched().clear();
+    g_on = false;
+}
+void* Allocated(void* p)
+{
+    if (p && g_on) {
+        std::lock_guard<std::mutex> hold(Lock());
+        const auto it = Watched().find(p);
+        if (it != Watched().end() && it->second.frees > 0) it->second.reused = true;
+    }
+    return p;
+}
+void Freed(void* p)
+{
+    if (p && g_on) {
+        std::lock_guard<std::mutex> hold(Lock());
+        const auto it = Watched().find(p);
+        if (it != Watched().end() && !it->second.reused) ++it->second.frees;
+    }
+    std::free(p);
+}
+
+}  // namespace recordwatch
+
+void* operator new[](std::size_t n)
+{
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    return recordwatch::Allocated(p);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
+{
+    return recordwatch::Allocated(std::malloc(n ? n : 1));
+}
+void operator delete[](void* p) noexcept { recordwatch::Freed(p); }
+void operator delete[](void* p, std::size_t) noexcept { recordwatch::Freed(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { recordwatch::Freed(p); }
 
 namespace {
 
@@ -694,26 +774,58 @@ TEST_F(RoomAdminTest, UnkickAndUnmuteAnswersShowTheSkinnedBox)
 }
 
 // The records of the administration messages are freed once whatever becomes of them: posted as
-// the session posts them to a frame without a room window, and sent by the server for another
-// room while one is open. The sanitizer build runs this.
+// the session posts them to a frame without a room window, and with the room open, for another
+// room and for this one. The server's news for another room changes nothing either.
 TEST_F(RoomAdminTest, EveryRecordIsFreedOnceWithOrWithoutTheRoom)
 {
     Start({"member 2003/status=0x200"});
     const HWND frame = m_frame->GetSafeHwnd();
-    auto record = [](std::initializer_list<std::uint32_t> words, std::size_t size) {
-        std::string body = Words(words);
-        body.resize(size);
-        return CopyBytes(reinterpret_cast<const std::uint8_t*>(body.data()), static_cast<std::uint32_t>(size));
+    struct Posted {
+        UINT message;
+        WPARAM wParam;
+        std::vector<std::uint32_t> words;
+        std::size_t size;
     };
-    const std::size_t heard = m_frame->received.size();
-    ASSERT_TRUE(PostByteRecord(frame, WM_MUTED, 0, record({kRoom, 2001, kOwnId}, 12)));
-    ASSERT_TRUE(PostByteRecord(frame, WM_MUTE_LIFTED, 0, record({kRoom, 2001, kOwnId}, 12)));
-    ASSERT_TRUE(PostByteRecord(frame, WM_KICK_LIFTED, 0, record({kRoom, 2001, 2002}, 12)));
-    ASSERT_TRUE(PostByteRecord(frame, WM_UNMUTE_FAILED, 0, record({7}, 4)));
-    ASSERT_TRUE(PostByteRecord(frame, WM_UNKICK_RESULT, 0, record({0x8009}, 4)));
-    ASSERT_TRUE(PostByteRecord(frame, WM_USER_ACTION_REPORT, 1, record({kRoom, 2001, 2002, 1}, 16)));
-    ASSERT_TRUE(PostByteRecord(frame, WM_USER_ADDED_TO_LIST, 0, record({1, kRoom, 2001, 2002, 4}, 20)));
-    ASSERT_TRUE(Wait([&] { return m_frame->received.size() >= heard + 7; }));
+    auto posts = [](std::uint32_t room) {
+        return std::vector<Posted>{
+            {WM_MUTED, 0, {room, 2001, kOwnId}, 12},
+            {WM_MUTED, 0, {room, 2001, 2002}, 12},
+            {WM_MUTE_LIFTED, 0, {room, 2001, kOwnId}, 12},
+            {WM_KICK_LIFTED, 0, {room, 2001, 2002}, 12},
+            {WM_KICK_LIFTED, 0, {room, 7777, 2002}, 12},
+            {WM_UNMUTE_FAILED, 0, {7}, 4},
+            {WM_UNKICK_RESULT, 0, {0x8009}, 4},
+            {WM_UNKICK_RESULT, 0, {0}, 4},
+            {WM_USER_ACTION_REPORT, 1, {room, 2001, 2002, 1}, 16},
+            {WM_USER_ACTION_REPORT, 0, {room, 2001, 2002, 0}, 16},
+            {WM_USER_ADDED_TO_LIST, 0, {1, room, 2001, 2002, 4}, 20},
+            {WM_USER_ADDED_TO_LIST, 0, {0, room, 2001, kOwnId, 4}, 20},
+        };
+    };
+    // Posts each record as the session does, waits until the frame has handled all of them, and
+    // answers how often each was freed.
+    auto postAll = [&](const std::vector<Posted>& list) {
+        std::vector<const std::uint8_t*> records;
+        const std::size_t heard = m_frame->received.size();
+        for (const Posted& p : list) {
+            std::string body;
+            for (std::uint32_t w : p.words) body += Words({w});
+            body.resize(p.size);
+            std::uint8_t* record =
+                CopyBytes(reinterpret_cast<const std::uint8_t*>(body.data()), static_cast<std::uint32_t>(p.size));
+            recordwatch::Start(record);
+            records.push_back(record);
+            EXPECT_TRUE(PostByteRecord(frame, p.message, p.wParam, record));
+        }
+        EXPECT_TRUE(Wait([&] { return m_frame->received.size() >= heard + list.size(); }));
+        plat::ui::PumpMessages();
+        std::vector<int> frees;
+        for (const std::uint8_t* r : records) frees.push_back(recordwatch::Frees(r));
+        recordwatch::Stop();
+        return frees;
+    };
+    const std::vector<int> once(posts(kRoom).size(), 1);
+    EXPECT_EQ(postAll(posts(kRoom)), once) << "without a room window";
     EXPECT_TRUE(BoxLines().empty());
 
     Enter();
@@ -721,6 +833,10 @@ TEST_F(RoomAdminTest, EveryRecordIsFreedOnceWithOrWithoutTheRoom)
     ASSERT_TRUE(Wait([&] { return chattest::PaneReady(Pane(1)) && chattest::PaneReady(Pane(2)); }, 30000));
     ASSERT_TRUE(Wait([&] { return Contains(Text(1), "进入房间"); }, 30000));
     Fence();
+    ClearPanes();
+    EXPECT_EQ(postAll(posts(3002)), once) << "another room";
+    EXPECT_EQ(postAll(posts(kRoom)), once) << "the open room";
+
     ClearPanes();
     for (const char* event :
          {"mute room=3002 manager=2001 user=1001", "unmuted room=3002 manager=2001 user=1001",
@@ -731,10 +847,10 @@ TEST_F(RoomAdminTest, EveryRecordIsFreedOnceWithOrWithoutTheRoom)
     Fence();
     EXPECT_TRUE(Lines(1).empty()) << Text(1);
     EXPECT_TRUE(Lines(2).empty()) << Text(2);
-    // Nothing of it reached the member's mute keys.
+    // Only the open room's own mute reached the member's keys.
     const std::u16string file = plat::Utf8ToUtf16(m_folder.IniFile());
-    for (const char16_t* section : {u"30011001", u"30021001"})
-        EXPECT_EQ(static_cast<INT>(GetPrivateProfileIntW(section, u"fbd", -5, file.c_str())), -5);
+    EXPECT_EQ(static_cast<INT>(GetPrivateProfileIntW(u"30011001", u"fbd", -5, file.c_str())), 0);
+    EXPECT_EQ(static_cast<INT>(GetPrivateProfileIntW(u"30021001", u"fbd", -5, file.c_str())), -5);
 }
 
 }  // namespace
