@@ -236,8 +236,16 @@ protected:
         ASSERT_TRUE(Wait([&] { return chattest::PaneReady(Pane(1)) && chattest::PaneReady(Pane(2)); }, 30000));
         // The room window's opening lines come on its timer; the tests start after them.
         ASSERT_TRUE(Wait([&] { return Contains(Text(1), "进入房间"); }, 30000)) << m_server->Log();
-        Fence();
+        SettleEntry();
         ClearPanes();
+    }
+    // The entry's own microphone request (always granted: no public microphone) has had its
+    // answer, so from here on every microphone request and answer is a fence's own.
+    void SettleEntry()
+    {
+        ASSERT_TRUE(WaitBodies(0x102B, 1)) << m_server->Log();
+        ASSERT_TRUE(Wait([&] { return MicNews() >= 1; })) << m_server->Log();
+        Fence();
     }
     static CClientRoomObject* Room()
     {
@@ -832,7 +840,7 @@ TEST_F(RoomAdminTest, EveryRecordIsFreedOnceWithOrWithoutTheRoom)
     ASSERT_TRUE(Entered()) << m_server->Log();
     ASSERT_TRUE(Wait([&] { return chattest::PaneReady(Pane(1)) && chattest::PaneReady(Pane(2)); }, 30000));
     ASSERT_TRUE(Wait([&] { return Contains(Text(1), "进入房间"); }, 30000));
-    Fence();
+    SettleEntry();
     ClearPanes();
     EXPECT_EQ(postAll(posts(3002)), once) << "another room";
     EXPECT_EQ(postAll(posts(kRoom)), once) << "the open room";
