@@ -67,7 +67,7 @@ bool OwnHasOver(int targetLevel, int right)
 
 CClientInputMsg* Requests() { return g_pClientApp ? g_pClientApp->InputMsg() : nullptr; }
 
-// Room flags the room-properties lines and the broadcast read.
+// The room flag that forbids room broadcasts.
 constexpr std::uint32_t kRoomNoBroadcast = 0x0400;
 
 // Status bits of a member's microphones.
