@@ -154,6 +154,8 @@ public:
     CWndMyCost& MyCostDialog() { return m_myCost; }
     CWndMyRight& MyRightDialog() { return m_myRight; }
     CWndUserDefineReply& UserDefineReplyDialog() { return m_userDefineReply; }
+    // The horn composer the frame runs for a room broadcast.
+    CWndHorn& HornDialog() { return m_horn; }
 
 protected:
     int OnCreate(CREATESTRUCTW* cs);

@@ -32,6 +32,7 @@
 #include "skinui/skinkit/skin_base_wnd.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,33 @@ private:
 
     // ---- rights and room administration (frame_room_admin.cpp) ----
     static const MsgMapEntry* RoomAdminMessageEntries();
+    // A manager's action on a member (lParam the member's id): the right by the two members'
+    // levels, then the request, or the refusal line (result 2 where the sender reads one).
+    LRESULT OnUiPutOnMic(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUiKickUser(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUiKickUser2(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUiAutoBan(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUiBlacklistUser(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUiMuteUser(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUiAddManager(WPARAM wParam, LPARAM lParam);
+    // The management tab takes a member off the kicked list: 0 once the request went out, else 1.
+    LRESULT OnRoomMgr7465(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUiRoomBroadcast(WPARAM wParam, LPARAM lParam);
+    // The server's verdicts and reports.
+    LRESULT OnRoomInfoChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomOpFailed(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMuted(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMuteLifted(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUnmuteFailed(WPARAM wParam, LPARAM lParam);
+    LRESULT OnKickLifted(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUnkickResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnKickMuteReport(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUserActionReport(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUserAddedToList(WPARAM wParam, LPARAM lParam);
+    LRESULT OnReloadUserMgrLists(WPARAM wParam, LPARAM lParam);
+    // A line of the room's chat window (nothing without one).
+    void AppendAdminLine(const std::u16string& html, int kind, int pane);
+    void ShowSkinnedBox(const std::u16string& text);
 
     // ---- the chat input's questions (frame_room_admin.cpp) and its block toggle
     // (frame_user_events.cpp) ----
@@ -244,6 +272,11 @@ private:
         WORD port = 0;
         std::u16string password;
     };
+
+    // The mute a manager gave the member: set by WM_MUTED, cleared when it is lifted in that room.
+    int m_muted = 0;
+    DWORD m_mutedRoom = 0;
+    std::int64_t m_muteTime = 0;
 
     // 1 from a treat until timer 101121 fires.
     BYTE m_treatThrottle = 0;
