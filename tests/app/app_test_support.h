@@ -96,6 +96,26 @@ inline std::string ReadText(const std::filesystem::path& path)
     return out;
 }
 
+// A module folder for the test build of the client: the executable copied in, the generated data
+// beside it linked (the skin folder "Skins" only when asked), and its own copy of the pack, which
+// a test may change; everything else under "resource" linked.
+inline void MakeShellModuleFolder(const std::filesystem::path& folder, bool withSkin = true)
+{
+    namespace fs = std::filesystem;
+    const fs::path run = kRunDir;
+    fs::copy_file(run / "app_test_shell", folder / "app_test_shell");
+    std::vector<const char*> links = {"skins", "icons", "dmprpt.exe"};
+    if (withSkin) links.push_back("Skins");
+    for (const char* name : links) fs::create_directory_symlink(run / name, folder / name);
+    fs::create_directory(folder / "resource");
+    for (const auto& entry : fs::directory_iterator(run / "resource")) {
+        if (entry.path().filename() == "config.db")
+            fs::copy_file(entry.path(), folder / "resource/config.db");
+        else
+            fs::create_directory_symlink(entry.path(), folder / "resource" / entry.path().filename());
+    }
+}
+
 // "usersetting.ini" in a program folder as the program keeps it (UTF-16LE with its mark) with
 // "NoRemind" 1: start-up shows no age notice.
 inline void WriteNoRemindSetting(const std::string& folder)

@@ -1,5 +1,7 @@
-// The driver's side of chat_test_host: starts a host as a child process on pipes and asks it one
-// command at a time. Every wait is bounded in real time (a failure, not a timing).
+// The driver's side of a client process that serves the commands of
+// tests/support/client_commands.h (chat_test_host, the test build of the client): starts it as a
+// child process on pipes and asks it one command at a time. Every wait is bounded in real time (a
+// failure, not a timing).
 #pragma once
 
 #include <fcntl.h>
@@ -9,7 +11,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace chattest {
@@ -41,7 +47,9 @@ struct Div {
 
 class HostProcess {
 public:
-    HostProcess(const std::string& exe, const std::vector<std::string>& args)
+    // `env` adds "NAME=value" entries to the child's environment; `dir` is its working folder.
+    HostProcess(const std::string& exe, const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                const std::string& dir = {})
     {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
@@ -49,6 +57,8 @@ public:
         if (m_pid == 0) {
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
+            if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(126);
+            for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
             std::vector<std::string> all = {exe};
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char*> argv;
@@ -141,6 +151,32 @@ public:
         const auto sp = rest.find(' ');
         return Div{Unhex(rest.substr(0, sp)), sp == std::string::npos ? "" : Unhex(rest.substr(sp + 1))};
     }
+    // The texts the control bar's money and gift-money fields show ({"error", ""} without a room).
+    std::pair<std::string, std::string> Balances()
+    {
+        const std::string line = Ask("balances");
+        if (line.rfind("balances ", 0) != 0) return {"error", ""};
+        const std::string rest = line.substr(9);
+        const auto sp = rest.find(' ');
+        return {Unhex(rest.substr(0, sp)), sp == std::string::npos ? "" : Unhex(rest.substr(sp + 1))};
+    }
+    // The lines of the host's message-box log.
+    std::vector<std::string> Boxes()
+    {
+        std::vector<std::string> out;
+        const std::string head = Ask("boxes");
+        if (head.rfind("boxes ", 0) != 0) return out;
+        const int n = std::stoi(head.substr(6));
+        for (int i = 0; i < n; ++i) out.push_back(Unhex(ReadLine()));
+        return out;
+    }
+    // A command of the member menu of a user list row: a right click on the row, then the item.
+    std::string UserMenu(std::uint32_t userId, unsigned item)
+    {
+        const std::string opened = Ask("rrow " + std::to_string(userId));
+        if (opened != "ok") return opened;
+        return Ask("menu " + std::to_string(item));
+    }
     bool ok() const { return m_pid > 0; }
 
 private:
@@ -148,5 +184,50 @@ private:
     int m_in = -1, m_out = -1;
     std::string m_buffer;
 };
+
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Little-endian 32-bit words, as bodies on the wire hold them.
+inline std::string Words(std::initializer_list<std::uint32_t> words)
+{
+    std::string out;
+    for (std::uint32_t w : words)
+        for (int i = 0; i < 4; ++i) out += static_cast<char>((w >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// Asks again (bounded real time: another process answers) until `done` holds.
+template <typename Done>
+bool Eventually(Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Waits (asking again) until some DIV of the pane satisfies `match`; returns it.
+template <typename Match>
+bool WaitDiv(HostProcess& host, int pane, Match match, Div* found = nullptr, int tries = 200)
+{
+    for (int i = 0; i < tries; ++i) {
+        for (const Div& d : host.Divs(pane))
+            if (match(d)) {
+                if (found) *found = d;
+                return true;
+            }
+    }
+    return false;
+}
+
+// A pane's lines' markup, one a line, for a failure's message.
+inline std::string Dump(HostProcess& host, int pane)
+{
+    std::string out;
+    for (const Div& d : host.Divs(pane)) out += d.html + "\n";
+    return out;
+}
 
 }  // namespace chattest

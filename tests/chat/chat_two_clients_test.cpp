@@ -19,9 +19,14 @@
 
 namespace {
 
+using chattest::Contains;
 using chattest::Div;
+using chattest::Dump;
+using chattest::Eventually;
 using chattest::HexOf;
 using chattest::HostProcess;
+using chattest::WaitDiv;
+using chattest::Words;
 
 constexpr std::uint32_t kRoom = 3001, kAlice = 1001, kBob = 1002, kMike = 2002;
 
@@ -31,16 +36,6 @@ std::string HostExe()
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     std::string exe = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
     return exe.substr(0, exe.find_last_of('/')) + "/chat_test_host";
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string Words(std::initializer_list<std::uint32_t> words)
-{
-    std::string out;
-    for (std::uint32_t w : words)
-        for (int i = 0; i < 4; ++i) out += static_cast<char>((w >> (8 * i)) & 0xFF);
-    return out;
 }
 
 // The body of a chat request 0x102E as the room server must receive it: room, type, sender,
@@ -62,39 +57,6 @@ std::uint32_t NumberOf(const std::string& body)
     std::uint32_t number = 0;
     for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<std::uint8_t>(body[1420 + i]);
     return number;
-}
-
-// Waits (asking again) until some DIV of the pane satisfies `match`; returns it.
-template <typename Match>
-bool WaitDiv(HostProcess& host, int pane, Match match, Div* found = nullptr, int tries = 200)
-{
-    for (int i = 0; i < tries; ++i) {
-        for (const Div& d : host.Divs(pane))
-            if (match(d)) {
-                if (found) *found = d;
-                return true;
-            }
-    }
-    return false;
-}
-
-// Asks again (bounded real time: another process answers) until `done` holds.
-template <typename Done>
-bool Eventually(Done done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-std::string Dump(HostProcess& host, int pane)
-{
-    std::string out;
-    for (const Div& d : host.Divs(pane)) out += d.html + "\n";
-    return out;
 }
 
 class TwoMembers : public ::testing::Test {

@@ -26,21 +26,32 @@ struct PageDiv {
     std::string text;  // textContent
 };
 
-inline bool PaneReady(CChatOutputPane& pane) { return pane.View().GetSafeHwnd() && pane.View().IsReady(); }
+// The readers below take a pane or a view of its own (the room's broadcast view).
+inline CChatOutputView& ViewOf(CChatOutputPane& pane) { return pane.View(); }
+inline CChatOutputView& ViewOf(CChatOutputView& view) { return view; }
+
+template <typename Page>
+bool PaneReady(Page& pane)
+{
+    return ViewOf(pane).GetSafeHwnd() && ViewOf(pane).IsReady();
+}
 inline HWND PaneViewWindow(CChatOutputPane& pane) { return pane.View().GetSafeHwnd(); }
 
 // Every write handed to the pane has reached its page (bounded real time; false when not).
-inline bool WaitIdle(CChatOutputPane& pane, int boundMs = 30000)
+template <typename Page>
+bool WaitIdle(Page& pane, int boundMs = 30000)
 {
-    return plat::ui::PumpUntil([&pane] { return pane.View().GetSafeHwnd() && pane.View().IsIdle(); }, boundMs);
+    CChatOutputView& view = ViewOf(pane);
+    return plat::ui::PumpUntil([&view] { return view.GetSafeHwnd() && view.IsIdle(); }, boundMs);
 }
 
 // A script's value in the pane's page (empty when it gave none).
-inline std::u16string RunInPane(CChatOutputPane& pane, const std::u16string& script)
+template <typename Page>
+std::u16string RunInPane(Page& pane, const std::u16string& script)
 {
     std::u16string out;
     if (!WaitIdle(pane)) return out;
-    plat::ui::web::detail::ChatViewRunScriptSync(pane.View().GetBrowserWindow(), script.c_str(), &out, 30000);
+    plat::ui::web::detail::ChatViewRunScriptSync(ViewOf(pane).GetBrowserWindow(), script.c_str(), &out, 30000);
     return out;
 }
 
@@ -56,7 +67,8 @@ inline std::vector<PageDiv> Rows(const std::u16string& json)
 }
 
 // The DIVs of the page's body, in order.
-inline std::vector<PageDiv> PaneDivs(CChatOutputPane& pane)
+template <typename Page>
+std::vector<PageDiv> PaneDivs(Page& pane)
 {
     return Rows(RunInPane(pane,
                           u"(function(){var d=document.body?document.body.getElementsByTagName('div'):[];var o=[];"
@@ -65,7 +77,8 @@ inline std::vector<PageDiv> PaneDivs(CChatOutputPane& pane)
 }
 
 // The page's whole body.
-inline PageDiv PaneBody(CChatOutputPane& pane)
+template <typename Page>
+PageDiv PaneBody(Page& pane)
 {
     const auto rows = Rows(RunInPane(pane, u"JSON.stringify([[document.body?document.body.innerHTML:'',"
                                            u"document.body?document.body.textContent:'']])"));
@@ -73,14 +86,19 @@ inline PageDiv PaneBody(CChatOutputPane& pane)
 }
 
 // The element names under the page's body, sorted, joined by ",".
-inline std::string PaneElementNames(CChatOutputPane& pane)
+template <typename Page>
+std::string PaneElementNames(Page& pane)
 {
     return plat::Utf16ToUtf8(
         RunInPane(pane, u"(function(){var s={};var a=document.body?document.body.getElementsByTagName('*'):[];"
                         u"for(var i=0;i<a.length;i++)s[a[i].localName]=1;return Object.keys(s).sort().join(',');})()"));
 }
 
-inline std::string PaneTitle(CChatOutputPane& pane) { return plat::Utf16ToUtf8(RunInPane(pane, u"document.title")); }
+template <typename Page>
+std::string PaneTitle(Page& pane)
+{
+    return plat::Utf16ToUtf8(RunInPane(pane, u"document.title"));
+}
 
 // What the browser makes of `html` when parsed inside an element of the page.
 inline std::string ParseInPane(CChatOutputPane& pane, const std::u16string& html)

@@ -233,16 +233,7 @@ TEST(ShellX11, TheFrameItsTrayIconAndItsMenu)
 
     // The module folder: the test build, the generated data linked, the pack copied with the web
     // fixture as the navigation download's address of line 0, and the age notice switched off.
-    fs::copy_file(run / "app_test_shell", folder / "app_test_shell");
-    for (const char* name : {"Skins", "skins", "icons", "dmprpt.exe"})
-        fs::create_directory_symlink(run / name, folder / name);
-    fs::create_directory(folder / "resource");
-    for (const auto& entry : fs::directory_iterator(run / "resource")) {
-        if (entry.path().filename() == "config.db")
-            fs::copy_file(entry.path(), folder / "resource/config.db");
-        else
-            fs::create_directory_symlink(entry.path(), folder / "resource" / entry.path().filename());
-    }
+    app_test::MakeShellModuleFolder(folder);
     const std::string db = (folder / "resource/config.db").string();
     ASSERT_TRUE(app_test::ExecSql(db, "UPDATE server_lines SET host='http://127.0.0.1:" + webPort +
                                           "/nav' WHERE entry=1 AND line=0"));

@@ -45,19 +45,8 @@ std::string Trace(int lastInitStep)
 // here), the current updater and the new one waiting.
 std::string MakeModuleFolder(const TempDir& dir, bool withSkin, int loginPort)
 {
-    const fs::path run = app_test::kRunDir;
     const fs::path folder = dir.path();
-    fs::copy_file(run / "app_test_shell", folder / "app_test_shell");
-    std::vector<const char*> links = {"skins", "icons", "dmprpt.exe"};
-    if (withSkin) links.push_back("Skins");
-    for (const char* name : links) fs::create_directory_symlink(run / name, folder / name);
-    fs::create_directory(folder / "resource");
-    for (const auto& entry : fs::directory_iterator(run / "resource")) {
-        if (entry.path().filename() == "config.db")
-            fs::copy_file(entry.path(), folder / "resource/config.db");
-        else
-            fs::create_directory_symlink(entry.path(), folder / "resource" / entry.path().filename());
-    }
+    app_test::MakeShellModuleFolder(folder, withSkin);
     EXPECT_TRUE(app_test::ExecSql((folder / "resource/config.db").string(),
                                   "UPDATE server_lines SET host='127.0.0.1', port=" + std::to_string(loginPort) +
                                       " WHERE entry=0"));

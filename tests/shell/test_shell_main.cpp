@@ -3,11 +3,18 @@
 // the environment, so one executable serves every start-up journey:
 //
 //   ORMA_TEST_LOGIN       "window" (default): the product's login window;
-//                         "fake": logs in as alice through the real session against the fake
-//                         login server at 127.0.0.1:ORMA_TEST_LOGIN_PORT, runs
-//                         InitResourceManager with the reply's text and line 0 as the update
-//                         check will, calls CreateMainFrame and answers 1;
+//                         "fake": logs in (as alice unless ORMA_TEST_ACCOUNT says) through the
+//                         real session against the fake login server at
+//                         127.0.0.1:ORMA_TEST_LOGIN_PORT, runs InitResourceManager with the
+//                         reply's text and line 0 as the update check will, calls
+//                         CreateMainFrame and answers 1;
 //                         "noframe": answers 1 without making the frame.
+//   ORMA_TEST_ACCOUNT     with "fake": the account and its password ("name:password").
+//   ORMA_TEST_ROOM        with "fake": once the frame is up, the lobby enters this room on the
+//                         room server at 127.0.0.1:ORMA_TEST_ROOM_PORT, as a room link does.
+//   ORMA_TEST_CHANNEL     "stdin": the commands of tests/support/client_commands.h are served
+//                         on standard input and output; "quit" (or the input's end) ends the
+//                         message loop, and the shut-down runs as after the last window.
 //   ORMA_TEST_SESSION     "noinit": the session is made but not initialised (no own user).
 //   ORMA_TEST_CLICKS      "title:id,title:id,...": in order, waits for the top-level window of
 //                         that title and clicks its control `id` with real mouse events.
@@ -16,6 +23,9 @@
 //   ORMA_TEST_EXIT_REPORT a file that gets, once the application object's run has returned,
 //                         "session gone" when no session object is left (and none is made when
 //                         asked for), else "session kept".
+#include "client_commands.h"
+#include "frame_test_access.h"
+
 #include "app/config_values.h"
 #include "app/skin_colors.h"
 #include "foundation/util/net_utils.h"
@@ -126,7 +136,7 @@ public:
         if (message == WM_NET_CONNECT_RESULT) {
             if (wParam == 0 && !sent && g_pClientApp && g_pClientApp->InputMsg()) {
                 sent = true;
-                g_pClientApp->InputMsg()->SendXmlLogin(0, u"alice", 0);
+                g_pClientApp->InputMsg()->SendXmlLogin(0, account.c_str(), 0);
             } else if (wParam != 0) {
                 failed = true;
             }
@@ -146,6 +156,7 @@ public:
         }
         return CWnd::WindowProc(message, wParam, lParam);
     }
+    std::u16string account = u"alice";
     bool sent = false;
     bool accepted = false;
     bool failed = false;
@@ -161,7 +172,11 @@ int FakeLogin()
     LoginReceiver receiver;
     if (!receiver.Make()) return 0;
     session->SetReceiverWindow(receiver.GetSafeHwnd());
-    session->OwnUser()->password = "secret";
+    // "name:password"; alice's by default.
+    const std::string account = Env("ORMA_TEST_ACCOUNT");
+    const std::size_t colon = account.find(':');
+    if (colon != std::string::npos) receiver.account = plat::Utf8ToUtf16(account.substr(0, colon));
+    session->OwnUser()->password = colon != std::string::npos ? account.substr(colon + 1) : "secret";
     const int port = std::atoi(Env("ORMA_TEST_LOGIN_PORT").c_str());
     if (!session->LoginConnection()->Connect(static_cast<std::uint16_t>(port), htonl(INADDR_LOOPBACK))) return 0;
     plat::ui::PumpUntil([&] { return receiver.accepted || receiver.failed; }, 20000);
@@ -174,6 +189,25 @@ int FakeLogin()
     LoadSkinColorsFromResMrg();
     CreateMainFrame();
     return 1;
+}
+
+// ---- the room and the command channel ------------------------------------------------------------
+
+// The lobby's step when a member follows a room link: the room on the fake room server.
+void EnterTestRoom()
+{
+    const int room = std::atoi(Env("ORMA_TEST_ROOM").c_str());
+    CMainFrame* frame = theApp.m_pMainFrame;
+    if (room <= 0 || !frame || !frame->GetSafeHwnd()) return;
+    const int port = std::atoi(Env("ORMA_TEST_ROOM_PORT").c_str());
+    Inside(*frame).Lobby().EnterRoom(room, 0, INADDR_LOOPBACK, port, u"");
+}
+
+void ServeChannel()
+{
+    if (Env("ORMA_TEST_CHANNEL") != "stdin") return;
+    static clientchannel::ClientCommands commands([] { return theApp.m_pMainFrame; });
+    clientchannel::ServeStandardInput(commands, [] { PostQuitMessage(0); });
 }
 
 // True once the report holds the tray icon's place (the tray host may embed the icon after the
@@ -236,6 +270,8 @@ public:
         if (ok) {
             // The report once the frame has been through its first layout.
             QTimer::singleShot(300, [] { ReportUntilTray(100); });
+            EnterTestRoom();
+            ServeChannel();
         }
         return ok;
     }
