@@ -160,7 +160,7 @@ void CSkinUserListCtrl::DrawItem(CDC* dc, int row)
             HDITEMW item{};
             item.mask = HDI_FORMAT;
             ::SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
-            UINT format = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
+            UINT format = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
             if ((item.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT) format |= DT_RIGHT;
             if ((item.fmt & HDF_JUSTIFYMASK) == HDF_CENTER) format |= DT_CENTER;
             // Set per cell: the icons' transparent copies change the context's colours.

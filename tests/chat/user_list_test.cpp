@@ -222,6 +222,20 @@ TEST_F(UserListTest, NamesTakeTheMembersColourAndRowsTheirStateIcon)
     }
 }
 
+// A nickname is the member's own text: an "&" in it is a character, not a mnemonic mark (a lone
+// one would otherwise vanish, and "&a" would lose its ampersand).
+TEST_F(UserListTest, AnAmpersandInANicknameIsDrawnAsACharacter)
+{
+    CRefPtr<CUserObject> user = Member(2411, u"&", 2);
+    user->decocolor = 0xFF0000;
+    ASSERT_TRUE(m_list->AddUser(user, 0, 0));
+    plat::ui::PumpMessages();
+    const QImage picture = plat::ui::GrabClient(AllControl().GetSafeHwnd());
+    const int at = m_list->AllList().FindUserItem(2411);
+    ASSERT_GE(at, 0);
+    EXPECT_GT(CountNear(picture, CellOf(AllControl(), at, 2), QColor(255, 0, 0), 40), 4);
+}
+
 TEST_F(UserListTest, TheLevelCellShowsTheLevelsIconTheRanksOrTheBirthdayCake)
 {
     struct Row {
