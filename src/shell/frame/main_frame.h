@@ -214,7 +214,6 @@ private:
     // The shake's sound, a hidden child of the frame made on first use.
     CWndPlaySound m_shakeSound;
 
-
     // ---- user events, notices and commands (frame_user_events.cpp) ----
     static const MsgMapEntry* UserEventMessageEntries();
     // The member a user menu or list acted on becomes the room's target.
