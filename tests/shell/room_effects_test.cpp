@@ -18,12 +18,17 @@
 #include "chat/html_wnd.h"
 #include "platform/media/media_graph.h"
 #include "platform/msg/msg.h"
+#include "platform/ui/window_internal.h"
 #include "platform/ui/winuser.h"
 #include "room/wnd_main_room.h"
 #include "room/wnd_room_control.h"
 #include "session/room_records.h"
 #include "session/session_messages.h"
 #include "session/user_object.h"
+
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 
 #include <cstdint>
 #include <cstring>
@@ -111,6 +116,18 @@ std::vector<chattest::PageDiv> ViewDivs(CHTMLWnd& view)
         u"for(var i=0;i<d.length;i++)o.push([d[i].innerHTML,d[i].textContent]);return JSON.stringify(o);})()",
         &out, 30000);
     return chattest::Rows(out);
+}
+
+// With ORMA_SCREENSHOT_DIR set, the window as the screen shows it, saved there as <name>.png.
+void Screenshot(HWND window, const char* name)
+{
+    const char* dir = std::getenv("ORMA_SCREENSHOT_DIR");
+    QWidget* w = plat::ui::WidgetForWindow(window);
+    if (!dir || !w) return;
+    plat::ui::PumpUntil([] { return false; }, 1000);  // the pages and the controls painted
+    QPixmap picture = w->screen() ? w->screen()->grabWindow(w->winId()) : QPixmap();
+    if (picture.isNull()) picture = w->grab();
+    picture.save(QString::fromUtf8(dir) + "/" + name + ".png");
 }
 
 class RoomEffects : public RoomEntryTest {
@@ -364,6 +381,17 @@ TEST_F(RoomEffects, ResultsNoticesVotesDiceAndHintsShowTheirLines)
     const Shown hint = Row([&] { Event("gamehint text=x"); });
     ASSERT_EQ(hint.broadcast.size(), 1u);
     EXPECT_TRUE(Contains(hint.broadcast[0].html, "skins/ui/horn.gif")) << hint.broadcast[0].html;
+
+    // What a member sees of a few of them together.
+    Row([&] {
+        Event(Horn(4001, 2001, "管理员", 0, 2, 1, "生日快乐"));
+        Event("giftnotice user=2002 name=hex:" + Hex("<i>Mike&") + " prize=hex:" + Hex("金钥匙"));
+        Event("gamehint text=hex:" + Hex("猜拳开始"));
+        Event("words type=0x1043 size=12 w0=1001 w1=2002 w2=3001");
+        Event("words type=0x1042 size=4 w0=0x8015");
+        Event("words type=0x1094 size=12 w0=3001 w1=2002 w2=" + dice);
+    });
+    Screenshot(m_frame->GetSafeHwnd(), "room_effects");
 }
 
 // The shake: the frame moves five times a step, the first step 50 ms after the shake came and
