@@ -15,6 +15,7 @@
 #include "app/hardware_id.h"
 #include "chat/chat_panes.h"
 #include "chat/chat_window.h"
+#include "chat/wnd_chat_input.h"
 #include "chat/html_wnd.h"
 #include "platform/media/media_graph.h"
 #include "platform/msg/msg.h"
@@ -466,6 +467,35 @@ TEST_F(RoomEffects, AShakeMovesTheFrameFlashesItAndSoundsOnce)
     EXPECT_TRUE(m_frame->movedTo.empty());
     EXPECT_EQ(plat::ui::FlashCount(frame), flashes + 1) << "the line's flash only";
     EXPECT_EQ(g_sounds.Runs(u"resource/sound/shake.wav"), sounds);
+
+    // The owner unblocked, but the member's block menu refuses every shake: the line only.
+    ::SendMessageW(frame, WM_UI_TOGGLE_BLOCK_USER, 0, 2001);
+    HWND input = Chat()->GetChatInput()->GetSafeHwnd();
+    ::SendMessageW(input, WM_COMMAND, CWndChatInput::kBlockShakes, 0);
+    ASSERT_EQ(g_clientSettings.pref17661, 1);
+    Pane(2).ClearLines();
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return Pane(2).IsIdle(); }, 30000));
+    Event(Horn(3001, 2001, "管理员", 1001, 0, 0));
+    ASSERT_TRUE(Wait([&] { return Holds(Pane(2), "一个震动窗口"); }));
+    for (int ms = 0; ms < 1500; ms += 10) {
+        m_clock.Advance(10);
+        plat::ui::PumpMessages();
+    }
+    EXPECT_TRUE(m_frame->movedTo.empty());
+    EXPECT_EQ(g_sounds.Runs(u"resource/sound/shake.wav"), sounds);
+}
+
+// Dice lines go while the chat bar's dice switch blocks them.
+TEST_F(RoomEffects, BlockedDiceShowNothing)
+{
+    Open();
+    const std::string dice = std::to_string(3 | (5 << 16));
+    ::SendMessageW(Chat()->GetChatInput()->GetSafeHwnd(), WM_COMMAND, CWndChatInput::kBlockDice, 0);
+    const Shown blocked = Row([&] { Event("words type=0x1094 size=12 w0=3001 w1=2002 w2=" + dice); });
+    EXPECT_EQ(Texts(blocked.pub), "");
+    ::SendMessageW(Chat()->GetChatInput()->GetSafeHwnd(), WM_COMMAND, CWndChatInput::kBlockDice, 0);
+    const Shown shown = Row([&] { Event("words type=0x1094 size=12 w0=3001 w1=2002 w2=" + dice); });
+    EXPECT_EQ(Texts(shown.pub), "[【系统】Mike 掷色子啦！(禁止赌博)]");
 }
 
 // Fireworks for the whole site: the show reaches the player and the broadcast area names the
