@@ -9,6 +9,7 @@ Writes, under --out (the folder beside the executable):
   resource/gift/              gift pictures and gift.html, whose gifts are "ormap://<id>/" links
   resource/flash/             a still picture per fireworks show and the dice folder
   resource/sound/coin.wav     the coin notice
+  resource/sound/shake.wav    the window shake
   resource/help/service.html  the customer-service page used when no address is configured
   skins/ui/emotion/           the emoticon pictures (some animated)
   skins/ui/ActEmotions/       the sixteen fixed action-emoticon pictures
@@ -421,6 +422,8 @@ def build(out):
     add("resource/flash/dice/dice.gif", badge_gif(600, 32))
     flash_rows.append((6, "resource/flash/dice/"))
     sound_rows = [(1, add("resource/sound/coin.wav", tone_wav()))]
+    # The window shake's sound.
+    sound_rows.append((134, add("resource/sound/shake.wav", tone_wav(523, 200))))
     add("resource/help/service.html", SERVICE_HTML)
 
     for rel, data in sorted(files.items()):

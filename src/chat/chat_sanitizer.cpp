@@ -774,7 +774,12 @@ private:
         };
         trimSlash(path);
         trimSlash(dice);
-        return !dice.empty() && plat::EqualsNoCase(path, dice);
+        if (dice.empty()) return false;
+        if (plat::EqualsNoCase(path, dice)) return true;
+        // The frame's own dice line puts the pack's dice folder where the movie's file name stood,
+        // inside the program's animation folder.
+        const std::size_t at = path.size() > dice.size() ? path.size() - dice.size() : 0;
+        return at > 0 && path[at - 1] == u'/' && plat::EqualsNoCase(Sv(path).substr(at), dice);
     }
 
     // value1 / value2 of the movie's query: a digit 1 to 6, or 0.

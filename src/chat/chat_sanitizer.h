@@ -36,7 +36,7 @@
 //   text-decoration, vertical-align, width, height, line-height and word-wrap, with values of
 //   letters, digits, blanks and "#%.,-" only;
 // - the dice animation (an object whose movie, or an embed whose src, ends in "dice.swf" or is the
-//   dice path of the context) becomes the dice pictures "skins/ui/dice/V1.gif" and "V2.gif" for
+//   dice path of the context, or ends in it after a "/") becomes the dice pictures "skins/ui/dice/V1.gif" and "V2.gif" for
 //   its "value1" and "value2" (digits 1 to 6), or the plain die "skins/ui/dice/0.gif".
 //
 // Allowed elements and attributes:

@@ -115,6 +115,28 @@ TEST(ChatSanitizer, PicturesOnTheUploadHost)
     EXPECT_EQ(N(SanitizeChatHtml(u"<img src=\"skins/ui/dice/1.gif\">", ChatLineKind::Member, noFolder)), "<img>");
 }
 
+TEST(ChatSanitizer, TheDiceFolderOfThePackNamesTheDiceWhereverTheMovieLies)
+{
+    // The pack gives its dice folder relative to the program; the frame's dice line puts it where
+    // the movie's file name stood, in the program's animation folder.
+    ChatSanitizerContext packs = Context();
+    packs.diceMoviePath = u"resource/flash/dice/";
+    struct Case {
+        std::string movie, out;
+    } cases[] = {
+        {kRunDir + "\\yanhua\\resource/flash/dice/?value1=4&value2=2&time=1",
+         "<img src=\"skins/ui/dice/4.gif\" alt=\"4\"><img src=\"skins/ui/dice/2.gif\" alt=\"2\">"},
+        {"resource/flash/dice/?value1=6&value2=1", "<img src=\"skins/ui/dice/6.gif\" alt=\"6\"><img "
+                                                   "src=\"skins/ui/dice/1.gif\" alt=\"1\">"},
+        // Only a whole folder name: a longer name ending in the same letters is no dice.
+        {kRunDir + "/myresource/flash/dice/?value1=4&value2=2", ""},
+    };
+    for (const Case& c : cases) {
+        const std::u16string in = u"<object><param name=\"movie\" value=\"" + W(c.movie) + u"\"></object>";
+        EXPECT_EQ(N(SanitizeChatHtml(in, ChatLineKind::System, packs)), c.out) << c.movie;
+    }
+}
+
 TEST(ChatSanitizer, LocalPicturesAreWrittenAsTheirTreesPaths)
 {
     const std::string f = N(FileUrlOfPath(W(kRunDir)));

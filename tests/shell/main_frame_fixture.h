@@ -29,7 +29,10 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_PICTURE_UPLOAD) uploads.emplace_back(wParam, lParam);
-        if (message == WM_MOVE) ++moves;
+        if (message == WM_MOVE) {
+            ++moves;
+            movedTo.push_back(POINT{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)});
+        }
         if (message == WM_TIMER) timers.push_back(wParam);
         if (message == WM_ROOM_CONNECT_LOST) ++losses;
         if (message == WM_ROOM_OP_FAILED) opFailures.emplace_back(wParam, lParam);
@@ -52,6 +55,7 @@ public:
     bool ignoreGreetings = false;
     std::vector<std::pair<WPARAM, LPARAM>> uploads;
     int moves = 0;
+    std::vector<POINT> movedTo;                         // WM_MOVE: where the client area went
     int losses = 0;                                     // room connection losses the frame heard
     std::vector<UINT_PTR> timers;                       // ids, one per expiry
     std::vector<std::pair<WPARAM, LPARAM>> opFailures;  // WM_ROOM_OP_FAILED

@@ -26,6 +26,7 @@
 #include "lobby/wnd_lobby.h"
 #include "media/video/decoded_picture.h"
 #include "platform/respack/resource_mrg.h"
+#include "room/wnd_play_sound.h"
 #include "shell/frame/banned_words.h"
 #include "shell/tray_icon.h"
 #include "skinui/menu_ex.h"
@@ -225,7 +226,22 @@ private:
     LRESULT OnBalanceChanged(WPARAM wParam, LPARAM lParam);
 
     // ---- gifts: effects, votes and games (frame_gifts.cpp, second half) ----
-
+    LRESULT OnFireworksSent(WPARAM wParam, LPARAM lParam);
+    // A window shake or a fireworks show; wParam the room id, lParam the horn record.
+    LRESULT OnHornMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGiftNotice(WPARAM wParam, LPARAM lParam);
+    LRESULT OnBroadcastBanned(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUiVote(WPARAM wParam, LPARAM lParam);
+    LRESULT OnVoteOk(WPARAM wParam, LPARAM lParam);
+    LRESULT OnVoteRefused(WPARAM wParam, LPARAM lParam);
+    LRESULT OnVoteReceived(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDiceRoll(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGameHint(WPARAM wParam, LPARAM lParam);
+    // Starts the shake (timer 101113) unless one runs: the frame flashes and the shake sound
+    // plays once.
+    void StartShake();
+    // The shake's sound, a hidden child of the frame made on first use.
+    CWndPlaySound m_shakeSound;
 
     // ---- user events, notices and commands (frame_user_events.cpp) ----
     static const MsgMapEntry* UserEventMessageEntries();
