@@ -11,6 +11,7 @@
 #include "chat/chat_panes.h"
 #include "chat/chat_window.h"
 #include "room/wnd_main_room.h"
+#include "shell/frame/egg_timer.h"
 #include "room/wnd_room_control.h"
 #include "session/user_object.h"
 
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,382 @@ TEST_F(RoomGiftsTest, EachGiftOrTreatIsRefusedWithItsBoxOrReachesTheServerByteFo
     SendGift(-2, 601, 5, 1);
     ASSERT_TRUE(WaitBodies(0x106D, 2)) << m_server->Log();
     EXPECT_EQ(Hex(Bodies(0x106D).back()), Hex(treatBytes(2, 601, 5)));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- money ---------------------------------------------------------------------------------------
+
+TEST_F(RoomGiftsTest, BalancesFromEveryMessageThatCarriesThemReachTheBar)
+{
+    EnterTheRoom();
+    EXPECT_EQ(Coins(), u"5000");
+    EXPECT_EQ(GiftCoins(), u"120");
+    struct Row {
+        const char* what;
+        std::function<void()> act;
+        const char16_t* coins;
+        const char16_t* giftCoins;
+    };
+    const Row rows[] = {
+        {"the giver's result 0x1033", [&] { SendGift(2001, 101, 3, 1); }, u"4700", u"120"},
+        {"the receiver's balance 0x1035", [&] { Event("words type=0x1035 size=28 w0=1001 w1=4800 w2=150"); }, u"4800",
+         u"150"},
+        // The server's treat announcement takes the price off the giver's coins.
+        {"a treat's announcement 0x106F", [&] { SendGift(-1, 601, 5, 1); }, u"4750", u"150"},
+        {"a purchase 0x1054", [&] { Event("words type=0x1054 size=24 w0=0 w1=1001 w2=7000 w3=200"); }, u"7000", u"200"},
+        {"a change 0x1091", [&] { Event("money user=1001 money=-10 gift=5"); }, u"6990", u"205"},
+        // The room window's coin notice adds to the balance; gift coins stay.
+        {"coins added (N, -3)", [&] { Inside(*m_frame).RoomHost().BalanceChanged(10); }, u"7000", u"205"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.act();
+        EXPECT_TRUE(Wait([&] { return Coins() == row.coins && GiftCoins() == row.giftCoins; }))
+            << plat::Utf16ToUtf8(Coins()) << " " << plat::Utf16ToUtf8(GiftCoins()) << "\n"
+            << m_server->Log();
+    }
+    // The announcement ended the treat's wait: the next treat goes at once.
+    SendGift(-1, 601, 5, 1);
+    EXPECT_TRUE(WaitBodies(0x106D, 2)) << m_server->Log();
+}
+
+TEST_F(RoomGiftsTest, TheTreasureBoxRequestFollowsTheDaysTotals)
+{
+    // The server does not know alice's day, so the frame's totals are what the test tells it.
+    EnterTheRoom({"account alice/spent_today=unknown"});
+    const auto requests = [&] { return Bodies(0x104F).size(); };
+    int balance = 5000, gifts = 120;
+    // Everything alice's session sent before this has reached the server once a prop it sends
+    // afterwards has; and what the server answered before that has reached the frame once two
+    // exchange results it sends afterwards are on the bar (they leave the day's totals alone).
+    const auto settle = [&] {
+        const std::size_t props = Bodies(0x1032).size();
+        SendGift(2001, 401, 1, 4);
+        EXPECT_TRUE(WaitBodies(0x1032, props + 1)) << m_server->Log();
+        for (int mark : {7, 0}) {
+            const std::string shown = std::to_string(gifts + mark);
+            Event("words type=0x105B size=28 w0=0 w1=" + std::to_string(balance) + " w2=" + shown);
+            EXPECT_TRUE(Wait([&] { return GiftCoins() == plat::Utf8ToUtf16(shown); })) << m_server->Log();
+        }
+    };
+    // The room window asks once on its own a second after the entry; the day stays unknown.
+    ASSERT_TRUE(Wait([&] { return requests() >= 1 && Contains(m_server->Log(), "answer=unknown"); }))
+        << m_server->Log();
+    const auto setBalances = [&](int coins, int giftCoins) {
+        balance = coins, gifts = giftCoins;
+        Event("words type=0x1035 size=28 w0=1001 w1=" + std::to_string(coins) + " w2=" + std::to_string(giftCoins));
+        ASSERT_TRUE(Wait([&] {
+            return Coins() == plat::Utf8ToUtf16(std::to_string(coins)) &&
+                   GiftCoins() == plat::Utf8ToUtf16(std::to_string(giftCoins));
+        }));
+    };
+    struct Row {
+        const char* what;
+        std::string day;  // the day's totals the server tells first ("" for none)
+        int spend, receive;
+        bool asks;
+    };
+    const Row rows[] = {
+        {"a day not yet told", "", -1, 0, true},
+        {"999 999 spent", "daily room=3001 spent=0", 999999, 0, false},
+        {"1 000 000 spent", "daily room=3001 spent=999999", 1, 0, true},
+        {"1 000 000 spent with the silver box won", "daily room=3001 spent=999999 boxes=1", 1, 0, false},
+        {"5 000 000 spent with the silver box won", "daily room=3001 spent=4999999 boxes=1", 1, 0, true},
+        {"5 000 000 spent with both boxes won", "daily room=3001 spent=4999999 boxes=2", 1, 0, false},
+        {"499 999 gift coins", "daily room=3001 received=499998", 0, 1, false},
+        {"500 000 gift coins", "daily room=3001 received=499999", 0, 1, true},
+        {"2 500 000 gift coins with the silver box won", "daily room=3001 received=2499999 boxes=1", 0, 1, true},
+        {"2 500 000 gift coins with both boxes won", "daily room=3001 received=2499999 boxes=2", 0, 1, false},
+    };
+    setBalances(6000000, 100);
+    settle();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!row.day.empty()) Event(row.day);
+        settle();
+        const std::size_t before = requests();
+        setBalances(balance - row.spend, gifts + row.receive);
+        settle();
+        EXPECT_EQ(requests(), before + (row.asks ? 1 : 0)) << m_server->Log();
+        if (row.asks) {
+            // The request names the room and kind 1 (alice's level is 4).
+            EXPECT_EQ(Hex(Bodies(0x104F).back()), Hex(Words({kRoom, kOwnId, 1})));
+        }
+    }
+}
+
+// ---- results and lines ----------------------------------------------------------------------------
+
+TEST_F(RoomGiftsTest, PropGiftAndTreatResultsGiveTheirBoxes)
+{
+    EnterTheRoom({"room 3001/treat_result=0x801C", "room 3001/treat_wait=25"});
+    const std::string appBox = plat::Utf16ToUtf8(g_szAppName);
+    struct Row {
+        const char* what;
+        std::string event;
+        std::string box;  // "" for none
+    };
+    const Row rows[] = {
+        {"a prop refused 0x8005", "words type=0x1033 size=32 w0=0x8005 w1=1001 w4=4", PlainBox("")},
+        {"a prop short 0x800D", "words type=0x1033 size=32 w0=0x800D w1=1001 w4=4",
+         PlainBox("您剩余的道具数目不足够!")},
+        {"a gift refused 0x8005", "words type=0x1033 size=32 w0=0x8005 w1=1001 w4=1", ""},
+        {"a gift of an unknown kind 0x800B", "words type=0x1033 size=32 w0=0x800B w1=1001 w4=1",
+         appBox + "\t礼物类型不存在!\tOK\tOK"},
+        {"a gift short 0x800D", "words type=0x1033 size=32 w0=0x800D w1=1001 w4=2",
+         RechargeLine("对不起,您的余额不足,请先充值!")},
+        {"a treat short 0x800D", "words type=0x106E size=24 w0=0x800D w1=1234 w2=1",
+         RechargeLine("本次请客需要金钱:1234 K币,请先充值!")},
+        {"a busy server 0x801A", "words type=0x106E size=24 w0=0x801A", PlainBox("服务器忙,请稍后再尝试请客")},
+        {"too few in the room", "words type=0x106E size=24 w0=0x801B w2=1",
+         PlainBox("目前房间人数少于50,不能进行房间请客!")},
+        {"too few on the site", "words type=0x106E size=24 w0=0x801B w2=2",
+         PlainBox("目前全站人数少于50,不能进行全站请客!")},
+        {"too few, another scope", "words type=0x106E size=24 w0=0x801B w2=3", ""},
+        {"another treat running", "words type=0x106E size=24 w0=0x801C w3=12",
+         PlainBox("目前有人正在请客,请12秒后再尝试请客")},
+        {"any other code", "words type=0x106E size=24 w0=0x8099", PlainBox("目前不能请客,请稍后再尝试请客")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::size_t boxes = BoxLines().size();
+        Event(row.event);
+        // A prop result of 0x8005 comes last: its empty box marks that the row's own is in.
+        Event("words type=0x1033 size=32 w0=0x8005 w1=1001 w4=4");
+        ASSERT_TRUE(Wait([&] { return BoxLines().size() >= boxes + (row.box.empty() ? 1 : 2); })) << m_server->Log();
+        const auto lines = BoxLines();
+        ASSERT_EQ(lines.size(), boxes + (row.box.empty() ? 1 : 2));
+        if (!row.box.empty()) EXPECT_EQ(lines[boxes], row.box);
+    }
+
+    // The server's refusal of a treat ends its wait as well: the next treat goes at once.
+    SendGift(-1, 601, 5, 1);
+    ASSERT_TRUE(Wait([&] {
+        return !BoxLines().empty() && BoxLines().back() == PlainBox("目前有人正在请客,请25秒后再尝试请客");
+    })) << m_server->Log();
+    SendGift(-1, 601, 5, 1);
+    EXPECT_TRUE(WaitBodies(0x106D, 2)) << m_server->Log();
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char16_t kBoxPage[] = u"http://box.example/open?site=1";
+
+class RoomLinesTest : public RoomGiftsTest {
+protected:
+    void SetUp() override
+    {
+        RoomGiftsTest::SetUp();
+        std::memset(g_clientSettings.roomEventPage, 0, sizeof g_clientSettings.roomEventPage);
+        std::memcpy(g_clientSettings.roomEventPage, kBoxPage, sizeof kBoxPage);
+        std::memset(g_clientSettings.currencyName, 0, sizeof g_clientSettings.currencyName);
+        std::memcpy(g_clientSettings.currencyName, u"K", sizeof u"K");
+    }
+    void TearDown() override
+    {
+        std::memset(g_clientSettings.roomEventPage, 0, sizeof g_clientSettings.roomEventPage);
+        std::memset(g_clientSettings.currencyName, 0, sizeof g_clientSettings.currencyName);
+        RoomGiftsTest::TearDown();
+    }
+    void EnterAndSettle(const std::vector<std::string>& overrides = {})
+    {
+        EnterTheRoom(overrides);
+        // The room window's opening lines come on its timer: the rows start after them.
+        ASSERT_TRUE(Wait([&] { return Contains(chattest::PaneBody(Private()).text, "耳边悄悄地说"); }, 30000));
+    }
+    // The private pane's lines from a fresh page: what `act` shows, up to the marker line that
+    // the server sends after it.
+    std::vector<std::string> LinesOf(const std::function<void()>& act)
+    {
+        EXPECT_TRUE(chattest::ResetPane(Private()));
+        act();
+        Event("eggquota quota=2");
+        EXPECT_TRUE(Wait([&] { return Contains(chattest::PaneBody(Private()).text, "今天赠送金蛋的数量已满"); }))
+            << m_server->Log();
+        std::vector<std::string> out;
+        for (const auto& d : chattest::PaneDivs(Private()))
+            if (!Contains(d.text, "今天赠送金蛋的数量已满")) out.push_back(d.html);
+        return out;
+    }
+    // `html` as the page holds it.
+    std::string Parsed(const std::u16string& html) { return chattest::ParseInPane(Private(), html); }
+    // The treasure-box page's link as the page holds it (the chat view opens links itself and
+    // drops their target).
+    std::string BoxLink() const
+    {
+        return "<a href=\"" + plat::Utf16ToUtf8(kBoxPage) + "&amp;nuserid=1001&amp;cpassword=" + Md5Hex("secret") +
+               "\"><font color=blue><u>点此进入开宝箱页面</u></font></a>";
+    }
+    // The page's form of a line whose markup is `html`: each line the pane holds contains it.
+    bool Holds(const std::vector<std::string>& lines, const std::string& html)
+    {
+        const std::string parsed = Parsed(plat::Utf8ToUtf16(html));
+        for (const auto& l : lines)
+            if (Contains(l, parsed)) return true;
+        return false;
+    }
+};
+
+TEST_F(RoomLinesTest, DailyNoticeExchangeAndGoldenEggLinesReadAsTheyShould)
+{
+    EnterAndSettle();
+    const std::string head = "<font color=red>【系统公告】</font><font color=green>";
+    struct Row {
+        const char* what;
+        std::string event;
+        std::vector<std::string> lines;  // the markup of each line, in order
+    };
+    const Row rows[] = {
+        {"999 999 coins spent",
+         "daily room=3001 spent=999999",
+         {head + "您今天已经刷出999999K币，当天只需刷满100万就可获得银宝箱，开启神秘礼物，加油哦！</font>" +
+          BoxLink()}},
+        {"exactly 1 000 000", "daily room=3001 spent=1000000", {}},
+        {"1 000 001 spent and 250 001 received",
+         "daily room=3001 spent=1000001 received=250001",
+         {head + "您今天已经刷出1000001K币，当天只需刷满500万就可获得金宝箱，开启神秘礼物，加油哦！</font>" + BoxLink(),
+          head + "您今天已经获得250001礼物币，当天只需获得50万就可获得银宝箱，开启神秘礼物，加油哦！</font>" +
+              BoxLink()}},
+        {"500 001 received",
+         "daily room=3001 received=500001",
+         {head + "您今天已经获得500001礼物币，当天只需获得250万就可获得金宝箱，开启神秘礼物，加油哦！</font>" +
+          BoxLink()}},
+        {"two silver boxes by spending",
+         "daily room=3001 flags=0x2101",
+         {head + "<font color=red>恭喜您获得银宝箱2只！今天刷满500万可获得金宝箱,加油哦！</font></font>" + BoxLink()}},
+        {"a silver box by gift coins",
+         "daily room=3001 flags=0x1102",
+         {head + "<font color=red>恭喜您获得银宝箱1只！今天获得250万礼物币就可获得金宝箱,加油哦！</font></font>" +
+          BoxLink()}},
+        {"a gold box",
+         "daily room=3001 flags=0x1201",
+         {head + "<font color=red>恭喜您获得金宝箱1只！您已获得今日全部奖励，厉害！明天再接再励！</font></font>" +
+          BoxLink()}},
+        {"another room's day", "daily room=3002 spent=999999", {}},
+        {"an exchange", "words type=0x105B size=28 w0=0 w1=4321 w2=12", {}},
+        {"too few gift coins to exchange",
+         "words type=0x105B size=28 w0=0x8017",
+         {"<font color=green>您的礼物币不够！</font>"}},
+        {"an exchange error",
+         "words type=0x105B size=28 w0=0x8030",
+         {"<font color=green>兑换错误，错误号：32816 </font>"}},
+        {"an egg", "eggquota quota=1", {"<font  color=purple>恭喜您，获得了一个金蛋！</font><br>"}},
+        {"an egg for an unknown room",
+         "eggresult code=0x8004",
+         {"<font  color=Violet>请重新查找房间信息！操作失败！</font><br>"}},
+        {"an egg for an unknown member",
+         "eggresult code=0x8009",
+         {"<font  color=Violet>请重新确定用户身份！操作失败！</font><br>"}},
+        {"an egg without the right",
+         "eggresult code=0x8028",
+         {"<font  color=Violet>请重新确定用户权限！操作失败！</font><br>"}},
+        {"an egg's other failure", "eggresult code=7", {"<font  color=Violet>操作失败！</font><br>"}},
+        {"an egg's success", "eggresult code=0", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto lines = LinesOf([&] { Event(row.event); });
+        ASSERT_EQ(lines.size(), row.lines.size());
+        for (const std::string& html : row.lines) EXPECT_TRUE(Holds(lines, html)) << html << "\n" << lines[0];
+    }
+    // The exchange's balances are on the bar.
+    EXPECT_EQ(Coins(), u"4321");
+    EXPECT_EQ(GiftCoins(), u"12");
+}
+
+// ---- the golden-egg countdown ------------------------------------------------------------------------
+
+TEST_F(RoomLinesTest, TheCountdownGivesEachNoticeOnceWithItsOwnWords)
+{
+    EnterAndSettle();
+    // The countdown counts whole seconds from when the frame took the start: a point is checked
+    // 1.5 s before it is due (not yet there) and 0.5 s after (there).
+    std::uint64_t started = 0;
+    const auto start = [&](int seconds) {
+        const auto lines = LinesOf([&] { Event("eggstart seconds=" + std::to_string(seconds)); });
+        EXPECT_TRUE(lines.empty());
+        started = m_clock.MonotonicMs();
+        EXPECT_TRUE(chattest::ResetPane(Private()));
+    };
+    // Moves the clock to `ms` after the start and gives the timer its tick.
+    const auto at = [&](std::int64_t ms) {
+        const std::uint64_t target = started + static_cast<std::uint64_t>(ms);
+        if (target > m_clock.MonotonicMs()) m_clock.Advance(target - m_clock.MonotonicMs());
+        plat::ui::PumpUntil([] { return false; }, 30);
+    };
+    const auto notices = [&] {
+        std::vector<std::string> out;
+        for (const auto& d : chattest::PaneDivs(Private()))
+            if (Contains(d.text, "金蛋啦")) out.push_back(d.html);
+        return out;
+    };
+    const auto text = [&](int index) { return Parsed(CEggTimer::NoticeText(index)); };
+
+    // 3700 s: the nine notices, each as its point is reached.
+    start(3700);
+    const int points[] = {3600, 1800, 900, 600, 300, 60, 30, 15, 10};
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(points[i]);
+        const std::int64_t due = (3700 - points[i]) * 1000LL;
+        at(due - 1500);
+        EXPECT_EQ(notices().size(), static_cast<std::size_t>(i));
+        at(due + 500);
+        ASSERT_TRUE(plat::ui::PumpUntil([&] { return notices().size() == static_cast<std::size_t>(i + 1); }, 10000));
+        EXPECT_EQ(notices().back(), text(i + 1));
+    }
+    at(3700 * 1000LL + 20000);
+    EXPECT_EQ(notices().size(), 9u);
+
+    // A jump over two points gives both, once each, with their own words; the next point still
+    // names its own time.
+    EXPECT_TRUE(chattest::ResetPane(Private()));
+    start(3700);
+    at(2000 * 1000LL);
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return notices().size() == 2; }, 10000));
+    at(2001 * 1000LL);
+    const auto jumped = notices();
+    ASSERT_EQ(jumped.size(), 2u);
+    EXPECT_EQ(jumped[0], text(1));
+    EXPECT_EQ(jumped[1], text(2));
+    at(2800 * 1000LL + 500);
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return notices().size() == 3; }, 10000));
+    EXPECT_EQ(notices()[2], text(3));
+
+    // 20 s: the 15 s and the 10 s notice.
+    start(20);
+    at(5500);
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return notices().size() == 1; }, 10000));
+    at(10500);
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return notices().size() == 2; }, 10000));
+    EXPECT_EQ(notices()[0], text(8));
+    EXPECT_EQ(notices()[1], text(9));
+
+    // 10 s: nothing at all.
+    start(10);
+    at(11000);
+    EXPECT_TRUE(LinesOf([] {}).empty());
+}
+
+TEST_F(RoomLinesTest, ANewcomerGetsNoCountdownNotices)
+{
+    EnterAndSettle({"account alice/userlevel=1000"});
+    const auto lines = LinesOf([&] {
+        Event("eggstart seconds=20");
+        Event("eggquota quota=1");
+    });
+    m_clock.Advance(6000);
+    plat::ui::PumpUntil([] { return false; }, 30);
+    m_clock.Advance(5000);
+    plat::ui::PumpUntil([] { return false; }, 30);
+    const auto later = LinesOf([] {});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(Contains(lines[0], "恭喜您，获得了一个金蛋！"));
+    EXPECT_TRUE(later.empty());
 }
 
 }  // namespace
