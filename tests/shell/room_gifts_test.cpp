@@ -8,6 +8,7 @@
 #include "chat_view_probe.h"
 
 #include "app/config_values.h"
+#include "app/frame_messages.h"
 #include "chat/chat_panes.h"
 #include "chat/chat_window.h"
 #include "room/wnd_main_room.h"
@@ -577,6 +578,65 @@ TEST_F(RoomLinesTest, ANewcomerGetsNoCountdownNotices)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(Contains(lines[0], "恭喜您，获得了一个金蛋！"));
     EXPECT_TRUE(later.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RoomGiftsTest, TooLowABalanceTakesTheMemberToTheLobbyWithTheRechargeBox)
+{
+    EnterTheRoom();
+    // Stopping the room's media threads rests on the clock.
+    LetSleepsPass();
+    Event("words type=0x1054 size=24 w0=1 w1=1001 w2=3 w3=4");
+    ASSERT_TRUE(Wait([&] { return Inside(*m_frame).RoomWindow() == nullptr; })) << m_server->Log();
+    EXPECT_TRUE(Inside(*m_frame).Lobby().IsWindowVisible());
+    ASSERT_TRUE(Wait([&] { return !BoxLines().empty(); }));
+    EXPECT_EQ(BoxLines().back(), RechargeLine("对不起,您的余额不足,请先充值!", 0));
+    EXPECT_TRUE(WaitBodies(0x101C, 1)) << m_server->Log();
+}
+
+}  // namespace
+
+namespace {
+
+// Every record of the money, treat and golden-egg messages is the handler's to free, whatever
+// it shows: with the room open, for another room, and with no room window at all. Under the
+// address sanitizer a record freed twice or never fails the run.
+TEST_F(RoomGiftsTest, EveryRecordIsFreedOnceWhateverIsShown)
+{
+    EnterTheRoom();
+    const HWND frame = m_frame->GetSafeHwnd();
+    const auto record = [](std::initializer_list<std::uint32_t> words, std::size_t size) {
+        auto* r = new std::uint8_t[size]();
+        std::size_t at = 0;
+        for (std::uint32_t w : words) {
+            for (int i = 0; i < 4; ++i) r[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(w >> (8 * i));
+            at += 4;
+        }
+        return reinterpret_cast<std::uintptr_t>(r);
+    };
+    const auto sendAll = [&](std::uint32_t room) {
+        SendMessageW(frame, WM_PROP_RESULT, 0x8005, static_cast<LPARAM>(record({0, kOwnId, 0, 0, 0, 1, 0}, 28)));
+        SendMessageW(frame, WM_PROP_RESULT, 0, static_cast<LPARAM>(record({0, kOwnId, 0, 0, 0, 4, 0}, 28)));
+        SendMessageW(frame, WM_DAILY_NOTICE, room, static_cast<LPARAM>(record({999999, 0, 0, 0, room, 0}, 24)));
+        SendMessageW(frame, WM_GIFT_EXCHANGE_RESULT, static_cast<WPARAM>(record({0x8017}, 28)), 0);
+        SendMessageW(frame, WM_TREAT_COST, 0, static_cast<LPARAM>(record({0x801B, 0, 3}, 24)));
+        SendMessageW(frame, WM_SYSTEM_HINT_LINE, 0, static_cast<LPARAM>(record({room, kOwnId}, 152)));
+        SendMessageW(frame, WM_SYSTEM_HINT_LINE, 0, static_cast<LPARAM>(record({room, 0xFFFFFFFFu}, 152)));
+        SendMessageW(frame, WM_EGG_RESULT, static_cast<WPARAM>(record({0, 0, 0}, 12)), 0);
+        SendMessageW(frame, WM_EGG_RESULT, static_cast<WPARAM>(record({0, 0, 7}, 12)), 0);
+    };
+    sendAll(kRoom);
+    sendAll(3002);
+    LetSleepsPass();
+    Inside(*m_frame).LeaveRoom(1);
+    ASSERT_EQ(Inside(*m_frame).RoomWindow(), nullptr);
+    sendAll(kRoom);
+    // A null record is only ignored.
+    SendMessageW(frame, WM_DAILY_NOTICE, kRoom, 0);
+    SendMessageW(frame, WM_EGG_RESULT, 0, 0);
 }
 
 }  // namespace
