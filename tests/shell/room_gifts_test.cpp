@@ -18,7 +18,11 @@
 
 #include <openssl/md5.h>
 
+#include <QImage>
+#include <QString>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -488,6 +492,19 @@ TEST_F(RoomLinesTest, DailyNoticeExchangeAndGoldenEggLinesReadAsTheyShould)
     // The exchange's balances are on the bar.
     EXPECT_EQ(Coins(), u"4321");
     EXPECT_EQ(GiftCoins(), u"12");
+
+    // With ORMA_SHOT_DIR set, the room with a few of these lines is saved for a person to look at.
+    if (const char* shots = std::getenv("ORMA_SHOT_DIR")) {
+        EXPECT_TRUE(chattest::ResetPane(Private()));
+        for (const char* event : {"daily room=3001 spent=999999 received=250001", "daily room=3001 flags=0x2101",
+                                  "eggquota quota=1", "eggresult code=0x8028", "eggquota quota=2"})
+            Event(event);
+        EXPECT_TRUE(Wait([&] { return Contains(chattest::PaneBody(Private()).text, "今天赠送金蛋的数量已满"); }));
+        EXPECT_TRUE(chattest::WaitIdle(Private()));
+        plat::ui::PumpUntil([] { return false; }, 1000);
+        const QImage shot = plat::ui::GrabClient(m_frame->GetSafeHwnd());
+        EXPECT_TRUE(shot.save(QString::fromStdString(std::string(shots) + "/room_gift_lines.png")));
+    }
 }
 
 // ---- the golden-egg countdown ------------------------------------------------------------------------
