@@ -9,6 +9,7 @@
 
 #include "app/config_values.h"
 #include "app/frame_messages.h"
+#include "chat/chat_output_view.h"
 #include "chat/chat_panes.h"
 #include "chat/chat_window.h"
 #include "room/wnd_main_room.h"
@@ -505,6 +506,36 @@ TEST_F(RoomLinesTest, DailyNoticeExchangeAndGoldenEggLinesReadAsTheyShould)
         const QImage shot = plat::ui::GrabClient(m_frame->GetSafeHwnd());
         EXPECT_TRUE(shot.save(QString::fromStdString(std::string(shots) + "/room_gift_lines.png")));
     }
+}
+
+// A treat's announcement in the broadcast area: the giver's and the room's names are text, not
+// markup; an unknown gift or giver, or another scope, says nothing.
+TEST_F(RoomLinesTest, TreatAnnouncementsShowInTheBroadcastAreaWithTheirNamesAsText)
+{
+    EnterAndSettle();
+    CChatOutputView& view = *Room()->BroadcastView();
+    const auto shown = [&] {
+        std::u16string out;
+        plat::ui::PumpUntil([&] { return view.IsIdle(); }, 30000);
+        plat::ui::web::detail::ChatViewRunScriptSync(view.GetBrowserWindow(),
+                                                     u"document.body?document.body.textContent:''", &out, 30000);
+        return plat::Utf16ToUtf8(out);
+    };
+    const std::string name = "%3Cb%3EMi%26ke%3C/b%3E";  // "<b>Mi&ke</b>"
+    Event("treat room=3001 giver=2002 name=" + name + " roomname=%3Ci%3E大厅 scope=1 gift=101 count=5");
+    ASSERT_TRUE(Wait([&] { return Contains(shown(), "房间所有朋友"); })) << shown();
+    EXPECT_TRUE(Contains(shown(), "系统提示: <b>Mi&ke</b>(2002)赠送给<i>大厅(3001)房间所有朋友5朵玫瑰。")) << shown();
+    Event("treat room=3001 giver=2002 name=Mike scope=3 gift=101 count=5");
+    Event("treat room=3001 giver=2002 name=Mike scope=1 gift=999 count=5");
+    Event("treat room=3001 giver=-1 name=Mike scope=1 gift=101 count=5");
+    Event("treat room=4001 giver=2002 name=Mike scope=2 gift=201 count=2");
+    ASSERT_TRUE(Wait([&] { return Contains(shown(), "全站所有人"); })) << shown();
+    const std::string text = shown();
+    EXPECT_TRUE(Contains(text, "系统提示: Mike(2002)赠送给全站所有人2辆跑车。")) << text;
+    EXPECT_EQ(text.find("系统提示: Mike(2002)赠送给<"), std::string::npos);
+    int lines = 0;
+    for (auto at = text.find("系统提示"); at != std::string::npos; at = text.find("系统提示", at + 1)) ++lines;
+    EXPECT_EQ(lines, 2) << text;
 }
 
 // ---- the golden-egg countdown ------------------------------------------------------------------------
