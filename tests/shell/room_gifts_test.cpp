@@ -17,7 +17,7 @@
 #include "room/wnd_room_control.h"
 #include "session/user_object.h"
 
-#include <openssl/md5.h>
+#include <openssl/evp.h>
 
 #include <QImage>
 #include <QString>
@@ -39,13 +39,14 @@ constexpr char16_t kRechargePage[] = u"http://pay.example/recharge?site=1";
 
 std::string Md5Hex(const std::string& text)
 {
-    unsigned char digest[MD5_DIGEST_LENGTH];
-    MD5(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
     static const char hex[] = "0123456789abcdef";
     std::string out;
-    for (unsigned char b : digest) {
-        out += hex[b >> 4];
-        out += hex[b & 15];
+    for (unsigned int i = 0; i < size; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
     }
     return out;
 }
@@ -186,10 +187,11 @@ TEST_F(RoomGiftsTest, EachGiftOrTreatIsRefusedWithItsBoxOrReachesTheServerByteFo
         ASSERT_TRUE(WaitBodies(0x1032, gifts + (row.type == 0x1032 ? 2 : 1))) << m_server->Log();
         EXPECT_EQ(Bodies(0x106D).size(), treats + (row.type == 0x106D ? 1 : 0));
         // The server refuses that many props: the answer's box, empty of any recharge link.
-        if (row.gift == 402)
+        if (row.gift == 402) {
             EXPECT_TRUE(Wait([&] { return !BoxLines().empty() && BoxLines().back() == PlainBox("道具数量不正确!"); }));
-        else if (row.box.empty())
+        } else if (row.box.empty()) {
             EXPECT_EQ(BoxLines().size(), boxes);
+        }
     }
 
     // A second treat within 30 s is refused; once timer 101121 has run the next one goes.
@@ -355,7 +357,9 @@ TEST_F(RoomGiftsTest, PropGiftAndTreatResultsGiveTheirBoxes)
         ASSERT_TRUE(Wait([&] { return BoxLines().size() >= boxes + (row.box.empty() ? 1 : 2); })) << m_server->Log();
         const auto lines = BoxLines();
         ASSERT_EQ(lines.size(), boxes + (row.box.empty() ? 1 : 2));
-        if (!row.box.empty()) EXPECT_EQ(lines[boxes], row.box);
+        if (!row.box.empty()) {
+            EXPECT_EQ(lines[boxes], row.box);
+        }
     }
 
     // The server's refusal of a treat ends its wait as well: the next treat goes at once.
