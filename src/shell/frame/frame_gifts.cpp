@@ -15,10 +15,15 @@
 #include "chat/chat_lines.h"
 #include "chat/chat_markup.h"
 #include "chat/chat_window.h"
+#include "foundation/util/file_utils.h"
 #include "foundation/util/net_utils.h"
 #include "foundation/util/text_utils.h"
+#include "platform/base/clock.h"
 #include "platform/base/text.h"
+#include "platform/respack/client_settings.h"
+#include "platform/respack/resource_mrg.h"
 #include "room/wnd_main_room.h"
+#include "room/wnd_message_box.h"
 #include "room/wnd_room_control.h"
 #include "session/client_application.h"
 #include "session/client_input_msg.h"
@@ -43,8 +48,19 @@ const MsgMapEntry* CMainFrame::GiftMessageEntries()
     using ThisClass = CMainFrame;
     static const MsgMapEntry entries[] = {
         // clang-format off
+        // ---- money, gift and treat results, golden eggs ----
         ON_MESSAGE(WM_BALANCE_CHANGED, OnBalanceChanged)
-        // effects, votes and games
+        ON_MESSAGE(WM_PROP_RESULT, OnPropResult)
+        ON_MESSAGE(WM_BALANCE_TOO_LOW, OnBalanceTooLow)
+        ON_MESSAGE(WM_DAILY_NOTICE, OnDailyNotice)
+        ON_MESSAGE(WM_GIFT_EXCHANGE_RESULT, OnGiftExchangeResult)
+        ON_MESSAGE(WM_TREAT_COST, OnTreatCost)
+        ON_MESSAGE(WM_SYSTEM_HINT_LINE, OnSystemHintLine)
+        ON_MESSAGE(WM_EGG_START, OnEggStart)
+        ON_MESSAGE(WM_EGG_COUNTDOWN, OnEggCountdown)
+        ON_MESSAGE(WM_EGG_QUOTA_FULL, OnEggQuotaFull)
+        ON_MESSAGE(WM_EGG_RESULT, OnEggResult)
+        // ---- effects, votes and games ----
         ON_MESSAGE(WM_FIREWORKS_SENT, OnFireworksSent)
         ON_MESSAGE(WM_HORN_MESSAGE, OnHornMessage)
         ON_MESSAGE(WM_GIFT_NOTICE, OnGiftNotice)
@@ -61,9 +77,141 @@ const MsgMapEntry* CMainFrame::GiftMessageEntries()
     return entries;
 }
 
+// ---- money, gift and treat results, golden eggs -------------------------------------------------
+
+namespace {
+
+// Frees the posted record whatever path the handler leaves by.
+struct PostedRecord {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    ~PostedRecord() { mainframe::FreeFrameMessageRecord(message, wParam, lParam); }
+};
+
+// Word `index` of a session byte record (little-endian, as the session wrote it).
+std::int32_t Word(const void* record, std::size_t index)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(record);
+    std::uint32_t w = 0;
+    for (int i = 3; i >= 0; --i) w = (w << 8) | bytes[4 * index + static_cast<std::size_t>(i)];
+    return static_cast<std::int32_t>(w);
+}
+
+// A UTF-8 text of a fixed field: up to its first zero, never past the field.
+std::u16string FieldUtf8(const void* record, std::size_t offset, std::size_t size)
+{
+    const char* at = static_cast<const char*>(record) + offset;
+    std::size_t n = 0;
+    while (n < size && at[n]) ++n;
+    return plat::Utf8ToUtf16(std::string_view(at, n));
+}
+
+std::u16string Num(long long value) { return plat::Utf8ToUtf16(std::to_string(value)); }
+
+std::u16string SettingsField(const char16_t* field, std::size_t capacity)
+{
+    std::size_t n = 0;
+    while (n < capacity && field[n]) ++n;
+    return std::u16string(field, n);
+}
+
+// The treasure-box page's link after a daily-notice line.
+std::u16string BoxPageLink(const CUserObject& own)
+{
+    const std::u16string address =
+        SettingsField(g_clientSettings.roomEventPage, std::size(g_clientSettings.roomEventPage)) + u"&nuserid=" +
+        Num(own.userid) + u"&cpassword=" + plat::Utf8ToUtf16(Md5HexOfString(own.password));
+    return u"<a href=\"" + EscapeHtmlSpecialCharsCopy(address) +
+           u"\" target=\"_blank\"><font color=blue><u>点此进入开宝箱页面</u></font></a>";
+}
+
+constexpr std::u16string_view kNoticeHead = u"<font color=red>【系统公告】</font><font color=green>";
+
+// The daily notice's lines, in the order they are shown.
+std::vector<std::u16string> DailyNoticeLines(std::int32_t spent, std::int32_t giftCoins, std::uint32_t flags,
+                                             const CUserObject& own)
+{
+    constexpr std::uint32_t kSilverWon = 0x100, kGoldWon = 0x200;
+    std::vector<std::u16string> lines;
+    const std::u16string head(kNoticeHead);
+    const std::u16string link = BoxPageLink(own);
+    const std::u16string currency =
+        SettingsField(g_clientSettings.currencyName, std::size(g_clientSettings.currencyName));
+    if (!(flags & (kSilverWon | kGoldWon))) {
+        if (spent > 500000 && spent < 1000000)
+            lines.push_back(head + u"您今天已经刷出" + Num(spent) + currency +
+                            u"币，当天只需刷满100万就可获得银宝箱，开启神秘礼物，加油哦！</font>" + link);
+        else if (spent > 1000000 && spent < 5000000)
+            lines.push_back(head + u"您今天已经刷出" + Num(spent) + currency +
+                            u"币，当天只需刷满500万就可获得金宝箱，开启神秘礼物，加油哦！</font>" + link);
+        if (giftCoins > 250000 && giftCoins < 500000)
+            lines.push_back(head + u"您今天已经获得" + Num(giftCoins) +
+                            u"礼物币，当天只需获得50万就可获得银宝箱，开启神秘礼物，加油哦！</font>" + link);
+        else if (giftCoins > 500000 && giftCoins < 2500000)
+            lines.push_back(head + u"您今天已经获得" + Num(giftCoins) +
+                            u"礼物币，当天只需获得250万就可获得金宝箱，开启神秘礼物，加油哦！</font>" + link);
+        return lines;
+    }
+    const std::u16string count = Num(static_cast<std::int32_t>(flags) >> 12);
+    if (flags & kSilverWon) {
+        if (flags & 0x1)
+            lines.push_back(head + u"<font color=red>恭喜您获得银宝箱" + count +
+                            u"只！今天刷满500万可获得金宝箱,加油哦！</font></font>" + link);
+        else if (flags & 0x2)
+            lines.push_back(head + u"<font color=red>恭喜您获得银宝箱" + count +
+                            u"只！今天获得250万礼物币就可获得金宝箱,加油哦！</font></font>" + link);
+    } else if (flags & 0x3) {
+        lines.push_back(head + u"<font color=red>恭喜您获得金宝箱" + count +
+                        u"只！您已获得今日全部奖励，厉害！明天再接再励！</font></font>" + link);
+    }
+    return lines;
+}
+
+const char16_t* PropFailureText(std::int32_t code)
+{
+    switch (code) {
+    case 0x8004: return u"房间不存在!";
+    case 0x800B: return u"道具类型不存在!";
+    case 0x800C: return u"道具数量不正确!";
+    case 0x800D: return u"您剩余的道具数目不足够!";
+    case 0x800E: return u"写入数据失败!";
+    default: return u"";
+    }
+}
+
+const char16_t* GiftFailureText(std::int32_t code)
+{
+    switch (code) {
+    case 0x8004: return u"房间不存在!";
+    case 0x800B: return u"礼物类型不存在!";
+    case 0x800C: return u"礼物数量不正确!";
+    case 0x800E: return u"写入数据失败!";
+    default: return nullptr;
+    }
+}
+
+constexpr char16_t kBalanceTooLow[] = u"对不起,您的余额不足,请先充值!";
+// The treat's fewest members, room or site.
+constexpr int kTreatFewest = 50;
+
+}  // namespace
+
+void CMainFrame::AppendGiftLine(const std::u16string& html, int kind)
+{
+    if (m_roomWindow && m_roomWindow->ChatWindow())
+        m_roomWindow->ChatWindow()->AppendChatLine(html, GetSafeHwnd(), kind, chatlines::kPrivatePane);
+}
+
+void CMainFrame::LiftTreatThrottle()
+{
+    KillTimer(kTimerTreatThrottle);
+    m_treatThrottle = 0;
+}
+
 // The server's new balances (wParam coins, lParam gift coins), or coins the room window's notice
-// added (wParam the amount, lParam -3): the control bar shows what the member now has. The day's
-// spending totals and the treasure-box request come with the other gift handlers.
+// added (wParam the amount, lParam -3): the control bar shows what the member now has, and what
+// left or came in since the last balance counts towards the day's treasure boxes.
 LRESULT CMainFrame::OnBalanceChanged(WPARAM wParam, LPARAM lParam)
 {
     if (!m_roomWindow || m_roomWindow->RoomId() == 0) return 0;
@@ -71,8 +219,9 @@ LRESULT CMainFrame::OnBalanceChanged(WPARAM wParam, LPARAM lParam)
     if (!bar.GetSafeHwnd()) return 0;
     const auto coins = static_cast<std::int32_t>(static_cast<std::uint32_t>(wParam));
     const auto giftCoins = static_cast<std::int32_t>(static_cast<std::uint32_t>(lParam));
+    std::int64_t spent = 0;
     if (coins >= 0) {
-        if (lParam == kCoinsAdded) {
+        if (giftCoins == kCoinsAdded) {
             CUserObject* own = SessionOwnUser();
             if (!own) return 0;
             own->money =
@@ -80,9 +229,226 @@ LRESULT CMainFrame::OnBalanceChanged(WPARAM wParam, LPARAM lParam)
             bar.ShowMoney(own->money);
             return 0;
         }
+        const int shown = bar.GetShownMoney();
+        if (giftCoins >= 0 && shown >= 0) spent = static_cast<std::int64_t>(shown) - coins;
         bar.ShowMoney(coins);
     }
-    if (lParam >= 0 && giftCoins >= 0) bar.ShowGiftMoney(giftCoins);
+    if (giftCoins >= 0) {
+        const int shown = bar.GetShownGiftMoney();
+        const std::int64_t received = shown >= 0 ? static_cast<std::int64_t>(giftCoins) - shown : 0;
+        if (received > 0) m_giftCoinsToday += received;
+        bar.ShowGiftMoney(giftCoins);
+    }
+    if (giftCoins < -1) return 0;
+    // Until the server has told the day's spending, what left now is part of what it will tell.
+    if (spent > 0 && m_spentToday >= 0) m_spentToday += spent;
+    CheckDailyBoxes();
+    return 0;
+}
+
+void CMainFrame::CheckDailyBoxes()
+{
+    const bool ask = m_spentToday == -1 || (m_spentToday >= 1000000 && m_silverBoxes == 0) ||
+                     (m_spentToday >= 5000000 && m_goldBoxes == 0) ||
+                     (m_giftCoinsToday >= 500000 && m_silverBoxes == 0) ||
+                     (m_giftCoinsToday >= 2500000 && m_goldBoxes == 0);
+    if (ask && m_roomWindow) m_roomWindow->SendDailyBoxRequest();
+}
+
+// A prop's or a gift's result (wParam the code, lParam [0, user, w5, w6, w7, kind, 0]).
+LRESULT CMainFrame::OnPropResult(WPARAM wParam, LPARAM lParam)
+{
+    const PostedRecord posted{WM_PROP_RESULT, wParam, lParam};
+    const auto code = static_cast<std::int32_t>(static_cast<std::uint32_t>(wParam));
+    if (!lParam || code < 1) return 0;
+    constexpr std::int32_t kProp = 4;
+    if (Word(reinterpret_cast<const void*>(lParam), 5) == kProp) {
+        CWndMessageBox box(this);
+        box.SetTexts(PropFailureText(code), u"", u"");
+        box.DoModal();
+        return 0;
+    }
+    if (code == 0x800D) {
+        ShowRechargeBox(kBalanceTooLow, OpenRoomId());
+    } else if (const char16_t* text = GiftFailureText(code)) {
+        ShowPlainBox(text);
+    }
+    return 0;
+}
+
+LRESULT CMainFrame::OnBalanceTooLow(WPARAM, LPARAM)
+{
+    LeaveRoom(1);
+    ShowLobby();
+    ShowRechargeBox(kBalanceTooLow, 0);
+    return 0;
+}
+
+// The day's totals (wParam the room, lParam [spent, gift coins, flags, box state, room, w5]).
+LRESULT CMainFrame::OnDailyNotice(WPARAM wParam, LPARAM lParam)
+{
+    const PostedRecord posted{WM_DAILY_NOTICE, wParam, lParam};
+    const void* record = reinterpret_cast<const void*>(lParam);
+    if (!record) return 0;
+    const std::int32_t spent = Word(record, 0);
+    const std::int32_t giftCoins = Word(record, 1);
+    const auto flags = static_cast<std::uint32_t>(Word(record, 2));
+    const std::int32_t boxes = Word(record, 3);
+    m_spentToday = spent;
+    m_giftCoinsToday = giftCoins;
+    m_silverBoxes = boxes >= 1 ? 1 : 0;
+    m_goldBoxes = boxes >= 2 ? 1 : 0;
+    CUserObject* own = SessionOwnUser();
+    if (!own || !IsOpenRoom(static_cast<DWORD>(wParam))) return 0;
+    for (const std::u16string& line : DailyNoticeLines(spent, giftCoins, flags, *own)) AppendGiftLine(line, 0);
+    return 0;
+}
+
+// The gift-coin exchange (wParam [code, coins, gift coins]).
+LRESULT CMainFrame::OnGiftExchangeResult(WPARAM wParam, LPARAM lParam)
+{
+    const PostedRecord posted{WM_GIFT_EXCHANGE_RESULT, wParam, lParam};
+    const void* record = reinterpret_cast<const void*>(wParam);
+    if (!record) return 0;
+    const std::int32_t code = Word(record, 0);
+    if (code == 0) {
+        CUserObject* own = SessionOwnUser();
+        if (own) {
+            own->money = Word(record, 1);
+            own->giftmoney = Word(record, 2);
+        }
+        if (m_roomWindow && m_roomWindow->RoomControl().GetSafeHwnd()) {
+            m_roomWindow->RoomControl().ShowMoney(Word(record, 1));
+            m_roomWindow->RoomControl().ShowGiftMoney(Word(record, 2));
+        }
+        return 0;
+    }
+    if (code == 0x8017) {
+        AppendGiftLine(u"<font color=green>您的礼物币不够！</font>", chatlines::kSystemLine);
+    } else {
+        AppendGiftLine(u"<font color=green>兑换错误，错误号：" + Num(code) + u" </font>", chatlines::kSystemLine);
+    }
+    return 0;
+}
+
+// The server's refusal of a treat (lParam [code, amount, scope, wait seconds, ...]).
+LRESULT CMainFrame::OnTreatCost(WPARAM wParam, LPARAM lParam)
+{
+    const PostedRecord posted{WM_TREAT_COST, wParam, lParam};
+    // The answer ends the wait: the next treat may go (stopping the timer alone would keep the
+    // throttle set for good).
+    LiftTreatThrottle();
+    const void* record = reinterpret_cast<const void*>(lParam);
+    if (!record || !m_roomWindow || !m_roomWindow->GetSafeHwnd()) return 0;
+    const std::int32_t code = Word(record, 0);
+    std::u16string text;
+    switch (code) {
+    case 0: return 0;
+    case 0x800D:
+        ShowRechargeBox(u"本次请客需要金钱:" + Num(Word(record, 1)) + u" K币,请先充值!", OpenRoomId(), m_roomWindow);
+        return 0;
+    case 0x801A: text = u"服务器忙,请稍后再尝试请客"; break;
+    case 0x801B:
+        if (Word(record, 2) == 1)
+            text = u"目前房间人数少于" + Num(kTreatFewest) + u",不能进行房间请客!";
+        else if (Word(record, 2) == 2)
+            text = u"目前全站人数少于" + Num(kTreatFewest) + u",不能进行全站请客!";
+        else
+            return 0;
+        break;
+    case 0x801C: text = u"目前有人正在请客,请" + Num(Word(record, 3)) + u"秒后再尝试请客"; break;
+    default: text = u"目前不能请客,请稍后再尝试请客"; break;
+    }
+    CWndMessageBox box(m_roomWindow);
+    box.SetTexts(text, u"", u"");
+    box.DoModal();
+    return 0;
+}
+
+// A treat's announcement (lParam the 152-byte record: room 0, giver 4, giver's name 8 (32 bytes),
+// room name 40 (64 bytes), scope 104, gift 108, count 112).
+LRESULT CMainFrame::OnSystemHintLine(WPARAM wParam, LPARAM lParam)
+{
+    const PostedRecord posted{WM_SYSTEM_HINT_LINE, wParam, lParam};
+    if (m_treatThrottle) LiftTreatThrottle();
+    const void* record = reinterpret_cast<const void*>(lParam);
+    if (!record) return 0;
+    const std::int32_t roomId = Word(record, 0);
+    const std::int32_t giverId = Word(record, 1);
+    const std::int32_t scope = Word(record, 26);
+    const std::int32_t giftId = Word(record, 27);
+    const std::int32_t count = Word(record, 28);
+    if (giverId < 0 || giftId < 0) return 0;
+    // Names are the members' own words: they go into the line as text.
+    const std::u16string giver = EscapeHtmlSpecialCharsCopy(FieldUtf8(record, 8, 32));
+    const std::u16string roomName = EscapeHtmlSpecialCharsCopy(FieldUtf8(record, 40, 64));
+    ChatLineRecord gift;
+    IResourceMrg* resources = g_pResourceMrg.load();
+    if (!resources || !resources->GetHintTemplate(gift, giftId) || !m_roomWindow) return 0;
+    const std::u16string head = u"<font color=#7EB9F3><b>系统提示: </b></font><font color=green>" + giver + u"(" +
+                                Num(giverId) + u")</font>赠送给<font color=green>";
+    const std::u16string tail = Num(count) + gift.text1 + gift.text2 + u"。";
+    std::u16string text;
+    if (scope == 1)
+        text = head + roomName + u"(" + Num(roomId) + u")房间</font>所有朋友" + tail;
+    else if (scope == 2)
+        text = head + u"全站所有人</font>" + tail;
+    else
+        return 0;
+    m_roomWindow->AddBroadcastMessage(0,
+                                      u"<img src=\"" + GetModuleDirectory() + u"\\skins\\ui\\horn.gif\"></img>" + text);
+    return 0;
+}
+
+// The server's golden-egg countdown (lParam the seconds until the egg) restarts the room's.
+LRESULT CMainFrame::OnEggStart(WPARAM, LPARAM lParam)
+{
+    if (!m_roomWindow) return 0;
+    m_eggTimer.Reset();
+    m_eggTimer.Start(static_cast<std::int32_t>(lParam), GetTickCount64() / 1000, GetSafeHwnd());
+    return 1;
+}
+
+LRESULT CMainFrame::OnEggCountdown(WPARAM, LPARAM)
+{
+    // A countdown left from a room that is gone has no one to tell.
+    if (!m_roomWindow || !m_roomWindow->ChatWindow()) {
+        m_eggTimer.Reset();
+        return 0;
+    }
+    constexpr std::int32_t kNewcomerLevel = 1000;
+    CUserObject* own = SessionOwnUser();
+    if (!own || own->userlevel == kNewcomerLevel) return 0;
+    const std::u16string notice = m_eggTimer.NextNotice();
+    if (!notice.empty()) m_roomWindow->ChatWindow()->AppendSelfHtml(notice);
+    return 0;
+}
+
+LRESULT CMainFrame::OnEggQuotaFull(WPARAM, LPARAM lParam)
+{
+    if (!m_roomWindow || !m_roomWindow->ChatWindow()) return 0;
+    m_roomWindow->ChatWindow()->AppendSelfHtml(lParam == 2
+                                                   ? u"<font  color=purple>今天赠送金蛋的数量已满！</font><br>"
+                                                   : u"<font  color=purple>恭喜您，获得了一个金蛋！</font><br>");
+    return 0;
+}
+
+// A golden-egg operation's result (wParam [w0, w1, code]).
+LRESULT CMainFrame::OnEggResult(WPARAM wParam, LPARAM lParam)
+{
+    const PostedRecord posted{WM_EGG_RESULT, wParam, lParam};
+    const void* record = reinterpret_cast<const void*>(wParam);
+    if (!record || !m_roomWindow || !m_roomWindow->ChatWindow()) return 0;
+    const std::int32_t code = Word(record, 2);
+    if (code <= 0) return 0;
+    const char16_t* text = u"<font  color=Violet>操作失败！</font><br>";
+    if (code == 0x8004)
+        text = u"<font  color=Violet>请重新查找房间信息！操作失败！</font><br>";
+    else if (code == 0x8009)
+        text = u"<font  color=Violet>请重新确定用户身份！操作失败！</font><br>";
+    else if (code == 0x8028)
+        text = u"<font  color=Violet>请重新确定用户权限！操作失败！</font><br>";
+    m_roomWindow->ChatWindow()->AppendSelfHtml(text);
     return 0;
 }
 

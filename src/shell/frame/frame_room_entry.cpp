@@ -561,6 +561,8 @@ void CMainFrame::LeaveRoom(int sendLeave)
         m_roomWindow = nullptr;
         m_roomHidden = 1;
         if (m_lobby.GetSafeHwnd()) m_lobby.ReopenSavedPage();
+        // The golden-egg countdown was the room's.
+        m_eggTimer.Reset();
     }
     SetStage(kStageNone);
 }

@@ -28,6 +28,7 @@
 #include "platform/respack/resource_mrg.h"
 #include "room/wnd_play_sound.h"
 #include "shell/frame/banned_words.h"
+#include "shell/frame/egg_timer.h"
 #include "shell/tray_icon.h"
 #include "skinui/menu_ex.h"
 #include "skinui/skinkit/skin_base_wnd.h"
@@ -218,12 +219,32 @@ private:
     // ---- gift sending (frame_gift_sending.cpp) ----
     // A gift's unit price from the resource manager; -1 when the lookup fails.
     static int GetGiftPrice(int giftId);
+    // The recharge page with the member's id, password digest and `roomId`.
+    static std::u16string RechargeLink(DWORD roomId);
+    // The skinned box with `message` and the recharge link (owned by `owner`, else the frame).
+    void ShowRechargeBox(const std::u16string& message, DWORD roomId, CWnd* owner = nullptr);
 
     // ---- the golden-egg countdown (egg_timer.cpp) and its handlers (frame_gifts.cpp) ----
+    LRESULT OnEggStart(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEggCountdown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEggQuotaFull(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEggResult(WPARAM wParam, LPARAM lParam);
 
     // ---- gifts, money, effects, votes and games (frame_gifts.cpp) ----
     static const MsgMapEntry* GiftMessageEntries();
     LRESULT OnBalanceChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPropResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnBalanceTooLow(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDailyNotice(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGiftExchangeResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTreatCost(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSystemHintLine(WPARAM wParam, LPARAM lParam);
+    // The treasure-box request when the day's totals call for one.
+    void CheckDailyBoxes();
+    // The private pane's line (system flag `kind`) of the open room's chat window, if any.
+    void AppendGiftLine(const std::u16string& html, int kind);
+    // The treat throttle lifted before its time: the server answered the treat.
+    void LiftTreatThrottle();
 
     // ---- gifts: effects, votes and games (frame_gifts.cpp, second half) ----
     LRESULT OnFireworksSent(WPARAM wParam, LPARAM lParam);
@@ -296,6 +317,14 @@ private:
 
     // 1 from a treat until timer 101121 fires.
     BYTE m_treatThrottle = 0;
+    // ---- gifts and money: the day's totals for the treasure boxes, the golden-egg countdown ----
+    // Coins spent today (-1 until the server has told them), gift coins received today, and
+    // the boxes won today.
+    std::int64_t m_spentToday = -1;
+    std::int64_t m_giftCoinsToday = 0;
+    int m_silverBoxes = 0;
+    int m_goldBoxes = 0;
+    CEggTimer m_eggTimer;
     // 1 while the room window is hidden behind the lobby.
     int m_roomHidden = 1;
     // The window shake's step counter and state.
