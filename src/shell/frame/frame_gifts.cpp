@@ -476,7 +476,7 @@ constexpr int kRightKeepBalances = 23;
 constexpr int kRightVote = 45;
 
 constexpr std::uint32_t kBroadcastBanned = 0x8018;
-constexpr std::uint32_t kBalanceTooLow = 0x800D;
+constexpr std::uint32_t kCoinsShort = 0x800D;
 constexpr std::uint32_t kServerBusy = 0x800E;
 constexpr std::uint32_t kHornKind = 4;
 constexpr std::int32_t kVotedToday = 0x8015;
@@ -491,7 +491,6 @@ constexpr std::size_t kGiftNoticePrize = 36, kGiftNoticePrizeBytes = 128;
 // The game hint: its UTF-8 text from byte 8 to the record's end.
 constexpr std::size_t kGameHintText = 8, kGameHintBytes = 1032;
 
-std::u16string Num(std::int64_t value) { return plat::Utf8ToUtf16(std::to_string(value)); }
 
 std::u16string Esc(const std::u16string& text) { return EscapeHtmlSpecialCharsCopy(text); }
 
@@ -626,7 +625,7 @@ LRESULT CMainFrame::OnBroadcastBanned(WPARAM wParam, LPARAM lParam)
     const std::uint32_t code = WordAt(record, 0);
     switch (code) {
     case kBroadcastBanned: AppendPrivateLine(u"<font color=green>对不起,目前全站 禁止广播!</font>"); return 0;
-    case kBalanceTooLow: AppendPrivateLine(GetBalanceTooLowText()); return 0;
+    case kCoinsShort: AppendPrivateLine(GetBalanceTooLowText()); return 0;
     case kServerBusy: AppendPrivateLine(u"<font color=green>对不起,系统忙，请稍候再试。</font>"); return 0;
     case 0: break;
     default: return 0;
