@@ -503,12 +503,17 @@ TEST_F(RoomAdminTest, NoticeLinesShowNicknamesAsText)
         ClearPanes();
         c.cause();
         Fence();
+        // The server's news and the view's page each take their own way: read until the lines
+        // are all there (or the bound passes).
         std::vector<std::string> found;
-        for (const auto& d : Lines(1)) {
-            if (!Contains(d.text, nick)) continue;
-            found.push_back(d.text);
-            EXPECT_FALSE(Contains(d.html, "<i>")) << d.html;
-        }
+        Wait([&] {
+            found.clear();
+            for (const auto& d : Lines(1))
+                if (Contains(d.text, nick)) found.push_back(d.text);
+            return found.size() >= c.texts.size();
+        });
+        for (const auto& d : Lines(1))
+            if (Contains(d.text, nick)) EXPECT_FALSE(Contains(d.html, "<i>")) << d.html;
         EXPECT_EQ(found, c.texts) << Text(1);
         EXPECT_EQ(("," + chattest::PaneElementNames(Pane(1)) + ",").find(",i,"), std::string::npos);
     }
