@@ -456,14 +456,6 @@ LRESULT CMainFrame::OnEggResult(WPARAM wParam, LPARAM lParam)
 
 namespace {
 
-// Frees the posted record once the handler is done with it, whatever path it leaves by.
-struct PostedEffectRecord {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    ~PostedEffectRecord() { mainframe::FreeFrameMessageRecord(message, wParam, lParam); }
-};
-
 constexpr std::uint32_t kShakeKind = 0;
 constexpr std::uint32_t kScopeRoom = 0;
 constexpr std::uint32_t kScopeSite = 1;
@@ -491,23 +483,7 @@ constexpr std::size_t kGiftNoticePrize = 36, kGiftNoticePrizeBytes = 128;
 // The game hint: its UTF-8 text from byte 8 to the record's end.
 constexpr std::size_t kGameHintText = 8, kGameHintBytes = 1032;
 
-
 std::u16string Esc(const std::u16string& text) { return EscapeHtmlSpecialCharsCopy(text); }
-
-// A fixed field's UTF-8 text, ending at its zero or at the field's end.
-std::u16string FieldText(const std::uint8_t* field, std::size_t size)
-{
-    const void* zero = std::memchr(field, 0, size);
-    const std::size_t n = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - field) : size;
-    return plat::Utf8ToUtf16(std::string(reinterpret_cast<const char*>(field), n));
-}
-
-std::uint32_t WordAt(const std::uint8_t* record, std::size_t at)
-{
-    std::uint32_t w = 0;
-    std::memcpy(&w, record + at, 4);
-    return w;
-}
 
 CClientRoomObject* EffectsRoom()
 {
@@ -565,7 +541,7 @@ void CMainFrame::StartShake()
 
 LRESULT CMainFrame::OnHornMessage(WPARAM wParam, LPARAM lParam)
 {
-    const PostedEffectRecord posted{WM_HORN_MESSAGE, wParam, lParam};
+    const PostedRecord posted{WM_HORN_MESSAGE, wParam, lParam};
     const auto* record = reinterpret_cast<const HornRecord*>(lParam);
     CUserObject* own = SessionOwnUser();
     if (!record || !own) return 0;
@@ -603,12 +579,12 @@ LRESULT CMainFrame::OnHornMessage(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnGiftNotice(WPARAM wParam, LPARAM lParam)
 {
-    const PostedEffectRecord posted{WM_GIFT_NOTICE, wParam, lParam};
+    const PostedRecord posted{WM_GIFT_NOTICE, wParam, lParam};
     const auto* record = reinterpret_cast<const std::uint8_t*>(lParam);
     if (!record || !m_roomWindow) return 0;
-    const auto winner = static_cast<std::int32_t>(WordAt(record, 0));
-    const std::u16string name = FieldText(record + kGiftNoticeName, kGiftNoticeNameBytes);
-    const std::u16string prize = FieldText(record + kGiftNoticePrize, kGiftNoticePrizeBytes);
+    const auto winner = Word(record, 0);
+    const std::u16string name = FieldUtf8(record, kGiftNoticeName, kGiftNoticeNameBytes);
+    const std::u16string prize = FieldUtf8(record, kGiftNoticePrize, kGiftNoticePrizeBytes);
     m_roomWindow->AddBroadcastMessage(0, u"<{image_gift}><font color=#7EB9F3><b>系统提示: </b></font><font "
                                          u"color=#FF0000>恭喜 " +
                                              Esc(name) + u"(" + Num(winner) +
@@ -619,10 +595,10 @@ LRESULT CMainFrame::OnGiftNotice(WPARAM wParam, LPARAM lParam)
 // wParam the broadcast's answer: code, kind, coins, gift coins.
 LRESULT CMainFrame::OnBroadcastBanned(WPARAM wParam, LPARAM lParam)
 {
-    const PostedEffectRecord posted{WM_BROADCAST_BANNED, wParam, lParam};
+    const PostedRecord posted{WM_BROADCAST_BANNED, wParam, lParam};
     const auto* record = reinterpret_cast<const std::uint8_t*>(wParam);
     if (!record) return 0;
-    const std::uint32_t code = WordAt(record, 0);
+    const std::uint32_t code = static_cast<std::uint32_t>(Word(record, 0));
     switch (code) {
     case kBroadcastBanned: AppendPrivateLine(u"<font color=green>对不起,目前全站 禁止广播!</font>"); return 0;
     case kCoinsShort: AppendPrivateLine(GetBalanceTooLowText()); return 0;
@@ -631,9 +607,11 @@ LRESULT CMainFrame::OnBroadcastBanned(WPARAM wParam, LPARAM lParam)
     default: return 0;
     }
     CUserObject* own = SessionOwnUser();
-    if (WordAt(record, 4) != kHornKind || !own || CheckUserRight(own->level, 0, kRightKeepBalances, nullptr)) return 0;
-    own->money = static_cast<std::int32_t>(WordAt(record, 8));
-    own->giftmoney = static_cast<std::int32_t>(WordAt(record, 12));
+    if (static_cast<std::uint32_t>(Word(record, 1)) != kHornKind || !own ||
+        CheckUserRight(own->level, 0, kRightKeepBalances, nullptr))
+        return 0;
+    own->money = Word(record, 2);
+    own->giftmoney = Word(record, 3);
     if (m_roomWindow && m_roomWindow->RoomControl().GetSafeHwnd()) {
         m_roomWindow->RoomControl().ShowMoney(own->money);
         m_roomWindow->RoomControl().ShowGiftMoney(own->giftmoney);
@@ -684,12 +662,12 @@ LRESULT CMainFrame::OnVoteRefused(WPARAM, LPARAM lParam)
 // lParam the vote: an unused word, the voter, the member voted for.
 LRESULT CMainFrame::OnVoteReceived(WPARAM wParam, LPARAM lParam)
 {
-    const PostedEffectRecord posted{WM_VOTE_RECEIVED, wParam, lParam};
+    const PostedRecord posted{WM_VOTE_RECEIVED, wParam, lParam};
     const auto* record = reinterpret_cast<const std::uint8_t*>(lParam);
     CUserObject* own = SessionOwnUser();
     if (!record || !own) return 0;
-    const auto voter = static_cast<std::int32_t>(WordAt(record, 4));
-    if (static_cast<std::int32_t>(WordAt(record, 8)) != own->userid) return 0;
+    const auto voter = Word(record, 1);
+    if (Word(record, 2) != own->userid) return 0;
     std::u16string name;
     if (NicknameInRoom(voter, name)) {
         AppendPrivateLine(UserLinkOpen(voter) + Esc(name) + u" (" + Num(voter) +
@@ -703,12 +681,12 @@ LRESULT CMainFrame::OnVoteReceived(WPARAM wParam, LPARAM lParam)
 // wParam the roll: the room, the member, two 16-bit dice.
 LRESULT CMainFrame::OnDiceRoll(WPARAM wParam, LPARAM lParam)
 {
-    const PostedEffectRecord posted{WM_DICE_ROLL, wParam, lParam};
+    const PostedRecord posted{WM_DICE_ROLL, wParam, lParam};
     const auto* record = reinterpret_cast<const std::uint8_t*>(wParam);
     if (!record || !m_roomWindow || !m_roomWindow->GetSafeHwnd()) return 0;
     CWndChatWindow* chat = m_roomWindow->ChatWindow();
     if (!chat || !chat->GetSafeHwnd() || chat->m_blockDice) return 0;
-    const auto roller = static_cast<std::int32_t>(WordAt(record, 4));
+    const auto roller = Word(record, 1);
     std::uint16_t dice[2];
     std::memcpy(dice, record + 8, sizeof dice);
     std::u16string name;
@@ -738,10 +716,10 @@ LRESULT CMainFrame::OnDiceRoll(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnGameHint(WPARAM wParam, LPARAM lParam)
 {
-    const PostedEffectRecord posted{WM_GAME_HINT, wParam, lParam};
+    const PostedRecord posted{WM_GAME_HINT, wParam, lParam};
     const auto* record = reinterpret_cast<const std::uint8_t*>(wParam);
     if (!record || !m_roomWindow) return 0;
-    const std::u16string text = FieldText(record + kGameHintText, kGameHintBytes - kGameHintText);
+    const std::u16string text = FieldUtf8(record, kGameHintText, kGameHintBytes - kGameHintText);
     const std::u16string line = u"<font color=purple><b> 游戏提示:" + text + u"</b></font>";
     if (CWndChatWindow* chat = m_roomWindow->ChatWindow()) {
         chat->AppendSelfHtml(line);
