@@ -195,6 +195,9 @@ int CMainFrame::OnCreate(CREATESTRUCTW* cs)
 
     m_bannedWords.Build(g_clientSettings.bannedWords);
 
+    // Room-entry requests from other processes (frame_user_events.cpp).
+    OpenCopyDataEndpoint();
+
     g_bRoomConnected = 0;
 
     // The menu is built from the file of the last download before the next one starts.
