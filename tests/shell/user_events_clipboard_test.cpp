@@ -4,10 +4,13 @@
 #include "room_test_fixture.h"
 
 #include "room/wnd_main_room.h"
+#include "platform/ui/screenshot.h"
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -77,6 +80,18 @@ TEST_F(CopyCommands, TheTargetsIdAndNicknameReachTheXClipboard)
     EXPECT_EQ(ReadClipboard(), "Mike");
     Ask(WM_UI_FWD_7441, 2002);
     EXPECT_EQ(ReadClipboard(), "2002");
+
+    // With ORMA_SCREENSHOT_DIR set, the room with a locate line and a system line, as the screen
+    // shows it.
+    if (const char* dir = std::getenv("ORMA_SCREENSHOT_DIR")) {
+        Ask(WM_UI_LOCATE_USER, 4242);
+        const std::u16string line = u"<font color=blue>系统行：房间公告已更新</font>";
+        auto* text = new char16_t[line.size() + 1];
+        std::copy(line.c_str(), line.c_str() + line.size() + 1, text);
+        m_frame->SendMessage(WM_SYSTEM_LINE_7476, reinterpret_cast<WPARAM>(text), 1);
+        Wait([] { return false; }, 1500);
+        EXPECT_TRUE(plat::ui::SaveClientShot(m_frame->GetSafeHwnd(), std::string(dir) + "/user_events_room.png"));
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -128,15 +129,16 @@ protected:
         ::setenv("PATH", (m_dir + ":" + m_path).c_str(), 1);
         return opened;
     }
-    // Clicks the dialog's close button once the dialog runs modally; true when it did.
-    static void CloseWhenModal(CWnd& dialog, bool& wasModal)
+    // Clicks the dialog's close button once the dialog runs modally; `wasModal` tells whether it
+    // did.
+    static void CloseWhenModal(CWnd& dialog, bool& wasModal, UINT closeButton = kDialogCloseButton)
     {
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&dialog, &wasModal, closeButton] {
             if (!plat::ui::PumpUntil([&] { return dialog.GetSafeHwnd() && ::IsWindowVisible(dialog.GetSafeHwnd()); },
                                      5000))
                 return;
             wasModal = static_cast<SkinKit::CSkinBaseWnd&>(dialog).IsModal();
-            QWidget* w = plat::ui::WidgetForWindow(GetDlgItem(dialog.GetSafeHwnd(), kDialogCloseButton));
+            QWidget* w = plat::ui::WidgetForWindow(GetDlgItem(dialog.GetSafeHwnd(), closeButton));
             if (w) QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         });
     }
@@ -574,6 +576,106 @@ TEST_F(UserEvents, TheUploadStepSetsUpTheTransferOnceAndMakesTheFolderWithoutSen
     plat::ui::PumpMessages();
     EXPECT_TRUE(Bodies(0x108A).empty());
     fs::remove_all(src);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- members' data and the session's notices ----------------------------------------------------
+
+TEST_F(UserEvents, AUserListUpdateRenamesTheMemberAndTheOwnRecord)
+{
+    EnterRoom();
+    CClientRoomObject* room = Room()->RoomObject();
+    // "%E6%96%B0" is 新.
+    ASSERT_TRUE(Event("userlist user=2002 t8=Mike%E6%96%B0 w172=0x123 t176=sig%20one"));
+    ASSERT_TRUE(Wait([&] { return room->GetUser(2002) && room->GetUser(2002)->nickname == u"Mike新"; }))
+        << m_server->Log();
+    EXPECT_EQ(room->GetUser(2002)->idiograph, u"sig one");
+    EXPECT_EQ(room->GetUser(2002)->decocolor, 0x123);
+    // The status word stays as it was.
+    EXPECT_EQ(room->GetUserStatus(2002), 0x100u);
+
+    // The own member: her room entry and her own record.
+    ASSERT_TRUE(Event("userlist user=1001 t8=Alice2 w172=7 t176=hello"));
+    CUserObject* own = CClientApplication::GetInstance()->OwnUser();
+    ASSERT_TRUE(Wait([&] { return own->nickname == u"Alice2"; })) << m_server->Log();
+    EXPECT_EQ(own->idiograph, u"hello");
+    EXPECT_EQ(own->decocolor, 7);
+}
+
+TEST_F(UserEvents, ATakenNicknameShowsItsBoxAndOtherCodesNone)
+{
+    EnterRoom();
+    ASSERT_TRUE(m_server->Control("event @1001 words type=0x1020 size=8 w0=0x8018"));
+    ASSERT_TRUE(m_server->Control("event @1001 words type=0x1020 size=8 w0=0x8019"));
+    ASSERT_TRUE(WaitReceived(WM_NICKNAME_EXISTS, 2)) << m_server->Log();
+    plat::ui::PumpMessages();
+    const std::vector<std::string> boxes = BoxLines();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Contains(boxes[0], "对不起这个昵称已经存在!")) << boxes[0];
+}
+
+TEST_F(UserEvents, Record7478AsksForTheOwnDataAndTheRoomsList)
+{
+    EnterRoom();
+    const std::size_t own = Bodies(0x1008).size(), room = Bodies(0x105C).size();
+    EXPECT_EQ(m_frame->SendMessage(WM_SERVER_RECORD_7478, 0, 0), 0);
+    ASSERT_TRUE(WaitBodies(0x105C, room + 1)) << m_server->Log();
+    ASSERT_TRUE(WaitBodies(0x1008, own + 1));
+    EXPECT_EQ(Bodies(0x1008).back(), Words({kOwnId}));
+    EXPECT_EQ(Bodies(0x105C).back(), Words({kOwnId, kRoom}));
+}
+
+TEST_F(UserEvents, TheReplyCommandRunsTheReplyDialogThenHandsTheItemToTheChatWindow)
+{
+    EnterRoom();
+    bool wasModal = false;
+    CloseWhenModal(Room()->UserDefineReplyDialog(), wasModal, 1220);
+    // Closed with 0: the command goes on to the chat window, which restores the reply item.
+    EXPECT_EQ(Ask(WM_CHAT_WINDOW_CMD, 0, 0), 1);
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(Room()->UserDefineReplyDialog().GetSafeHwnd(), nullptr);
+}
+
+// ---- every record freed once ----------------------------------------------------------------------
+
+// Heap records as the session posts them, each handed to the frame once with a room window, once
+// for another room where the message names one, and once without; the sanitizer build's LSan and
+// ASan see a record kept or freed twice.
+TEST_F(UserEvents, EveryRecordIsFreedOnceWithAndWithoutARoomWindow)
+{
+    struct Record {
+        UINT message;
+        std::size_t size;
+        bool inWParam;
+        std::uint32_t word0, word1;
+    };
+    const Record records[] = {
+        {WM_BANNER_MESSAGE, 848, false, 0, 2},     {WM_SIEGE_BANNER, 92, false, 0, 2002},
+        {WM_USER_LIST_UPDATE, 304, true, 0, 2002}, {WM_SERVER_DELAY_REQUEST, 8, false, 3, 216001},
+        {WM_SERVER_RECORD_745C, 8, false, 5, 0},   {WM_SERVER_RECORD_745F, 136, false, 0, 1},
+        {WM_SERVER_RECORD_7479, 604, false, 0, 0}, {WM_SERVER_RECORD_7475, 4, false, 0, 0},
+    };
+    auto send = [&] {
+        for (const Record& r : records) {
+            auto* bytes = new std::uint8_t[r.size]();
+            std::memcpy(bytes, &r.word0, 4);
+            if (r.size >= 8) std::memcpy(bytes + 4, &r.word1, 4);
+            const auto p = reinterpret_cast<std::uintptr_t>(bytes);
+            m_frame->SendMessage(r.message, r.inWParam ? p : 0, r.inWParam ? 0 : static_cast<LPARAM>(p));
+        }
+        auto* text = new char16_t[3]{u'a', u'b', 0};
+        m_frame->SendMessage(WM_SYSTEM_LINE_7476, reinterpret_cast<WPARAM>(text), 2);
+    };
+    Start();
+    send();
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    send();
+    // The delay beyond the range sent nothing.
+    EXPECT_EQ(Bodies(0x1078).size(), 0u);
 }
 
 }  // namespace

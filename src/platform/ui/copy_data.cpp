@@ -1,5 +1,6 @@
 #include "platform/ui/copy_data.h"
 
+#include "platform/base/sync.h"
 #include "platform/msg/msg.h"
 #include "platform/sys/runtime_dir.h"
 
@@ -175,6 +176,7 @@ void CopyDataEndpoint::Close()
 
 void CopyDataEndpoint::ReadLoop()
 {
+    plat::SetCurrentThreadName("copydata");
     for (;;) {
         pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {

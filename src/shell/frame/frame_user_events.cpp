@@ -34,6 +34,7 @@
 #include "session/room_records.h"
 #include "session/user_object.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -326,8 +327,10 @@ LRESULT CMainFrame::OnServerDelayRequest(WPARAM wParam, LPARAM lParam)
         } else if (delay <= kMaxDelaySeconds) {
             SetTimer(kTimerRequest5, static_cast<UINT>(delay) * 1000u);
         }
-    } else if (kind == 4 && delay > 0 && delay <= kMaxDelaySeconds) {
-        SetTimer(kTimerRequest6, static_cast<UINT>(delay) * 1000u);
+    } else if (kind == 4) {
+        // No upper bound here; a delay past the timer's range waits as long as it can.
+        const std::uint64_t ms = delay <= 0 ? 0 : static_cast<std::uint64_t>(delay) * 1000u;
+        SetTimer(kTimerRequest6, static_cast<UINT>(std::min<std::uint64_t>(ms, 0xFFFFFFFFu)));
     }
     return 0;
 }
