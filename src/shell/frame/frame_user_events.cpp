@@ -108,11 +108,6 @@ const MsgMapEntry* CMainFrame::UserEventMessageEntries()
         ON_MESSAGE(WM_AUTO_REPLY, OnAutoReply)
         ON_MESSAGE(WM_CHAT_WINDOW_CMD, OnChatWindowCmd)
         ON_MESSAGE(WM_PICTURE_UPLOAD, OnPictureUpload)
-        ON_COMMAND_RANGE(8000, 8256, OnNavCommand)
-        ON_COMMAND_RANGE(9000, 34600, OnNavSubCommand)
-        ON_MESSAGE(WM_COPYDATA, OnCopyData)
-        ON_WM_DESTROY()
-        ON_WM_SHOWWINDOW()
         {0, 0, 0, 0, nullptr},
         // clang-format on
     };
