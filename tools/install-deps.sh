@@ -21,6 +21,8 @@ PACKAGES=(
   lldb
   # a tray host and pointer clicks for the tray icon tests under Xvfb
   trayer xdotool
+  # the clipboard as another X client reads it
+  xclip
 )
 
 missing=()

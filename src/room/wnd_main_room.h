@@ -157,6 +157,21 @@ public:
     // The horn composer the frame runs for a room broadcast.
     CWndHorn& HornDialog() { return m_horn; }
 
+    // ---- user events and commands the frame forwards (wnd_main_room_pending.cpp) ----
+    // The smoke dialog the chat input's button opens (through the frame).
+    CWndSmoke& SmokeDialog() { return m_smoke; }
+    // Not built yet: until their room-event work lands, each of these only notes its call (name
+    // and arguments, as "Name(a,b)") in PendingCalls(). The records are the session's byte
+    // records (banner 848 bytes, siege 92), read during the call.
+    void RequestUserVideo(std::int32_t userId);
+    void OnUserInfoChanged(std::int32_t userId);
+    void UpdateRoomTitle();
+    void ShowBannerMessage(const std::uint8_t* record);
+    void ShowSiegeBanner(const std::uint8_t* record);
+    void SendShake();
+    void ShowPropsWindow();
+    const std::vector<std::string>& PendingCalls() const { return m_pendingCalls; }
+
 protected:
     int OnCreate(CREATESTRUCTW* cs);
     void OnSize(UINT type, int cx, int cy);
@@ -228,6 +243,9 @@ private:
     int m_levelNoticeAmount = 0;
     BYTE m_coinSoundBlocked = 0;
     std::unique_ptr<CRoomEffects> m_effects;
+
+    // The calls of the operations not built yet (see PendingCalls).
+    std::vector<std::string> m_pendingCalls;
 
     RECT m_creationRect{0, 0, 0, 0};
     IFrameHost* m_frame;

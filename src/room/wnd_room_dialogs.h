@@ -57,7 +57,9 @@ public:
 
 class CWndUserDefineReply : public CRoomDialog {
 public:
-    explicit CWndUserDefineReply(CWnd* parent = nullptr) : CRoomDialog(parent, 1216, {kDialogCloseButton}) { }
+    // Its skin closes with its own cancel (1219) and close (1220) buttons.
+    explicit CWndUserDefineReply(CWnd* parent = nullptr) : CRoomDialog(parent, 1216, {kDialogCloseButton, 1219, 1220})
+    { }
 };
 
 class CWndRoomManager : public CRoomDialog {

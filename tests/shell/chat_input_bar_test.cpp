@@ -531,9 +531,14 @@ TEST_F(ChatBarTest, RoomFlagsAndTheEmptyBox)
     EXPECT_EQ(box->GetCheck(), BST_UNCHECKED);
     Room()->flags &= ~0x4000u;
 
-    // An empty box with right 32 asks the frame for the phrases; its answer opens the menu.
+    // An empty box with right 32 asks the frame for the phrases; its answer opens the menu
+    // (closed here with Escape).
     m_frame->received.clear();
+    chattest::WhenMenuOpens close([] {
+        QTest::keyClick(plat::ui::WidgetForWindow(plat::ui::OpenMenuWindows().front()), Qt::Key_Escape);
+    });
     Click(CWndChatInput::kSendButton);
+    EXPECT_TRUE(close.Ran());
     bool asked = false;
     for (const auto& r : m_frame->received)
         asked = asked || (r.message == WM_AUTO_REPLY && r.wParam == reinterpret_cast<WPARAM>(Bar()->GetSafeHwnd()) &&
@@ -775,7 +780,10 @@ TEST_F(ChatBarTest, AutomaticRepliesAndTheCustomHandshake)
                                plat::Utf8ToUtf16(m_folder.IniFile()).c_str());
     ChooseFromMenu(CWndChatInput::kAutoReplyButton, menu, 2006);
     m_frame->received.clear();
+    // The frame's own answer (its reply dialog) is the user-event tests'; here it only listens.
+    m_frame->results[WM_CHAT_WINDOW_CMD] = 1;
     ChooseFromMenu(CWndChatInput::kAutoReplyButton, menu, 2010);
+    m_frame->results.erase(WM_CHAT_WINDOW_CMD);
     EXPECT_TRUE(bar.IsCustomReply());
     ASSERT_NE(bar.GetReplyText(), nullptr);
     EXPECT_EQ(*bar.GetReplyText(), u"稍后回复 *#$bo@&*");
@@ -853,6 +861,9 @@ TEST_F(ChatBarTest, PresetPhrasesAreFittedChosenAndSent)
     EXPECT_EQ(Bar()->PhraseMenu().GetSafeHmenu(), nullptr);
     // Choosing "编辑预存聊天内容" posts the frame's kind 2.
     m_frame->received.clear();
+    // The room manager the frame opens on request 2 is the administration tests'; here it only
+    // listens.
+    m_frame->results[WM_AUTO_REPLY] = 0;
     chattest::WhenMenuOpens edit([&] {
         QWidget* w = plat::ui::WidgetForWindow(plat::ui::OpenMenuWindows().front());
         QTest::keyClick(w, Qt::Key_Up);
@@ -866,6 +877,7 @@ TEST_F(ChatBarTest, PresetPhrasesAreFittedChosenAndSent)
                 return true;
         return false;
     }));
+    m_frame->results.erase(WM_AUTO_REPLY);
     EXPECT_EQ(Bar()->PhraseMenu().GetSafeHmenu(), nullptr);
     (void)shown;
 }

@@ -38,6 +38,7 @@ public:
         if (message == WM_ROOM_OP_FAILED) opFailures.emplace_back(wParam, lParam);
         if (message == WM_BALANCE_CHANGED) balances.emplace_back(static_cast<int>(wParam), static_cast<int>(lParam));
         if (message == WM_NCLBUTTONDOWN) captionPresses.push_back(wParam);
+        if (message == WM_SYSCOMMAND) sysCommands.push_back(wParam);
         if (message >= 0x7400 && message <= 0x74FF) {
             received.push_back(Received{message, wParam, lParam});
             // A question's answer, written through its address.
@@ -61,6 +62,7 @@ public:
     std::vector<std::pair<WPARAM, LPARAM>> opFailures;  // WM_ROOM_OP_FAILED
     std::vector<std::pair<int, int>> balances;          // WM_BALANCE_CHANGED: amount and kind
     std::vector<WPARAM> captionPresses;                 // WM_NCLBUTTONDOWN: the hit-test code
+    std::vector<WPARAM> sysCommands;                    // WM_SYSCOMMAND: the command
     struct Received {
         UINT message;
         WPARAM wParam;

@@ -391,9 +391,12 @@ LRESULT CMainFrame::OnSystemHintLine(WPARAM wParam, LPARAM lParam)
     std::u16string text;
     if (scope == 1)
         text = head + roomName + u"(" + Num(roomId) + u")房间</font>所有朋友" + tail;
-    else if (scope == 2)
+    else if (scope == 2) {
+        // A treat for the whole site is kept as the frame's hint record.
+        if (!m_hintRecord) m_hintRecord = new HintRecord;
+        std::memcpy(m_hintRecord->bytes, record, sizeof m_hintRecord->bytes);
         text = head + u"全站所有人</font>" + tail;
-    else
+    } else
         return 0;
     m_roomWindow->AddBroadcastMessage(0,
                                       u"<img src=\"" + GetModuleDirectory() + u"\\skins\\ui\\horn.gif\"></img>" + text);

@@ -126,6 +126,13 @@ const MsgMapEntry* CMainFrame::FrameMessageEntries()
         ON_COMMAND(kTrayExitCommand, OnTrayExit)
         ON_MESSAGE(WM_TRAY_NOTIFY, OnTrayNotify)
         ON_MESSAGE(WM_LOGIN_FAILED, OnLoginFailed)
+        // The standard messages and the navigation commands whose handlers live with the user
+        // events and commands (frame_user_events.cpp).
+        ON_COMMAND_RANGE(8000, 8256, OnNavCommand)
+        ON_COMMAND_RANGE(9000, 34600, OnNavSubCommand)
+        ON_MESSAGE(WM_COPYDATA, OnCopyData)
+        ON_WM_DESTROY()
+        ON_WM_SHOWWINDOW()
         {0, 0, 0, 0, nullptr},
         // clang-format on
     };
@@ -197,6 +204,9 @@ int CMainFrame::OnCreate(CREATESTRUCTW* cs)
     if (!m_trayIcon.Create(this, g_szAppName, icon)) return -1;
 
     m_bannedWords.Build(g_clientSettings.bannedWords);
+
+    // Room-entry requests from other processes (frame_user_events.cpp).
+    OpenCopyDataEndpoint();
 
     g_bRoomConnected = 0;
 

@@ -27,6 +27,7 @@
 #include "media/video/decoded_picture.h"
 #include "platform/respack/resource_mrg.h"
 #include "room/wnd_play_sound.h"
+#include "platform/ui/copy_data.h"
 #include "shell/frame/banned_words.h"
 #include "shell/frame/egg_timer.h"
 #include "shell/tray_icon.h"
@@ -275,6 +276,45 @@ private:
     LRESULT OnUserEventLine(WPARAM wParam, LPARAM lParam);
     // A system message (lParam the 501-byte UTF-8 record, freed here) in the broadcast area.
     LRESULT OnSystemMessage(WPARAM wParam, LPARAM lParam);
+    // The user menus' commands handed to the room window (each needs one; records freed).
+    LRESULT OnBannerMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSiegeBanner(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUiRequestVideo(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUiUserDialog(WPARAM wParam, LPARAM lParam);
+    // The target member's id (8-bit text) and nickname (Unicode text) onto the clipboard.
+    LRESULT OnUiCopyUserId(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUiCopyNickname(WPARAM wParam, LPARAM lParam);
+    LRESULT OnChatInputSmoke(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUiSendShake(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUiShowProps(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomTitleNotice(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUserInfoUpdated(WPARAM wParam, LPARAM lParam);
+    LRESULT OnServerRecord7475(WPARAM wParam, LPARAM lParam);
+    // Server events about members and the session.
+    LRESULT OnUserListUpdate(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNicknameExists(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRoomReconnectFailed(WPARAM wParam, LPARAM lParam);
+    LRESULT OnForcedOffline(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUiLocateUser(WPARAM wParam, LPARAM lParam);
+    LRESULT OnServerDelayRequest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnServerRecord745C(WPARAM wParam, LPARAM lParam);
+    LRESULT OnServerRecord745F(WPARAM wParam, LPARAM lParam);
+    LRESULT OnServerRecord7478(WPARAM wParam, LPARAM lParam);
+    LRESULT OnServerRecord7479(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSystemLine7476(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAutoReply(WPARAM wParam, LPARAM lParam);
+    LRESULT OnChatWindowCmd(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPictureUpload(WPARAM wParam, LPARAM lParam);
+    // The navigation menu's commands: 8000-8256 a top entry, 9000-34600 entry * 100 + position.
+    void OnNavCommand(UINT id);
+    void OnNavSubCommand(UINT id);
+    void OpenNavigationLink(int entry, int position);
+    // A room-entry request from another process (lobby/room_link_data.h).
+    LRESULT OnCopyData(WPARAM wParam, LPARAM lParam);
+    // Opens the endpoint other processes send WM_COPYDATA to (from OnCreate).
+    void OpenCopyDataEndpoint();
+    void OnDestroy();
+    void OnShowWindow(BOOL show, UINT status);
 
     // ---- microphone, private video calls and media settings (frame_media.cpp) ----
     // A call request to `targetId` (kind 1, action "2"); `extra` (the room id) travels as the
@@ -338,7 +378,11 @@ private:
     std::u16string m_roomPassword;
     DWORD m_roomId = 0;
     PendingRoom m_pending;
-    ChatLineRecord* m_hintRecord = nullptr;
+    // The frame's hint record (152 bytes, made on first use).
+    struct HintRecord {
+        std::uint8_t bytes[152];
+    };
+    HintRecord* m_hintRecord = nullptr;
     CWndMainRoom* m_roomWindow = nullptr;
     CWebNavMenu m_navMenu;
     CClientMediaManager* m_mediaManager = nullptr;
@@ -346,4 +390,12 @@ private:
     CTrayIcon m_trayIcon;
     CMenuEx m_trayMenu;
     CBannedWords m_bannedWords;
+
+    // ---- user events and commands (frame_user_events.cpp) ----
+    // Where other processes send WM_COPYDATA, open while the window exists.
+    plat::ui::CopyDataEndpoint m_copyData;
+    // The member the user-information window is to show.
+    std::int32_t m_userInfoUserId = 0;
+    // The picture upload's image transfer, set up on the first upload step.
+    bool m_imageTransferSetUp = false;
 };

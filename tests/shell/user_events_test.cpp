@@ -1,0 +1,681 @@
+// The frame's user events and commands in the open room: alice's real session against the fake
+// servers (a separate process), the real frame and room window. What the user menus and the chat
+// input ask goes through the frame's host (as the windows send it), what the server says goes out
+// as its messages and comes in through the session; the effects are read from the room window,
+// its panes' DOM, the box log, the server's log and a recording browser opener.
+#include "room_test_fixture.h"
+
+#include "chat_view_probe.h"
+
+#include "app/local_database.h"
+#include "chat/chat_window.h"
+#include "chat/wnd_chat_input.h"
+#include "chat/wnd_user_list.h"
+#include "foundation/util/net_utils.h"
+#include "platform/respack/resource_mrg.h"
+#include "platform/ui/copy_data.h"
+#include "room/upload_picture_name.h"
+#include "room/wnd_main_room.h"
+#include "session/room_object.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+using namespace roomtest;
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+std::vector<std::string> FileLines(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// The output of a shell command.
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+class UserEvents : public RoomEntryTest {
+protected:
+    void SetUp() override
+    {
+        RoomEntryTest::SetUp();
+        // The frame's endpoint for other processes lives in this test's own runtime folder, apart
+        // from the other test programs' frames of the same member.
+        ::setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+        m_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    }
+    void TearDown() override
+    {
+        ::setenv("PATH", m_path.c_str(), 1);
+        RoomEntryTest::TearDown();
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    // Alice in room 3001, the room window's opening lines shown.
+    void EnterRoom()
+    {
+        Start();
+        Enter();
+        ASSERT_TRUE(Entered()) << m_server->Log();
+        // The room notice comes with the opening lines, on the room window's timer.
+        ASSERT_TRUE(Wait([&] { return Contains(Pane(1), "请文明聊天"); }, 30000)) << Pane(1) << "\n" << Pane(2);
+    }
+    CWndMainRoom* Room() { return Inside(*m_frame).RoomWindow(); }
+    std::string Pane(int pane)
+    {
+        CWndChatWindow* chat = Room() ? Room()->ChatWindow() : nullptr;
+        if (!chat) return {};
+        return pane == 1 ? chattest::PaneBody(*chat->GetPublicPane()).text
+                         : chattest::PaneBody(*chat->GetPrivatePane()).text;
+    }
+    // What the windows ask of the frame, through its host.
+    LRESULT Ask(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        return Inside(*m_frame).RoomHost().UserCommand(message, wParam, lParam);
+    }
+    bool Event(const std::string& line) { return m_server->Control("event @1001 " + line); }
+    // The frame has received `message` from the session `count` times.
+    bool WaitReceived(UINT message, std::size_t count = 1)
+    {
+        return Wait([&] {
+            std::size_t n = 0;
+            for (const auto& r : m_frame->received) n += r.message == message;
+            return n >= count;
+        });
+    }
+    // A browser opener that writes down what it was asked to open, first on PATH.
+    fs::path InstallOpener()
+    {
+        const fs::path opened = fs::path(m_dir) / "opened.txt";
+        const fs::path opener = fs::path(m_dir) / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << opened.string() << "'\n";
+        fs::permissions(opener, fs::perms::owner_all);
+        ::setenv("PATH", (m_dir + ":" + m_path).c_str(), 1);
+        return opened;
+    }
+    // Clicks the dialog's close button once the dialog runs modally; `wasModal` tells whether it
+    // did.
+    static void CloseWhenModal(CWnd& dialog, bool& wasModal, UINT closeButton = kDialogCloseButton)
+    {
+        QTimer::singleShot(0, [&dialog, &wasModal, closeButton] {
+            if (!plat::ui::PumpUntil([&] { return dialog.GetSafeHwnd() && ::IsWindowVisible(dialog.GetSafeHwnd()); },
+                                     5000))
+                return;
+            wasModal = static_cast<SkinKit::CSkinBaseWnd&>(dialog).IsModal();
+            QWidget* w = plat::ui::WidgetForWindow(GetDlgItem(dialog.GetSafeHwnd(), closeButton));
+            if (w) QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        });
+    }
+
+    std::string m_path;
+};
+
+// ---- the forwarding table -------------------------------------------------------------------------
+
+struct ForwardRow {
+    const char* what;
+    UINT message;  // 0: an event line of the server
+    WPARAM wParam;
+    LPARAM lParam;
+    const char* event;
+    std::vector<std::string> calls;  // the room window's calls, in order
+};
+
+TEST_F(UserEvents, EachForwardedMessageReachesItsRoomWindowOperation)
+{
+    EnterRoom();
+    const std::vector<ForwardRow> rows = {
+        {"video request", WM_UI_REQUEST_VIDEO, 0, 2002, "", {"RequestUserVideo(2002)"}},
+        {"shake", WM_UI_SEND_SHAKE, 0, 0, "", {"SendShake()"}},
+        {"props window", WM_UI_SHOW_PROPS, 0, 0, "", {"ShowPropsWindow()"}},
+        {"title bit", WM_ROOM_TITLE_NOTICE, 0x1, 0, "", {"UpdateRoomTitle()"}},
+        {"notice bit only", WM_ROOM_TITLE_NOTICE, 0x8, 0, "", {}},
+        {"neither bit", WM_ROOM_TITLE_NOTICE, 0x6, 0, "", {}},
+        {"banner", 0, 0, 0, "banner result=0 w4=3", {"ShowBannerMessage(3)"}},
+        {"siege", 0, 0, 0, "siege result=0 user1=2002", {"ShowSiegeBanner(2002)"}},
+        {"info of this room", 0, 0, 0, "info event=3001 user=2002", {"OnUserInfoChanged(2002)"}},
+        {"info of any room", WM_USER_INFO_UPDATED, static_cast<WPARAM>(-1), 2001, "", {"OnUserInfoChanged(2001)"}},
+        {"info of another room", 0, 0, 0, "info event=4001 user=2002", {}},
+    };
+    const UINT byEvent[] = {WM_BANNER_MESSAGE, WM_SIEGE_BANNER, WM_USER_INFO_UPDATED};
+    std::size_t seen[3] = {0, 0, 0};
+    for (const ForwardRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::size_t before = Room()->PendingCalls().size();
+        if (row.message) {
+            Ask(row.message, row.wParam, row.lParam);
+        } else {
+            ASSERT_TRUE(Event(row.event));
+            // The event has come through the session once the frame has one more of its kind.
+            ASSERT_TRUE(Wait([&] {
+                for (int k = 0; k < 3; ++k) {
+                    std::size_t n = 0;
+                    for (const auto& r : m_frame->received) n += r.message == byEvent[k];
+                    if (n > seen[k]) {
+                        seen[k] = n;
+                        return true;
+                    }
+                }
+                return false;
+            })) << m_server->Log();
+            plat::ui::PumpMessages();
+        }
+        const std::vector<std::string>& calls = Room()->PendingCalls();
+        EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end()),
+                  row.calls);
+    }
+}
+
+TEST_F(UserEvents, TheUserMenusActOnTheChatInputTheTargetAndTheSmokeDialog)
+{
+    EnterRoom();
+    CClientRoomObject* room = Room()->RoomObject();
+    ASSERT_NE(room, nullptr);
+
+    // The block toggle is the chat input's: twice flips the member back.
+    ASSERT_FALSE(room->IsUserChatBlocked(2002));
+    Ask(WM_UI_TOGGLE_BLOCK_USER, 0, 2002);
+    EXPECT_TRUE(room->IsUserChatBlocked(2002));
+    Ask(WM_UI_TOGGLE_BLOCK_USER, 0, 2002);
+    EXPECT_FALSE(room->IsUserChatBlocked(2002));
+
+    // The user dialog makes the member the target (the information window comes later).
+    Ask(WM_UI_USER_DIALOG, 0, 2002);
+    EXPECT_EQ(Room()->TargetUserId(), 2002);
+    EXPECT_EQ(Room()->TargetNickname(), u"Mike");
+
+    // The chat input's smoke button runs the room's smoke dialog modally until it is closed.
+    bool wasModal = false;
+    CloseWhenModal(Room()->SmokeDialog(), wasModal);
+    Ask(WM_CHAT_INPUT_7453, 0, 0);
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(Room()->SmokeDialog().GetSafeHwnd(), nullptr);
+
+    // The room notice bit shows the managers' notice again.
+    const int notices = Count(Pane(1), "请文明聊天");
+    Ask(WM_ROOM_TITLE_NOTICE, 0x8, 0);
+    ASSERT_TRUE(Wait([&] { return Count(Pane(1), "请文明聊天") == notices + 1; })) << Pane(1);
+}
+
+// ---- the server's timed requests ------------------------------------------------------------------
+
+TEST_F(UserEvents, DelayRequestsAnswerWith1078AtOnceOrOnTheirTimer)
+{
+    EnterRoom();
+    // No delay: kind 5 at once.
+    ASSERT_TRUE(Event("delay kind=3 seconds=0"));
+    ASSERT_TRUE(WaitBodies(0x1078, 1)) << m_server->Log();
+    EXPECT_EQ(Bodies(0x1078)[0], Words({5, kOwnId}));
+
+    // Longer than the longest delay: nothing, now or later.
+    ASSERT_TRUE(Event("delay kind=3 seconds=216001"));
+    ASSERT_TRUE(WaitReceived(WM_SERVER_DELAY_REQUEST, 2));
+    // A delay within the range: kind 5 once its seconds have passed on the clock.
+    ASSERT_TRUE(Event("delay kind=3 seconds=3"));
+    ASSERT_TRUE(WaitReceived(WM_SERVER_DELAY_REQUEST, 3));
+    EXPECT_EQ(Bodies(0x1078).size(), 1u);
+    ASSERT_TRUE(WaitBodies(0x1078, 2)) << m_server->Log();
+    EXPECT_EQ(Bodies(0x1078)[1], Words({5, kOwnId}));
+
+    // Kind 4: kind 6 on its own timer.
+    ASSERT_TRUE(Event("delay kind=4 seconds=2"));
+    ASSERT_TRUE(WaitBodies(0x1078, 3)) << m_server->Log();
+    EXPECT_EQ(Bodies(0x1078)[2], Words({6, kOwnId}));
+
+    // The timed-list record changes nothing that is sent.
+    ASSERT_TRUE(m_server->Control("event @1001 timedlist kind=6 value=0"));
+    ASSERT_TRUE(WaitReceived(WM_SERVER_RECORD_745C, 5));
+    EXPECT_EQ(Bodies(0x1078).size(), 3u);
+}
+
+// ---- the session's end and the lobby --------------------------------------------------------------
+
+TEST_F(UserEvents, AFailedReconnectLeavesForTheLobbyWithTheErrorBox)
+{
+    EnterRoom();
+    // Leaving stops the media threads, which rest on the clock.
+    LetSleepsPass();
+    ASSERT_TRUE(Event("words type=0x1059 size=4 w0=7"));
+    ASSERT_TRUE(Wait([&] { return !BoxLines().empty(); })) << m_server->Log();
+    const std::vector<std::string> boxes = BoxLines();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Contains(boxes[0], " 与房间服务器重连失败,请重进房间! 错误ID : 7 ")) << boxes[0];
+    EXPECT_EQ(Inside(*m_frame).RoomWindow(), nullptr);
+    EXPECT_TRUE(Inside(*m_frame).Lobby().IsWindowVisible());
+    EXPECT_TRUE(m_frame->GetSafeHwnd());
+}
+
+struct OfflineCase {
+    WPARAM reason;
+    const char* box;  // "": none
+};
+
+TEST_F(UserEvents, ForcedOfflineLeavesShowsItsBoxAndClosesTheProgram)
+{
+    const OfflineCase cases[] = {
+        {0x1F6, "你的账号在其他地方登陆,被迫下线并关闭程序!"},
+        {0x1F9, "系统临时关闭,请稍候再进!"},
+        {7, ""},
+    };
+    for (const OfflineCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EnterRoom();
+        ::unlink(m_boxLog.c_str());
+        LetSleepsPass();
+        m_frame->SendMessage(WM_FORCED_OFFLINE, c.reason, 0);
+        const std::vector<std::string> boxes = BoxLines();
+        if (*c.box) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_TRUE(Contains(boxes[0], c.box)) << boxes[0];
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        EXPECT_EQ(Inside(*m_frame).RoomWindow(), nullptr);
+        // The close command went to the frame after the box.
+        ASSERT_FALSE(m_frame->sysCommands.empty());
+        EXPECT_EQ(m_frame->sysCommands.back() & 0xFFF0, static_cast<WPARAM>(SC_CLOSE));
+        TearDown();
+        SetUp();
+    }
+}
+
+// ---- locating a member, system lines --------------------------------------------------------------
+
+// With the resource pack as the login leaves it: the user list lists members by their levels'
+// rights.
+class UserEventsWithPack : public UserEvents {
+protected:
+    void SetUp() override
+    {
+        UserEvents::SetUp();
+        const std::string run = ORMA_RUN_DIR;
+        ASSERT_TRUE(Res_InitializeConfigfile(plat::Utf8ToUtf16(run + "/resource/config.db").c_str(),
+                                             plat::Utf8ToUtf16(run + "/resource").c_str()));
+        g_pResourceMrg.store(Res_GetResMrgInstance());
+    }
+    void TearDown() override
+    {
+        UserEvents::TearDown();
+        Res_UnInitializeResMrg();
+    }
+};
+
+TEST_F(UserEventsWithPack, LocateSelectsAPresentMemberAndNamesAnAbsentOne)
+{
+    EnterRoom();
+    CWndUserList* list = Room()->UserList();
+    ASSERT_NE(list, nullptr);
+    // The list's rows come on the room window's timer.
+    ASSERT_TRUE(Wait([&] { return list->AllList().FindUserItem(kOwnId) >= 0; }));
+    const int row = list->AllList().FindUserItem(kOwnId);
+    Ask(WM_UI_LOCATE_USER, 0, kOwnId);
+    EXPECT_EQ(list->AllList().List().GetNextItem(-1, LVNI_SELECTED), row);
+    EXPECT_FALSE(Contains(Pane(2), "您定位的用户"));
+
+    Ask(WM_UI_LOCATE_USER, 0, 4242);
+    ASSERT_TRUE(Wait([&] { return Contains(Pane(2), "您定位的用户 （4242）目前不在房间内。"); })) << Pane(2);
+}
+
+TEST_F(UserEvents, ASystemLineShowsInItsPaneAndIsFreedWithOrWithoutAChatWindow)
+{
+    EnterRoom();
+    auto text = [](const char16_t* s) {
+        const std::u16string t(s);
+        auto* copy = new char16_t[t.size() + 1];
+        std::copy(t.c_str(), t.c_str() + t.size() + 1, copy);
+        return reinterpret_cast<WPARAM>(copy);
+    };
+    EXPECT_EQ(m_frame->SendMessage(WM_SYSTEM_LINE_7476, text(u"第七四七六行"), chatlines::kPublicPane), 1);
+    ASSERT_TRUE(Wait([&] { return Contains(Pane(1), "第七四七六行"); }));
+    EXPECT_FALSE(Contains(Pane(2), "第七四七六行"));
+
+    // Without a room window the text is only freed (LSan of the sanitizer build sees a leak).
+    LetSleepsPass();
+    Inside(*m_frame).LeaveRoom(1);
+    ASSERT_EQ(Room(), nullptr);
+    EXPECT_EQ(m_frame->SendMessage(WM_SYSTEM_LINE_7476, text(u"无窗口"), chatlines::kPublicPane), 0);
+}
+
+// ---- navigation commands --------------------------------------------------------------------------
+
+TEST_F(UserEvents, NavigationCommandsOpenTheirCaptionsLinks)
+{
+    const fs::path opened = InstallOpener();
+    EnterRoom();
+    const fs::path file = fs::path(m_dir) / "webnavigate.xml";
+    ASSERT_EQ(std::system((std::string(ORMA_PYTHON) + " " + ORMA_ROOM_NAV_MENU_FILE + " " + file.string()).c_str()), 0);
+    ASSERT_EQ(Inside(*m_frame).NavMenu().LoadFromXml(plat::Utf8ToUtf16(file.string())), 1);
+
+    // Entry 0 (8000); sub-entry 5 of entry 1 (9105); entries and positions the menu lacks, and
+    // the commands at the ranges' ends, open nothing.
+    for (UINT command : {8000u, 9105u, 8007u, 8256u, 9106u, 9300u, 34600u}) m_frame->SendMessage(WM_COMMAND, command);
+    ASSERT_TRUE(Wait([&] { return FileLines(opened).size() >= 2; }));
+    plat::ui::PumpMessages();
+    const std::vector<std::string> expected{"http://127.0.0.1:8/home", "http://127.0.0.1:8/sub/5"};
+    std::vector<std::string> lines = FileLines(opened);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, expected);
+}
+
+// ---- automatic replies ----------------------------------------------------------------------------
+
+// A window that keeps the lines the frame answers WM_AUTO_REPLY with.
+std::vector<std::u16string> g_answered;
+int g_answers = 0;
+
+LRESULT AskingWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_AUTO_REPLY && wParam == 1) {
+        g_answered = *reinterpret_cast<const std::vector<std::u16string>*>(lParam);
+        ++g_answers;
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST_F(UserEvents, AutoReplyReadsTheMembersLinesOpensTheManagerAndFlipsTheCoinSound)
+{
+    // The member's lines as the phrase page stores them, written by the sqlite3 tool.
+    const fs::path db = fs::path(m_dir) / "omlocal.db";
+    const std::string sql =
+        "CREATE TABLE Tab_Automatic_Chat(userid interger, roomid interger, strnum interger, str1 QString, str2 "
+        "QString, str3 QString, str4 QString, str5 QString, str6 QString, str7 QString, str8 QString, str9 QString, "
+        "str10 QString, str11 QString, str12 QString, str13 QString, str14 QString, str15 QString, str16 QString, "
+        "str17 QString, str18 QString, str19 QString, str20 QString);"
+        "INSERT INTO Tab_Automatic_Chat VALUES (1001,3001,0,'你好','','it''s me','','','','','','','','','','','',"
+        "'','','','','','最后');"
+        "INSERT INTO Tab_Automatic_Chat VALUES (1002,3001,0,'别人的','','','','','','','','','','','','','','','',"
+        "'','','','');";
+    ASSERT_EQ(std::system(("sqlite3 '" + db.string() + "' \"" + sql + "\"").c_str()), 0);
+    CLocalDatabase::GetInstance()->Open(plat::Utf8ToUtf16(db.string()).c_str());
+    EnterRoom();
+
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = AskingWindowProc;
+    wc.lpszClassName = u"AutoReplyAsker";
+    RegisterClassW(&wc);
+    HWND asker = CreateWindowExW(0, u"AutoReplyAsker", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(asker);
+    g_answers = 0;
+    EXPECT_EQ(Ask(WM_AUTO_REPLY, reinterpret_cast<WPARAM>(asker), 1), 0);
+    EXPECT_EQ(g_answers, 1);
+    const std::vector<std::u16string> expected{u"你好", u"it's me", u"最后"};
+    EXPECT_EQ(g_answered, expected);
+
+    // Without the database the list comes empty.
+    CLocalDatabase::GetInstance()->Close();
+    Ask(WM_AUTO_REPLY, reinterpret_cast<WPARAM>(asker), 1);
+    EXPECT_EQ(g_answers, 2);
+    EXPECT_TRUE(g_answered.empty());
+    DestroyWindow(asker);
+
+    // Request 2 is the control bar's room management button: alice lacks right 29.
+    ::PostMessageW(m_frame->GetSafeHwnd(), WM_AUTO_REPLY, 0, 2);
+    ASSERT_TRUE(Wait([&] { return Contains(Pane(2), "对不起,您没有权限!"); })) << Pane(2);
+
+    // Request 3 flips the coin sound: 1 blocked, 2 playing again; others change nothing.
+    EXPECT_EQ(Ask(WM_AUTO_REPLY, 0, 3), 1);
+    EXPECT_EQ(Room()->CoinSoundBlocked(), 1);
+    EXPECT_EQ(Ask(WM_AUTO_REPLY, 0, 4), 0);
+    EXPECT_EQ(Ask(WM_AUTO_REPLY, 0, 3), 2);
+    EXPECT_EQ(Room()->CoinSoundBlocked(), 0);
+}
+
+// ---- another process asks for a room --------------------------------------------------------------
+
+TEST_F(UserEvents, ARoomLinkFromASecondProcessEntersTheRoom)
+{
+    Start();
+    ASSERT_EQ(Inside(*m_frame).RoomWindow(), nullptr);
+    const std::string link = Output(std::string(ORMA_PYTHON) + " " + ORMA_LINKS_PY +
+                                    " fields 3001 0 0 0 '' 127.0.0.1 " + std::to_string(m_server->roomPort()));
+    ASSERT_FALSE(link.empty());
+    const std::string runFolder = plat::Utf16ToUtf8(GetModuleDirectory());
+    const std::string sender = std::string(ORMA_RUN_DIR) + "/send_room_link";
+    // Another member's request is not taken; the own one is, as a whole link too.
+    int status = -1;
+    std::thread other(
+        [&] { status = std::system((sender + " '" + runFolder + "' 1002 'tolvcb://" + link + "'").c_str()); });
+    ASSERT_TRUE(Wait([&] { return status != -1; }));
+    other.join();
+    EXPECT_NE(status, 0);
+    status = -1;
+    std::thread own(
+        [&] { status = std::system((sender + " '" + runFolder + "' 1001 'tolvcb://" + link + "'").c_str()); });
+    ASSERT_TRUE(Wait([&] { return status != -1; }));
+    own.join();
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    EXPECT_EQ(Room()->RoomId(), kRoom);
+}
+
+TEST_F(UserEvents, TheFramesEndpointRefusesForeignDataWithoutEntering)
+{
+    Start();
+    const std::string runFolder = plat::Utf16ToUtf8(GetModuleDirectory());
+    const std::string link = Output(std::string(ORMA_PYTHON) + " " + ORMA_LINKS_PY +
+                                    " fields 3001 0 0 0 '' 127.0.0.1 " + std::to_string(m_server->roomPort()));
+    struct Case {
+        const char* what;
+        ULONG_PTR type;
+        std::string data;
+    };
+    const std::string id = Words({kOwnId});
+    const std::vector<Case> cases = {
+        {"shorter than the id", 0, id.substr(0, 3)},
+        {"another type", 1, id + link + std::string(1, '\0')},
+        {"no link", 0, id + std::string(1, '\0')},
+        {"unterminated link", 0, id + link},
+        {"link over the bound", 0, id + std::string(2000, 'A') + std::string(1, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool sent = false, done = false;
+        std::thread sender([&] {
+            sent = plat::ui::SendCopyData(runFolder, kOwnId, c.type, c.data.data(),
+                                          static_cast<std::uint32_t>(c.data.size()));
+            done = true;
+        });
+        ASSERT_TRUE(Wait([&] { return done; }));
+        sender.join();
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(RoomBlock().roomStage, 0u);
+        EXPECT_EQ(Inside(*m_frame).WaitWindow(), nullptr);
+    }
+}
+
+// ---- the picture upload -----------------------------------------------------------------------
+
+struct NameCase {
+    std::int32_t own, room;
+    std::int64_t seconds;  // UTC, read in the fixed zone UTC
+    const char* name;
+    const char* sent;  // the 39 bytes the image message carries
+};
+
+TEST(UploadPictureName, NamesTheIdsAndLocalTimeAndCutsToThirtyNineBytes)
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const NameCase cases[] = {
+        {1001, 3001, 1700000000, "1001-3001-2023-11-14-22-13-20.jpg", "1001-3001-2023-11-14-22-13-20.jpg"},
+        {7, 9, 0, "7-9-1970-01-01-00-00-00.jpg", "7-9-1970-01-01-00-00-00.jpg"},
+        {2147483647, 2147483647, 1700000000, "2147483647-2147483647-2023-11-14-22-13-20.jpg",
+         "2147483647-2147483647-2023-11-14-22-13-"},
+        {-5, 3001, 1700000000, "-5-3001-2023-11-14-22-13-20.jpg", "-5-3001-2023-11-14-22-13-20.jpg"},
+    };
+    for (const NameCase& c : cases) {
+        const std::u16string name = UploadPictureName(c.own, c.room, c.seconds);
+        EXPECT_EQ(plat::Utf16ToUtf8(name), c.name);
+        EXPECT_EQ(CutUtf8(plat::Utf16ToUtf8(name), kUploadNameBytes), c.sent);
+    }
+    // A cut never ends inside a character: one that does not fit whole is left out.
+    const std::string wide = std::string(37, 'a') + "图片";  // 37 + 3 + 3 bytes
+    EXPECT_EQ(CutUtf8(wide, kUploadNameBytes), std::string(37, 'a'));
+    EXPECT_EQ(CutUtf8(std::string(36, 'a') + "图片", kUploadNameBytes), std::string(36, 'a') + "图");
+    EXPECT_EQ(CutUtf8(std::string(38, 'a') + "é", kUploadNameBytes), std::string(38, 'a'));
+    EXPECT_EQ(CutUtf8("短", kUploadNameBytes), "短");
+    ::unsetenv("TZ");
+    ::tzset();
+}
+
+TEST_F(UserEvents, TheUploadStepSetsUpTheTransferOnceAndMakesTheFolderWithoutSending)
+{
+    EnterRoom();
+    const fs::path base = fs::path(plat::Utf16ToUtf8(GetModuleDirectory())) / "skins" / "Orma" / "UpLoad";
+    const fs::path temp = base / "1001temp";
+    const fs::path src = base / "1001src";
+    fs::remove_all(temp);
+    fs::remove_all(src);
+    m_frame->SendMessage(WM_PICTURE_UPLOAD, 0, 1700000000);
+    EXPECT_TRUE(fs::is_directory(temp));
+    EXPECT_TRUE(fs::is_directory(src));
+    // Set up once: the transfer's folder is not made again.
+    fs::remove_all(temp);
+    m_frame->SendMessage(WM_PICTURE_UPLOAD, 1, 1700000001);
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_TRUE(fs::is_directory(src));
+    // Step 2 ends the sequence; nothing went out without the own video window.
+    m_frame->SendMessage(WM_PICTURE_UPLOAD, 2, 1700000002);
+    plat::ui::PumpMessages();
+    EXPECT_TRUE(Bodies(0x108A).empty());
+    fs::remove_all(src);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- members' data and the session's notices ----------------------------------------------------
+
+TEST_F(UserEvents, AUserListUpdateRenamesTheMemberAndTheOwnRecord)
+{
+    EnterRoom();
+    CClientRoomObject* room = Room()->RoomObject();
+    // "%E6%96%B0" is 新.
+    ASSERT_TRUE(Event("userlist user=2002 t8=Mike%E6%96%B0 w172=0x123 t176=sig%20one"));
+    ASSERT_TRUE(Wait([&] { return room->GetUser(2002) && room->GetUser(2002)->nickname == u"Mike新"; }))
+        << m_server->Log();
+    EXPECT_EQ(room->GetUser(2002)->idiograph, u"sig one");
+    EXPECT_EQ(room->GetUser(2002)->decocolor, 0x123);
+    // The status word stays as it was.
+    EXPECT_EQ(room->GetUserStatus(2002), 0x100u);
+
+    // The own member: her room entry and her own record.
+    ASSERT_TRUE(Event("userlist user=1001 t8=Alice2 w172=7 t176=hello"));
+    CUserObject* own = CClientApplication::GetInstance()->OwnUser();
+    ASSERT_TRUE(Wait([&] { return own->nickname == u"Alice2"; })) << m_server->Log();
+    EXPECT_EQ(own->idiograph, u"hello");
+    EXPECT_EQ(own->decocolor, 7);
+}
+
+TEST_F(UserEvents, ATakenNicknameShowsItsBoxAndOtherCodesNone)
+{
+    EnterRoom();
+    ASSERT_TRUE(m_server->Control("event @1001 words type=0x1020 size=8 w0=0x8018"));
+    ASSERT_TRUE(m_server->Control("event @1001 words type=0x1020 size=8 w0=0x8019"));
+    ASSERT_TRUE(WaitReceived(WM_NICKNAME_EXISTS, 2)) << m_server->Log();
+    plat::ui::PumpMessages();
+    const std::vector<std::string> boxes = BoxLines();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Contains(boxes[0], "对不起这个昵称已经存在!")) << boxes[0];
+}
+
+TEST_F(UserEvents, Record7478AsksForTheOwnDataAndTheRoomsList)
+{
+    EnterRoom();
+    const std::size_t own = Bodies(0x1008).size(), room = Bodies(0x105C).size();
+    EXPECT_EQ(m_frame->SendMessage(WM_SERVER_RECORD_7478, 0, 0), 0);
+    ASSERT_TRUE(WaitBodies(0x105C, room + 1)) << m_server->Log();
+    ASSERT_TRUE(WaitBodies(0x1008, own + 1));
+    EXPECT_EQ(Bodies(0x1008).back(), Words({kOwnId}));
+    EXPECT_EQ(Bodies(0x105C).back(), Words({kOwnId, kRoom}));
+}
+
+TEST_F(UserEvents, TheReplyCommandRunsTheReplyDialogThenHandsTheItemToTheChatWindow)
+{
+    EnterRoom();
+    bool wasModal = false;
+    CloseWhenModal(Room()->UserDefineReplyDialog(), wasModal, 1220);
+    // Closed with 0: the command goes on to the chat window, which restores the reply item.
+    EXPECT_EQ(Ask(WM_CHAT_WINDOW_CMD, 0, 0), 1);
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(Room()->UserDefineReplyDialog().GetSafeHwnd(), nullptr);
+}
+
+// ---- every record freed once ----------------------------------------------------------------------
+
+// Heap records as the session posts them, each handed to the frame once with a room window, once
+// for another room where the message names one, and once without; the sanitizer build's LSan and
+// ASan see a record kept or freed twice.
+TEST_F(UserEvents, EveryRecordIsFreedOnceWithAndWithoutARoomWindow)
+{
+    struct Record {
+        UINT message;
+        std::size_t size;
+        bool inWParam;
+        std::uint32_t word0, word1;
+    };
+    const Record records[] = {
+        {WM_BANNER_MESSAGE, 848, false, 0, 2},     {WM_SIEGE_BANNER, 92, false, 0, 2002},
+        {WM_USER_LIST_UPDATE, 304, true, 0, 2002}, {WM_SERVER_DELAY_REQUEST, 8, false, 3, 216001},
+        {WM_SERVER_RECORD_745C, 8, false, 5, 0},   {WM_SERVER_RECORD_745F, 136, false, 0, 1},
+        {WM_SERVER_RECORD_7479, 604, false, 0, 0}, {WM_SERVER_RECORD_7475, 4, false, 0, 0},
+    };
+    auto send = [&] {
+        for (const Record& r : records) {
+            auto* bytes = new std::uint8_t[r.size]();
+            std::memcpy(bytes, &r.word0, 4);
+            if (r.size >= 8) std::memcpy(bytes + 4, &r.word1, 4);
+            const auto p = reinterpret_cast<std::uintptr_t>(bytes);
+            m_frame->SendMessage(r.message, r.inWParam ? p : 0, r.inWParam ? 0 : static_cast<LPARAM>(p));
+        }
+        auto* text = new char16_t[3]{u'a', u'b', 0};
+        m_frame->SendMessage(WM_SYSTEM_LINE_7476, reinterpret_cast<WPARAM>(text), 2);
+    };
+    Start();
+    send();
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    send();
+    // The delay beyond the range sent nothing.
+    EXPECT_EQ(Bodies(0x1078).size(), 0u);
+}
+
+}  // namespace
