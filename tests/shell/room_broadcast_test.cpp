@@ -33,19 +33,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 using namespace roomtest;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 // A body of UTF-8 text as the generic "words" event sets it: little-endian words w0, w1, ...
 std::string TextWords(const std::string& text)
 {

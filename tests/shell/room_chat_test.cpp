@@ -24,19 +24,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 using namespace roomtest;
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 int Count(const std::string& text, const std::string& part)
 {
     int n = 0;

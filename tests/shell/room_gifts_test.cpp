@@ -59,19 +59,6 @@ std::string Field(const std::string& text, std::size_t size)
     return out;
 }
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 class RoomGiftsTest : public RoomWithPackTest {
 protected:
     void SetUp() override

@@ -229,17 +229,6 @@ TEST_F(WithPack, TheOwnMicrophoneAndTheCallersRightsDecideTheAnswer)
 
 // ---- in the room --------------------------------------------------------------------------------------
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 std::string Le32(std::uint32_t w) { return Words({w}); }
 
 // A whole 0x104C as the room server forwards a member's request.

@@ -52,6 +52,20 @@ inline std::string Words(std::initializer_list<std::uint32_t> words)
 
 using sessiontest::ClosedPort;
 
+// Bytes as lower-case hex, for comparing request bodies in failure messages.
+inline std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 class RoomEntryTest : public MainFrameTest {
 protected:
     void SetUp() override

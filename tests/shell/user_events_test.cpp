@@ -40,8 +40,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 using namespace roomtest;
 namespace fs = std::filesystem;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 int Count(const std::string& text, const std::string& part)
 {
     int n = 0;
