@@ -43,3 +43,8 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=addre
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 -L 'platform|foundation|session|gifimage|skinui|app|shell' \
   -LE webengine)
+# The main frame's handlers own the records the session posts them, and their tests need a room
+# window and so the web engine: its mismatched deletes are let pass (they are the engine's own, not
+# the program's) and only the tests that count every record freed run, with leak checking on.
+(cd build-asan && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}new_delete_type_mismatch=0" GTEST_FILTER='*Freed*' \
+  ctest -j "$jobs" --output-on-failure --timeout 600 -R '^shell_(main_frame|room_admin|room_gifts|room_effects|user_events)_test$')
