@@ -7,6 +7,7 @@
 // for it frees what the message carries, as the row says, and answers 0; a handler frees the
 // record itself, on every way out (mainframe::FreeFrameMessageRecord).
 #include "shell/frame/main_frame.h"
+#include "shell/frame/posted_record.h"
 
 #include "app/config_values.h"
 #include "app/frame_messages.h"
@@ -37,6 +38,9 @@
 #include <string>
 
 namespace {
+
+using mainframe::PostedRecord;
+using mainframe::RecordWord;
 
 // The room window's own coin notice sends its amount with this in place of a gift-coin balance.
 constexpr LPARAM kCoinsAdded = -3;
@@ -80,23 +84,6 @@ const MsgMapEntry* CMainFrame::GiftMessageEntries()
 // ---- money, gift and treat results, golden eggs -------------------------------------------------
 
 namespace {
-
-// Frees the posted record whatever path the handler leaves by.
-struct PostedRecord {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    ~PostedRecord() { mainframe::FreeFrameMessageRecord(message, wParam, lParam); }
-};
-
-// Word `index` of a session byte record (little-endian, as the session wrote it).
-std::int32_t Word(const void* record, std::size_t index)
-{
-    const auto* bytes = static_cast<const std::uint8_t*>(record);
-    std::uint32_t w = 0;
-    for (int i = 3; i >= 0; --i) w = (w << 8) | bytes[4 * index + static_cast<std::size_t>(i)];
-    return static_cast<std::int32_t>(w);
-}
 
 // A UTF-8 text of a fixed field: up to its first zero, never past the field.
 std::u16string FieldUtf8(const void* record, std::size_t offset, std::size_t size)
@@ -262,7 +249,7 @@ LRESULT CMainFrame::OnPropResult(WPARAM wParam, LPARAM lParam)
     const auto code = static_cast<std::int32_t>(static_cast<std::uint32_t>(wParam));
     if (!lParam || code < 1) return 0;
     constexpr std::int32_t kProp = 4;
-    if (Word(reinterpret_cast<const void*>(lParam), 5) == kProp) {
+    if (RecordWord(reinterpret_cast<const void*>(lParam), 5) == kProp) {
         CWndMessageBox box(this);
         box.SetTexts(PropFailureText(code), u"", u"");
         box.DoModal();
@@ -290,10 +277,10 @@ LRESULT CMainFrame::OnDailyNotice(WPARAM wParam, LPARAM lParam)
     const PostedRecord posted{WM_DAILY_NOTICE, wParam, lParam};
     const void* record = reinterpret_cast<const void*>(lParam);
     if (!record) return 0;
-    const std::int32_t spent = Word(record, 0);
-    const std::int32_t giftCoins = Word(record, 1);
-    const auto flags = static_cast<std::uint32_t>(Word(record, 2));
-    const std::int32_t boxes = Word(record, 3);
+    const std::int32_t spent = RecordWord(record, 0);
+    const std::int32_t giftCoins = RecordWord(record, 1);
+    const auto flags = static_cast<std::uint32_t>(RecordWord(record, 2));
+    const std::int32_t boxes = RecordWord(record, 3);
     m_spentToday = spent;
     m_giftCoinsToday = giftCoins;
     m_silverBoxes = boxes >= 1 ? 1 : 0;
@@ -310,16 +297,16 @@ LRESULT CMainFrame::OnGiftExchangeResult(WPARAM wParam, LPARAM lParam)
     const PostedRecord posted{WM_GIFT_EXCHANGE_RESULT, wParam, lParam};
     const void* record = reinterpret_cast<const void*>(wParam);
     if (!record) return 0;
-    const std::int32_t code = Word(record, 0);
+    const std::int32_t code = RecordWord(record, 0);
     if (code == 0) {
         CUserObject* own = SessionOwnUser();
         if (own) {
-            own->money = Word(record, 1);
-            own->giftmoney = Word(record, 2);
+            own->money = RecordWord(record, 1);
+            own->giftmoney = RecordWord(record, 2);
         }
         if (m_roomWindow && m_roomWindow->RoomControl().GetSafeHwnd()) {
-            m_roomWindow->RoomControl().ShowMoney(Word(record, 1));
-            m_roomWindow->RoomControl().ShowGiftMoney(Word(record, 2));
+            m_roomWindow->RoomControl().ShowMoney(RecordWord(record, 1));
+            m_roomWindow->RoomControl().ShowGiftMoney(RecordWord(record, 2));
         }
         return 0;
     }
@@ -340,23 +327,24 @@ LRESULT CMainFrame::OnTreatCost(WPARAM wParam, LPARAM lParam)
     LiftTreatThrottle();
     const void* record = reinterpret_cast<const void*>(lParam);
     if (!record || !m_roomWindow || !m_roomWindow->GetSafeHwnd()) return 0;
-    const std::int32_t code = Word(record, 0);
+    const std::int32_t code = RecordWord(record, 0);
     std::u16string text;
     switch (code) {
     case 0: return 0;
     case 0x800D:
-        ShowRechargeBox(u"本次请客需要金钱:" + Num(Word(record, 1)) + u" K币,请先充值!", OpenRoomId(), m_roomWindow);
+        ShowRechargeBox(u"本次请客需要金钱:" + Num(RecordWord(record, 1)) + u" K币,请先充值!", OpenRoomId(),
+                        m_roomWindow);
         return 0;
     case 0x801A: text = u"服务器忙,请稍后再尝试请客"; break;
     case 0x801B:
-        if (Word(record, 2) == 1)
+        if (RecordWord(record, 2) == 1)
             text = u"目前房间人数少于" + Num(kTreatFewest) + u",不能进行房间请客!";
-        else if (Word(record, 2) == 2)
+        else if (RecordWord(record, 2) == 2)
             text = u"目前全站人数少于" + Num(kTreatFewest) + u",不能进行全站请客!";
         else
             return 0;
         break;
-    case 0x801C: text = u"目前有人正在请客,请" + Num(Word(record, 3)) + u"秒后再尝试请客"; break;
+    case 0x801C: text = u"目前有人正在请客,请" + Num(RecordWord(record, 3)) + u"秒后再尝试请客"; break;
     default: text = u"目前不能请客,请稍后再尝试请客"; break;
     }
     CWndMessageBox box(m_roomWindow);
@@ -373,11 +361,11 @@ LRESULT CMainFrame::OnSystemHintLine(WPARAM wParam, LPARAM lParam)
     if (m_treatThrottle) LiftTreatThrottle();
     const void* record = reinterpret_cast<const void*>(lParam);
     if (!record) return 0;
-    const std::int32_t roomId = Word(record, 0);
-    const std::int32_t giverId = Word(record, 1);
-    const std::int32_t scope = Word(record, 26);
-    const std::int32_t giftId = Word(record, 27);
-    const std::int32_t count = Word(record, 28);
+    const std::int32_t roomId = RecordWord(record, 0);
+    const std::int32_t giverId = RecordWord(record, 1);
+    const std::int32_t scope = RecordWord(record, 26);
+    const std::int32_t giftId = RecordWord(record, 27);
+    const std::int32_t count = RecordWord(record, 28);
     if (giverId < 0 || giftId < 0) return 0;
     // Names are the members' own words: they go into the line as text.
     const std::u16string giver = EscapeHtmlSpecialCharsCopy(FieldUtf8(record, 8, 32));
@@ -442,7 +430,7 @@ LRESULT CMainFrame::OnEggResult(WPARAM wParam, LPARAM lParam)
     const PostedRecord posted{WM_EGG_RESULT, wParam, lParam};
     const void* record = reinterpret_cast<const void*>(wParam);
     if (!record || !m_roomWindow || !m_roomWindow->ChatWindow()) return 0;
-    const std::int32_t code = Word(record, 2);
+    const std::int32_t code = RecordWord(record, 2);
     if (code <= 0) return 0;
     const char16_t* text = u"<font  color=Violet>操作失败！</font><br>";
     if (code == 0x8004)
@@ -585,7 +573,7 @@ LRESULT CMainFrame::OnGiftNotice(WPARAM wParam, LPARAM lParam)
     const PostedRecord posted{WM_GIFT_NOTICE, wParam, lParam};
     const auto* record = reinterpret_cast<const std::uint8_t*>(lParam);
     if (!record || !m_roomWindow) return 0;
-    const auto winner = Word(record, 0);
+    const auto winner = RecordWord(record, 0);
     const std::u16string name = FieldUtf8(record, kGiftNoticeName, kGiftNoticeNameBytes);
     const std::u16string prize = FieldUtf8(record, kGiftNoticePrize, kGiftNoticePrizeBytes);
     m_roomWindow->AddBroadcastMessage(0, u"<{image_gift}><font color=#7EB9F3><b>系统提示: </b></font><font "
@@ -601,7 +589,7 @@ LRESULT CMainFrame::OnBroadcastBanned(WPARAM wParam, LPARAM lParam)
     const PostedRecord posted{WM_BROADCAST_BANNED, wParam, lParam};
     const auto* record = reinterpret_cast<const std::uint8_t*>(wParam);
     if (!record) return 0;
-    const std::uint32_t code = static_cast<std::uint32_t>(Word(record, 0));
+    const std::uint32_t code = static_cast<std::uint32_t>(RecordWord(record, 0));
     switch (code) {
     case kBroadcastBanned: AppendPrivateLine(u"<font color=green>对不起,目前全站 禁止广播!</font>"); return 0;
     case kCoinsShort: AppendPrivateLine(GetBalanceTooLowText()); return 0;
@@ -610,11 +598,11 @@ LRESULT CMainFrame::OnBroadcastBanned(WPARAM wParam, LPARAM lParam)
     default: return 0;
     }
     CUserObject* own = SessionOwnUser();
-    if (static_cast<std::uint32_t>(Word(record, 1)) != kHornKind || !own ||
+    if (static_cast<std::uint32_t>(RecordWord(record, 1)) != kHornKind || !own ||
         CheckUserRight(own->level, 0, kRightKeepBalances, nullptr))
         return 0;
-    own->money = Word(record, 2);
-    own->giftmoney = Word(record, 3);
+    own->money = RecordWord(record, 2);
+    own->giftmoney = RecordWord(record, 3);
     if (m_roomWindow && m_roomWindow->RoomControl().GetSafeHwnd()) {
         m_roomWindow->RoomControl().ShowMoney(own->money);
         m_roomWindow->RoomControl().ShowGiftMoney(own->giftmoney);
@@ -669,8 +657,8 @@ LRESULT CMainFrame::OnVoteReceived(WPARAM wParam, LPARAM lParam)
     const auto* record = reinterpret_cast<const std::uint8_t*>(lParam);
     CUserObject* own = SessionOwnUser();
     if (!record || !own) return 0;
-    const auto voter = Word(record, 1);
-    if (Word(record, 2) != own->userid) return 0;
+    const auto voter = RecordWord(record, 1);
+    if (RecordWord(record, 2) != own->userid) return 0;
     std::u16string name;
     if (NicknameInRoom(voter, name)) {
         AppendPrivateLine(UserLinkOpen(voter) + Esc(name) + u" (" + Num(voter) +
@@ -689,7 +677,7 @@ LRESULT CMainFrame::OnDiceRoll(WPARAM wParam, LPARAM lParam)
     if (!record || !m_roomWindow || !m_roomWindow->GetSafeHwnd()) return 0;
     CWndChatWindow* chat = m_roomWindow->ChatWindow();
     if (!chat || !chat->GetSafeHwnd() || chat->m_blockDice) return 0;
-    const auto roller = Word(record, 1);
+    const auto roller = RecordWord(record, 1);
     std::uint16_t dice[2];
     std::memcpy(dice, record + 8, sizeof dice);
     std::u16string name;

@@ -9,6 +9,7 @@
 // for it frees what the message carries, as the row says, and answers 0; a handler frees the
 // record itself, on every way out (mainframe::FreeFrameMessageRecord).
 #include "shell/frame/main_frame.h"
+#include "shell/frame/posted_record.h"
 
 #include "app/config_values.h"
 #include "app/room_connected.h"
@@ -37,6 +38,9 @@
 #include <string>
 
 namespace {
+
+using mainframe::PostedRecord;
+using mainframe::RecordWord;
 
 constexpr char16_t kNoRight[] = u"<font color=green>对不起,您没有权限!</font>";
 constexpr char16_t kNoPublicChat[] =
@@ -155,13 +159,6 @@ std::u16string Num(std::int64_t n)
     return std::u16string(s.begin(), s.end());
 }
 
-std::int32_t RecordWord(const std::uint8_t* record, int index)
-{
-    std::int32_t v = 0;
-    std::memcpy(&v, record + 4 * index, 4);
-    return v;
-}
-
 // A member of the room, or null.
 CRefPtr<CUserObject> RoomMember(CClientRoomObject* room, std::int32_t id)
 {
@@ -188,14 +185,6 @@ std::u16string NamedId(const CUserObject& user, std::int32_t id)
 }
 
 // Frees a posted record on every way out of its handler.
-struct PostedRecord {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    ~PostedRecord() { mainframe::FreeFrameMessageRecord(message, wParam, lParam); }
-    const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(lParam); }
-};
-
 }  // namespace
 
 const MsgMapEntry* CMainFrame::RoomAdminMessageEntries()

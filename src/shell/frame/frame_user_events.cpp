@@ -7,6 +7,7 @@
 // for it frees what the message carries, as the row says, and answers 0; a handler frees the
 // record itself, on every way out (mainframe::FreeFrameMessageRecord).
 #include "shell/frame/main_frame.h"
+#include "shell/frame/posted_record.h"
 
 #include "app/config_values.h"
 #include "app/local_database.h"
@@ -45,26 +46,8 @@
 
 namespace {
 
-// The frame frees a message's record when the handler is done with it, on every way out.
-class RecordGuard {
-public:
-    RecordGuard(UINT message, WPARAM wParam, LPARAM lParam) : m_message(message), m_wParam(wParam), m_lParam(lParam) { }
-    ~RecordGuard() { mainframe::FreeFrameMessageRecord(m_message, m_wParam, m_lParam); }
-    RecordGuard(const RecordGuard&) = delete;
-    RecordGuard& operator=(const RecordGuard&) = delete;
-
-private:
-    UINT m_message;
-    WPARAM m_wParam;
-    LPARAM m_lParam;
-};
-
-std::int32_t ReadWord(const std::uint8_t* record, std::size_t offset)
-{
-    std::int32_t w = 0;
-    std::memcpy(&w, record + offset, sizeof w);
-    return w;
-}
+using mainframe::PostedRecord;
+using mainframe::RecordWord;
 
 // A fixed text field of a record, up to its zero or its end.
 std::string FieldText(const char* field, std::size_t size) { return std::string(field, ::strnlen(field, size)); }
@@ -129,14 +112,14 @@ LRESULT CMainFrame::OnUiSetTargetUser(WPARAM, LPARAM lParam)
 
 LRESULT CMainFrame::OnBannerMessage(WPARAM wParam, LPARAM lParam)
 {
-    RecordGuard freed(WM_BANNER_MESSAGE, wParam, lParam);
+    const PostedRecord freed{WM_BANNER_MESSAGE, wParam, lParam};
     if (m_roomWindow && lParam) m_roomWindow->ShowBannerMessage(reinterpret_cast<const std::uint8_t*>(lParam));
     return 0;
 }
 
 LRESULT CMainFrame::OnSiegeBanner(WPARAM wParam, LPARAM lParam)
 {
-    RecordGuard freed(WM_SIEGE_BANNER, wParam, lParam);
+    const PostedRecord freed{WM_SIEGE_BANNER, wParam, lParam};
     if (m_roomWindow && lParam) m_roomWindow->ShowSiegeBanner(reinterpret_cast<const std::uint8_t*>(lParam));
     return 0;
 }
@@ -238,14 +221,6 @@ LRESULT CMainFrame::OnToggleBlockUser(WPARAM, LPARAM lParam)
 
 namespace {
 
-// Frees a posted record whatever path the handler leaves by.
-struct PostedRecord {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    ~PostedRecord() { mainframe::FreeFrameMessageRecord(message, wParam, lParam); }
-};
-
 constexpr char16_t kSystemMessageHead[] = u"<font color=red><b>系统消息: </b></font>";
 constexpr std::size_t kSystemMessageBytes = 500;
 
@@ -298,7 +273,7 @@ LRESULT CMainFrame::OnSystemMessage(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnUserListUpdate(WPARAM wParam, LPARAM lParam)
 {
-    RecordGuard freed(WM_USER_LIST_UPDATE, wParam, lParam);
+    const PostedRecord freed{WM_USER_LIST_UPDATE, wParam, lParam};
     const auto* record = reinterpret_cast<const roomwire::UserListRecord*>(wParam);
     if (!record) return 0;
     const auto userId = static_cast<std::int32_t>(record->userId);
@@ -376,11 +351,11 @@ LRESULT CMainFrame::OnUiLocateUser(WPARAM, LPARAM lParam)
 
 LRESULT CMainFrame::OnServerDelayRequest(WPARAM wParam, LPARAM lParam)
 {
-    RecordGuard freed(WM_SERVER_DELAY_REQUEST, wParam, lParam);
+    const PostedRecord freed{WM_SERVER_DELAY_REQUEST, wParam, lParam};
     const auto* record = reinterpret_cast<const std::uint8_t*>(lParam);
     if (!record) return 0;
-    const std::int32_t kind = ReadWord(record, 0);
-    const std::int32_t delay = ReadWord(record, 4);
+    const std::int32_t kind = RecordWord(record, 0);
+    const std::int32_t delay = RecordWord(record, 1);
     if (kind == 3) {
         if (delay <= 0) {
             if (SessionOwnUser() && g_pClientApp->InputMsg()) g_pClientApp->InputMsg()->SendMsg1078(5);
@@ -407,9 +382,9 @@ LRESULT CMainFrame::OnServerRecord745C(WPARAM wParam, LPARAM lParam)
 // third at least 1 and its hint value (the last word) not negative.
 LRESULT CMainFrame::OnServerRecord745F(WPARAM wParam, LPARAM lParam)
 {
-    RecordGuard freed(WM_SERVER_RECORD_745F, wParam, lParam);
+    const PostedRecord freed{WM_SERVER_RECORD_745F, wParam, lParam};
     const auto* record = reinterpret_cast<const std::uint8_t*>(lParam);
-    if (!record || ReadWord(record, 0) != 0 || ReadWord(record, 8) < 1 || ReadWord(record, 132) < 0) return 0;
+    if (!record || RecordWord(record, 0) != 0 || RecordWord(record, 2) < 1 || RecordWord(record, 33) < 0) return 0;
     if (!m_hintRecord) m_hintRecord = new HintRecord;
     std::memset(m_hintRecord->bytes, 0, sizeof m_hintRecord->bytes);
     std::memcpy(m_hintRecord->bytes, record, 136);
@@ -432,7 +407,7 @@ LRESULT CMainFrame::OnServerRecord7478(WPARAM, LPARAM)
 
 LRESULT CMainFrame::OnServerRecord7479(WPARAM wParam, LPARAM lParam)
 {
-    RecordGuard freed(WM_SERVER_RECORD_7479, wParam, lParam);
+    const PostedRecord freed{WM_SERVER_RECORD_7479, wParam, lParam};
     IResourceMrg* resources = Res_GetResMrgInstance();
     if (!resources || !lParam) return 0;
     ServerRecord copy;
@@ -445,7 +420,7 @@ LRESULT CMainFrame::OnServerRecord7479(WPARAM wParam, LPARAM lParam)
 // The text is freed whether or not a chat window showed it: the window keeps its own copy.
 LRESULT CMainFrame::OnSystemLine7476(WPARAM wParam, LPARAM lParam)
 {
-    RecordGuard freed(WM_SYSTEM_LINE_7476, wParam, lParam);
+    const PostedRecord freed{WM_SYSTEM_LINE_7476, wParam, lParam};
     const auto* text = reinterpret_cast<const char16_t*>(wParam);
     CWndChatWindow* chat = m_roomWindow ? m_roomWindow->ChatWindow() : nullptr;
     if (!chat || !text) return 0;
