@@ -576,6 +576,8 @@ TEST_F(RoomAdminTest, FailedOperationsShowTheirBoxOnlyWhileConnected)
         const std::size_t before = BoxLines().size();
         ASSERT_TRUE(m_server->Control(std::string("event room ") + row.event));
         Fence();
+        // The server's news takes its own way: a box it brings may come after the fence.
+        if (*row.box) Wait([&] { return BoxLines().size() > before; });
         const auto boxes = BoxLines();
         if (!*row.box) {
             EXPECT_EQ(boxes.size(), before) << boxes.back();
@@ -620,6 +622,7 @@ TEST_F(RoomAdminTest, AMuteIsKeptInTheSettingsFileUntilItIsLifted)
     const std::int64_t before = plat_time(nullptr);
     ASSERT_TRUE(m_server->Control("event room mute room=3001 manager=2001 user=1001"));
     Fence();
+    Wait([&] { return !Lines(2).empty(); });
     const std::int64_t after = plat_time(nullptr);
     auto lines = Lines(2);
     ASSERT_EQ(lines.size(), 1u);
@@ -638,6 +641,7 @@ TEST_F(RoomAdminTest, AMuteIsKeptInTheSettingsFileUntilItIsLifted)
     // A lift for another room: nothing.
     ASSERT_TRUE(m_server->Control("event room unmuted room=3002 manager=2001 user=1001"));
     Fence();
+    Wait([&] { return !Lines(1).empty(); });
     lines = Lines(1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "【系统】用户(2002)被管理员(2001)设置禁言十分钟!");
@@ -647,6 +651,7 @@ TEST_F(RoomAdminTest, AMuteIsKeptInTheSettingsFileUntilItIsLifted)
     ClearPanes();
     ASSERT_TRUE(m_server->Control("event room unmuted room=3001 manager=2001 user=1001"));
     Fence();
+    Wait([&] { return !Lines(1).empty(); });
     EXPECT_EQ(read("30011001"), "fbd=0\nfbtime=" + std::to_string(fbtime) + "\nfbroom=3001\n");
     lines = Lines(1);
     ASSERT_EQ(lines.size(), 1u);
@@ -762,6 +767,8 @@ TEST_F(RoomAdminTest, UnkickAndUnmuteAnswersShowTheSkinnedBox)
         const std::size_t before = BoxLines().size();
         ASSERT_TRUE(m_server->Control(std::string("event room ") + row.event));
         Fence();
+        // The server's news takes its own way: a box it brings may come after the fence.
+        if (*row.box) Wait([&] { return BoxLines().size() > before; });
         const auto boxes = BoxLines();
         if (!*row.box) {
             EXPECT_EQ(boxes.size(), before);
