@@ -260,15 +260,16 @@ WINDOWS = [
         ST(1049, "IDC_RC_GIFTCOINS", (144, 68, 60, 18), "0"),
     ], resize=True),
     Win(1050, "IDW_TAB_USER_LIST", "CWndTabUserList", 220, 360, [], resize=True),
-    Win(1051, "IDW_MEDIA_SET", "CWndMediaSet", 220, 64, [
-        C("SLIDEREX", 1052, "IDC_MS_SPEAKER", (30, 6, 120, 20), "", ThumbN="ctl_thumb_n.bmp",
+    # The room window places the pane at (4, H - 56), 192 x 53: every control lies inside.
+    Win(1051, "IDW_MEDIA_SET", "CWndMediaSet", 192, 53, [
+        C("SLIDEREX", 1052, "IDC_MS_SPEAKER", (26, 4, 104, 20), "", ThumbN="ctl_thumb_n.bmp",
           ThumbH="ctl_thumb_h.bmp", ThumbS="ctl_thumb_s.bmp", ThumbD="ctl_thumb_d.bmp", IsUseMark=1),
-        C("SLIDEREX", 1053, "IDC_MS_MIC", (30, 36, 120, 20), "", ThumbN="ctl_thumb_n.bmp",
+        C("SLIDEREX", 1053, "IDC_MS_MIC", (26, 29, 104, 20), "", ThumbN="ctl_thumb_n.bmp",
           ThumbH="ctl_thumb_h.bmp", ThumbS="ctl_thumb_s.bmp", ThumbD="ctl_thumb_d.bmp", IsUseMark=1),
-        CHK(1054, "IDC_MS_PLAYBACK", (4, 6, 22, 20), ""),
-        CHK(1055, "IDC_MS_MICMUTE", (4, 36, 22, 20), ""),
-        B(1056, "IDC_MS_MICMENU", (156, 6, 58, 20), "麦克风"),
-        B(1057, "IDC_MS_VIDEOMENU", (156, 36, 58, 20), "视频"),
+        CHK(1054, "IDC_MS_PLAYBACK", (4, 4, 20, 20), ""),
+        CHK(1055, "IDC_MS_MICMUTE", (4, 29, 20, 20), ""),
+        B(1056, "IDC_MS_MICMENU", (134, 4, 54, 20), "麦克风"),
+        B(1057, "IDC_MS_VIDEOMENU", (134, 29, 54, 20), "视频"),
     ]),
     # The browser takes (7, 30), 286 x 258.
     Win(1058, "IDW_USER_INFO", "CWndUserInformation", 300, 326, [

@@ -64,6 +64,8 @@ constexpr UINT WM_MEDIASET_CLOSED = 0x744E;
 constexpr UINT WM_MEDIASET_MIC_CHANGED = WM_MEDIASET_CLOSED;
 constexpr UINT WM_UI_USER_MENU_744F = 0x744F;
 constexpr UINT WM_VIDEO_CALL_ACCEPT = 0x7451;
+// A video window to itself: the first picture arrived before its display was built.
+constexpr UINT WM_VIDEO_DISPLAY_NEEDED = 0x7409;
 constexpr UINT WM_UI_VOTE = 0x7452;
 constexpr UINT WM_CHAT_INPUT_7453 = 0x7453;
 constexpr UINT WM_UI_SEND_SHAKE = 0x7454;
@@ -199,8 +201,8 @@ inline constexpr MessageRow kMessageTable[] = {
              SessionRecord, LParam, UserEvents),
     ORMA_ROW(WM_ROOM_INFO_CHANGED, "WM_ROOM_INFO_CHANGED", MainFrame, ORMA_SESSION("0x1024"), Posted,
              "new room flag word", "previous room flag word", None, Neither, RoomAdministration),
-    ORMA_ROW(0x7409, "WM_VIDEO_WND_CLOSE", VideoWindow, "a video window, to itself", SentOrPosted, "0", "0", None,
-             Neither, OtherWindow),
+    ORMA_ROW(WM_VIDEO_DISPLAY_NEEDED, "WM_VIDEO_DISPLAY_NEEDED", VideoWindow, "a video window, to itself", SentOrPosted,
+             "0", "0", None, Neither, OtherWindow),
     ORMA_ROW(WM_ROOM_EVENT_740D, "WM_ROOM_EVENT_740D", MainFrame, ORMA_SESSION("0x1019"), Posted, "0", "0", None,
              Neither, RoomEntry),
     ORMA_ROW(WM_USER_ENTER_ROOM, "WM_USER_ENTER_ROOM", MainFrame, ORMA_SESSION("0x1012"), Posted, "room id", "user id",

@@ -1,7 +1,7 @@
 // What the room's windows (the room window, its control bar, the chat window and its views, and
 // the windows later added to the room) ask of the main frame beyond IFrameHost: the microphone,
-// the web navigation menu, the balance, the member actions of the user menus and the frame's
-// questions. The frame implements it and hands it to the room window when it makes it; the room
+// the web navigation menu, the balance, the member actions of the user menus, the frame's
+// questions, and the media manager with the video calls. The frame implements it and hands it to the room window when it makes it; the room
 // window hands it on to what it makes.
 //
 // The member actions and the questions are the frame's numbered messages (app/frame_messages.h),
@@ -13,6 +13,8 @@
 #include "platform/ui/winuser.h"
 
 #include <string>
+
+class CClientMediaManager;
 
 class IRoomHost {
 public:
@@ -39,6 +41,14 @@ public:
     // frame checks receiver, price, balance and the treat throttle, then sends the request or
     // shows why not. `value` travels with the request; `kind` 4 sends without pricing.
     virtual void SendGift(int receiverId, int giftId, int count, int value, int kind) = 0;
+    // The media manager of the open room: made when the room is set up, gone once it is left
+    // (null before and after). The video windows start and stop their streams through it.
+    virtual CClientMediaManager* MediaManager() = 0;
+    // Asks `targetId` for a video connection (kind 1, action "2"); `extra` travels unchanged.
+    // Nothing for target 0, without the own member, or to the member himself.
+    virtual void RequestVideoCall(DWORD targetId, DWORD extra) = 0;
+    // Sends `targetId` the signal `actionCode` of a video connection (kind 3); the same checks.
+    virtual void SendVideoCallSignal(DWORD targetId, DWORD extra, int actionCode) = 0;
 
 protected:
     ~IRoomHost() = default;

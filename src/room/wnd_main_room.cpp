@@ -16,6 +16,7 @@
 #include "platform/respack/resource_mrg.h"
 #include "platform/sys/process.h"
 #include "room/room_effects.h"
+#include "room/wnd_media_set.h"
 #include "session/client_application.h"
 #include "session/client_input_msg.h"
 #include "session/room_object.h"
@@ -100,7 +101,7 @@ int CWndMainRoom::OnCreate(CREATESTRUCTW* cs)
 
     int allowed = 0;
     if (m_ownUser && Granted(m_ownUser->level, 67, &allowed) && allowed >= 7 && allowed <= 24) {
-        m_videoWindowCount = allowed;
+        m_videoManager.SetAllowedCount(allowed);
     }
     if (!CreateChildren()) return -1;
     m_propsWindow->ShowWindow(SW_HIDE);
@@ -164,7 +165,8 @@ bool CWndMainRoom::CreateChildren()
     if (!m_chatWindow->Create(this, kChatWindowId)) return false;
     UntickWhisperForShortLevels();
     if (!m_roomControl.Create(nullptr, nullptr, kChildWindowStyle, none, this, kRoomControlId)) return false;
-    if (!(m_mediaSet = makePane(kMediaSetId))) return false;
+    m_mediaSet = new CWndMediaSet(m_frame);
+    if (!m_mediaSet->Create(this, kMediaSetId)) return false;
     // The user list, like the chat window, knows the member and the room before it is made.
     m_userList = new CWndUserList(m_host);
     m_userList->SetOwnUser(m_ownUser);
@@ -543,8 +545,6 @@ void CWndMainRoom::EndEmbeddedDialogs()
         dialog->EndWithZero();
     }
 }
-
-void CWndMainRoom::RestartLocalVideo() { }
 
 void CWndMainRoom::RefreshUserList()
 {

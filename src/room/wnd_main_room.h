@@ -14,6 +14,7 @@
 #include "chat/chat_template.h"
 #include "foundation/socket/refptr.h"
 #include "platform/base/sync.h"
+#include "room/video_wnd_manager.h"
 #include "room/wnd_room_control.h"
 #include "room/wnd_room_dialogs.h"
 #include "skinui/skinkit/skin_base_wnd.h"
@@ -31,6 +32,8 @@ class CWndChatWindow;
 class CWndUserList;
 class CSkinWnd;
 class CRoomEffects;
+class CWndMediaSet;
+struct VideoCallRecord;
 
 class CWndMainRoom : public SkinKit::CSkinBaseWnd {
 public:
@@ -92,14 +95,15 @@ public:
     CWndRoomControl& RoomControl() { return m_roomControl; }
     CWndChatWindow* ChatWindow() const { return m_chatWindow; }
     CWndUserList* UserList() const { return m_userList; }
-    CSkinWnd* MediaSet() const { return m_mediaSet; }
+    CWndMediaSet* MediaSet() const { return m_mediaSet; }
     CSkinWnd* GiftWindow() const { return m_giftWindow; }
     CSkinWnd* PropsWindow() const { return m_propsWindow; }
     CChatOutputView* SiegeView() const { return m_siegeView; }
     CChatOutputView* BannerView() const { return m_bannerView; }
     CChatOutputView* BroadcastView() const { return m_broadcastView; }
     // The most video windows the room may show (6 unless the own level's right 67 allows more).
-    int VideoWindowCount() const { return m_videoWindowCount; }
+    int VideoWindowCount() const { return m_videoManager.AllowedCount(); }
+    CVideoWndManager& VideoManager() { return m_videoManager; }
     int LevelNoticeCount() const { return m_levelNoticeCount; }
     CRoomEffects& Effects() { return *m_effects; }
 
@@ -112,6 +116,7 @@ public:
     // window's own tear-down, in that order, called by the frame.
     void SendLeaveRoom(int sendLeave);
     void CloseRoom();
+    // The own video window's display built again (after the camera changed).
     void RestartLocalVideo();
     void RefreshUserList();
     // Queues one item announcement (a copy of the record).
@@ -157,13 +162,27 @@ public:
     // The horn composer the frame runs for a room broadcast.
     CWndHorn& HornDialog() { return m_horn; }
 
+    // ---- microphones and video (wnd_main_room_video.cpp) ----
+    // A member's microphone changed: the line, the list's mark, the own capture, his window.
+    void OnMicStateChanged(std::int32_t userId);
+    // The own video window (the box says why when none can be had).
+    void OpenVideoWindow();
+    // Ends the member's video: the signal 2 and his media for another member, then his window.
+    void CloseUserVideo(std::int32_t userId);
+    // Leaving: every shown member's media ends; the windows go with the room window.
+    void CloseAllVideo();
+    // The member list's request to see a member, checked against the rights of his microphone.
+    void RequestUserVideo(std::int32_t userId);
+    // The answers to the own request: the callee's window starts, or is freed.
+    void OnVideoRequestAccepted(const VideoCallRecord& record);
+    void OnVideoRequestRefused(const VideoCallRecord& record);
+
     // ---- user events and commands the frame forwards (wnd_main_room_pending.cpp) ----
     // The smoke dialog the chat input's button opens (through the frame).
     CWndSmoke& SmokeDialog() { return m_smoke; }
     // Not built yet: until their room-event work lands, each of these only notes its call (name
     // and arguments, as "Name(a,b)") in PendingCalls(). The records are the session's byte
     // records (banner 848 bytes, siege 92), read during the call.
-    void RequestUserVideo(std::int32_t userId);
     void OnUserInfoChanged(std::int32_t userId);
     void UpdateRoomTitle();
     void ShowBannerMessage(const std::uint8_t* record);
@@ -202,7 +221,7 @@ private:
     CChatOutputView* m_siegeView = nullptr;
     CChatOutputView* m_bannerView = nullptr;
     CChatOutputView* m_broadcastView = nullptr;
-    int m_videoWindowCount = 6;
+    CVideoWndManager m_videoManager;
 
     std::list<ItemAnnouncement> m_itemQueue;
     CRITICAL_SECTION m_itemLock;
@@ -214,7 +233,7 @@ private:
     std::int64_t m_lastShakeTime = 0;
     bool m_dailyBoxFirstRun = true;
 
-    CSkinWnd* m_mediaSet = nullptr;
+    CWndMediaSet* m_mediaSet = nullptr;
     CWndChatWindow* m_chatWindow = nullptr;
     CWndRoomControl m_roomControl;
     CWndUserList* m_userList = nullptr;

@@ -16,11 +16,6 @@ std::int32_t Word(const std::uint8_t* record, std::size_t offset)
 
 }  // namespace
 
-void CWndMainRoom::RequestUserVideo(std::int32_t userId)
-{
-    m_pendingCalls.push_back("RequestUserVideo(" + std::to_string(userId) + ")");
-}
-
 void CWndMainRoom::OnUserInfoChanged(std::int32_t userId)
 {
     m_pendingCalls.push_back("OnUserInfoChanged(" + std::to_string(userId) + ")");

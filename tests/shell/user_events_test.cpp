@@ -159,7 +159,6 @@ TEST_F(UserEvents, EachForwardedMessageReachesItsRoomWindowOperation)
 {
     EnterRoom();
     const std::vector<ForwardRow> rows = {
-        {"video request", WM_UI_REQUEST_VIDEO, 0, 2002, "", {"RequestUserVideo(2002)"}},
         {"shake", WM_UI_SEND_SHAKE, 0, 0, "", {"SendShake()"}},
         {"props window", WM_UI_SHOW_PROPS, 0, 0, "", {"ShowPropsWindow()"}},
         {"title bit", WM_ROOM_TITLE_NOTICE, 0x1, 0, "", {"UpdateRoomTitle()"}},

@@ -65,6 +65,12 @@ public:
     {
         gifts.push_back(Gift{receiverId, giftId, count, value, kind});
     }
+    CClientMediaManager* MediaManager() override { return mediaManager; }
+    void RequestVideoCall(DWORD targetId, DWORD extra) override { calls.push_back(Call{targetId, extra, -1}); }
+    void SendVideoCallSignal(DWORD targetId, DWORD extra, int actionCode) override
+    {
+        calls.push_back(Call{targetId, extra, actionCode});
+    }
 
     struct Entry {
         DWORD roomId, ownerId, address;
@@ -75,6 +81,11 @@ public:
         UINT message;
         WPARAM wParam;
         LPARAM lParam;
+    };
+    // A video call asked (code -1) or a signal sent (its action code).
+    struct Call {
+        DWORD targetId, extra;
+        int code;
     };
     struct Gift {
         int receiverId, giftId, count, value, kind;
@@ -93,11 +104,13 @@ public:
     std::vector<int> balanceChanges;
     std::vector<Command> commands;
     std::vector<std::pair<UINT, LPARAM>> questions;
+    std::vector<Call> calls;
 
     // What the stand-in frame answers with.
     DWORD openRoomId = 0;
     HMENU navigationMenu = nullptr;
     std::map<std::pair<int, int>, std::u16string> navigationLinks;
+    CClientMediaManager* mediaManager = nullptr;
 
 private:
     HWND m_window;

@@ -106,6 +106,12 @@ private:
     DWORD AskFrame(UINT question, LPARAM value) override;
     // A gift or a treat (frame_gift_sending.cpp).
     void SendGift(int receiverId, int giftId, int count, int value, int kind) override;
+    CClientMediaManager* MediaManager() override { return m_mediaManager; }
+    // A call request to `targetId` (kind 1, action "2"); `extra` (the room id) travels as the
+    // caller value. Nothing for 0, without the own user, or to the own member.
+    void RequestVideoCall(DWORD targetId, DWORD extra) override;
+    // The same with kind 3 and the action code (3 with "2": the member stops sending).
+    void SendVideoCallSignal(DWORD targetId, DWORD extra, int actionCode) override;
 
     // ---- the frame itself (main_frame.cpp) ----
     static const MsgMapEntry* FrameMessageEntries();
@@ -317,11 +323,6 @@ private:
     void OnShowWindow(BOOL show, UINT status);
 
     // ---- microphone, private video calls and media settings (frame_media.cpp) ----
-    // A call request to `targetId` (kind 1, action "2"); `extra` (the room id) travels as the
-    // caller value. Nothing for 0, without the own user, or to the own member.
-    void RequestVideoCall(DWORD targetId, DWORD extra);
-    // The same with kind 3 and the action code (3 with "2": the member stops sending).
-    void SendVideoCallSignal(DWORD targetId, DWORD extra, int actionCode);
     static const MsgMapEntry* MediaMessageEntries();
     LRESULT OnVideoCallRequest(WPARAM wParam, LPARAM lParam);
     // wParam 0 accepts the clicked call (result 0), anything else refuses it (result 1); the
