@@ -1,8 +1,8 @@
 // What the room's windows (the room window, its control bar, the chat window and its views, and
 // the windows later added to the room) ask of the main frame beyond IFrameHost: the microphone,
 // the web navigation menu, the balance, the member actions of the user menus, the frame's
-// questions, and the media manager with the video calls. The frame implements it and hands it to the room window when it makes it; the room
-// window hands it on to what it makes.
+// questions, and the media manager with the video calls. The frame implements it and hands it to
+// the room window when it makes it; the room window hands it on to what it makes.
 //
 // The member actions and the questions are the frame's numbered messages (app/frame_messages.h),
 // sent to the frame, so the frame's message map stays the one place that handles them.
