@@ -41,7 +41,7 @@ cmake --build build-tsan -j "$jobs"
 # plain stage above.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined \
   -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;gifimage;skinui;chat;app;lobby;room;shell" \
-  -DORMA_TESTS="platform;foundation;session;gifimage;skinui;app;shell"
+  -DORMA_TESTS="platform;foundation;session;media;gifimage;skinui;app;lobby;shell"
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 -L 'platform|foundation|session|gifimage|skinui|app|shell' \
   -LE webengine)
