@@ -11,6 +11,8 @@ PACKAGES=(
   libxkbcommon-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libx264-dev libfaad-dev libasound2-dev
+  # the mixer's PulseAudio backend
+  libpulse-dev
   libcurl4-openssl-dev libsqlite3-dev libxcb1-dev
   # tests, benchmarks and fuzzing
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpugixml-dev libx11-dev libxext-dev libxtst-dev

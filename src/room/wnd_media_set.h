@@ -7,6 +7,8 @@
 // Which thread calls: the UI thread.
 #pragma once
 
+#include "platform/media/mixer.h"
+#include "skinui/menu_ex.h"
 #include "skinui/skinkit/skin_base_wnd.h"
 
 #include <string>
@@ -40,7 +42,71 @@ public:
     // list stays the frame's.
     void SetVideoDevices(const std::vector<std::u16string>* devices) { m_videoDevices = devices; }
 
+    // The text of the microphone menu's mute item.
+    static constexpr char16_t kMuteItemText[] = u"(静音)";
+
+    CMenuEx& MicrophoneMenu() { return m_micMenu; }
+    CMenuEx& VideoMenu() { return m_videoMenu; }
+
+protected:
+    int OnCreate(CREATESTRUCTW* cs);
+    void OnDestroy();
+    LRESULT OnHScroll(WPARAM wParam, LPARAM lParam);
+    void OnPlaybackBox();
+    void OnMicrophoneMuteBox();
+    void OnMicrophoneMenuButton();
+    void OnVideoMenuButton();
+    void OnMicrophoneItem(UINT id);
+    void OnVideoItem(UINT id);
+    DECLARE_MESSAGE_MAP()
+
 private:
+    static constexpr int kMaxMixers = 16;
+    // Only the first five mixers are driven through the stored controls.
+    static constexpr int kControlMixers = 5;
+
+    // A control the pane drives: where it is, its bounds and its value when read.
+    struct ControlRecord {
+        int mixer = -1;
+        DWORD controlId = 0;
+        LONG minimum = 0;
+        LONG maximum = 0;
+        LONG value = -1;
+    };
+    struct MicItem {
+        UINT id;
+        std::u16string text;
+    };
+
+    void OpenMixers();
+    void UnmuteSpeakersMicrophone();
+    void BuildMicrophoneMenu();
+    void FindVolume(DWORD destinationType, DWORD sourceType, ControlRecord& record, UINT slider);
+    void BuildVideoMenu();
+    // Makes `line` the recording input on every mixer; true when one of them took it.
+    bool SelectLine(const std::u16string& line);
+    bool SelectLineOn(HMIXER mixer, const std::u16string& line);
+    void ChooseLine(UINT id);
+    void ToggleMute();
+    void UncheckMicrophoneItems();
+    void CheckMicrophoneItem(UINT id, bool checked);
+    bool SetControl(const ControlRecord& record, LONG value);
+    void SetMuteBox(bool checked);
+    void TellFrame(UINT message, WPARAM wParam, LPARAM lParam);
+
     IFrameHost* m_frame;
     const std::vector<std::u16string>* m_videoDevices = nullptr;
+    int m_mixerCount = 0;
+    HMIXER m_mixers[kMaxMixers] = {};
+    MIXERCAPSW m_mixerCaps[kMaxMixers] = {};
+    ControlRecord m_micVolume;
+    ControlRecord m_speakerVolume;
+    ControlRecord m_speakerMicMute;
+    CMenuEx m_micMenu;
+    CMenuEx m_videoMenu;
+    bool m_videoMenuBuilt = false;
+    std::vector<MicItem> m_micItems;  // in menu order, "(静音)" last
+    UINT m_muteItem = 0;              // 0: none
+    UINT m_currentMicItem = 0;        // 0: none
+    UINT m_videoItemCount = 0;        // device items handed out
 };
