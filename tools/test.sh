@@ -33,13 +33,15 @@ cmake --build build-tsan -j "$jobs"
 # ASan + UBSan over the platform layer and the libraries that parse what arrives from outside
 # (network frames, XML, skins, GIF files, resource packs), where memory faults hide best, the
 # services below the windows (app) and the shell on top of them (the application object, the
-# tray icon and the main frame, which link the media, lobby and room libraries). The crash tests
-# and the journeys that kill the program stay out: the sanitizers' runtime owns the signal handlers. So do the tests that
-# start the web engine (label webengine): its own library, which is not built for the sanitizers,
-# deletes objects through a mismatched type (ASan aborts the first page load) and leaks at exit;
-# they run in the plain stage above.
+# tray icon and the main frame, which link the media, lobby and room libraries; only the tests
+# of what runs here are built). The crash tests and the journeys that kill the program stay out:
+# the sanitizers' runtime owns the signal handlers. So do the tests that start the web engine
+# (label webengine): its own library, which is not built for the sanitizers, deletes objects
+# through a mismatched type (ASan aborts the first page load) and leaks at exit; they run in the
+# plain stage above.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined \
-  -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;gifimage;skinui;chat;app;lobby;room;shell"
+  -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;gifimage;skinui;chat;app;lobby;room;shell" \
+  -DORMA_TESTS="platform;foundation;session;media;gifimage;skinui;app;lobby;shell"
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 -L 'platform|foundation|session|gifimage|skinui|app|shell' \
   -LE webengine)
