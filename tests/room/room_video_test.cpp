@@ -79,7 +79,10 @@ TEST_F(RoomVideoOpsTest, AnotherMembersMicrophoneGivesTheLineAndOnlyThePublicOne
     EXPECT_EQ(Occurrences(PublicText(), "<b>鲍勃</b>& 上了公麦!"), 1u);
     EXPECT_EQ(PublicHtml().find("<b>鲍勃"), std::string::npos);
     ASSERT_EQ(Manager().HasUser(2002), 1);
-    EXPECT_EQ(Title(Handle(Manager().FindWindowByUser(2002))), u"<b>鲍勃</b>&(2002)");
+    // The title holds the nickname as plain text (shortened to the title's room) and the id.
+    const std::u16string title = Title(Handle(Manager().FindWindowByUser(2002)));
+    EXPECT_EQ(title.rfind(u"<b>鲍勃", 0), 0u);
+    EXPECT_EQ(title.substr(title.size() - 6), u"(2002)");
     EXPECT_TRUE(SameCalls(m_hosts.calls, {{2002, 3001, -1}}));
     // The same change again asks nothing more.
     room->OnMicStateChanged(2002);

@@ -70,6 +70,9 @@ TEST_F(VideoSlotsTest, SevenMembersUnderTheDefaultCountFillThreeFixedAndThreeFlo
         EXPECT_EQ(Title(fixed[i]), u"远程视频");
     }
     for (int i = 3; i < 28; ++i) EXPECT_EQ(SlotWindow(i), nullptr) << i;
+    // A free slot's id 0 names no member: the empty fixed windows are nobody's.
+    EXPECT_EQ(Manager().FindWindowByUser(0), nullptr);
+    EXPECT_EQ(Manager().HasUser(0), 0);
     // Under the default count only the first two columns are places.
     for (int i = 0; i < 28; ++i) {
         SCOPED_TRACE(i);
@@ -162,6 +165,24 @@ TEST_F(VideoSlotsTest, AnyCountButTheDefaultLaysOutAll28Places)
         EXPECT_TRUE(SameRect(PlaceOf(w), CellRect(i)));
     }
     for (int i = 24; i < 28; ++i) EXPECT_EQ(Manager().PlaceAt(i).userId, 0);
+    // The walk over every window (the frame's playback switch) reaches all 24, slots 16-23 too.
+    std::vector<std::int32_t> walked;
+    Manager().ForEachWindow([&](CWndVideo& w) { walked.push_back(w.UserId()); });
+    ASSERT_EQ(walked.size(), 24u);
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(walked[static_cast<std::size_t>(i)], 2001 + i);
+}
+
+TEST_F(VideoSlotsTest, ACountBeyondTheTablesGivesOutNoMoreThan28Slots)
+{
+    ASSERT_NE(MakeRoom(40), nullptr);
+    for (int i = 1; i <= 29; ++i) Member(2000 + i, u"m");
+    for (int i = 0; i < 28; ++i) ASSERT_EQ(Manager().AddWindow(2001 + i), 1) << i;
+    EXPECT_EQ(Manager().AddWindow(2029), 0);
+    EXPECT_EQ(Manager().CountWindows(), 28);
+    std::int32_t ids[28] = {};
+    int count = 28;
+    EXPECT_EQ(Manager().GetUserIds(ids, &count), 1);
+    EXPECT_EQ(count, 28);
 }
 
 TEST_F(VideoSlotsTest, AFixedWindowIsEmptiedAndReusedAFloatingOneIsDeleted)
