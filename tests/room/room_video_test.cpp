@@ -465,3 +465,32 @@ TEST_F(RoomVideoOpsTest, AMemberWhoLeavesOrIsExpelledLosesHisWindowAfterTheSigna
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RoomVideoOpsTest, TheCloseButtonOfAMembersWindowEndsHisVideo)
+{
+    CWndMainRoom* room = MakeRoom();
+    ASSERT_NE(room, nullptr);
+    MakeMedia();
+    for (std::int32_t id : {2001, 2002, 2003, 2004}) {
+        Member(id, u"m", 0x1);
+        room->OnMicStateChanged(id);
+    }
+    const HWND fixed = Handle(Manager().FindWindowByUser(2001));
+    const HWND floating = Handle(Manager().FindWindowByUser(2004));
+    ASSERT_TRUE(Floating(floating));
+    m_hosts.calls.clear();
+
+    Click(floating, CWndVideo::kCloseButton);
+    EXPECT_FALSE(IsWindow(floating));
+    EXPECT_EQ(Manager().HasUser(2004), 0);
+    Click(fixed, CWndVideo::kCloseButton);
+    EXPECT_TRUE(IsWindow(fixed));
+    EXPECT_EQ(Title(fixed), u"远程视频");
+    EXPECT_TRUE(SameCalls(m_hosts.calls, {{2004, 3001, 2}, {2001, 3001, 2}}));
+    EXPECT_TRUE(WaitCommands(kCommandUnsubscribe, 2004, 2));
+    EXPECT_TRUE(WaitCommands(kCommandUnsubscribe, 2001, 2));
+}
+
+}  // namespace
