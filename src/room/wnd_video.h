@@ -19,9 +19,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
+class CClientMediaManager;
 class CDSVideoShowWnd;
 class CWndMainRoom;
 class IFrameHost;
@@ -149,6 +151,19 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The window's own parts (wnd_video.cpp): a box's tick, the title, the normal size.
+    bool IsChecked(UINT id) const;
+    void SetChecked(UINT id, bool checked);
+    void SetTitle(const std::u16string& text);
+    void ApplySize(bool enlarged);
+    // The hand-off's registration of this window's pictures.
+    void RegisterPictures();
+    void UnregisterPictures();
+    // The media manager of the open room, or null.
+    CClientMediaManager* Media() const;
+    // Tests read the frame buffer through it.
+    friend struct VideoWindowProbe;
+
     // Recording (wnd_video_snapshot.cpp): the recorder made ready (state 1 -> 2) with its
     // rectangle; the rectangle recomputed (the second picture rectangle on screen); a pause and
     // continue around a move or resize; a running or paused recording stopped.
@@ -166,6 +181,9 @@ private:
     CWnd* m_parent = nullptr;
 
     std::atomic<int> m_level{0};
+    // The sample buffer and the FFT arrays: the wave-in and a member's audio chain may feed the
+    // same window from their own threads.
+    std::mutex m_levelLock;
     BYTE m_levelSamples[kLevelBufferBytes] = {};
     std::atomic<int> m_levelFill{0};
     std::vector<double> m_fftInput, m_fftReal, m_fftImag, m_fftBins;

@@ -50,6 +50,8 @@ VideoViewWidget* ViewOf(HWND hwnd) { return dynamic_cast<VideoViewWidget*>(detai
 LRESULT VideoViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
+    // The picture is part of the control it sits in: a click on it is a click on that control.
+    case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_ERASEBKGND: return 1;  // the widget paints every pixel
     case WM_PAINT: {
         PAINTSTRUCT ps;

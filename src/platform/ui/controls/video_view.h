@@ -1,7 +1,7 @@
 // The video view (class "OrmaVideoView"): a child window that shows the last picture given to it,
 // scaled into its client area, black while it has none. The video display of a window creates one
-// and hands it each decoded picture; mouse input on it becomes the window's messages as on any
-// window.
+// and hands it each decoded picture. Mouse input passes through it (it answers HTTRANSPARENT) to
+// the window it sits in, so a click on the picture is a click on the control that hosts it.
 //
 // Which thread calls: the UI thread.
 #pragma once
