@@ -88,8 +88,8 @@ double PatternAgreement(const QImage& shot, std::uint32_t frame, int tolerance)
 
 std::string StrongestFrequency(const std::string& wav)
 {
-    const std::string command = "python3 '" + std::string(ORMA_SOURCE_DIR) + "/tests/shell/strongest_frequency.py' '" +
-                                wav + "'";
+    const std::string command =
+        "python3 '" + std::string(ORMA_SOURCE_DIR) + "/tests/shell/strongest_frequency.py' '" + wav + "'";
     FILE* p = ::popen(command.c_str(), "r");
     if (!p) return {};
     char line[64] = {};
@@ -205,7 +205,9 @@ TEST_F(SeenAndHeard, AMemberOnTheMicrophoneIsSeenAndHeardByAnother)
     ASSERT_TRUE(Eventually([&] {
         seen = bob.Video(kAlice);
         return seen.ok && seen.display && seen.shown > 10 && seen.level > 0;
-    })) << seen.ok << " " << seen.display << " " << seen.shown << " " << seen.level << "\n" << RelayLog();
+    })) << seen.ok
+        << " " << seen.display << " " << seen.shown << " " << seen.level << "\n"
+        << RelayLog();
     EXPECT_EQ(seen.title, "爱丽丝(1001)");
     EXPECT_FALSE(seen.self);
     // What his video area shows is a picture of her camera's pattern.
@@ -234,7 +236,8 @@ TEST_F(SeenAndHeard, AMemberOnTheMicrophoneIsSeenAndHeardByAnother)
         const bool signalled = HasCall(0x104C, kBob, kAlice, 3, "2");
         if (signalled && !cancelled) signalFirst = true;
         return cancelled && signalled;
-    })) << m_server->Log() << RelayLog();
+    })) << m_server->Log()
+        << RelayLog();
     EXPECT_TRUE(signalFirst) << "the relay heard the cancel before the server had the signal";
     const VideoView after = bob.Video(kAlice);
     if (after.ok) EXPECT_EQ(after.title, "远程视频");
@@ -260,7 +263,8 @@ TEST_F(SeenAndHeard, AMemberOnTheMicrophoneIsSeenAndHeardByAnother)
     const std::vector<std::string> lines = Lines(RelayLog());
     std::size_t cancelAt = lines.size(), leaveAt = lines.size();
     for (std::size_t i = before; i < lines.size(); ++i) {
-        if (cancelAt == lines.size() && lines[i].find("cmd code=4 a=1002 b=" + std::to_string(kManager)) == 0) cancelAt = i;
+        if (cancelAt == lines.size() && lines[i].find("cmd code=4 a=1002 b=" + std::to_string(kManager)) == 0)
+            cancelAt = i;
         if (leaveAt == lines.size() && lines[i].find("cmd code=7 a=1002") == 0) leaveAt = i;
     }
     EXPECT_LT(cancelAt, leaveAt) << RelayLog();

@@ -7,6 +7,7 @@
 #include "room_test_fixture.h"
 
 #include "chat_test_support.h"
+#include "chat_view_probe.h"
 #include "media_test_support.h"
 
 #include "chat/chat_window.h"
@@ -192,9 +193,9 @@ TEST_F(RoomVideoFrame, AMicrophoneChangeGivesOrTakesTheMembersWindow)
     struct Step {
         const char* what;
         std::uint32_t user, status;
-        bool window;                 // the member has a window afterwards
-        std::size_t requestsToHim;   // alice's 0x104C to him so far
-        const char16_t* micButton;   // the bar's microphone button (the own member only)
+        bool window;                // the member has a window afterwards
+        std::size_t requestsToHim;  // alice's 0x104C to him so far
+        const char16_t* micButton;  // the bar's microphone button (the own member only)
     };
     const Step steps[] = {
         {"Mike takes the public microphone", kMike, 0x1, true, 1, nullptr},
@@ -316,7 +317,8 @@ TEST_F(RoomVideoFrame, ThePlaybackSwitchMutesAndResumesEveryShownMember)
         m_frame->SendMessage(WM_MEDIASET_PLAYBACK, 0, mute);
         for (std::uint32_t user : shown) {
             CWndVideo* w = WindowOf(user);
-            EXPECT_EQ(::IsDlgButtonChecked(w->GetSafeHwnd(), CWndVideo::kMuteBox), static_cast<UINT>(mute)) << user;
+            EXPECT_EQ(::SendMessageW(::GetDlgItem(w->GetSafeHwnd(), CWndVideo::kMuteBox), BM_GETCHECK, 0, 0), mute)
+                << user;
             EXPECT_EQ(w->Level(), mute ? 0 : 37) << user;
             DWORD state = 0;
             if (audio->WithChain(user, [&](auto& chain) { state = chain.State(); }))
@@ -399,7 +401,8 @@ TEST_F(RoomVideoFrame, TheFramesAndTheRoomWindowsShowingCarryTheVideoWindows)
     FillAllowedSlots();
     std::vector<HWND> windows;
     for (int i = 0; i < CVideoWndManager::kSlotCount; ++i)
-        if (CWndVideo* w = Windows().SlotAt(i).window; w && Windows().SlotAt(i).userId) windows.push_back(w->GetSafeHwnd());
+        if (CWndVideo* w = Windows().SlotAt(i).window; w && Windows().SlotAt(i).userId)
+            windows.push_back(w->GetSafeHwnd());
     ASSERT_EQ(windows.size(), static_cast<std::size_t>(Room().VideoWindowCount()));
     auto allVisible = [&](bool visible) {
         return std::all_of(windows.begin(), windows.end(),
@@ -411,8 +414,10 @@ TEST_F(RoomVideoFrame, TheFramesAndTheRoomWindowsShowingCarryTheVideoWindows)
         int show;
         bool visible;
     };
-    const Step steps[] = {{m_frame.get(), SW_HIDE, false}, {m_frame.get(), SW_SHOW, true},
-                          {&Room(), SW_HIDE, false},        {&Room(), SW_SHOW, true}};
+    const Step steps[] = {{m_frame.get(), SW_HIDE, false},
+                          {m_frame.get(), SW_SHOW, true},
+                          {&Room(), SW_HIDE, false},
+                          {&Room(), SW_SHOW, true}};
     for (const Step& s : steps) {
         s.window->ShowWindow(s.show);
         plat::ui::PumpMessages();
@@ -434,7 +439,8 @@ TEST_P(EndingNotices, DestroyEveryVideoWindowBeforeTheProgramEnds)
     std::vector<HWND> windows;
     for (int i = 0; i < CVideoWndManager::kSlotCount; ++i)
         if (CWndVideo* w = Windows().SlotAt(i).window) windows.push_back(w->GetSafeHwnd());
-    ASSERT_TRUE(m_server->Control("event @1001 kick room=3001 detail=9 user=1001 reason=" + std::to_string(GetParam())));
+    ASSERT_TRUE(
+        m_server->Control("event @1001 kick room=3001 detail=9 user=1001 reason=" + std::to_string(GetParam())));
     MSG quit{};
     ASSERT_TRUE(Wait([&] { return ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE; }));
     EXPECT_EQ(quit.wParam, 1u);

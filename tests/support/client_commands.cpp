@@ -455,8 +455,8 @@ public:
         std::string user, path;
         a >> user >> path;
         CWndVideo* window = VideoWindow(user);
-        const HWND area = window && window->GetSafeHwnd() ? ::GetDlgItem(window->GetSafeHwnd(), CWndVideo::kVideoArea)
-                                                          : nullptr;
+        const HWND area =
+            window && window->GetSafeHwnd() ? ::GetDlgItem(window->GetSafeHwnd(), CWndVideo::kVideoArea) : nullptr;
         if (!area || path.empty()) return Answer("error no window");
         plat::ui::PumpMessages();
         Answer(plat::ui::SaveClientShot(area, path) ? "ok" : "fail");
