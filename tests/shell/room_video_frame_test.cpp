@@ -11,7 +11,10 @@
 #include "media_test_support.h"
 
 #include "chat/chat_window.h"
+#include "chat/wnd_tab_user_list.h"
 #include "chat/wnd_user_list.h"
+#include "foundation/util/net_utils.h"
+#include "media/display/video_show_wnd.h"
 #include "media/audio/audio_manager.h"
 #include "media/manager/client_media_manager.h"
 #include "media/capture/sample_grabber.h"
@@ -26,7 +29,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -391,6 +398,46 @@ TEST_F(RoomVideoFrame, ADoubleClickOnAMembersRowAsksForHisVideoUnderTheRights)
     LetSleepsPass();
 }
 
+// ---- the own picture's upload ----------------------------------------------------------------------
+
+TEST_F(RoomVideoFrame, TheUploadStepSendsTheOwnPicturesNameOnceTheImageServerHasIt)
+{
+    namespace fs = std::filesystem;
+    EnterRoom();
+    const fs::path src = fs::path(plat::Utf16ToUtf8(GetModuleDirectory())) / "skins" / "Orma" / "UpLoad" / "1001src";
+    fs::remove_all(src);
+    // Without the own window nothing goes out.
+    m_frame->SendMessage(WM_PICTURE_UPLOAD, 0, 1700000000);
+    EXPECT_TRUE(Bodies(0x108A).empty());
+
+    Inside(*m_frame).SetMicState(0);
+    ASSERT_NE(WindowOf(kOwnId), nullptr);
+    ASSERT_TRUE(Wait([&] { return WindowOf(kOwnId)->Display() && WindowOf(kOwnId)->Display()->ShownCount() > 0; }));
+    m_frame->SendMessage(WM_PICTURE_UPLOAD, 1, 1700000000);
+    ASSERT_TRUE(WaitBodies(0x108A, 1)) << m_server->Log();
+    // The picture saved in the upload folder, named by its bytes on the image server.
+    std::string saved;
+    for (const auto& e : fs::directory_iterator(src))
+        if (e.path().extension() == ".jpg") saved = e.path().string();
+    ASSERT_FALSE(saved.empty());
+    std::ifstream in(saved, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string digest = sessiontest::HexUpper(sessiontest::Md5(bytes));
+    std::transform(digest.begin(), digest.end(), digest.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string body = Bodies(0x108A).front();
+    EXPECT_EQ(body.substr(0, 8), Words({kRoom, kOwnId}));
+    std::string name = std::string(body.c_str() + 8);
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_EQ(name, digest + ".jpg");
+    // Step 2 ends the sequence.
+    m_frame->SendMessage(WM_PICTURE_UPLOAD, 2, 1700000001);
+    plat::ui::PumpMessages();
+    EXPECT_EQ(Bodies(0x108A).size(), 1u);
+    fs::remove_all(src);
+    LetSleepsPass();
+}
+
 // ---- showing and hiding ---------------------------------------------------------------------------------
 
 TEST_F(RoomVideoFrame, TheFramesAndTheRoomWindowsShowingCarryTheVideoWindows)
@@ -441,11 +488,13 @@ TEST_P(EndingNotices, DestroyEveryVideoWindowBeforeTheProgramEnds)
         if (CWndVideo* w = Windows().SlotAt(i).window) windows.push_back(w->GetSafeHwnd());
     ASSERT_TRUE(
         m_server->Control("event @1001 kick room=3001 detail=9 user=1001 reason=" + std::to_string(GetParam())));
-    MSG quit{};
-    ASSERT_TRUE(Wait([&] { return ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE; }));
-    EXPECT_EQ(quit.wParam, 1u);
+    // The windows go in the notice's handler, while the room window still stands (the program's
+    // end, with code 1, follows through the normal shut-down; the entry tests pin that).
+    ASSERT_TRUE(Wait([&] {
+        return std::none_of(windows.begin(), windows.end(), [](HWND h) { return ::IsWindow(h); });
+    })) << m_server->Log();
+    ASSERT_NE(Inside(*m_frame).RoomWindow(), nullptr);
     for (int i = 0; i < CVideoWndManager::kSlotCount; ++i) EXPECT_EQ(Windows().SlotAt(i).window, nullptr) << i;
-    for (HWND h : windows) EXPECT_FALSE(::IsWindow(h));
     LetSleepsPass();
 }
 
