@@ -1,9 +1,13 @@
-// Arbitrary video-call records through the invitation and acceptance builders. The input is the
-// 580-byte record (zero-padded), then a nickname (UTF-8) up to a zero byte, then a host text.
+// Arbitrary video-call records through the invitation and acceptance builders, and as answers to
+// a request of the member's own (kinds 2 and 3) as the frame sorts them and the room shows them.
+// The input is the 580-byte record (zero-padded), then a nickname (UTF-8) up to a zero byte, then
+// a host text.
 // Checks: an invitation holds exactly the markup of the fixed text (the nickname adds no '<',
 // '>', '"' or '\'' and no '&' that starts anything but an entity of its own), both links keep
 // to the link grammar and read back as the record; an acceptance text is "<n>/<host>:<port>"
-// within its 513 bytes.
+// within its 513 bytes; an answer counts only for the member who asked, in the open room it was
+// asked in, an acceptance only of a request record; the answer lines add no markup of the
+// nickname's.
 #include "chat/video_call_text.h"
 #include "chat/vcx_link.h"
 #include "platform/base/text.h"
@@ -33,6 +37,40 @@ struct Shape {
     std::size_t lt, gt, quotes, apostrophes;
 };
 Shape ShapeOf(const std::u16string& s) { return {Count(s, u'<'), Count(s, u'>'), Count(s, u'"'), Count(s, u'\'')}; }
+
+using videocall::OwnRequestAnswer;
+
+// The frame's sorting of the answers, against what it must be, for the member who asked and for
+// others, in the call's room and in others.
+void CheckAnswers(const VideoCallRecord& record, const std::u16string& nickname)
+{
+    const std::int32_t asker = videocall::AskingMember(record);
+    const std::uint32_t room = videocall::CallRoomId(record);
+    for (std::uintptr_t kind : {std::uintptr_t{1}, std::uintptr_t{2}, std::uintptr_t{3}, std::uintptr_t{4}}) {
+        for (std::int32_t own : {asker, static_cast<std::int32_t>(static_cast<std::uint32_t>(asker) + 1u), 0}) {
+            for (std::uint32_t open : {room, room + 1, 0u}) {
+                const OwnRequestAnswer got = videocall::ClassifyOwnRequestAnswer(kind, record, own, open);
+                const bool mine = own > 0 && own == asker && open != 0 && open == room;
+                OwnRequestAnswer want = OwnRequestAnswer::None;
+                if (mine && kind == 2 && record.kind == 1) want = OwnRequestAnswer::Accepted;
+                if (mine && kind == 3) want = OwnRequestAnswer::Refused;
+                if (got != want) Fail("answer sorted wrongly", std::to_string(kind) + " " + std::to_string(own));
+            }
+        }
+    }
+    const std::int32_t callee = videocall::AskedMember(record);
+    const std::u16string id = plat::Utf8ToUtf16(std::to_string(callee));
+    const std::u16string accepted = videocall::CalleeAcceptedLine(callee);
+    if (accepted.find(u"用户(" + id + u")") != 0) Fail("accepted line", plat::Utf16ToUtf8(accepted));
+    const std::u16string plain = u"n";
+    const std::u16string named = videocall::CalleeRefusedLine(callee, &nickname);
+    const std::u16string shaped = videocall::CalleeRefusedLine(callee, &plain);
+    const Shape a = ShapeOf(named), b = ShapeOf(shaped);
+    if (a.lt != b.lt || a.gt != b.gt || a.quotes != b.quotes || a.apostrophes != b.apostrophes)
+        Fail("unescaped markup in the refusal", plat::Utf16ToUtf8(named));
+    const std::u16string unnamed = videocall::CalleeRefusedLine(callee, nullptr);
+    if (unnamed.find(u">" + id + u"</a>") == std::u16string::npos) Fail("refusal by id", plat::Utf16ToUtf8(unnamed));
+}
 
 }  // namespace
 
@@ -76,6 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (videocall::Word(back, offset) != videocall::Word(record, offset)) Fail("number changed", link);
         }
     }
+
+    CheckAnswers(record, nickname);
 
     VideoCallRecord accepted = record;
     const std::uint32_t port = size >= 4 ? static_cast<std::uint32_t>(data[size - 1]) * 257u : 0u;

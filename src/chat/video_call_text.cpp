@@ -135,4 +135,30 @@ bool RewriteAcceptText(VideoCallRecord& record, const std::string& host, std::ui
     return true;
 }
 
+OwnRequestAnswer ClassifyOwnRequestAnswer(std::uintptr_t kind, const VideoCallRecord& record, std::int32_t ownId,
+                                          std::uint32_t openRoomId)
+{
+    if (ownId <= 0 || openRoomId == 0 || CallRoomId(record) != openRoomId || AskingMember(record) != ownId)
+        return OwnRequestAnswer::None;
+    if (kind == 2 && record.kind == 1) return OwnRequestAnswer::Accepted;
+    if (kind == 3) return OwnRequestAnswer::Refused;
+    return OwnRequestAnswer::None;
+}
+
+std::u16string CalleeAcceptedLine(std::int32_t calleeId)
+{
+    return u"用户(" + plat::Utf8ToUtf16(std::to_string(calleeId)) + u") <font color=green>同意了建立与你连接</font>";
+}
+
+std::u16string CalleeRefusedLine(std::int32_t calleeId, const std::u16string* nickname)
+{
+    const std::u16string id = plat::Utf8ToUtf16(std::to_string(calleeId));
+    if (nickname)
+        return u"<a style='color:#0066CC' href=ormaid://" + id + u" oncontextmenu=getMousePoint('" + id + u"')>" +
+               EscapeNickname(*nickname) + u" </a><font color=black>(" + id +
+               u")</font><font color=green>拒绝了和你连接.</font>";
+    return u"<a href=ormaid://" + id + u" oncontextmenu=getMousePoint('" + id + u"')>" + id +
+           u"</a><font color=green> 拒绝了和你连接.</font>";
+}
+
 }  // namespace videocall

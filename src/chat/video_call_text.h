@@ -47,4 +47,20 @@ std::u16string AcceptedLine(std::int32_t callerId);
 constexpr std::size_t kAcceptTextBytes = 513;
 bool RewriteAcceptText(VideoCallRecord& record, const std::string& host, std::uint32_t port);
 
+// What an answer to one of the member's own requests (WM_VIDEO_CALL_REQUEST kinds 2 and 3) is for
+// the room he is in: an acceptance (kind 2 of a request record, action 1), a refusal (kind 3), or
+// nothing when he did not ask, asked in another room, or no room is open (`openRoomId` 0).
+enum class OwnRequestAnswer { None, Accepted, Refused };
+OwnRequestAnswer ClassifyOwnRequestAnswer(std::uintptr_t kind, const VideoCallRecord& record, std::int32_t ownId,
+                                          std::uint32_t openRoomId);
+// The room id the record's call belongs to, the member who asked and the one asked.
+inline std::uint32_t CallRoomId(const VideoCallRecord& record) { return record.caller; }
+inline std::int32_t AskingMember(const VideoCallRecord& record) { return static_cast<std::int32_t>(record.sender); }
+inline std::int32_t AskedMember(const VideoCallRecord& record) { return static_cast<std::int32_t>(record.target); }
+
+// The private pane's lines of the answers: the member asked accepted, or refused (with his
+// escaped nickname while he is in the room, by his id otherwise).
+std::u16string CalleeAcceptedLine(std::int32_t calleeId);
+std::u16string CalleeRefusedLine(std::int32_t calleeId, const std::u16string* nickname);
+
 }  // namespace videocall

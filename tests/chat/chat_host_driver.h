@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -38,6 +39,16 @@ inline std::string Unhex(const std::string& hex)
         out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return out;
 }
+
+// What a member's video window shows ("video" command); `ok` false when there is none.
+struct VideoView {
+    bool ok = false;
+    bool self = false;
+    std::string title;
+    bool display = false;
+    std::uint64_t shown = 0;
+    long level = -1;
+};
 
 // One DIV of a pane: its markup and its text, as the page holds them.
 struct Div {
@@ -176,6 +187,30 @@ public:
         const std::string opened = Ask("rrow " + std::to_string(userId));
         if (opened != "ok") return opened;
         return Ask("menu " + std::to_string(item));
+    }
+    // Takes or leaves a microphone through the control bar's menu: a click on its button 1043,
+    // then on the item (100001 "上公麦", 100005 leaving).
+    std::string Microphone(unsigned item)
+    {
+        const std::string opened = Ask("click 1043");
+        if (opened != "ok") return opened;
+        return Ask("menu " + std::to_string(item));
+    }
+    VideoView Video(std::uint32_t userId)
+    {
+        VideoView v;
+        const std::string line = Ask("video " + std::to_string(userId));
+        if (line.rfind("video ", 0) != 0) return v;
+        std::istringstream in(line.substr(6));
+        std::uint32_t user = 0;
+        int self = 0, display = 0;
+        std::string title;
+        if (!(in >> user >> self >> title >> display >> v.shown >> v.level)) return v;
+        v.ok = true;
+        v.self = self != 0;
+        v.title = Unhex(title.substr(1));
+        v.display = display != 0;
+        return v;
     }
     bool ok() const { return m_pid > 0; }
 

@@ -9,14 +9,23 @@
 //   later <ms>                 -> "ok": the wall clock (which the send rules read) moves on
 //
 // Usage: chat_test_host --account NAME --password PW --login-port N --room-port N
+//                       [--media] [--tone HZ] [--played FOLDER]
+//   --media    the member's network line is 0, so the room's first media servers carry his
+//              audio and video (the camera is the one ORMA_CAMERA names)
+//   --tone     the microphone plays a sine of that frequency, at a real microphone's pace
+//   --played   sound is played into files: each playback writes "FOLDER/play-<n>.wav" when it
+//              is closed
 #include "chat_test_clock.h"
 #include "chat_test_pack.h"
 #include "client_commands.h"
 #include "client_start.h"
+#include "media_manager_support.h"
 #include "session_test_support.h"
 
 #include "chat/chat_input_text.h"
 #include "platform/base/text.h"
+#include "platform/media/audio_backend.h"
+#include "platform/media/wave_file_backend.h"
 #include "platform/ui/ui_loop.h"
 #include "session/client_application.h"
 #include "session/user_object.h"
@@ -38,8 +47,9 @@ chattest::SteppedWallClock g_clock;
 
 class Host {
 public:
-    Host(std::string account, std::string password, int loginPort, int roomPort)
-        : m_account(std::move(account)), m_password(std::move(password)), m_loginPort(loginPort), m_roomPort(roomPort)
+    Host(std::string account, std::string password, int loginPort, int roomPort, bool media)
+        : m_account(std::move(account)), m_password(std::move(password)), m_loginPort(loginPort), m_roomPort(roomPort),
+          m_media(media)
     { }
 
     bool Start()
@@ -55,6 +65,9 @@ public:
         session->OwnUser()->nettype = 2;
         m_frame = std::make_unique<CMainFrame>();
         if (!m_frame->Create(128, 0x860B0000, nullptr)) return false;
+        // The menu's download has started (or not) with the frame: from here on the line only
+        // chooses the room's media servers.
+        if (m_media) session->OwnUser()->nettype = 0;
         m_frame->ShowWindow(SW_SHOW);
         plat::ui::SetMainWindow(m_frame->GetSafeHwnd());
         session->SetReceiverWindow(m_frame->GetSafeHwnd());
@@ -78,6 +91,7 @@ private:
     chattest::ProgramFolder m_folder;
     std::string m_account, m_password;
     int m_loginPort, m_roomPort;
+    bool m_media;
     std::unique_ptr<CMainFrame> m_frame;
 };
 
@@ -85,21 +99,41 @@ private:
 
 int main(int argc, char** argv)
 {
-    std::string account, password;
+    std::string account, password, played;
     int loginPort = 0, roomPort = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    double tone = 0;
+    bool media = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--account") account = argv[i + 1];
-        if (a == "--password") password = argv[i + 1];
-        if (a == "--login-port") loginPort = std::atoi(argv[i + 1]);
-        if (a == "--room-port") roomPort = std::atoi(argv[i + 1]);
+        if (a == "--media") {
+            media = true;
+            continue;
+        }
+        if (i + 1 >= argc) break;
+        if (a == "--account") account = argv[++i];
+        if (a == "--password") password = argv[++i];
+        if (a == "--login-port") loginPort = std::atoi(argv[++i]);
+        if (a == "--room-port") roomPort = std::atoi(argv[++i]);
+        if (a == "--tone") tone = std::atof(argv[++i]);
+        if (a == "--played") played = argv[++i];
+    }
+    // Sound through files when asked: a paced tone as the microphone (ten minutes of it), the
+    // playback kept and written out.
+    plat::WaveFileBackend playback;
+    std::unique_ptr<mediatest::PacedCaptureBackend> microphone;
+    std::unique_ptr<plat::ScopedAudioBackend> useAudio;
+    if (tone > 0 || !played.empty()) {
+        if (!played.empty()) playback.SetOutputFolder(played);
+        microphone = std::make_unique<mediatest::PacedCaptureBackend>(
+            playback, mediatest::Tone(tone > 0 ? tone : 1000.0, tone > 0 ? 600 * 22050 : 0));
+        useAudio = std::make_unique<plat::ScopedAudioBackend>(*microphone);
     }
     plat::SetClock(&g_clock);
     if (!testsupport::StartClient("chat_test_host")) {
         clientchannel::Answer("fail start");
         return 1;
     }
-    Host host(account, password, loginPort, roomPort);
+    Host host(account, password, loginPort, roomPort, media);
     if (!host.Start()) {
         clientchannel::Answer("fail start");
         host.Stop();

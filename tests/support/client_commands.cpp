@@ -16,7 +16,10 @@
 #include "platform/ui/screenshot.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/window_internal.h"
+#include "media/display/video_show_wnd.h"
+#include "room/video_wnd_manager.h"
 #include "room/wnd_main_room.h"
+#include "room/wnd_video.h"
 #include "room/wnd_room_control.h"
 #include "session/client_application.h"
 #include "session/client_input_msg.h"
@@ -422,9 +425,48 @@ public:
         Answer(plat::ui::SaveClientShot(FrameWindow(), path) ? "ok" : "fail");
     }
 
+    // The video window that shows the member, or null.
+    CWndVideo* VideoWindow(const std::string& user) const
+    {
+        CWndMainRoom* room = RoomWindow();
+        return room ? room->VideoManager().FindWindowByUser(std::atoi(user.c_str())) : nullptr;
+    }
+
+    // What the member's video window shows: whether it is the own preview, its title, whether a
+    // display is built, how many pictures the display has shown and where its level meter stands.
+    void DescribeVideo(const std::string& user)
+    {
+        CWndVideo* window = VideoWindow(user);
+        if (!window || !window->GetSafeHwnd()) return Answer("error no window");
+        char16_t title[128] = {};
+        ::GetWindowTextW(::GetDlgItem(window->GetSafeHwnd(), CWndVideo::kTitle), title, 128);
+        const HWND meter = ::GetDlgItem(window->GetSafeHwnd(), CWndVideo::kLevelMeter);
+        const long level = meter ? static_cast<long>(::SendMessageW(meter, PBM_GETPOS, 0, 0)) : -1;
+        CDSVideoShowWnd* display = window->Display();
+        Answer("video " + user + " " + (window->IsSelf() ? "1 " : "0 ") + "t" + HexOf(plat::Utf16ToUtf8(title)) + " " +
+               (display && display->IsBuilt() ? "1 " : "0 ") + std::to_string(display ? display->ShownCount() : 0) +
+               " " + std::to_string(level));
+    }
+
+    // Saves the member's video area (control 1074, the display's view inside) as PNG.
+    void SaveVideoArea(const std::string& arg)
+    {
+        std::istringstream a(arg);
+        std::string user, path;
+        a >> user >> path;
+        CWndVideo* window = VideoWindow(user);
+        const HWND area =
+            window && window->GetSafeHwnd() ? ::GetDlgItem(window->GetSafeHwnd(), CWndVideo::kVideoArea) : nullptr;
+        if (!area || path.empty()) return Answer("error no window");
+        plat::ui::PumpMessages();
+        Answer(plat::ui::SaveClientShot(area, path) ? "ok" : "fail");
+    }
+
     void Run(const std::string& verb, const std::string& arg)
     {
         if (!m_frame) return Answer("error no frame");
+        if (verb == "video") return DescribeVideo(arg);
+        if (verb == "videoshot") return SaveVideoArea(arg);
         if (verb == "ready") {
             if (!plat::ui::PumpUntil([this] { return PanesReady(); }, 60000)) return Answer("fail");
             return Answer("ready " + std::to_string(CClientApplication::GetInstance()->OwnUser()->userid));

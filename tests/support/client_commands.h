@@ -42,6 +42,11 @@
 //   names <1|2|3>              -> "names <name,name,...>" the element names under the body
 //   title <1|2|3>              -> "title <hex>" the page's title
 //   shot <path>                -> "ok" after saving the frame's picture as PNG
+//   video <user id>            -> "video <user id> <self 0|1> t<hex title> <display 0|1> <shown>
+//                                 <level>": the member's video window: the own preview or not, its
+//                                 title, whether its display is built, the pictures the display
+//                                 has shown, the level meter's position (1071)
+//   videoshot <user id> <path> -> "ok" after saving that window's video area (1074) as PNG
 //   quit                       -> ends
 // A command whose control, menu item, row or room is not there answers "error <what>" and does
 // nothing. A click that opens a menu or a modal window answers once that loop runs, so the next

@@ -12,7 +12,10 @@
 #include "media/manager/client_media_manager.h"
 #include "platform/base/text.h"
 #include "platform/respack/client_settings.h"
+#include "media/audio/audio_manager.h"
+#include "room/video_wnd_manager.h"
 #include "room/wnd_main_room.h"
+#include "room/wnd_video.h"
 #include "session/client_application.h"
 #include "session/client_input_msg.h"
 #include "session/client_room_manager.h"
@@ -121,10 +124,14 @@ LRESULT CMainFrame::OnVideoCallRequest(WPARAM wParam, LPARAM lParam)
             m_mediaManager->StopSending(record->sender);
         break;
     case 2:
-    case 3:
-        // The answers to the member's own request (accepted, refused) reach the room window's
-        // video windows, which do not exist yet: nothing to do.
+    case 3: {
+        if (!own || !m_roomWindow) break;
+        const videocall::OwnRequestAnswer answer =
+            videocall::ClassifyOwnRequestAnswer(wParam, *record, own->userid, m_roomWindow->RoomId());
+        if (answer == videocall::OwnRequestAnswer::Accepted) m_roomWindow->OnVideoRequestAccepted(*record);
+        if (answer == videocall::OwnRequestAnswer::Refused) m_roomWindow->OnVideoRequestRefused(*record);
         break;
+    }
     default: break;
     }
     return 0;
@@ -186,9 +193,8 @@ LRESULT CMainFrame::OnVideoCallAccept(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnMicStateChanged(WPARAM wParam, LPARAM lParam)
 {
-    // The room window's microphone marks come with its user list; the test of the open room and
-    // the user id stays here.
     if (!IsOpenRoom(static_cast<DWORD>(wParam)) || static_cast<std::int32_t>(lParam) <= 0) return 0;
+    m_roomWindow->OnMicStateChanged(static_cast<std::int32_t>(lParam));
     return 0;
 }
 
@@ -210,17 +216,36 @@ LRESULT CMainFrame::OnMediaServersChanged(WPARAM wParam, LPARAM)
 LRESULT CMainFrame::OnMediaSetVideoDevice(WPARAM wParam, LPARAM lParam)
 {
     if (!m_mediaManager || !m_roomWindow) return 0;
-    // Reopening the own video window comes with the video windows.
-    if (wParam != 0) return 0;
+    if (wParam != 0) {
+        m_roomWindow->OpenVideoWindow();
+        return 0;
+    }
     m_mediaManager->SelectVideoDevice(static_cast<int>(lParam));
     m_roomWindow->RestartLocalVideo();
     return 0;
 }
 
-LRESULT CMainFrame::OnMediaSetPlayback(WPARAM, LPARAM)
+LRESULT CMainFrame::OnMediaSetPlayback(WPARAM, LPARAM lParam)
 {
-    // Muting walks the room window's video windows that show a user; there are none until the
-    // video windows come, so the walk ends at once.
+    if (!m_mediaManager || !m_roomWindow) return 0;
+    CAudioManager* audio = m_mediaManager->Audio();
+    const bool mute = lParam != 0;
+    // Every slot, the floating ones too: a member shown beyond the allowed count is heard as well.
+    CVideoWndManager& windows = m_roomWindow->VideoManager();
+    for (int i = 0; i < CVideoWndManager::kSlotCount; ++i) {
+        const CVideoWndManager::Slot slot = windows.SlotAt(i);
+        if (!slot.window || slot.userId == 0) continue;
+        CWnd* box = slot.window->GetDlgItem(CWndVideo::kMuteBox);
+        if (!box) break;
+        if (audio) {
+            if (mute)
+                audio->MuteUserPlayback(static_cast<DWORD>(slot.userId));
+            else
+                audio->ResumeUserPlayback(static_cast<DWORD>(slot.userId));
+        }
+        box->SendMessage(BM_SETCHECK, mute ? BST_CHECKED : BST_UNCHECKED, 0);
+        if (mute) slot.window->SetLevel(0);
+    }
     return 0;
 }
 

@@ -14,10 +14,13 @@
 #include "platform/msg/msg.h"
 #include "platform/respack/client_settings.h"
 #include "platform/ui/msgbox.h"
+#include "room/video_wnd_manager.h"
 #include "room/wnd_main_room.h"
+#include "room/wnd_media_set.h"
 #include "room/wnd_message_box.h"
 #include "room/wnd_room_control.h"
 #include "room/wnd_room_passwd.h"
+#include "room/wnd_video.h"
 #include "session/client_application.h"
 #include "session/client_input_msg.h"
 #include "session/client_room_manager.h"
@@ -329,6 +332,8 @@ int CMainFrame::SetUpRoom()
     m_mediaManager = new CClientMediaManager();
     m_mediaManager->SetOwnUserId(static_cast<DWORD>(own->userid));
     m_mediaManager->SetDecodedPictureCallback(&CMainFrame::OnDecodedVideoFrame);
+    // Each member's audio chain feeds the sound level of the video window that shows him.
+    m_mediaManager->SetAudioLevelCallback(&CWndVideo::FeedLevelSamples);
 
     if (own->nettype == 0 || own->nettype == 1) {
         const MediaServerPair& video = room->VideoServers();
@@ -343,6 +348,7 @@ int CMainFrame::SetUpRoom()
 
     m_videoDevices.clear();
     m_mediaManager->GetVideoDeviceList(m_videoDevices);
+    if (!m_videoDevices.empty() && m_roomWindow->MediaSet()) m_roomWindow->MediaSet()->SetVideoDevices(&m_videoDevices);
 
     m_mediaManager->SetMicrophoneSending(g_clientSettings.ownAudioSending != 0);
     m_mediaManager->SetIncomingVideoOff(g_clientSettings.dropIncomingVideo != 0);
@@ -502,8 +508,9 @@ LRESULT CMainFrame::OnRoomDisconnected(WPARAM wParam, LPARAM lParam)
     }
     mainframe::FreeFrameMessageRecord(WM_ROOM_DISCONNECTED, 0, lParam);
     if (endProcess) {
-        // The process ends with code 1 through the normal shut-down, not at once: the frame's
-        // destruction stops the media threads before the video windows they draw into go.
+        // The video windows go first; the process then ends with code 1 through the normal
+        // shut-down, which stops the media threads before anything else of the room goes.
+        if (m_roomWindow) m_roomWindow->VideoManager().DestroyAll();
         PostQuitMessage(1);
     }
     return 0;
@@ -540,7 +547,12 @@ void CMainFrame::SetMicState(int kind)
 {
     if (kind < 0 || kind >= static_cast<int>(std::size(kMicFlags))) return;
     if (!SessionOwnUser() || !Builder()) return;
-    Builder()->SendMicState(m_roomWindow ? m_roomWindow->RoomId() : m_roomId, kMicFlags[kind]);
+    const DWORD flags = kMicFlags[kind];
+    Builder()->SendMicState(m_roomWindow ? m_roomWindow->RoomId() : m_roomId, flags);
+    if (!m_roomWindow) return;
+    // Any microphone shows the member's own camera; leaving it ends his own video.
+    if (flags & 0x0701) m_roomWindow->OpenVideoWindow();
+    if (kind == 4) m_roomWindow->CloseUserVideo(SessionOwnUser()->userid);
 }
 
 void CMainFrame::LeaveRoom(int sendLeave)
@@ -549,6 +561,8 @@ void CMainFrame::LeaveRoom(int sendLeave)
         SetMicState(4);
         m_roomWindow->SendLeaveRoom(sendLeave);
         if (m_lobby.GetSafeHwnd()) m_lobby.ShowWindow(SW_SHOW);
+        // Every shown member's streams end while the media manager still runs them.
+        m_roomWindow->CloseAllVideo();
         if (m_mediaManager) {
             m_mediaManager->StopThreads();
             delete m_mediaManager;

@@ -28,8 +28,10 @@
 #include "platform/ui/msgbox.h"
 #include "room/auto_chat_table.h"
 #include "room/upload_picture_name.h"
+#include "room/video_wnd_manager.h"
 #include "room/wnd_main_room.h"
 #include "room/wnd_room_passwd.h"
+#include "room/wnd_video.h"
 #include "session/client_application.h"
 #include "session/client_input_msg.h"
 #include "session/room_object.h"
@@ -465,23 +467,28 @@ LRESULT CMainFrame::OnChatWindowCmd(WPARAM wParam, LPARAM)
 
 // ---- the own camera picture's upload -----------------------------------------------------------------
 
-// Steps 0 and 1 prepare the picture's folder and name; the own video window takes the picture
-// into the folder and the name goes out with the image message (39 bytes of it). The video
-// windows come with the room's video work: until then the step ends where it would ask for the
-// own window. Step 2 (and any other) ends the sequence.
+// Steps 0 and 1 have the own video window save its picture into the upload folder under a name of
+// the ids and the time, upload it, and announce the name the image server keeps it by (39 bytes of
+// it, in UTF-8) to the room. Step 2 (and any other) ends the sequence.
 LRESULT CMainFrame::OnPictureUpload(WPARAM wParam, LPARAM lParam)
 {
     if (wParam != 0 && wParam != 1) return 0;
     CUserObject* own = SessionOwnUser();
     if (!own || !m_roomWindow) return 0;
     if (!m_imageTransferSetUp) m_imageTransferSetUp = g_pClientApp->InitImageTransfer();
+    CWndVideo* window = m_roomWindow->VideoManager().FindWindowByUser(own->userid);
     const std::string folder = g_pClientApp->UploadFolder("src");
-    if (folder.empty() || !CreateDirectoryTree(plat::Utf8ToUtf16(folder), 0x80)) return 0;
+    if (folder.empty() || !CreateDirectoryTree(plat::Utf8ToUtf16(folder), 0x80) || !window) return 0;
     const std::u16string name = UploadPictureName(own->userid, static_cast<std::int32_t>(m_roomWindow->RoomId()),
                                                   static_cast<std::int64_t>(static_cast<DWORD>(lParam)));
-    // The image message carries the name in UTF-8, cut to its field.
-    const std::string sentName = CutUtf8(plat::Utf16ToUtf8(name), kUploadNameBytes);
-    static_cast<void>(sentName);
+    std::u16string uploaded;
+    // Nothing is announced for a picture that did not reach the image server.
+    if (window->SendSnapshotPicture(plat::Utf8ToUtf16(folder) + u"/" + name, uploaded) != 1 || uploaded.empty())
+        return 0;
+    CClientInputMsg* builder = g_pClientApp->InputMsg();
+    if (builder)
+        builder->SendImageMessage(m_roomWindow->RoomId(), CutUtf8(plat::Utf16ToUtf8(uploaded), kUploadNameBytes),
+                                  std::string());
     return 0;
 }
 
@@ -544,6 +551,9 @@ void CMainFrame::OnDestroy()
     if (m_roomPasswd && m_roomPasswd->GetSafeHwnd()) m_roomPasswd->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
 }
 
-// The room's video windows follow the frame once they come with the room's video work; until then
-// the frame's own showing is all there is.
-void CMainFrame::OnShowWindow(BOOL show, UINT status) { CSkinBaseWnd::OnShowWindow(show, status); }
+// The floating video windows are top-level: they follow the frame while the room is shown.
+void CMainFrame::OnShowWindow(BOOL show, UINT status)
+{
+    CSkinBaseWnd::OnShowWindow(show, status);
+    if (m_roomWindow && !m_roomHidden) m_roomWindow->VideoManager().ShowAll(show);
+}
