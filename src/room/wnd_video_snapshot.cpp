@@ -4,7 +4,6 @@
 
 #include "app/frame_host.h"
 #include "foundation/util/file_utils.h"
-#include "foundation/util/net_utils.h"
 #include "media/display/video_show_wnd.h"
 #include "platform/base/clock.h"
 #include "platform/base/find_file.h"
@@ -127,8 +126,8 @@ HBITMAP CWndVideo::TakePicture(DWORD code)
 void CWndVideo::TakeSnapshot()
 {
     if (!m_hWnd || !m_display) return;
-    const std::u16string folder = m_snapshotFolder.empty() ? GetModuleDirectory() + u"\\LocalSave" : m_snapshotFolder;
-    if (!CreateDirectoryTree(folder, FILE_ATTRIBUTE_NORMAL)) return;
+    const std::u16string& folder = m_snapshotFolder;
+    if (folder.empty() || !CreateDirectoryTree(folder, FILE_ATTRIBUTE_NORMAL)) return;
 
     const std::time_t now = static_cast<std::time_t>(plat_time(nullptr));
     std::tm local{};
