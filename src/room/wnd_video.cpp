@@ -249,7 +249,7 @@ void CWndVideo::SetUser(std::int32_t userId, const std::u16string& name)
         }
     }
 
-    m_userId = userId;
+    // Both ways above stored the id already (another store would race with the level feed).
     m_nickname = AbbreviateText(name);
     if (m_self)
         SetTitle(u"本地视频预览");

@@ -96,6 +96,7 @@ public:
     // The level callback of the wave-in and of the audio chains (AudioLevelCallback): `window`
     // is the CWndVideo. Audio threads.
     static void FeedLevelSamples(const BYTE* data, DWORD length, void* window);
+    // The level of the 512 samples held; FeedLevelSamples calls it with the samples' lock held.
     void ComputeLevel();
     void ToggleEnlarge();
     // 1006: the picture with its name stamped on it, saved as JPEG under LocalSave.

@@ -12,6 +12,7 @@
 #include "app/decoded_picture_handoff.h"
 #include "app/frame_messages.h"
 #include "app/room_connected.h"
+#include "app/skin_colors.h"
 #include "media/display/video_show_wnd.h"
 #include "media/manager/client_media_manager.h"
 #include "platform/base/clock.h"
@@ -73,6 +74,8 @@ protected:
         g_pResourceMrg.store(Res_GetResMrgInstance());
         ASSERT_NE(g_pResourceMrg.load(), nullptr);
         g_pResourceMrg.load()->GetClientSettings(g_clientSettings);
+        // The menus' colours.
+        ASSERT_TRUE(LoadSkinColorsFromResMrg());
     }
     static void TearDownTestSuite() { CClientApplication::GetInstance()->Shutdown(); }
 

@@ -9,7 +9,9 @@
 #include "platform/media/camera_synthetic.h"
 #include "platform/ui/screenshot.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTimer>
 
 #include <cmath>
@@ -483,6 +485,43 @@ TEST_F(VideoWindowTest, EnlargeAndItsWaysBack)
     EXPECT_EQ(WindowSize(*w).cy, 198);
 }
 
+TEST_F(VideoWindowTest, APressInTheTopBandDragsTheWindow)
+{
+    CWndVideo* w = MakeWindow(kBobId, u"鲍勃", false, 50, 40);
+    ASSERT_NE(w, nullptr);
+    auto at = [&] {
+        RECT r{};
+        GetWindowRect(w->GetSafeHwnd(), &r);
+        POINT p{r.left, r.top};
+        ScreenToClient(m_frameWindow, &p);
+        return std::make_pair(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    // Between the title and the first box: 8 px from the top drags, 24 px does not.
+    struct Case {
+        int y;
+        std::pair<int, int> after;
+    };
+    for (const Case& c : {Case{24, {50, 40}}, Case{8, {80, 60}}}) {
+        QWidget* widget = Widget(w->GetSafeHwnd());
+        QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(119, c.y));
+        QTest::mouseMove(widget, QPoint(149, c.y + 20));
+        // The pointer stays on the press point of the window that followed it.
+        QTest::mouseRelease(Widget(w->GetSafeHwnd()), Qt::LeftButton, {}, QPoint(119, c.y));
+        plat::ui::PumpMessages();
+        EXPECT_EQ(at(), c.after) << "press at y " << c.y;
+    }
+}
+
+TEST_F(VideoWindowTest, CloseOnTheOwnWindowDoesNothingUnlessEnlarged)
+{
+    CWndVideo* self = MakeWindow(kOwnId, u"爱丽丝", true);
+    ASSERT_NE(self, nullptr);
+    Click(*self, CWndVideo::kCloseButton);
+    EXPECT_EQ(self->UserId(), kOwnId);
+    EXPECT_EQ(m_media->Streams()->GetWindow(kOwnId), self);
+    EXPECT_EQ(WindowSize(*self).cx, 190);
+}
+
 // ---- context menu ---------------------------------------------------------------------------------
 
 TEST_F(VideoWindowTest, ContextMenuItemsByRightAndTheirCommands)
@@ -509,7 +548,7 @@ TEST_F(VideoWindowTest, ContextMenuItemsByRightAndTheirCommands)
         QWidget* target = c.onView ? Widget(w->Display()->View()) : Control(*w, CWndVideo::kVideoArea);
         ASSERT_NE(target, nullptr);
         std::vector<UINT> shown;
-        std::vector<std::u16string> texts;
+        QRgb background = 0;
         QTimer::singleShot(0, [&] {
             if (!plat::ui::PumpUntil([] { return !plat::ui::OpenMenus().empty(); }, 5000)) return;
             const HMENU menu = plat::ui::OpenMenus().front();
@@ -518,12 +557,17 @@ TEST_F(VideoWindowTest, ContextMenuItemsByRightAndTheirCommands)
                 if (GetMenuState(menu, id, MF_BYCOMMAND) != static_cast<UINT>(-1)) shown.push_back(id);
             }
             if (static_cast<int>(shown.size()) != count) shown.push_back(0);
-            // Choose "复制用户号码" with a real click on its place.
-            RECT item{};
-            GetMenuItemRect(nullptr, menu, 1, &item);
             const HWND popup = plat::ui::OpenMenuWindows().front();
             RECT frame{};
             GetWindowRect(popup, &frame);
+            // In the skin's menu colours.
+            RECT fourth{};
+            GetMenuItemRect(nullptr, menu, 3, &fourth);
+            const QImage look = plat::ui::GrabClient(popup);
+            background = look.pixel(fourth.right - 4 - frame.left, (fourth.top + fourth.bottom) / 2 - frame.top);
+            // Choose "复制用户号码" with a real click on its place.
+            RECT item{};
+            GetMenuItemRect(nullptr, menu, 1, &item);
             QTest::mouseClick(
                 Widget(popup), Qt::LeftButton, {},
                 QPoint((item.left + item.right) / 2 - frame.left, (item.top + item.bottom) / 2 - frame.top));
@@ -532,6 +576,8 @@ TEST_F(VideoWindowTest, ContextMenuItemsByRightAndTheirCommands)
         QTest::mouseClick(target, Qt::RightButton, {}, target->rect().center());
         plat::ui::PumpMessages();
         EXPECT_EQ(shown, c.items) << "level " << c.level;
+        const COLORREF skin = g_skinColors[MENU_BKG];
+        EXPECT_EQ(background, qRgb(GetRValue(skin), GetGValue(skin), GetBValue(skin)));
         ASSERT_EQ(m_hosts.commands.size(), 1u) << "level " << c.level;
         EXPECT_EQ(m_hosts.commands[0].message, 0x7441u);
         EXPECT_EQ(m_hosts.commands[0].wParam, 0u);
@@ -698,7 +744,17 @@ TEST_F(VideoWindowRemoteTest, ARemoteWindowShowsTheMemberAndGoesWhileHisStreamDe
         QTimer::singleShot(0, [&] {
             if (!plat::ui::PumpUntil([] { return !plat::ui::OpenMenus().empty(); }, 5000)) return;
             const HWND popup = plat::ui::OpenMenuWindows().front();
-            plat::ui::GrabClient(popup).save(QString::fromStdString(std::string(dir) + "/video_menu.png"));
+            // The screen as the member sees it, once the server shows the menu over the picture.
+            RECT where{};
+            GetWindowRect(popup, &where);
+            QImage screen;
+            plat::ui::PumpUntil(
+                [&] {
+                    screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                    return screen.pixelColor(where.left + 40, where.top + 8) != QColor(Qt::black);
+                },
+                10000);
+            screen.copy(0, 0, 500, 400).save(QString::fromStdString(std::string(dir) + "/video_menu.png"));
             QTest::keyClick(Widget(popup), Qt::Key_Escape);
         });
         QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
