@@ -42,6 +42,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 # Chromium's sandbox refuses to run as root.
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+# A machine without a camera shows the synthetic one, so the members on a microphone are seen.
+if [ -z "${ORMA_CAMERA:-}" ] && ! compgen -G "/dev/video*" >/dev/null; then export ORMA_CAMERA=synthetic; fi
 # A session without a login manager has no runtime folder: the client gets the private one Qt
 # would make itself, without its warning.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
