@@ -17,6 +17,7 @@
 #include "platform/base/wintypes.h"
 
 #include <cstdint>
+#include <functional>
 
 class CWndMainRoom;
 class CWndVideo;
@@ -78,12 +79,21 @@ public:
     void ShowAll(int flag);
     // Takes every window out of its slot and deletes it (fixed ones too); every place is freed.
     void DestroyAll();
+    // Calls `visit` for the window of each of the 28 slots that has one (fixed windows empty or
+    // not), under the lock: the frame's walks over every shown window (the playback switch).
+    void ForEachWindow(const std::function<void(CWndVideo&)>& visit);
 
     // What the tables hold now (a copy), for the room window's walks and for tests.
     Slot SlotAt(int index) const;
     Place PlaceAt(int index) const;
 
 private:
+    // The allowed count as a number of entries (0 to 28).
+    int AllowedEntries() const;
+    // A video window made under the owner (null without an owner or when it cannot be made).
+    CWndVideo* MakeWindow();
+    static void DeleteWindow(CWndVideo* window);
+
     mutable CRITICAL_SECTION m_lock;
     Slot m_slots[kSlotCount];
     Place m_places[kSlotCount];

@@ -80,6 +80,8 @@ CWndMainRoom::CWndMainRoom(CClientRoomObject* room, std::uint32_t roomId, IFrame
 
 CWndMainRoom::~CWndMainRoom()
 {
+    // The video windows go first, while the room window they are children of still stands.
+    m_videoManager.DestroyAll();
     if (GetSafeHwnd()) DestroyWindow();
     for (CWnd* child :
          {static_cast<CWnd*>(m_siegeView), static_cast<CWnd*>(m_bannerView), static_cast<CWnd*>(m_broadcastView),
@@ -105,6 +107,8 @@ int CWndMainRoom::OnCreate(CREATESTRUCTW* cs)
     }
     if (!CreateChildren()) return -1;
     m_propsWindow->ShowWindow(SW_HIDE);
+    m_videoManager.SetOwner(this);
+    m_videoManager.LayoutSlots();
 
     m_titleControl = GetDlgItem(kTitleControl);
     if (m_titleControl) {
@@ -213,7 +217,11 @@ void CWndMainRoom::LayoutChildren(int W, int H)
     place(m_chatWindow, 205, 121, chatFits ? W - 427 : 0, chatFits ? H - 127 : 0);
 }
 
-void CWndMainRoom::OnShowWindow(BOOL show, UINT status) { CSkinBaseWnd::OnShowWindow(show, status); }
+void CWndMainRoom::OnShowWindow(BOOL show, UINT status)
+{
+    CSkinBaseWnd::OnShowWindow(show, status);
+    m_videoManager.ShowAll(show);
+}
 
 void CWndMainRoom::OnLButtonDown(UINT flags, CPoint point)
 {

@@ -217,6 +217,10 @@ private:
     void LevelNoticeTick();
     void FillCrashReport();
     void EndEmbeddedDialogs();
+    // A system line of the chat window's `pane` (nothing without the chat window).
+    void AppendVideoLine(const std::u16string& line, int pane);
+    // The own member's id (the room's record, else the session's; 0 without either).
+    std::int32_t OwnUserId() const;
 
     CChatOutputView* m_siegeView = nullptr;
     CChatOutputView* m_bannerView = nullptr;

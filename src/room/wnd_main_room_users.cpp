@@ -67,6 +67,10 @@ void CWndMainRoom::OnUserEnterRoom(std::int32_t userId)
 void CWndMainRoom::UpdateUserInList(std::uint32_t status, CRefPtr<CUserObject> user)
 {
     if (!m_userList || !user) return;
+    // A member on the public microphone is shown at once, and asked for his video unless he is
+    // the member himself.
+    if ((status & 0x1) && m_videoManager.AddWindow(user->userid) && user->userid != OwnUserId() && m_host)
+        m_host->RequestVideoCall(static_cast<DWORD>(user->userid), m_roomId);
     int icon = 0;
     if (status & 0x1)
         icon = 1;
@@ -102,6 +106,7 @@ void CWndMainRoom::OnUserLeaveRoom(std::int32_t userId, std::int32_t managerId)
     if (!line.empty() && m_chatWindow)
         m_chatWindow->AppendChatLine(line, GetSafeHwnd(), chatlines::kSystemLine, chatlines::kPublicPane);
     RemoveUserEverywhere(userId);
+    CloseUserVideo(userId);
 }
 
 void CWndMainRoom::OnUserKickedForAds(std::int32_t userId, std::int32_t managerId)
@@ -114,6 +119,7 @@ void CWndMainRoom::OnUserKickedForAds(std::int32_t userId, std::int32_t managerI
                                      GetSafeHwnd(), chatlines::kSystemLine, chatlines::kPublicPane);
     }
     RemoveUserEverywhere(userId);
+    CloseUserVideo(userId);
 }
 
 void CWndMainRoom::RemoveUserEverywhere(std::int32_t userId)
