@@ -164,6 +164,9 @@ private:
     CClientMediaManager* Media() const;
     // Tests read the frame buffer through it.
     friend struct VideoWindowProbe;
+    // The snapshot's tests read the recording rectangle and give the window a pixel-format code
+    // no camera reports.
+    friend struct VideoSnapshotProbe;
 
     // Recording (wnd_video_snapshot.cpp): the recorder made ready (state 1 -> 2) with its
     // rectangle; the rectangle recomputed (the second picture rectangle on screen); a pause and

@@ -449,6 +449,25 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
     return new GdiBitmap(std::move(img));
 }
 
+HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT usage)
+{
+    if (!header || header->biWidth <= 0 || header->biHeight == 0) return nullptr;
+    const int width = header->biWidth;
+    const int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    QImage img(width, height, QImage::Format_RGB32);
+    if (img.isNull()) return nullptr;
+    img.fill(0xFF000000u);
+    if (init & CBM_INIT) {
+        if (!bits || !info) return nullptr;
+        DeviceContext dc(&img);
+        const int lines = SetDIBitsToDevice(&dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0,
+                                            0, static_cast<UINT>(height), bits, info, usage);
+        if (lines <= 0) return nullptr;
+    }
+    return new GdiBitmap(std::move(img));
+}
+
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD)
 {
     if (bits) *bits = nullptr;

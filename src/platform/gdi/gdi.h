@@ -156,6 +156,14 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 // the header says (rows padded to 4 bytes, bottom-up for a positive height).
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 
+// A bitmap of the header's size (the context only names the device, as every bitmap here is 32
+// bits per pixel); with CBM_INIT its pixels are set from `bits`, laid out as `info` says (the
+// formats of SetDIBitsToDevice), otherwise it is black. Null for a header without a size or a
+// layout SetDIBitsToDevice does not read.
+constexpr DWORD CBM_INIT = 0x04;
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT usage);
+
 // ---- Pixels and transfers ----
 COLORREF GetPixel(HDC hdc, int x, int y);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
