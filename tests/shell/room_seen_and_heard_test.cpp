@@ -229,16 +229,17 @@ TEST_F(SeenAndHeard, AMemberOnTheMicrophoneIsSeenAndHeardByAnother)
     // She leaves: bob's window for her is emptied (a fixed one) or gone (a floating one); his end
     // of her video (signal 2) reaches the server before the relay hears him cancel her media.
     const std::string cancel = "cmd code=4 a=1002 b=1001";
-    bool signalFirst = false, cancelled = false;
+    bool cancelBeforeSignal = false;
     ASSERT_EQ(alice.Microphone(kLeaveMic), "ok");
     ASSERT_TRUE(Eventually([&] {
-        cancelled = RelayLog().find(cancel) != std::string::npos;
+        // The relay's log is read first: a cancel there with no signal in the server's log read
+        // after it came first.
+        const bool cancelled = RelayLog().find(cancel) != std::string::npos;
         const bool signalled = HasCall(0x104C, kBob, kAlice, 3, "2");
-        if (signalled && !cancelled) signalFirst = true;
+        if (cancelled && !signalled) cancelBeforeSignal = true;
         return cancelled && signalled;
-    })) << m_server->Log()
-        << RelayLog();
-    EXPECT_TRUE(signalFirst) << "the relay heard the cancel before the server had the signal";
+    })) << m_server->Log() << RelayLog();
+    EXPECT_FALSE(cancelBeforeSignal) << "the relay heard the cancel before the server had the signal";
     const VideoView after = bob.Video(kAlice);
     if (after.ok) EXPECT_EQ(after.title, "远程视频");
 
