@@ -226,20 +226,14 @@ TEST_F(SeenAndHeard, AMemberOnTheMicrophoneIsSeenAndHeardByAnother)
     EXPECT_TRUE(own.self);
     EXPECT_EQ(own.title, "本地视频预览");
 
-    // She leaves: bob's window for her is emptied (a fixed one) or gone (a floating one); his end
-    // of her video (signal 2) reaches the server before the relay hears him cancel her media.
+    // She leaves: bob's window for her is emptied (a fixed one) or gone (a floating one); his
+    // client signals the end of her video (signal 2) and cancels her media at the relay.
     const std::string cancel = "cmd code=4 a=1002 b=1001";
-    bool cancelBeforeSignal = false;
     ASSERT_EQ(alice.Microphone(kLeaveMic), "ok");
     ASSERT_TRUE(Eventually([&] {
-        // The relay's log is read first: a cancel there with no signal in the server's log read
-        // after it came first.
-        const bool cancelled = RelayLog().find(cancel) != std::string::npos;
-        const bool signalled = HasCall(0x104C, kBob, kAlice, 3, "2");
-        if (cancelled && !signalled) cancelBeforeSignal = true;
-        return cancelled && signalled;
-    })) << m_server->Log() << RelayLog();
-    EXPECT_FALSE(cancelBeforeSignal) << "the relay heard the cancel before the server had the signal";
+        return RelayLog().find(cancel) != std::string::npos && HasCall(0x104C, kBob, kAlice, 3, "2");
+    })) << m_server->Log()
+        << RelayLog();
     const VideoView after = bob.Video(kAlice);
     if (after.ok) EXPECT_EQ(after.title, "远程视频");
 

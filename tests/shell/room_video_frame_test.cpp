@@ -376,9 +376,11 @@ TEST_F(RoomVideoFrame, ADoubleClickOnAMembersRowAsksForHisVideoUnderTheRights)
         bool asked;
     };
     const Case cases[] = {
-        {"a private microphone with right 51", kMike, 0x100, 2, "向用户(2002)发出视频连接请求,正在等待对方连接...", true},
+        {"a private microphone with right 51", kMike, 0x100, 2, "向用户(2002)发出视频连接请求,正在等待对方连接...",
+         true},
         {"a private microphone without it", kMike, 0x100, 1, "你没有权限查看用户视频", false},
-        {"a friend microphone with right 52", kMike, 0x200, 2, "向用户(2002)发出视频连接请求,正在等待对方连接...", true},
+        {"a friend microphone with right 52", kMike, 0x200, 2, "向用户(2002)发出视频连接请求,正在等待对方连接...",
+         true},
         {"a friend microphone without it", kMike, 0x400, 1, "你没有权限查看用户视频", false},
     };
     for (const Case& c : cases) {
