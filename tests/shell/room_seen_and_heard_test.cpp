@@ -200,14 +200,15 @@ TEST_F(SeenAndHeard, AMemberOnTheMicrophoneIsSeenAndHeardByAnother)
         return false;
     })) << m_server->Log();
 
-    // Bob sees her: the title, pictures on the display, her level.
+    // Bob sees her: the title, pictures on the display; her sound moves his meter of her.
     VideoView seen;
     ASSERT_TRUE(Eventually([&] {
         seen = bob.Video(kAlice);
-        return seen.ok && seen.display && seen.shown > 10 && seen.level > 0;
+        return seen.ok && seen.display && seen.shown > 10;
     })) << seen.ok
-        << " " << seen.display << " " << seen.shown << " " << seen.level << "\n"
+        << " " << seen.display << " " << seen.shown << "\n"
         << RelayLog();
+    EXPECT_TRUE(Eventually([&] { return bob.Video(kAlice).level > 0; })) << "bob's meter of alice stays at 0";
     EXPECT_EQ(seen.title, "爱丽丝(1001)");
     EXPECT_FALSE(seen.self);
     // What his video area shows is a picture of her camera's pattern.
