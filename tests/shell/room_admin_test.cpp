@@ -33,6 +33,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -468,7 +469,8 @@ TEST_F(RoomAdminTest, NoticeLinesShowNicknamesAsText)
           sys + nick + " (2002)被管理员 爱丽丝 (1001) 关进小黑屋反省，请大家引以为戒，遵守房间纪律。"}},
         {"put on the microphone",
          [&] { m_server->Control("event room micaction room=3001 manager=2001 user=2002 status=0x101"); },
-         {sys + nick + " (2002)被管理员 管理员 (2001) 抱上麦。"}},
+         // The member's microphone changed too: the room window says so in its own line.
+         {sys + nick + " 上了公麦!", sys + nick + " (2002)被管理员 管理员 (2001) 抱上麦。"}},
         {"taken off the microphone",
          [&] { m_server->Control("event room micaction room=3001 manager=2001 user=2002 status=0"); },
          {sys + nick + " (2002)被管理员 管理员 (2001) 抱下麦。"}},
@@ -501,7 +503,11 @@ TEST_F(RoomAdminTest, NoticeLinesShowNicknamesAsText)
         });
         for (const auto& d : Lines(1))
             if (Contains(d.text, nick)) EXPECT_FALSE(Contains(d.html, "<i>")) << d.html;
-        EXPECT_EQ(found, c.texts) << Text(1);
+        // Lines of two notices of one event may come in either order.
+        std::vector<std::string> expected = c.texts;
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected) << Text(1);
         EXPECT_EQ(("," + chattest::PaneElementNames(Pane(1)) + ",").find(",i,"), std::string::npos);
     }
 }
