@@ -41,7 +41,7 @@ cmake --build build-tsan -j "$jobs"
 # plain stage above.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined \
   -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;gifimage;skinui;chat;app;lobby;room;shell" \
-  -DORMA_TESTS="platform;foundation;session;media;gifimage;skinui;app;lobby;shell"
+  -DORMA_TESTS="platform;foundation;session;media;gifimage;skinui;app;lobby;room;shell"
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 -L 'platform|foundation|session|gifimage|skinui|app|shell' \
   -LE webengine)
@@ -50,3 +50,6 @@ cmake --build build-asan -j "$jobs"
 # the program's) and only the tests that count every record freed run, with leak checking on.
 (cd build-asan && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}new_delete_type_mismatch=0" GTEST_FILTER='*Freed*' \
   ctest -j "$jobs" --output-on-failure --timeout 600 -R '^shell_(main_frame|room_admin|room_gifts|room_effects|user_events)_test$')
+# The video windows: pictures and sound levels arrive from the media threads while windows are
+# made and deleted, so their tests run here too (they need no web engine).
+(cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 -L room -LE webengine -R '^VideoWindow')
