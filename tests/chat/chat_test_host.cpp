@@ -47,9 +47,9 @@ chattest::SteppedWallClock g_clock;
 
 class Host {
 public:
-    Host(std::string account, std::string password, int loginPort, int roomPort, bool media, bool tone)
+    Host(std::string account, std::string password, int loginPort, int roomPort, bool media)
         : m_account(std::move(account)), m_password(std::move(password)), m_loginPort(loginPort), m_roomPort(roomPort),
-          m_media(media), m_tone(tone)
+          m_media(media)
     { }
 
     bool Start()
@@ -57,8 +57,6 @@ public:
         if (!m_folder.Load()) return false;
         // The room font as the login reads it (nothing saved yet: the defaults).
         chatinput::ReadRoomFont(plat::Utf8ToUtf16(m_folder.IniFile()), g_clientSettings.roomFont);
-        // A member who plays a tone has his microphone switched on, as his saved settings say.
-        if (m_tone) g_clientSettings.ownAudioSending = 1;
         CClientApplication* session = CClientApplication::GetInstance();
         if (!sessiontest::LogIn(session, m_loginPort, plat::Utf8ToUtf16(m_account), m_password,
                                 [](const std::function<bool()>& done) { return plat::ui::PumpUntil(done, 30000); }))
@@ -93,7 +91,7 @@ private:
     chattest::ProgramFolder m_folder;
     std::string m_account, m_password;
     int m_loginPort, m_roomPort;
-    bool m_media, m_tone;
+    bool m_media;
     std::unique_ptr<CMainFrame> m_frame;
 };
 
@@ -135,7 +133,7 @@ int main(int argc, char** argv)
         clientchannel::Answer("fail start");
         return 1;
     }
-    Host host(account, password, loginPort, roomPort, media, tone > 0);
+    Host host(account, password, loginPort, roomPort, media);
     if (!host.Start()) {
         clientchannel::Answer("fail start");
         host.Stop();

@@ -411,8 +411,7 @@ TEST_F(RoomVideoFrame, ADoubleClickOnAMembersRowAsksForHisVideoUnderTheRights)
 
 // ---- the own picture's upload ----------------------------------------------------------------------
 
-// Runs once the own window saves and sends its picture (the snapshot's picture send).
-TEST_F(RoomVideoFrame, DISABLED_TheUploadStepSendsTheOwnPicturesNameOnceTheImageServerHasIt)
+TEST_F(RoomVideoFrame, TheUploadStepSendsTheOwnPicturesNameOnceTheImageServerHasIt)
 {
     namespace fs = std::filesystem;
     EnterRoom();
