@@ -21,9 +21,9 @@ bash tools/fuzz.sh 10
 
 # Threads meet in the message layer, the socket library, the session and the media threads: a
 # ThreadSanitizer build runs their tests, with the hand-off of decoded pictures to their windows
-# (app, which needs no windows). The windows' tests stay out (Qt's own threads are not
-# built for it), and so do the tests that record, play or set volumes through PulseAudio, whose client
-# library is not either (its own locks look like races to the sanitizer).
+# (app, which needs no windows). The windows' tests stay out (Qt's own threads are not built
+# for it), and so do the tests that record, play or set volumes through PulseAudio, whose
+# client library is not either (its own locks look like races to the sanitizer).
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMA_SANITIZE=thread \
   -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;app"
 cmake --build build-tsan -j "$jobs"
