@@ -28,7 +28,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMA_SANIT
   -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;app"
 cmake --build build-tsan -j "$jobs"
 (cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 600 -L 'platform|foundation|session|media|app' -LE gui \
-  -E '^(PulseAudio|MediaGraphPulse|MixerPulse)[.]')
+  -E '^(PulseAudio|MediaGraphPulse|MixerPulseTest)[.]')
 
 # ASan + UBSan over the platform layer and the libraries that parse what arrives from outside
 # (network frames, XML, skins, GIF files, resource packs), where memory faults hide best, the
