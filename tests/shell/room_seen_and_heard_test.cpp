@@ -1,7 +1,7 @@
 // A member on the microphone is seen and heard by another: two real client processes
 // (chat_test_host: the real session, frame and room window) log in as alice and bob, in room 3001
-// of the fake room server, whose media servers are one media relay (a child process logging into
-// a file). Both cameras are the synthetic one; alice's microphone plays a 1 kHz tone, bob's
+// of the fake room server, whose video and audio servers are two media relays (child processes
+// logging into files). Both cameras are the synthetic one; alice's microphone plays a 1 kHz tone, bob's
 // playback is written to a folder. Everything the members do is a real click on their windows;
 // what reaches the servers is read from their logs, what bob sees from his windows and what he
 // hears from his played file, against references of their own (the camera's pattern, a Python
@@ -122,12 +122,18 @@ protected:
         m_relayLog = m_dir + "/relay.log";
         m_played = m_dir + "/played";
         ASSERT_EQ(::mkdir(m_played.c_str(), 0700), 0);
+        // The room's video and audio servers are two relays, as a community runs them: one relay
+        // for both would send each member's pictures down his sound stream and the reverse.
         m_relay = std::make_unique<mediatest::RelayProcess>(std::vector<std::string>{"--log", m_relayLog});
         ASSERT_GT(m_relay->Port(), 0);
-        const std::string servers =
-            "xx127.0.0.1:" + std::to_string(m_relay->Port()) + ";yy127.0.0.1:" + std::to_string(m_relay->Port());
-        m_server = std::make_unique<sessiontest::FakeServer>(
-            std::vector<std::string>{"room 3001/video=" + servers, "room 3001/audio=" + servers});
+        m_audioRelay =
+            std::make_unique<mediatest::RelayProcess>(std::vector<std::string>{"--log", m_dir + "/audio.log"});
+        ASSERT_GT(m_audioRelay->Port(), 0);
+        auto servers = [](int port) {
+            return "xx127.0.0.1:" + std::to_string(port) + ";yy127.0.0.1:" + std::to_string(port);
+        };
+        m_server = std::make_unique<sessiontest::FakeServer>(std::vector<std::string>{
+            "room 3001/video=" + servers(m_relay->Port()), "room 3001/audio=" + servers(m_audioRelay->Port())});
         ASSERT_TRUE(m_server->ok());
         auto args = [this](const char* account, const char* password, std::vector<std::string> more) {
             std::vector<std::string> a{"--account",    account,
@@ -155,6 +161,7 @@ protected:
         m_alice.reset();
         m_server.reset();
         m_relay.reset();
+        m_audioRelay.reset();
         std::system(("rm -rf '" + m_dir + "'").c_str());
     }
     // The video-call requests and signals the room server received: {sender, target, kind, action}.
@@ -180,7 +187,7 @@ protected:
     std::string RelayLog() const { return mediatest::ReadFile(m_relayLog); }
 
     std::string m_dir, m_relayLog, m_played;
-    std::unique_ptr<mediatest::RelayProcess> m_relay;
+    std::unique_ptr<mediatest::RelayProcess> m_relay, m_audioRelay;
     std::unique_ptr<sessiontest::FakeServer> m_server;
     std::unique_ptr<HostProcess> m_alice, m_bob;
 };
@@ -258,17 +265,20 @@ TEST_F(SeenAndHeard, AMemberOnTheMicrophoneIsSeenByAnother)
     EXPECT_LT(cancelAt, leaveAt) << RelayLog();
 }
 
-// Bob now and then hears silence of her (his meter of her stays at 0 and his playback of her holds
-// no tone) while her packets reach him through the relay: kept out of the runs until that is found.
-TEST_F(SeenAndHeard, DISABLED_AMemberOnTheMicrophoneIsHeardByAnother)
+// Her tone reaches bob: his meter of her rises, and what he played of her is a 1 kHz tone.
+TEST_F(SeenAndHeard, AMemberOnTheMicrophoneIsHeardByAnother)
 {
     HostProcess& alice = *m_alice;
     HostProcess& bob = *m_bob;
     ASSERT_EQ(alice.Ask("click 1055"), "ok");
     ASSERT_EQ(alice.Microphone(kPublicMic), "ok");
     ASSERT_TRUE(Eventually([&] { return bob.Video(kAlice).ok; })) << m_server->Log();
+    // Her own meter shows her microphone is heard at her end.
+    EXPECT_TRUE(Eventually([&] { return alice.Video(kAlice).level > 0; })) << "alice's own meter stays at 0";
     EXPECT_TRUE(Eventually([&] { return bob.Video(kAlice).level > 0; })) << "bob's meter of alice stays at 0\n"
                                                                          << RelayLog();
+    // Some seconds of her sound reach his playback before she leaves.
+    ASSERT_TRUE(Eventually([&] { return bob.Video(kAlice).shown > 45; }));
     ASSERT_EQ(alice.Microphone(kLeaveMic), "ok");
     // What bob heard of her, once his playback of her closed with her stream.
     std::vector<std::string> played;
