@@ -180,6 +180,13 @@ void ParseUserLinkFrom(std::u16string_view line, std::size_t from, int& userId, 
 
 void EscapeHtmlSpecialChars(std::u16string& text) { text = EscapeHtmlSpecialCharsCopy(text); }
 
+std::u16string UserLinkHtml(std::int32_t id, std::u16string_view nickname, std::u16string_view tail)
+{
+    const std::u16string number = plat::Utf8ToUtf16(std::to_string(id));
+    return u"<a style='color:#0066CC' href=ormaid://" + number + u" oncontextmenu=getMousePoint('" + number + u"')>" +
+           EscapeHtmlSpecialCharsCopy(nickname) + std::u16string(tail) + u"</a>";
+}
+
 std::u16string EscapeHtmlSpecialCharsCopy(std::u16string_view text)
 {
     // One pass gives what the four replacements in their order give: "&" goes first, so the

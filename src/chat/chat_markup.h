@@ -51,6 +51,9 @@ inline constexpr char16_t kMoodPathPlaceholder[] = u"[<-MOOD_PATH->]";
 // apostrophe stays.
 void EscapeHtmlSpecialChars(std::u16string& text);
 std::u16string EscapeHtmlSpecialCharsCopy(std::u16string_view text);
+// A member as the chat's link to him (a click opens his card, a right click his menu): his
+// nickname, escaped as his own text, then `tail`, inside the link.
+std::u16string UserLinkHtml(std::int32_t id, std::u16string_view nickname, std::u16string_view tail = {});
 
 // Escapes the text but keeps the image tags "<img id='ID' ... src="SRC" ...></img>" whose ID is
 // the lower-case hexadecimal MD5 of SRC's UTF-8 bytes followed by the salt.

@@ -26,13 +26,6 @@ std::u16string Num(long long value) { return plat::Utf8ToUtf16(std::to_string(va
 // The chat input's switch that blocks the enter and leave notices of other members.
 bool EnterLeaveBlocked() { return g_clientSettings.pref17658 != 0; }
 
-// A member's name as a link of the chat, the nickname escaped: it is the member's own text.
-std::u16string UserLink(std::int32_t id, const std::u16string& nickname, const char16_t* tail = u"")
-{
-    return u"<a style='color:#0066CC' href=ormaid://" + Num(id) + u" oncontextmenu=getMousePoint('" + Num(id) + u"')>" +
-           EscapeHtmlSpecialCharsCopy(nickname) + tail + u"</a>";
-}
-
 // A bare id as a link, for a member the room no longer knows.
 std::u16string IdLink(std::int32_t id, const char16_t* lead, const char16_t* tail)
 {
@@ -45,8 +38,8 @@ std::u16string ExpelLine(std::int32_t userId, const CUserObject* user, std::int3
                          const CUserObject* manager, const std::u16string& extra)
 {
     if (user && manager) {
-        return UserLink(userId, user->nickname) + u" <font color=black>(" + Num(userId) + u")</font> 被管理员 " +
-               UserLink(managerId, manager->nickname) + u" <font color=black>(" + Num(managerId) +
+        return UserLinkHtml(userId, user->nickname) + u" <font color=black>(" + Num(userId) + u")</font> 被管理员 " +
+               UserLinkHtml(managerId, manager->nickname) + u" <font color=black>(" + Num(managerId) +
                u")</font> <font color=#006600>" + kExpelText + extra + u"</font>";
     }
     return IdLink(userId, u" ", u"") + u" 被管理员( " + IdLink(managerId, u"", u"") + u") <font color=#006600>" +
@@ -96,7 +89,7 @@ void CWndMainRoom::OnUserLeaveRoom(std::int32_t userId, std::int32_t managerId)
         int value = 0;
         const bool announces = CheckUserRight(user->level, 0, kRightLeaveLine, &value);
         if (announces && user->ishide == 0 && !EnterLeaveBlocked()) {
-            line = UserLink(userId, user->nickname, u" ") + u"<font color=black>(" + Num(userId) +
+            line = UserLinkHtml(userId, user->nickname, u" ") + u"<font color=black>(" + Num(userId) +
                    u")</font><font color=#006600>走啦......</font>";
         }
     } else if (!EnterLeaveBlocked()) {

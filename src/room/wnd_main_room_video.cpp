@@ -6,6 +6,7 @@
 #include "chat/chat_lines.h"
 #include "chat/chat_markup.h"
 #include "chat/chat_window.h"
+#include "chat/video_call_text.h"
 #include "chat/wnd_user_list.h"
 #include "media/manager/client_media_manager.h"
 #include "platform/base/text.h"
@@ -45,13 +46,6 @@ int MicKind(std::uint32_t status)
     return 0;
 }
 
-// A member's name as a link of the chat, the nickname escaped: it is the member's own text.
-std::u16string UserLink(std::int32_t id, const std::u16string& nickname, const char16_t* tail = u"")
-{
-    return u"<a style='color:#0066CC' href=ormaid://" + Num(id) + u" oncontextmenu=getMousePoint('" + Num(id) + u"')>" +
-           EscapeHtmlSpecialCharsCopy(nickname) + tail + u"</a>";
-}
-
 // The media type of a call record: the leading number of its text (bounded by its field), 0 when
 // it holds none.
 long MediaType(const VideoCallRecord& record)
@@ -63,11 +57,8 @@ long MediaType(const VideoCallRecord& record)
     return errno == ERANGE ? 0 : value;
 }
 
-// The record's fields as the call answers use them: the room the call belongs to, the answer's
-// action and the member who answered.
-std::uint32_t CallRoomId(const VideoCallRecord& record) { return record.caller; }
+// The answer's action (1: the request was accepted).
 std::uint32_t CallAction(const VideoCallRecord& record) { return record.kind; }
-std::int32_t Callee(const VideoCallRecord& record) { return static_cast<std::int32_t>(record.target); }
 
 }  // namespace
 
@@ -94,10 +85,10 @@ void CWndMainRoom::OnMicStateChanged(std::int32_t userId)
     const int kind = MicKind(status);
     std::u16string line;
     switch (kind) {
-    case 1: line = UserLink(userId, user->nickname) + u" <font color=green>上了公麦!</font>"; break;
-    case 2: line = UserLink(userId, user->nickname) + u"<font color=green> 上了私麦!</font>"; break;
-    case 3: line = UserLink(userId, user->nickname) + u" <font color=green>上了好友麦!</font>"; break;
-    case 4: line = UserLink(userId, user->nickname) + u" <font color=green>进入好友聊天状态!</font>"; break;
+    case 1: line = UserLinkHtml(userId, user->nickname) + u" <font color=green>上了公麦!</font>"; break;
+    case 2: line = UserLinkHtml(userId, user->nickname) + u"<font color=green> 上了私麦!</font>"; break;
+    case 3: line = UserLinkHtml(userId, user->nickname) + u" <font color=green>上了好友麦!</font>"; break;
+    case 4: line = UserLinkHtml(userId, user->nickname) + u" <font color=green>进入好友聊天状态!</font>"; break;
     default: break;
     }
     if (m_userList) m_userList->SetUserState(kind, (status & 0x2) ? 1 : 0, userId);
@@ -220,9 +211,10 @@ void CWndMainRoom::RequestUserVideo(std::int32_t userId)
 void CWndMainRoom::OnVideoRequestAccepted(const VideoCallRecord& record)
 {
     CClientMediaManager* media = m_host ? m_host->MediaManager() : nullptr;
-    if (CallRoomId(record) != m_roomId || CallAction(record) != 1 || MediaType(record) != kVideoMediaType || !media)
+    if (videocall::CallRoomId(record) != m_roomId || CallAction(record) != 1 || MediaType(record) != kVideoMediaType ||
+        !media)
         return;
-    const std::int32_t callee = Callee(record);
+    const std::int32_t callee = videocall::AskedMember(record);
     if (!m_videoManager.HasUser(callee) && !m_videoManager.AddWindow(callee)) {
         if (m_videoManager.CountWindows() == m_videoManager.AllowedCount()) {
             AppendVideoLine(u"视频窗口数目达到上限,请关闭部分视频后重试.", chatlines::kPrivatePane);
@@ -234,27 +226,19 @@ void CWndMainRoom::OnVideoRequestAccepted(const VideoCallRecord& record)
     if (m_videoManager.HasUser(callee) && m_ownUser) {
         media->RequestUserMedia(static_cast<DWORD>(callee));
         m_videoManager.StartVideo(callee);
-        AppendVideoLine(u"用户(" + Num(callee) + u") <font color=green>同意了建立与你连接</font>",
-                        chatlines::kPrivatePane);
+        AppendVideoLine(videocall::CalleeAcceptedLine(callee), chatlines::kPrivatePane);
     }
 }
 
 void CWndMainRoom::OnVideoRequestRefused(const VideoCallRecord& record)
 {
-    const std::int32_t callee = Callee(record);
-    if (CallRoomId(record) != m_roomId || MediaType(record) != kVideoMediaType || !m_videoManager.HasUser(callee))
+    const std::int32_t callee = videocall::AskedMember(record);
+    if (videocall::CallRoomId(record) != m_roomId || MediaType(record) != kVideoMediaType ||
+        !m_videoManager.HasUser(callee))
         return;
     m_videoManager.CloseWindowForUser(callee);
     CRefPtr<CUserObject> user = m_roomObject ? m_roomObject->GetUser(callee) : CRefPtr<CUserObject>();
-    std::u16string line;
-    if (user) {
-        line = UserLink(callee, user->nickname, u" ") + u"<font color=black>(" + Num(callee) +
-               u")</font><font color=green>拒绝了和你连接.</font>";
-    } else {
-        line = u"<a href=ormaid://" + Num(callee) + u" oncontextmenu=getMousePoint('" + Num(callee) + u"')>" +
-               Num(callee) + u"</a><font color=green> 拒绝了和你连接.</font>";
-    }
-    AppendVideoLine(line, chatlines::kPrivatePane);
+    AppendVideoLine(videocall::CalleeRefusedLine(callee, user ? &user->nickname : nullptr), chatlines::kPrivatePane);
 }
 
 void CWndMainRoom::RestartLocalVideo()

@@ -174,8 +174,7 @@ std::u16string MemberLink(CClientRoomObject* room, std::int32_t id)
 {
     const CRefPtr<CUserObject> user = RoomMember(room, id);
     if (!user) return Num(id);
-    return u"<a style='color:#0066CC' href=ormaid://" + Num(id) + u" oncontextmenu=getMousePoint('" + Num(id) + u"')>" +
-           EscapedNick(*user) + u"</a> ";
+    return UserLinkHtml(id, user->nickname) + u" ";
 }
 
 // "<nickname> (id)" as the put-away and microphone reports write a member.
