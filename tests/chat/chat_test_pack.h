@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace chattest {
 
@@ -68,8 +70,10 @@ inline std::string ChatBarLevelsSql()
         const std::string level = std::to_string(100 + right);
         sql += "INSERT INTO levels SELECT " + level + ", '无权" + std::to_string(right) +
                "', title, sort, listed, quota, picture, icon1, icon2 FROM levels WHERE level = 4;";
-        sql += "INSERT INTO rights SELECT " + level + ", right_no, value, target FROM rights WHERE level = 4 AND "
-               "right_no <> " + std::to_string(right) + ";";
+        sql += "INSERT INTO rights SELECT " + level +
+               ", right_no, value, target FROM rights WHERE level = 4 AND "
+               "right_no <> " +
+               std::to_string(right) + ";";
     }
     return sql;
 }
@@ -88,7 +92,11 @@ inline const char* ReceivedLinesPackSql()
 
 class ProgramFolder {
 public:
-    ProgramFolder()
+    // `packSql`: the statements run on the copy of the pack, in order (the chat tests' levels and
+    // rights unless a test names its own).
+    explicit ProgramFolder(std::vector<std::string> packSql = {TestPackSql(), ChatBarLevelsSql(),
+                                                               ReceivedLinesPackSql()})
+        : m_packSql(std::move(packSql))
     {
         std::string tmpl = "/tmp/orma-chat-XXXXXX";
         if (char* p = ::mkdtemp(tmpl.data())) m_path = p;
@@ -121,8 +129,9 @@ public:
         }
         const std::string pack = m_path + "/resource/config.db";
         fs::copy_file(kRunDir + "/resource/config.db", pack, fs::copy_options::overwrite_existing, ec);
-        if (ec || !ExecSql(pack, TestPackSql())) return false;
-        if (!ExecSql(pack, ChatBarLevelsSql()) || !ExecSql(pack, ReceivedLinesPackSql())) return false;
+        if (ec) return false;
+        for (const std::string& sql : m_packSql)
+            if (!ExecSql(pack, sql)) return false;
         plat::SetModuleFolder(m_path);
         const std::u16string folder = plat::Utf8ToUtf16(m_path);
         if (!Res_InitializeResMrg(folder.c_str(), (folder + u"/resource/config.db").c_str(),
@@ -145,6 +154,7 @@ public:
     std::string IniFile() const { return m_path + "/usersetting.ini"; }
 
 private:
+    std::vector<std::string> m_packSql;
     std::string m_path;
     bool m_loaded = false;
 };

@@ -142,62 +142,6 @@ const char* AdminPackSql()
            "INSERT INTO rights SELECT 158, right_no, value, target FROM rights WHERE level = 4 AND right_no <> 58;";
 }
 
-// The module folder of these tests: the run folder's skins and resources, a copy of the pack
-// with the levels above, and a "usersetting.ini" of the test's own.
-class AdminFolder {
-public:
-    AdminFolder()
-    {
-        std::string tmpl = "/tmp/orma-admin-XXXXXX";
-        if (char* p = ::mkdtemp(tmpl.data())) m_path = p;
-    }
-    ~AdminFolder()
-    {
-        Unload();
-        plat::SetModuleFolder("");
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    }
-    bool Load()
-    {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        if (m_path.empty()) return false;
-        const std::string run = ORMA_RUN_DIR;
-        for (const char* name : {"skins", "Skins"})
-            if (fs::exists(run + "/" + name)) fs::create_directory_symlink(run + "/" + name, m_path + "/" + name, ec);
-        fs::create_directories(m_path + "/resource", ec);
-        for (const auto& entry : fs::directory_iterator(run + "/resource", ec)) {
-            const std::string name = entry.path().filename().string();
-            if (name != "config.db") fs::create_symlink(entry.path(), m_path + "/resource/" + name, ec);
-        }
-        const std::string pack = m_path + "/resource/config.db";
-        fs::copy_file(run + "/resource/config.db", pack, fs::copy_options::overwrite_existing, ec);
-        if (ec || !chattest::ExecSql(pack, AdminPackSql())) return false;
-        plat::SetModuleFolder(m_path);
-        const std::u16string folder = plat::Utf8ToUtf16(m_path);
-        if (!Res_InitializeResMrg(folder.c_str(), (folder + u"/resource/config.db").c_str(),
-                                  (folder + u"/resource").c_str(), u"", 0))
-            return false;
-        g_pResourceMrg.store(Res_GetResMrgInstance());
-        InitClientSettings();
-        g_pResourceMrg.load()->GetClientSettings(g_clientSettings);
-        LoadSkinColorsFromResMrg();
-        m_loaded = true;
-        return true;
-    }
-    void Unload()
-    {
-        if (m_loaded) Res_UnInitializeResMrg();
-        m_loaded = false;
-    }
-    std::string IniFile() const { return m_path + "/usersetting.ini"; }
-
-private:
-    std::string m_path;
-    bool m_loaded = false;
-};
-
 class RoomAdminTest : public RoomEntryTest {
 protected:
     void SetUp() override
@@ -306,7 +250,9 @@ protected:
         return n;
     }
 
-    AdminFolder m_folder;
+    // The module folder: the run folder's skins and resources, a copy of the pack with the levels
+    // above, and a "usersetting.ini" of the test's own.
+    chattest::ProgramFolder m_folder{{AdminPackSql()}};
 };
 
 // Every administration command by the own level, the target and its microphone: the request as
