@@ -38,8 +38,9 @@ TEST(TrayIconX11Test, AClickOnTheIconInTheTrayReachesTheOwner)
     RECT at{};
     ASSERT_TRUE(plat::ui::PumpUntil([&] { return plat::ui::TrayIconGeometry(owner.m_hWnd, kTrayIconId, &at); }, 20000))
         << "the icon never showed in the tray";
-    ASSERT_TRUE(tray_test::ClickAt((at.left + at.right) / 2, (at.top + at.bottom) / 2, 1));
-    EXPECT_TRUE(plat::ui::PumpUntil([&] { return owner.notes.size() >= 2; }, 10000));
+    EXPECT_TRUE(tray_test::ClickIconUntil(
+        [&](RECT* r) { return plat::ui::TrayIconGeometry(owner.m_hWnd, kTrayIconId, r); }, 1,
+        [&] { return owner.notes.size() >= 2; }));
     const std::vector<std::pair<WPARAM, LPARAM>> want{{kTrayIconId, WM_LBUTTONDOWN}, {kTrayIconId, WM_LBUTTONUP}};
     EXPECT_EQ(owner.notes, want);
     tray.Remove();

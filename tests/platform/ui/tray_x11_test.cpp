@@ -68,9 +68,6 @@ TEST_F(TrayX11Test, IconAddedBeforeTheTrayShowsInItAndTakesClicks)
         << "the icon never showed in the tray";
     EXPECT_GT(at.right - at.left, 0);
 
-    const int x = (at.left + at.right) / 2;
-    const int y = (at.top + at.bottom) / 2;
-
     struct Case {
         int button;
         LPARAM first;
@@ -78,14 +75,16 @@ TEST_F(TrayX11Test, IconAddedBeforeTheTrayShowsInItAndTakesClicks)
     };
     for (const Case& c : {Case{1, WM_LBUTTONDOWN, WM_LBUTTONUP}, Case{3, WM_RBUTTONDOWN, WM_RBUTTONUP}}) {
         Log().clear();
-        ASSERT_TRUE(tray_test::ClickAt(x, y, c.button));
-        EXPECT_TRUE(plat::ui::PumpUntil([&] { return Callbacks(w).size() >= 2; }, 10000)) << c.button;
+        EXPECT_TRUE(tray_test::ClickIconUntil([&](RECT* r) { return plat::ui::TrayIconGeometry(w, kIconId, r); },
+                                              c.button, [&] { return Callbacks(w).size() >= 2; }))
+            << c.button;
         const std::vector<std::pair<WPARAM, LPARAM>> want{{kIconId, c.first}, {kIconId, c.second}};
         EXPECT_EQ(Callbacks(w), want) << c.button;
         POINT pt{};
-        GetCursorPos(&pt);  // where the click was
-        EXPECT_EQ(pt.x, x);
-        EXPECT_EQ(pt.y, y);
+        GetCursorPos(&pt);  // where the click was: the icon's middle
+        ASSERT_TRUE(plat::ui::TrayIconGeometry(w, kIconId, &at));
+        EXPECT_EQ(pt.x, (at.left + at.right) / 2);
+        EXPECT_EQ(pt.y, (at.top + at.bottom) / 2);
     }
 
     EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &d));
