@@ -421,10 +421,12 @@ WINDOWS = [
         CHK(1154, "IDC_PM_NOFREEMIC", (202, 88, 120, 20), "禁止自由上麦"),
         CHK(1155, "IDC_PM_NOBROADCAST", (202, 114, 120, 20), "禁止房间广播"),
     ]),
-    Win(1157, "IDW_ROOM_PRESENT", "CWndRoomPresent", 520, 200, [
-        CB(1158, "IDC_RP_RECEIVER", (10, 168, 130, 24), ComboStyle=1, IsSort=0),
-        CB(1159, "IDC_RP_QUANTITY", (146, 168, 70, 24), ComboStyle=1, IsSort=0),
-        *row(224, 168, 68, 24, 4, [
+    # The browser fills (1, 31, 208 x 134); the two combos share the band above it and the four
+    # buttons (hidden and disabled by the panel) sit in the same band.
+    Win(1157, "IDW_ROOM_PRESENT", "CWndRoomPresent", 210, 166, [
+        CB(1158, "IDC_RP_RECEIVER", (4, 4, 120, 22), ComboStyle=1, IsSort=0),
+        CB(1159, "IDC_RP_QUANTITY", (128, 4, 78, 22), ComboStyle=1, IsSort=0),
+        *row(4, 4, 48, 22, 4, [
             lambda r: B(1160, "IDC_RP_SEND", r, "赠送"),
             lambda r: B(1161, "IDC_RP_PREV", r, "上一页"),
             lambda r: B(1162, "IDC_RP_NEXT", r, "下一页"),

@@ -17,6 +17,8 @@
 #include "platform/sys/process.h"
 #include "room/room_effects.h"
 #include "room/wnd_media_set.h"
+#include "room/wnd_props_package.h"
+#include "room/wnd_room_present.h"
 #include "session/client_application.h"
 #include "session/client_input_msg.h"
 #include "session/room_object.h"
@@ -152,14 +154,6 @@ bool CWndMainRoom::CreateChildren()
         }
         return view;
     };
-    auto makePane = [&](UINT id) -> CSkinWnd* {
-        auto* pane = new CSkinWnd();
-        if (!pane->Create(this, id)) {
-            delete pane;
-            return nullptr;
-        }
-        return pane;
-    };
     if (!(m_broadcastView = makeView(kBroadcastViewId))) return false;
     if (!(m_bannerView = makeView(kBannerViewId))) return false;
     if (!(m_siegeView = makeView(kSiegeViewId))) return false;
@@ -176,8 +170,11 @@ bool CWndMainRoom::CreateChildren()
     m_userList->SetOwnUser(m_ownUser);
     m_userList->SetRoom(m_roomObject);
     if (!m_userList->Create(nullptr, nullptr, kChildWindowStyle, none, this, kUserListId)) return false;
-    if (!(m_giftWindow = makePane(kGiftWindowId))) return false;
-    if (!(m_propsWindow = makePane(kPropsWindowId))) return false;
+    m_giftWindow = new CWndRoomPresent(m_host);
+    if (!m_giftWindow->Create(this, kGiftWindowId)) return false;
+    m_propsWindow = new CWndPropsPackage(m_host);
+    m_propsWindow->SetOwner(this);
+    if (!m_propsWindow->Create()) return false;
     return true;
 }
 

@@ -33,6 +33,8 @@ class CWndUserList;
 class CSkinWnd;
 class CRoomEffects;
 class CWndMediaSet;
+class CWndRoomPresent;
+class CWndPropsPackage;
 struct VideoCallRecord;
 
 class CWndMainRoom : public SkinKit::CSkinBaseWnd {
@@ -96,8 +98,8 @@ public:
     CWndChatWindow* ChatWindow() const { return m_chatWindow; }
     CWndUserList* UserList() const { return m_userList; }
     CWndMediaSet* MediaSet() const { return m_mediaSet; }
-    CSkinWnd* GiftWindow() const { return m_giftWindow; }
-    CSkinWnd* PropsWindow() const { return m_propsWindow; }
+    CWndRoomPresent* GiftWindow() const { return m_giftWindow; }
+    CWndPropsPackage* PropsWindow() const { return m_propsWindow; }
     CChatOutputView* SiegeView() const { return m_siegeView; }
     CChatOutputView* BannerView() const { return m_bannerView; }
     CChatOutputView* BroadcastView() const { return m_broadcastView; }
@@ -241,7 +243,7 @@ private:
     CWndChatWindow* m_chatWindow = nullptr;
     CWndRoomControl m_roomControl;
     CWndUserList* m_userList = nullptr;
-    CSkinWnd* m_giftWindow = nullptr;
+    CWndRoomPresent* m_giftWindow = nullptr;
     CWnd* m_titleControl = nullptr;
     CWnd* m_maxButton = nullptr;
 
@@ -252,7 +254,7 @@ private:
     CWndHorn m_horn;
     CWndUserDefineReply m_userDefineReply;
 
-    CSkinWnd* m_propsWindow = nullptr;
+    CWndPropsPackage* m_propsWindow = nullptr;
 
     std::uint32_t m_roomId;
     std::uint32_t m_loginTime = 0;

@@ -401,6 +401,21 @@ void CClientInputMsg::SendVote(std::uint32_t roomId, std::uint32_t targetId, con
     SendBody(0x1041, body, sizeof body);
 }
 
+RoomEffectRecord BuildRoomEffect(const RoomEffectFields& fields)
+{
+    RoomEffectRecord r{};
+    r.n0 = fields.roomId;
+    r.n4 = fields.ownId;
+    CopyWideField(r.text8, sizeof r.text8, fields.ownNickname);
+    r.n40 = fields.targetId;
+    CopyWideField(r.text44, sizeof r.text44, fields.shortText);
+    r.n76 = fields.count;
+    r.n80 = fields.kind;
+    r.n84 = fields.siteWide;
+    CopyWideField(r.text88, sizeof r.text88, fields.blessing);
+    return r;
+}
+
 void CClientInputMsg::SendEffect(const RoomEffectRecord& record) { SendBody(0x1044, &record, sizeof record); }
 
 void CClientInputMsg::SendMsg104A(std::uint32_t roomId, std::uint32_t word, std::uint32_t number)

@@ -76,6 +76,23 @@ static_assert(sizeof(RoomEffectRecord) == 216);
 static_assert(offsetof(RoomEffectRecord, n40) == 40);
 static_assert(offsetof(RoomEffectRecord, text88) == 88);
 
+// The one layout of a room effect that the shake and the fireworks share, the same as the echo
+// 0x1046 the room sends back: 0 room id, 4 own id, 8 own nickname, 40 target id (0 for
+// fireworks), 44 short text (a shake's value, empty for fireworks), 76 count, 80 kind (0 shake,
+// 1-6 fireworks), 84 site-wide flag, 88 the blessing. Texts are cut to their fields.
+struct RoomEffectFields {
+    std::uint32_t roomId = 0;
+    std::uint32_t ownId = 0;
+    std::u16string ownNickname;
+    std::uint32_t targetId = 0;
+    std::u16string shortText;
+    std::uint32_t count = 0;
+    std::uint32_t kind = 0;
+    std::uint32_t siteWide = 0;
+    std::u16string blessing;
+};
+RoomEffectRecord BuildRoomEffect(const RoomEffectFields& fields);
+
 // Body offsets of the invite layout (0x104C, and 0x104D after its result word).
 constexpr std::size_t kVideoCallActionOffset = 16;
 constexpr std::size_t kVideoCallActionSize = 513;

@@ -5,6 +5,8 @@
 // item queue. The control bar has its own file (wnd_room_control_test.cpp).
 #include "room_window_fixture.h"
 
+#include "room/wnd_props_package.h"
+
 #include <gtest/gtest.h>
 
 namespace {
