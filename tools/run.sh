@@ -16,8 +16,9 @@
 #               folder (build/run-second, with its own settings and saved account) and saves the
 #               second local member on its first start (account demo2, password demo456)
 #
-# Ports (loopback): login 17001, room 17002, media relay 17003/udp, web 17080; each can be set
-# with ORMA_LOGIN_PORT, ORMA_ROOM_PORT, ORMA_MEDIA_PORT and ORMA_WEB_PORT. The servers' logs are
+# Ports (loopback): login 17001, room 17002, video relay 17003/udp, audio relay 17004/udp, web
+# 17080; each can be set with ORMA_LOGIN_PORT, ORMA_ROOM_PORT, ORMA_MEDIA_PORT, ORMA_AUDIO_PORT
+# and ORMA_WEB_PORT. The servers' logs are
 # in build/run/community/. The exit status is the client's.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,9 +56,11 @@ host=127.0.0.1
 login_port=${ORMA_LOGIN_PORT:-17001}
 room_port=${ORMA_ROOM_PORT:-17002}
 media_port=${ORMA_MEDIA_PORT:-17003}
+audio_port=${ORMA_AUDIO_PORT:-17004}
 web_port=${ORMA_WEB_PORT:-17080}
 ports=("login tcp $login_port ORMA_LOGIN_PORT" "room tcp $room_port ORMA_ROOM_PORT"
-       "media udp $media_port ORMA_MEDIA_PORT" "web tcp $web_port ORMA_WEB_PORT")
+       "media udp $media_port ORMA_MEDIA_PORT" "audio udp $audio_port ORMA_AUDIO_PORT"
+       "web tcp $web_port ORMA_WEB_PORT")
 
 # The settings, saved accounts, local database and downloads of a run folder: what a member's
 # own start leaves behind.
@@ -170,7 +173,7 @@ fi
 # resource pack all read it.
 community=$run/fake_community.conf
 python3 tests/fixtures/fake_servers/community_file.py for-run tests/fixtures/fake_servers/community.conf \
-  "$community" "$host" "$login_port" "$room_port" "$media_port" "$web_port"
+  "$community" "$host" "$login_port" "$room_port" "$media_port" "$audio_port" "$web_port"
 
 started=()
 pack_written=0
@@ -217,7 +220,9 @@ start() {
   exit 1
 }
 
+# A community runs its video and its sound on separate servers: one relay each.
 start media_relay "^PORT " "$run/orma_media_relay" --bind "$host" --port "$media_port" --log "$logs/media_relay_events.log"
+start audio_relay "^PORT " "$run/orma_media_relay" --bind "$host" --port "$audio_port" --log "$logs/audio_relay_events.log"
 start fake_server "^ready" "$run/orma_fake_server" --config "$community" --host "$host" --login-port "$login_port" \
   --room-port "$room_port" --log "$logs/fake_server_frames.log" --no-stdin
 start community_web "^ready" python3 tests/fixtures/community_web/community_web.py --community "$community" \
@@ -228,7 +233,7 @@ if [ ! -e "$run/user.dat" ]; then
   echo "first start: account demo, password demo123 (remembered in user.dat)"
 fi
 
-echo "community: login $host:$login_port, room $host:$room_port, media relay $host:$media_port/udp, web http://$host:$web_port/"
+echo "community: login $host:$login_port, room $host:$room_port, video relay $host:$media_port/udp, audio relay $host:$audio_port/udp, web http://$host:$web_port/"
 cd "$run"
 # The web engine's start-up report and its note that the sandbox is off (as root) are not the
 # client's to show; everything else it writes comes through.

@@ -208,7 +208,8 @@ class Tree:
         for name in ("skins", "resource"):
             shutil.copytree(os.path.join(RUN, name), os.path.join(self.run, name), symlinks=True)
         self.ports = {"ORMA_LOGIN_PORT": free_port(), "ORMA_ROOM_PORT": free_port(),
-                      "ORMA_MEDIA_PORT": free_port(socket.SOCK_DGRAM), "ORMA_WEB_PORT": free_port()}
+                      "ORMA_MEDIA_PORT": free_port(socket.SOCK_DGRAM),
+                      "ORMA_AUDIO_PORT": free_port(socket.SOCK_DGRAM), "ORMA_WEB_PORT": free_port()}
         self.logs = os.path.join(self.run, "community")
 
     def start(self):
@@ -335,7 +336,7 @@ class LoginJourneyTest(unittest.TestCase):
         self.script = self.tree.start()
         client = self.client_pid()
         pids = self.tree.started()
-        self.assertEqual(sorted(pids), ["community_web", "fake_server", "media_relay"], self.tree.output())
+        self.assertEqual(sorted(pids), ["audio_relay", "community_web", "fake_server", "media_relay"], self.tree.output())
         pids["client"] = client
         self.assertIn("first start: account demo, password demo123", self.tree.output())
         notice = find_window(client, name="适龄提示")

@@ -74,7 +74,8 @@ class Tree:
                 os.symlink(target, path)
         self.write("orma", CLIENT, 0o755)
         self.ports = {"ORMA_LOGIN_PORT": free_port(), "ORMA_ROOM_PORT": free_port(),
-                      "ORMA_MEDIA_PORT": free_port(socket.SOCK_DGRAM), "ORMA_WEB_PORT": free_port()}
+                      "ORMA_MEDIA_PORT": free_port(socket.SOCK_DGRAM),
+                      "ORMA_AUDIO_PORT": free_port(socket.SOCK_DGRAM), "ORMA_WEB_PORT": free_port()}
 
     def write(self, rel, text, mode=0o644):
         path = os.path.join(self.run, rel)
@@ -151,7 +152,8 @@ class RunScriptTest(unittest.TestCase):
 
     def test_a_busy_port_stops_it_before_anything_starts(self):
         for var, kind in (("ORMA_LOGIN_PORT", socket.SOCK_STREAM), ("ORMA_ROOM_PORT", socket.SOCK_STREAM),
-                          ("ORMA_MEDIA_PORT", socket.SOCK_DGRAM), ("ORMA_WEB_PORT", socket.SOCK_STREAM)):
+                          ("ORMA_MEDIA_PORT", socket.SOCK_DGRAM), ("ORMA_AUDIO_PORT", socket.SOCK_DGRAM),
+                          ("ORMA_WEB_PORT", socket.SOCK_STREAM)):
             with self.subTest(var=var):
                 tree = Tree()
                 try:
@@ -181,7 +183,7 @@ class RunScriptTest(unittest.TestCase):
         rc, out, err = self.tree.run_script(client="exit3")
         self.assertEqual(rc, 3, err)
         pids = started_pids(out)
-        self.assertEqual(sorted(pids), ["community_web", "fake_server", "media_relay"])
+        self.assertEqual(sorted(pids), ["audio_relay", "community_web", "fake_server", "media_relay"])
         self.assertAllStopped(pids)
         self.assertIn("first start: account demo, password demo123", out)
         self.assertIn("community logs: %s/community" % self.tree.run, out)
@@ -201,6 +203,9 @@ class RunScriptTest(unittest.TestCase):
             community = f.read()
         self.assertIn("web_port = %d" % self.tree.ports["ORMA_WEB_PORT"], community)
         self.assertIn("v1127.0.0.1:%d;" % self.tree.ports["ORMA_MEDIA_PORT"], community)
+        # Video and sound go through a relay each.
+        self.assertIn("a1127.0.0.1:%d;" % self.tree.ports["ORMA_AUDIO_PORT"], community)
+        self.assertNotIn("a1127.0.0.1:%d;" % self.tree.ports["ORMA_MEDIA_PORT"], community)
         # The pack as the client found it.
         db = sqlite3.connect(os.path.join(self.tree.run, "client-pack.db"))
         config = dict(db.execute("SELECT * FROM config"))
@@ -254,7 +259,7 @@ class RunScriptTest(unittest.TestCase):
                     out, err = p.communicate(timeout=60)
                     self.assertEqual(p.returncode, expected, err)
                     pids = started_pids(out)
-                    self.assertEqual(len(pids), 3)
+                    self.assertEqual(len(pids), 4)
                     pids["client"] = client_pid
                     self.assertAllStopped(pids)
                     self.assertIn("community logs:", out)
@@ -268,7 +273,7 @@ class RunScriptTest(unittest.TestCase):
         self.assertIn("fake_server did not start", err)
         self.assertIn("cannot listen: no such luck", err)  # the log's tail
         pids = started_pids(out)
-        self.assertEqual(sorted(pids), ["fake_server", "media_relay"])
+        self.assertEqual(sorted(pids), ["audio_relay", "fake_server", "media_relay"])
         self.assertAllStopped(pids)
         self.assertFalse(os.path.exists(os.path.join(self.tree.run, "client.info")))
 
