@@ -216,7 +216,9 @@ TEST_F(RoomVideoFrame, AMicrophoneChangeGivesOrTakesTheMembersWindow)
         SetStatus(s.user, s.status);
         EXPECT_TRUE(Wait([&] { return (WindowOf(s.user) != nullptr) == s.window; })) << m_server->Log();
         EXPECT_TRUE(Wait([&] { return CallsTo(s.user).size() == s.requestsToHim; })) << m_server->Log();
-        if (s.micButton) EXPECT_EQ(plat::Utf16ToUtf8(MicButtonText()), plat::Utf16ToUtf8(s.micButton));
+        if (s.micButton) {
+            EXPECT_EQ(plat::Utf16ToUtf8(MicButtonText()), plat::Utf16ToUtf8(s.micButton));
+        }
         if (s.user == kOwnId && s.window) {
             // Her own window is the preview; the camera runs.
             EXPECT_TRUE(WindowOf(kOwnId)->IsSelf());
@@ -335,8 +337,9 @@ TEST_F(RoomVideoFrame, ThePlaybackSwitchMutesAndResumesEveryShownMember)
                 << user;
             EXPECT_EQ(w->Level(), mute ? 0 : 37) << user;
             DWORD state = 0;
-            if (audio->WithChain(user, [&](auto& chain) { state = chain.State(); }))
+            if (audio->WithChain(user, [&](auto& chain) { state = chain.State(); })) {
                 EXPECT_EQ(state == CAudioFaadWaveOutPlay::kStateMuted, mute != 0) << user;
+            }
         }
     }
     LetSleepsPass();
@@ -415,7 +418,10 @@ TEST_F(RoomVideoFrame, TheUploadStepSendsTheOwnPicturesNameOnceTheImageServerHas
 {
     namespace fs = std::filesystem;
     EnterRoom();
-    const fs::path src = fs::path(plat::Utf16ToUtf8(GetModuleDirectory())) / "skins" / "Orma" / "UpLoad" / "1001src";
+    const fs::path upload = fs::path(plat::Utf16ToUtf8(GetModuleDirectory())) / "skins" / "Orma" / "UpLoad";
+    fs::create_directories(upload);
+    UploadFolderLock lock(upload.string());
+    const fs::path src = upload / "1001src";
     fs::remove_all(src);
     // Without the own window nothing goes out.
     m_frame->SendMessage(WM_PICTURE_UPLOAD, 0, 1700000000);

@@ -556,6 +556,8 @@ TEST_F(UserEvents, TheUploadStepSetsUpTheTransferOnceAndMakesTheFolderWithoutSen
 {
     EnterRoom();
     const fs::path base = fs::path(plat::Utf16ToUtf8(GetModuleDirectory())) / "skins" / "Orma" / "UpLoad";
+    fs::create_directories(base);
+    UploadFolderLock lock(base.string());
     const fs::path temp = base / "1001temp";
     const fs::path src = base / "1001src";
     fs::remove_all(temp);
