@@ -2,6 +2,7 @@
 #include "platform/ui/cwnd.h"
 
 #include "platform/ui/cmenu.h"
+#include "platform/ui/controls/button.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/window_internal.h"
 
@@ -468,6 +469,23 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags)
     if (flags)
         ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return TRUE;
+}
+
+void CWnd::CheckRadioButton(int firstId, int lastId, int checkId)
+{
+    for (int id = firstId; id <= lastId; ++id) {
+        if (HWND button = ::GetDlgItem(m_hWnd, id))
+            ::SendMessageW(button, BM_SETCHECK, id == checkId ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+}
+
+int CWnd::GetCheckedRadioButton(int firstId, int lastId) const
+{
+    for (int id = firstId; id <= lastId; ++id) {
+        HWND button = ::GetDlgItem(m_hWnd, id);
+        if (button && ::SendMessageW(button, BM_GETCHECK, 0, 0) == static_cast<LRESULT>(BST_CHECKED)) return id;
+    }
+    return 0;
 }
 
 void CWnd::CenterWindow(CWnd* alternateOwner)

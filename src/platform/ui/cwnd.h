@@ -487,6 +487,12 @@ public:
     std::u16string GetWindowText() const;
     int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
     CWnd* GetDlgItem(int id) const { return FromHandle(::GetDlgItem(m_hWnd, id)); }
+    // Checks the child button `checkId` and unchecks every other child button whose id lies in
+    // firstId..lastId (ids without a child are passed over; `checkId` outside the range checks
+    // nothing).
+    void CheckRadioButton(int firstId, int lastId, int checkId);
+    // The id of the first checked child button in firstId..lastId, 0 when none is checked.
+    int GetCheckedRadioButton(int firstId, int lastId) const;
     CWnd* GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
     DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_STYLE)); }
     DWORD GetExStyle() const { return static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_EXSTYLE)); }

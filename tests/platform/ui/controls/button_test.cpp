@@ -335,4 +335,40 @@ TEST_F(ButtonTest, TheWrapperCreatesAndSendsTheButtonsMessages)
     parent.Detach();
 }
 
+// The window's radio range over buttons 1-3 and 5 (no 4, and 6 outside the range).
+TEST_F(ButtonTest, TheWindowChecksOneButtonOfARangeAndFindsTheCheckedOne)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.Attach(parent_));
+    HWND buttons[7] = {};
+    for (int id : {1, 2, 3, 5, 6}) buttons[id] = Button(BS_RADIOBUTTON, u"r", 10, 10 + 30 * id, id);
+    struct Case {
+        int first, last, check;
+        std::vector<int> checked;  // ids checked afterwards
+        int found;                 // GetCheckedRadioButton(first, last)
+    };
+    SendMessageW(buttons[6], BM_SETCHECK, BST_CHECKED, 0);
+    const Case cases[] = {
+        {1, 5, 2, {2, 6}, 2}, {1, 5, 5, {5, 6}, 5},
+        {1, 5, 4, {6}, 0},                           // no button 4: the others unchecked, none checked
+        {1, 3, 1, {1, 6}, 1}, {2, 5, 9, {1, 6}, 0},  // outside the range: 2-5 unchecked, 1 kept
+        {5, 1, 5, {1, 6}, 0},                        // an empty range touches nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " check " << c.check);
+        parent.CheckRadioButton(c.first, c.last, c.check);
+        std::vector<int> checked;
+        for (int id : {1, 2, 3, 5, 6})
+            if (SendMessageW(buttons[id], BM_GETCHECK, 0, 0) == static_cast<LRESULT>(BST_CHECKED))
+                checked.push_back(id);
+        EXPECT_EQ(checked, c.checked);
+        EXPECT_EQ(parent.GetCheckedRadioButton(c.first, c.last), c.found);
+    }
+    // The first checked one wins when several are.
+    SendMessageW(buttons[3], BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_EQ(parent.GetCheckedRadioButton(1, 6), 1);
+    EXPECT_EQ(parent.GetCheckedRadioButton(2, 6), 3);
+    parent.Detach();
+}
+
 }  // namespace
