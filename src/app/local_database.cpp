@@ -101,6 +101,71 @@ bool CLocalDatabase::Query(const char16_t* sql, RowCallback callback, void* cont
     });
 }
 
+CLocalDatabase::BoundValue CLocalDatabase::BoundValue::Text(std::u16string_view text)
+{
+    return {kText, 0, plat::Utf16ToUtf8(text)};
+}
+
+bool CLocalDatabase::ExecuteBound(const char16_t* sql, const std::vector<BoundValue>& values, std::vector<Row>* rows)
+{
+    if (!sql) return false;
+    return UnderMutex([&] {
+        if (!m_db) return false;
+        const std::string text = plat::Utf16ToUtf8(sql);
+        sqlite3_stmt* statement = nullptr;
+        const char* rest = nullptr;
+        if (sqlite3_prepare_v2(m_db, text.c_str(), static_cast<int>(text.size()), &statement, &rest) != SQLITE_OK ||
+            !statement)
+            return false;
+        // One statement only: a second one after it would run unbound, or not at all.
+        bool ok = rest == nullptr || std::string_view(rest).find_first_not_of(" \t\r\n;") == std::string_view::npos;
+        ok = ok && sqlite3_bind_parameter_count(statement) == static_cast<int>(values.size());
+        for (std::size_t i = 0; ok && i < values.size(); ++i) {
+            const BoundValue& v = values[i];
+            const int place = static_cast<int>(i) + 1;
+            int rc = SQLITE_OK;
+            switch (v.kind) {
+            case BoundValue::kNull: rc = sqlite3_bind_null(statement, place); break;
+            case BoundValue::kInteger: rc = sqlite3_bind_int64(statement, place, v.integer); break;
+            case BoundValue::kText:
+                rc = sqlite3_bind_text64(statement, place, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+                break;
+            case BoundValue::kBlob:
+                rc = sqlite3_bind_blob64(statement, place, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
+                break;
+            }
+            ok = rc == SQLITE_OK;
+        }
+        while (ok) {
+            const int rc = sqlite3_step(statement);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) {
+                ok = false;
+                break;
+            }
+            if (!rows) continue;
+            Row row;
+            const int columns = sqlite3_column_count(statement);
+            for (int c = 0; c < columns; ++c) {
+                Cell cell;
+                if (sqlite3_column_type(statement, c) != SQLITE_NULL) {
+                    cell.null = false;
+                    const bool blob = sqlite3_column_type(statement, c) == SQLITE_BLOB;
+                    const void* data = blob ? sqlite3_column_blob(statement, c)
+                                            : static_cast<const void*>(sqlite3_column_text(statement, c));
+                    const int length = sqlite3_column_bytes(statement, c);
+                    if (data && length > 0) cell.bytes.assign(static_cast<const char*>(data), length);
+                }
+                row.push_back(std::move(cell));
+            }
+            rows->push_back(std::move(row));
+        }
+        sqlite3_finalize(statement);
+        return ok;
+    });
+}
+
 void CLocalDatabase::Close()
 {
     if (m_mutex) CloseHandle(m_mutex);

@@ -7,8 +7,11 @@
 
 #include "platform/base/wintypes.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -35,6 +38,32 @@ public:
     // True exactly when SQLite reports success. A null text returns false at once.
     bool Execute(const char16_t* sql);
     bool Query(const char16_t* sql, RowCallback callback, void* context);
+
+    // A value for one "?" place of a statement: an integer, a text (stored as UTF-8), the bytes
+    // of a BLOB, or NULL.
+    struct BoundValue {
+        enum Kind { kNull, kInteger, kText, kBlob };
+        Kind kind = kNull;
+        std::int64_t integer = 0;
+        std::string bytes;  // the text's UTF-8 or the BLOB's bytes
+
+        static BoundValue Null() { return {}; }
+        static BoundValue Integer(std::int64_t value) { return {kInteger, value, {}}; }
+        static BoundValue Text(std::u16string_view text);
+        static BoundValue Blob(std::string bytes) { return {kBlob, 0, std::move(bytes)}; }
+    };
+    // A cell of a result row: NULL, or its bytes with their length (a text's UTF-8, a number as
+    // SQLite writes it, a BLOB as stored), so a zero inside a value is kept.
+    struct Cell {
+        bool null = true;
+        std::string bytes;
+    };
+    using Row = std::vector<Cell>;
+    // Runs one statement with `values` bound to its "?" places in order, and hands each row it
+    // yields to `rows` when given. The values never become part of the statement's text. False
+    // without a connection or mutex, for a statement that does not compile, for a count of values
+    // that differs from the places, or when a step fails (the rows read so far are kept).
+    bool ExecuteBound(const char16_t* sql, const std::vector<BoundValue>& values, std::vector<Row>* rows = nullptr);
     // Releases the mutex handle and the connection.
     void Close();
 

@@ -247,6 +247,63 @@ TEST_F(LocalDatabase, QueryHandsUtf8ValuesAndNamesWithNullCells)
     EXPECT_FALSE(db.Query(u"SELECT nothing FROM nowhere", cb, &seen));
 }
 
+// Values bound to "?" places reach the file as they are, whatever they hold, and come back with
+// their length; the sqlite3 tool reads what was stored.
+TEST_F(LocalDatabase, BoundValuesAreStoredAndReadBackByteForByte)
+{
+    CLocalDatabase db;
+    db.Open(W(db_).c_str());
+    ASSERT_TRUE(db.Execute(u"CREATE TABLE t(k INTEGER, s TEXT, b BLOB)"));
+    using V = CLocalDatabase::BoundValue;
+    const std::u16string texts[] = {u"it's",  u"say \"hi\"", u"%s%d", u"a;DROP TABLE t;--", u"007", u"1e5",
+                                    u"12.50", u"爱丽丝",     u""};
+    std::int64_t key = 0;
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(plat::Utf16ToUtf8(text));
+        ASSERT_TRUE(db.ExecuteBound(u"INSERT INTO t VALUES(?, ?, ?)",
+                                    {V::Integer(++key), V::Text(text), V::Blob(std::string("a\0b", 3))}));
+        std::vector<CLocalDatabase::Row> rows;
+        ASSERT_TRUE(db.ExecuteBound(u"SELECT s, b, typeof(s) FROM t WHERE k = ?", {V::Integer(key)}, &rows));
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_EQ(rows[0].size(), 3u);
+        EXPECT_FALSE(rows[0][0].null);
+        EXPECT_EQ(rows[0][0].bytes, plat::Utf16ToUtf8(text));
+        EXPECT_EQ(rows[0][1].bytes, std::string("a\0b", 3));
+        EXPECT_EQ(rows[0][2].bytes, "text");  // "007" and "12.50" stay texts
+    }
+    EXPECT_EQ(Cli("SELECT count(*) FROM t"), std::to_string(std::size(texts)) + "\n");
+    EXPECT_EQ(Cli("SELECT s FROM t WHERE k = 1"), "it's\n");
+    EXPECT_EQ(Cli("SELECT hex(b) FROM t WHERE k = 1"), "610062\n");
+    EXPECT_EQ(Cli("SELECT s FROM t WHERE k = 8"), "爱丽丝\n");
+
+    // NULL both ways; a statement without rows hands none.
+    ASSERT_TRUE(db.ExecuteBound(u"UPDATE t SET s = ? WHERE k = ?", {V::Null(), V::Integer(2)}));
+    std::vector<CLocalDatabase::Row> rows;
+    ASSERT_TRUE(db.ExecuteBound(u"SELECT s FROM t WHERE k = 2", {}, &rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0][0].null);
+    rows.clear();
+    EXPECT_TRUE(db.ExecuteBound(u"SELECT s FROM t WHERE k = 99", {}, &rows));
+    EXPECT_TRUE(rows.empty());
+
+    // Refused: a count of values that differs from the places, a broken statement, a second
+    // statement behind the first; none of them changes the table.
+    const std::string before = Cli("SELECT count(*), total(k) FROM t");
+    EXPECT_FALSE(db.ExecuteBound(u"INSERT INTO t VALUES(?, ?, ?)", {V::Integer(50), V::Text(u"x")}));
+    EXPECT_FALSE(db.ExecuteBound(u"INSERT INTO t VALUES(?)", {V::Integer(50), V::Text(u"x")}));
+    EXPECT_FALSE(db.ExecuteBound(u"INSERT INTO nowhere VALUES(?)", {V::Integer(1)}));
+    EXPECT_FALSE(db.ExecuteBound(u"DELETE FROM t WHERE k = ?; DELETE FROM t", {V::Integer(1)}));
+    EXPECT_FALSE(db.ExecuteBound(nullptr, {}));
+    EXPECT_EQ(Cli("SELECT count(*), total(k) FROM t"), before);
+    // A step that fails (a constraint) is false.
+    ASSERT_TRUE(db.Execute(u"CREATE TABLE u(k INTEGER PRIMARY KEY)"));
+    ASSERT_TRUE(db.ExecuteBound(u"INSERT INTO u VALUES(?)", {V::Integer(1)}));
+    EXPECT_FALSE(db.ExecuteBound(u"INSERT INTO u VALUES(?)", {V::Integer(1)}));
+    // Without a connection nothing runs.
+    CLocalDatabase closed;
+    EXPECT_FALSE(closed.ExecuteBound(u"SELECT ?", {V::Integer(1)}));
+}
+
 TEST_F(LocalDatabase, SingletonAndClose)
 {
     CLocalDatabase* a = CLocalDatabase::GetInstance();
