@@ -115,6 +115,24 @@ protected:
         ASSERT_TRUE(Entered()) << m_server->Log();
         ASSERT_TRUE(WaitLog("mic user=1001 status="));
         ASSERT_TRUE(Wait([&] { return SessionRoom() && SessionRoom()->GetUser(kMike); }));
+        // The server's answers to the entry's microphone request must be handled before a test
+        // takes a microphone, or the late answer (no microphone) closes the window just opened.
+        // A line the server sends after them is seen once they are.
+        ASSERT_TRUE(m_server->Control(
+            "event @1001 userlist user=2002 t8=" + Percent(SessionRoom()->GetUser(kMike)->nickname) + " t176=synced"));
+        ASSERT_TRUE(Wait([&] { return SessionRoom()->GetUser(kMike)->idiograph == u"synced"; })) << m_server->Log();
+        plat::ui::PumpMessages();
+    }
+    // A text as the server's event lines take it.
+    static std::string Percent(const std::u16string& text)
+    {
+        std::string out;
+        for (unsigned char c : plat::Utf16ToUtf8(text)) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+        return out;
     }
     static CClientRoomObject* SessionRoom()
     {
@@ -429,7 +447,10 @@ TEST_F(RoomVideoFrame, TheUploadStepSendsTheOwnPicturesNameOnceTheImageServerHas
 
     Inside(*m_frame).SetMicState(0);
     ASSERT_NE(WindowOf(kOwnId), nullptr);
-    ASSERT_TRUE(Wait([&] { return WindowOf(kOwnId)->Display() && WindowOf(kOwnId)->Display()->ShownCount() > 0; }));
+    ASSERT_TRUE(Wait([&] {
+        CWndVideo* own = WindowOf(kOwnId);
+        return own && own->Display() && own->Display()->ShownCount() > 0;
+    }));
     m_frame->SendMessage(WM_PICTURE_UPLOAD, 1, 1700000000);
     ASSERT_TRUE(WaitBodies(0x108A, 1)) << m_server->Log();
     // The picture saved in the upload folder, named by its bytes on the image server.

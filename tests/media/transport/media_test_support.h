@@ -7,7 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,24 +150,32 @@ inline std::vector<std::uint8_t> Media(const MediaFields& f, std::size_t payload
 
 inline std::uint8_t PatternByte(std::size_t i, std::uint32_t ts) { return std::uint8_t((i * 7 + ts) & 0xFF); }
 
-// The relay, started as a child process on an ephemeral port.
+// The relay, started as a child process on an ephemeral port. It ends with the test process
+// however that ends (a parent-death signal), so no relay outlives its test holding the test
+// runner's output open.
 class RelayProcess {
 public:
     explicit RelayProcess(std::vector<std::string> args)
     {
         int out[2];
         if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
         std::vector<std::string> all = {ORMA_MEDIA_RELAY_PATH, "--port", "0"};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, ORMA_MEDIA_RELAY_PATH, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only calls that are safe between fork and exec.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent) ::_exit(127);
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::execv(ORMA_MEDIA_RELAY_PATH, argv.data());
+            ::_exit(127);
+        }
         ::close(out[1]);
         std::string line;
         pollfd p{out[0], POLLIN, 0};
