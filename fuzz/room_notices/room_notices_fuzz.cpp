@@ -128,8 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A heap copy of exactly the record's size, so the sanitizer sees any read past it.
     auto record = std::make_unique<std::uint8_t[]>(recordSize);
     std::memcpy(record.get(), data + 5, recordSize);
-    const std::u16string templateText = plat::Utf8ToUtf16(
-        std::string(reinterpret_cast<const char*>(data + 5 + recordSize), size - 5 - recordSize));
+    const std::u16string templateText =
+        plat::Utf8ToUtf16(std::string(reinterpret_cast<const char*>(data + 5 + recordSize), size - 5 - recordSize));
     if (banner)
         Banner(record.get(), templateText);
     else

@@ -119,7 +119,8 @@ std::u16string BannerText(const std::uint8_t* record, const ChatLineSource& sour
                     sizeof entry);
         text += FormatBannerEntry(&entry, source);
         if (i != count - 1)
-            for (int n = 0; n < 4; ++n) text += u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
+            for (int n = 0; n < 4; ++n)
+                text += u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
     }
     return text;
 }

@@ -96,9 +96,14 @@ TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
     add({.what = "leaving hidden", .op = Op::Leave, .hidden = 1});
     add({.what = "leaving without right 63", .op = Op::Leave, .level = kUnknownLevel});
     add({.what = "leaving with notices blocked", .op = Op::Leave, .blocked = true});
-    add({.what = "leaving unknown to the room", .op = Op::Leave, .inRoom = false, .line = " " + Id(uid()) + " 走啦......"});
+    add({.what = "leaving unknown to the room",
+         .op = Op::Leave,
+         .inRoom = false,
+         .line = " " + Id(uid()) + " 走啦......"});
     add({.what = "leaving unknown, notices blocked", .op = Op::Leave, .inRoom = false, .blocked = true});
-    add({.what = "the manager leaving himself", .op = Op::Leave, .manager = -1,
+    add({.what = "the manager leaving himself",
+         .op = Op::Leave,
+         .manager = -1,
          .line = std::string(kNickText) + " (" + Id(uid()) + ")走啦......"});
     add({.what = "expelled, notices blocked",
          .op = Op::Leave,
@@ -120,7 +125,10 @@ TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
     add({.what = "expelled for advertising by nobody", .op = Op::AdsKick, .target = true});
     add({.what = "expelled for advertising by himself", .op = Op::AdsKick, .manager = -1, .target = true});
     add({.what = "public microphone", .op = Op::Mic, .status = 0x1, .line = std::string(kNickText) + " 上了公麦!"});
-    add({.what = "private microphone", .op = Op::Mic, .status = 0x100 | 0x2, .line = std::string(kNickText) + " 上了私麦!"});
+    add({.what = "private microphone",
+         .op = Op::Mic,
+         .status = 0x100 | 0x2,
+         .line = std::string(kNickText) + " 上了私麦!"});
     add({.what = "friend microphone", .op = Op::Mic, .status = 0x200, .line = std::string(kNickText) + " 上了好友麦!"});
     add({.what = "friend chat", .op = Op::Mic, .status = 0x400, .line = std::string(kNickText) + " 进入好友聊天状态!"});
     add({.what = "no microphone", .op = Op::Mic, .status = 0x2});
@@ -142,16 +150,35 @@ TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
          .pane = 2,
          .line = "用户视频窗口打开,如长时间没有画面,请先关闭后再重试请求连接."});
     add({.what = "video of a member the room does not know", .op = Op::RequestVideo, .inRoom = false, .pane = 2});
-    add({.what = "accepted", .op = Op::Accepted, .window = true, .pane = 2, .line = "用户(" + Id(uid()) + ") 同意了建立与你连接"});
-    add({.what = "refused", .op = Op::Refused, .window = true, .pane = 2,
+    add({.what = "accepted",
+         .op = Op::Accepted,
+         .window = true,
+         .pane = 2,
+         .line = "用户(" + Id(uid()) + ") 同意了建立与你连接"});
+    add({.what = "refused",
+         .op = Op::Refused,
+         .window = true,
+         .pane = 2,
          .line = std::string(kNickText) + " (" + Id(uid()) + ")拒绝了和你连接."});
-    add({.what = "refused by a member the room does not know", .op = Op::Refused, .inRoom = false, .window = true,
-         .pane = 2, .line = Id(uid()) + " 拒绝了和你连接."});
+    add({.what = "refused by a member the room does not know",
+         .op = Op::Refused,
+         .inRoom = false,
+         .window = true,
+         .pane = 2,
+         .line = Id(uid()) + " 拒绝了和你连接."});
     add({.what = "refused without a window", .op = Op::Refused, .pane = 2});
-    add({.what = "shake without right 10", .op = Op::Shake, .ownLevel = 1, .target = true, .pane = 2,
+    add({.what = "shake without right 10",
+         .op = Op::Shake,
+         .ownLevel = 1,
+         .target = true,
+         .pane = 2,
          .line = "对不起，您没有权限！"});
     add({.what = "shake", .op = Op::Shake, .target = true, .pane = 2});
-    add({.what = "shake ten seconds later", .op = Op::Shake, .target = true, .advanceMs = 10000, .pane = 2,
+    add({.what = "shake ten seconds later",
+         .op = Op::Shake,
+         .target = true,
+         .advanceMs = 10000,
+         .pane = 2,
          .line = "请勿频繁发送震动，请十秒后再试！"});
     add({.what = "shake eleven seconds later", .op = Op::Shake, .target = true, .advanceMs = 1000, .pane = 2});
 
@@ -186,8 +213,12 @@ TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
         case Op::AdsKick: m_window->OnUserKickedForAds(user, manager); break;
         case Op::Mic: m_window->OnMicStateChanged(user); break;
         case Op::RequestVideo: m_window->RequestUserVideo(user); break;
-        case Op::Accepted: m_window->OnVideoRequestAccepted(Answer(kRoomId, static_cast<std::uint32_t>(user), "2")); break;
-        case Op::Refused: m_window->OnVideoRequestRefused(Answer(kRoomId, static_cast<std::uint32_t>(user), "2", 3)); break;
+        case Op::Accepted:
+            m_window->OnVideoRequestAccepted(Answer(kRoomId, static_cast<std::uint32_t>(user), "2"));
+            break;
+        case Op::Refused:
+            m_window->OnVideoRequestRefused(Answer(kRoomId, static_cast<std::uint32_t>(user), "2", 3));
+            break;
         case Op::Shake: m_window->SendShake(); break;
         }
         plat::ui::PumpMessages();
@@ -288,8 +319,8 @@ TEST_F(RoomNoticeViewsTest, ASiegeShowsOneFramedBarWithTheTimeHeldAndItsBroadcas
     EXPECT_EQ(Occurrences(page.html, "<table"), 1u) << page.html;
     EXPECT_EQ(Occurrences(page.html, "<marquee"), 1u) << page.html;
     // The pictures are the program folder's, and there.
-    EXPECT_EQ(Pictures(siege), "file://" + Folder() + "/skins/ui/siegeleft.gif 3\n" +  //
-                                   "file://" + Folder() + "/skins/ui/Siege.gif 26\n" +   //
+    EXPECT_EQ(Pictures(siege), "file://" + Folder() + "/skins/ui/siegeleft.gif 3\n" +   //
+                                   "file://" + Folder() + "/skins/ui/Siege.gif 26\n" +  //
                                    "file://" + Folder() + "/skins/ui/siegeright.gif 3\n" +
                                    "background skins/ui/siegecenter.gif");
     EXPECT_EQ(page.html.find("<b>x"), std::string::npos) << page.html;
@@ -299,7 +330,8 @@ TEST_F(RoomNoticeViewsTest, ASiegeShowsOneFramedBarWithTheTimeHeldAndItsBroadcas
     // second-line flag puts template 1's line into the broadcast view.
     m_frame->SendMessage(WM_SIEGE_BANNER, 0, SiegeRecord(Notice(1003, "卡罗尔", 1004, "Dave", 1, 7, now + 500), 1));
     page = chattest::PaneBody(siege);
-    EXPECT_NE(page.text.find("卡罗尔(1003) 以 7 金币攻下了 Dave(1004) 的城池，已坚守 0天0小时0分0秒"), std::string::npos)
+    EXPECT_NE(page.text.find("卡罗尔(1003) 以 7 金币攻下了 Dave(1004) 的城池，已坚守 0天0小时0分0秒"),
+              std::string::npos)
         << page.text;
     EXPECT_EQ(page.text.find("Bob"), std::string::npos) << page.text;
     EXPECT_EQ(Occurrences(page.html, "<table"), 1u) << page.html;

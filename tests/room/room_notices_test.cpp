@@ -49,15 +49,23 @@ TEST(SplitDuration, EachPartBelowItsUnitStaysZero)
         Duration expected;
     };
     const Case cases[] = {
-        {0, {0, 0, 0, 0}},        {-5, {0, 0, 0, 0}},       {59, {0, 0, 0, 59}},
-        {60, {0, 0, 1, 0}},       {3599, {0, 0, 59, 59}},   {3600, {0, 1, 0, 0}},
-        {86399, {0, 23, 59, 59}}, {86400, {1, 0, 0, 0}},    {90061, {1, 1, 1, 1}},
-        {86400 + 59, {1, 0, 0, 59}}, {4294967295LL, {49710, 6, 28, 15}},
+        {0, {0, 0, 0, 0}},
+        {-5, {0, 0, 0, 0}},
+        {59, {0, 0, 0, 59}},
+        {60, {0, 0, 1, 0}},
+        {3599, {0, 0, 59, 59}},
+        {3600, {0, 1, 0, 0}},
+        {86399, {0, 23, 59, 59}},
+        {86400, {1, 0, 0, 0}},
+        {90061, {1, 1, 1, 1}},
+        {86400 + 59, {1, 0, 0, 59}},
+        {4294967295LL, {49710, 6, 28, 15}},
     };
     for (const Case& c : cases) {
         const Duration d = roomnotices::SplitDuration(c.seconds);
-        EXPECT_EQ((std::vector<std::int64_t>{d.days, d.hours, d.minutes, d.seconds}),
-                  (std::vector<std::int64_t>{c.expected.days, c.expected.hours, c.expected.minutes, c.expected.seconds}))
+        EXPECT_EQ(
+            (std::vector<std::int64_t>{d.days, d.hours, d.minutes, d.seconds}),
+            (std::vector<std::int64_t>{c.expected.days, c.expected.hours, c.expected.minutes, c.expected.seconds}))
             << c.seconds;
     }
 }
@@ -90,11 +98,11 @@ TEST(SiegeText, TokensAreTheMembersIdsAndAmountWithNamesEscapedAndBoundedByTheir
     // A second name that fills its field without a zero ends at the field.
     std::memset(e.secondName, 'Z', sizeof e.secondName);
     std::vector<int> asked;
-    const std::u16string text = roomnotices::FormatSiegeText(
-        &e, kNow, RoomLines(u"[{<!1!>}][{<!2!>}][{<!3!>}][{<!4!>}][{<!5!>}]", &asked));
+    const std::u16string text =
+        roomnotices::FormatSiegeText(&e, kNow, RoomLines(u"[{<!1!>}][{<!2!>}][{<!3!>}][{<!4!>}][{<!5!>}]", &asked));
     EXPECT_EQ(text, u"[&lt;b&gt;x&lt;/b&gt;&amp;amp;][" + std::u16string(32, u'Z') + u"][1001][-1][-50000]");
-    const std::u16string broadcast = roomnotices::FormatSiegeBroadcast(
-        &e, RoomLines(u"{<!1!>}|{<!5!>}|{<!6!>}{<!7!>}{<!8!>}{<!9!>}|", &asked));
+    const std::u16string broadcast =
+        roomnotices::FormatSiegeBroadcast(&e, RoomLines(u"{<!1!>}|{<!5!>}|{<!6!>}{<!7!>}{<!8!>}{<!9!>}|", &asked));
     // The broadcast line has no time tokens: they stay empty.
     EXPECT_EQ(broadcast, u"&lt;b&gt;x&lt;/b&gt;&amp;amp;|-50000||");
     EXPECT_EQ(asked, (std::vector<int>{0, 1}));
@@ -145,7 +153,8 @@ TEST(BannerText, EntriesUpToTheCountAndAtMostTenEachButTheLastFollowedBy48Blanks
     std::u16string gap;
     for (int i = 0; i < 48; ++i) gap += u"&nbsp;";
     std::vector<NoticeEntry> entries;
-    for (int i = 0; i < 10; ++i) entries.push_back(Entry(1000 + i, ("n" + std::to_string(i)).c_str(), 1, "b", 1 + i, 0, kNow));
+    for (int i = 0; i < 10; ++i)
+        entries.push_back(Entry(1000 + i, ("n" + std::to_string(i)).c_str(), 1, "b", 1 + i, 0, kNow));
     struct Case {
         const char* what;
         std::int32_t count;
@@ -183,17 +192,19 @@ TEST(BannerText, NamesAreEscapedInTheEntry)
 TEST(NoticeLines, TheBarsFrameTheTextWithTheSkinPicturesOfTheFolder)
 {
     const std::u16string siege = roomnotices::SiegeBarHtml(u"/opt/orma", u"TEXT");
-    for (const char16_t* part : {u"<img src=\"/opt/orma\\skins\\ui\\siegeleft.gif\" border=\"0\">",
-                                 u"<td background=\"/opt/orma\\skins\\ui\\siegecenter.gif\" align=\"center\">"
-                                 u"<img src=\"/opt/orma\\skins\\ui\\Siege.gif\" align=\"absmiddle\" height=\"26\"> "
-                                 u"<marquee width=\"80%\" height=\"25\" scrollamount=2 scrolldelay=100",
-                                 u">TEXT</marquee>", u"<img src=\"/opt/orma\\skins\\ui\\siegeright.gif\" border=\"0\">"})
+    for (const char16_t* part :
+         {u"<img src=\"/opt/orma\\skins\\ui\\siegeleft.gif\" border=\"0\">",
+          u"<td background=\"/opt/orma\\skins\\ui\\siegecenter.gif\" align=\"center\">"
+          u"<img src=\"/opt/orma\\skins\\ui\\Siege.gif\" align=\"absmiddle\" height=\"26\"> "
+          u"<marquee width=\"80%\" height=\"25\" scrollamount=2 scrolldelay=100",
+          u">TEXT</marquee>", u"<img src=\"/opt/orma\\skins\\ui\\siegeright.gif\" border=\"0\">"})
         EXPECT_NE(siege.find(part), std::u16string::npos);
     const std::u16string banner = roomnotices::BannerHtml(u"/opt/orma", u"TEXT");
-    for (const char16_t* part : {u"<td width=\"10px\"  height=\"45\"><img src=\"/opt/orma\\skins\\ui\\main2_r2_c2_01.gif\"",
-                                 u"<td background=\"/opt/orma\\skins\\ui\\main2_r2_c2_02.gif\" align=\"center\">&nbsp;"
-                                 u"<marquee width=\"95%\" height=\"18\" scrollamount=2 scrolldelay=50",
-                                 u">TEXT</marquee>", u"<td width=\"11px\"><img src=\"/opt/orma\\skins\\ui\\main2_r2_c2_03.gif\""})
+    for (const char16_t* part :
+         {u"<td width=\"10px\"  height=\"45\"><img src=\"/opt/orma\\skins\\ui\\main2_r2_c2_01.gif\"",
+          u"<td background=\"/opt/orma\\skins\\ui\\main2_r2_c2_02.gif\" align=\"center\">&nbsp;"
+          u"<marquee width=\"95%\" height=\"18\" scrollamount=2 scrolldelay=50",
+          u">TEXT</marquee>", u"<td width=\"11px\"><img src=\"/opt/orma\\skins\\ui\\main2_r2_c2_03.gif\""})
         EXPECT_NE(banner.find(part), std::u16string::npos);
 }
 
