@@ -77,6 +77,20 @@ protected:
 
 std::string Id(std::int32_t id) { return std::to_string(id); }
 
+NoticeEntry Notice(std::uint32_t first, const char* firstName, std::uint32_t second, const char* secondName,
+                   std::int32_t templateId, std::int32_t amount, std::uint32_t stamp)
+{
+    NoticeEntry e{};
+    e.firstId = first;
+    std::strncpy(e.firstName, firstName, sizeof e.firstName);
+    e.secondId = second;
+    std::strncpy(e.secondName, secondName, sizeof e.secondName);
+    e.templateId = templateId;
+    e.amount = amount;
+    e.time = stamp;
+    return e;
+}
+
 TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
 {
     ASSERT_NE(MakeRoom(), nullptr);
@@ -242,23 +256,26 @@ TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
         if (row.op == Op::Refused && row.window) EXPECT_FALSE(Manager().HasUser(user));
         if (row.op == Op::Mic && row.inRoom) EXPECT_EQ(Manager().HasUser(user), row.status == 0x1);
     }
+    // With ORMA_SCREENSHOT_DIR set: the panes with these lines, a siege and a banner of two.
+    if (std::getenv("ORMA_SCREENSHOT_DIR")) {
+        const auto now = static_cast<std::uint32_t>(plat_time(nullptr));
+        std::uint8_t siege[92] = {};
+        const NoticeEntry held = Notice(1001, "爱丽丝", 1002, "Bob", 1, 50000, now - 90061);
+        std::memcpy(siege + 4, &held, sizeof held);
+        m_window->ShowSiegeBanner(siege);
+        std::uint8_t banner[848] = {};
+        const std::int32_t two = 2;
+        std::memcpy(banner + 4, &two, 4);
+        const NoticeEntry first = Notice(1001, "爱丽丝", 1002, "Bob", 1, 1314, now);
+        const NoticeEntry second = Notice(1003, "卡罗尔", 0, "", 2, 880000, now);
+        std::memcpy(banner + 8, &first, sizeof first);
+        std::memcpy(banner + 8 + 84, &second, sizeof second);
+        m_window->ShowBannerMessage(banner);
+        Screenshot("room_event_lines");
+    }
 }
 
 // ---- the siege and banner views -----------------------------------------------------------------
-
-NoticeEntry Notice(std::uint32_t first, const char* firstName, std::uint32_t second, const char* secondName,
-                   std::int32_t templateId, std::int32_t amount, std::uint32_t stamp)
-{
-    NoticeEntry e{};
-    e.firstId = first;
-    std::strncpy(e.firstName, firstName, sizeof e.firstName);
-    e.secondId = second;
-    std::strncpy(e.secondName, secondName, sizeof e.secondName);
-    e.templateId = templateId;
-    e.amount = amount;
-    e.time = stamp;
-    return e;
-}
 
 // The session's records as the frame receives them (freed by the frame).
 LPARAM SiegeRecord(const NoticeEntry& entry, std::uint32_t secondLine)
