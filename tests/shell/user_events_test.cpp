@@ -14,6 +14,7 @@
 #include "foundation/util/net_utils.h"
 #include "platform/respack/resource_mrg.h"
 #include "platform/ui/copy_data.h"
+#include "platform/ui/screenshot.h"
 #include "room/upload_picture_name.h"
 #include "room/wnd_main_room.h"
 #include "session/room_object.h"
@@ -269,6 +270,20 @@ TEST_F(UserEventsWithPack, EachForwardedMessageReachesItsRoomWindowOperation)
         const std::vector<std::string>& calls = Room()->PendingCalls();
         EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end()),
                   row.calls);
+    }
+    // With ORMA_SCREENSHOT_DIR set: the room window with a siege held for a day and a banner of two
+    // from the server, as the member sees them.
+    if (const char* dir = std::getenv("ORMA_SCREENSHOT_DIR")) {
+        const std::string stamp = std::to_string(plat_time(nullptr) - 90061);
+        ASSERT_TRUE(Event("siege user1=1001 name1=%E7%88%B1%E4%B8%BD%E4%B8%9D user2=2002 name2=Mike template=1 "
+                          "amount=50000 second=1 stamp=" +
+                          stamp));
+        ASSERT_TRUE(Event("banner count=2 e0.user1=1001 e0.name1=%E7%88%B1%E4%B8%BD%E4%B8%9D e0.user2=2002 "
+                          "e0.name2=Mike e0.template=1 e0.amount=1314 e1.user1=2002 e1.name1=Mike e1.template=2 "
+                          "e1.amount=880000"));
+        ASSERT_TRUE(Wait([&] { return Contains(view(Room()->BannerView()), "88万"); }));
+        plat::ui::PumpUntil([] { return false; }, 3000);  // the bars scroll in
+        EXPECT_TRUE(plat::ui::SaveClientShot(m_frame->GetSafeHwnd(), std::string(dir) + "/room_notices.png"));
     }
 }
 
