@@ -282,6 +282,7 @@ TEST_F(UserEventsWithPack, EachForwardedMessageReachesItsRoomWindowOperation)
                           "e0.name2=Mike e0.template=1 e0.amount=1314 e1.user1=2002 e1.name1=Mike e1.template=2 "
                           "e1.amount=880000"));
         ASSERT_TRUE(Wait([&] { return Contains(view(Room()->BannerView()), "88万"); }));
+        m_frame->MoveWindow(0, 0, 1280, 760, TRUE);  // wide enough for the siege bar's text
         plat::ui::PumpUntil([] { return false; }, 3000);  // the bars scroll in
         EXPECT_TRUE(plat::ui::SaveClientShot(m_frame->GetSafeHwnd(), std::string(dir) + "/room_notices.png"));
     }
