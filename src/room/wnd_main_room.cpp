@@ -144,8 +144,11 @@ int CWndMainRoom::OnCreate(CREATESTRUCTW* cs)
 bool CWndMainRoom::CreateChildren()
 {
     const RECT none{0, 0, 0, 0};
+    // The siege and banner bars fill their views exactly: those pages have no margin and never
+    // scroll.
     auto makeView = [&](UINT id) -> CChatOutputView* {
         auto* view = new CChatOutputView();
+        view->SetHeadFlag(id == kSiegeViewId || id == kBannerViewId);
         view->SetRoomContext(m_roomObject, m_ownUser);
         view->SetRoomHost(m_host);
         if (!view->Create(kChildWindowStyle, none, this, id)) {
