@@ -190,8 +190,12 @@ public:
     void ShowBannerMessage(const std::uint8_t* record);
     void ShowSiegeBanner(const std::uint8_t* record);
     void SendShake();
-    void ShowPropsWindow();
     const std::vector<std::string>& PendingCalls() const { return m_pendingCalls; }
+
+    // ---- the props window (wnd_main_room_props.cpp) ----
+    // With right 74: the props window's page loaded again, and the window centred and shown
+    // when hidden; without it the refusal line in the private pane.
+    void ShowPropsWindow();
 
 protected:
     int OnCreate(CREATESTRUCTW* cs);

@@ -36,5 +36,3 @@ void CWndMainRoom::ShowSiegeBanner(const std::uint8_t* record)
 }
 
 void CWndMainRoom::SendShake() { m_pendingCalls.push_back("SendShake()"); }
-
-void CWndMainRoom::ShowPropsWindow() { m_pendingCalls.push_back("ShowPropsWindow()"); }

@@ -16,6 +16,7 @@
 #include "platform/ui/copy_data.h"
 #include "room/upload_picture_name.h"
 #include "room/wnd_main_room.h"
+#include "room/wnd_props_package.h"
 #include "session/room_object.h"
 
 #include <QTest>
@@ -160,7 +161,6 @@ TEST_F(UserEvents, EachForwardedMessageReachesItsRoomWindowOperation)
     EnterRoom();
     const std::vector<ForwardRow> rows = {
         {"shake", WM_UI_SEND_SHAKE, 0, 0, "", {"SendShake()"}},
-        {"props window", WM_UI_SHOW_PROPS, 0, 0, "", {"ShowPropsWindow()"}},
         {"title bit", WM_ROOM_TITLE_NOTICE, 0x1, 0, "", {"UpdateRoomTitle()"}},
         {"notice bit only", WM_ROOM_TITLE_NOTICE, 0x8, 0, "", {}},
         {"neither bit", WM_ROOM_TITLE_NOTICE, 0x6, 0, "", {}},
@@ -197,6 +197,23 @@ TEST_F(UserEvents, EachForwardedMessageReachesItsRoomWindowOperation)
         EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end()),
                   row.calls);
     }
+}
+
+// The chat input's props request shows the room's props window (alice's level may give props);
+// room_props_test.cpp has the window itself.
+TEST_F(UserEvents, ThePropsRequestShowsThePropsWindowOverTheRoom)
+{
+    EnterRoom();
+    CWndPropsPackage* props = Room()->PropsWindow();
+    ASSERT_NE(props, nullptr);
+    ASSERT_FALSE(props->IsWindowVisible());
+    Ask(WM_UI_SHOW_PROPS, 0, 0);
+    EXPECT_TRUE(props->IsWindowVisible());
+    RECT mine{}, over{};
+    props->GetWindowRect(&mine);
+    Room()->GetWindowRect(&over);
+    EXPECT_EQ(mine.left - over.left, over.right - mine.right);
+    EXPECT_EQ(mine.top - over.top, over.bottom - mine.bottom);
 }
 
 TEST_F(UserEvents, TheUserMenusActOnTheChatInputTheTargetAndTheSmokeDialog)
