@@ -199,21 +199,17 @@ TEST_F(UserEvents, EachForwardedMessageReachesItsRoomWindowOperation)
     }
 }
 
-// The chat input's props request shows the room's props window (alice's level may give props);
-// room_props_test.cpp has the window itself.
-TEST_F(UserEvents, ThePropsRequestShowsThePropsWindowOverTheRoom)
+// The chat input's props request reaches the room window, which asks the rights: without the
+// resource pack (as here) no level may give props, and the member reads why. room_props_test.cpp
+// has the window with the pack's rights.
+TEST_F(UserEvents, ThePropsRequestWithoutTheRightsGivesTheLineAndNoWindow)
 {
     EnterRoom();
     CWndPropsPackage* props = Room()->PropsWindow();
     ASSERT_NE(props, nullptr);
-    ASSERT_FALSE(props->IsWindowVisible());
     Ask(WM_UI_SHOW_PROPS, 0, 0);
-    EXPECT_TRUE(props->IsWindowVisible());
-    RECT mine{}, over{};
-    props->GetWindowRect(&mine);
-    Room()->GetWindowRect(&over);
-    EXPECT_EQ(mine.left - over.left, over.right - mine.right);
-    EXPECT_EQ(mine.top - over.top, over.bottom - mine.bottom);
+    ASSERT_TRUE(Wait([&] { return Contains(Pane(2), "您没有权限赠送道具！"); })) << Pane(2);
+    EXPECT_FALSE(props->IsWindowVisible());
 }
 
 TEST_F(UserEvents, TheUserMenusActOnTheChatInputTheTargetAndTheSmokeDialog)
