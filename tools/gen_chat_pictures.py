@@ -10,6 +10,12 @@ Writes, under --out (the folder beside the executable):
   skins/ui/horn.gif, box.gif, good.gif
                           the broadcast area's horn and treasure-box markers and the mark after
                           an event line addressed to the member (16 by 16)
+  skins/ui/Siege.gif, siegeleft.gif, siegecenter.gif, siegeright.gif
+                          the siege bar's castle (26 by 26) and its frame (30 high: both ends 3
+                          wide, the middle a tile)
+  skins/ui/main2_r2_c2_01.gif, _02.gif, _03.gif
+                          the banner bar's frame (45 high: left end 10 wide, the middle a tile,
+                          right end 11 wide)
 
 Everything is a pure function of the tables below: two runs write the same bytes.
 """
@@ -261,6 +267,36 @@ def good():
     return p.data()
 
 
+# ---------------------------------------------------------------------------------------------
+# The siege and banner bars: a castle, and frames whose middle tiles across the view.
+
+def siege_icon():
+    p = Picture(26, 26, [WHITE, (150, 150, 160), (90, 90, 100), RED, (90, 60, 40)])
+    p.rect(3, 10, 23, 25, 1)
+    for x in (3, 8, 13, 18):
+        p.rect(x, 6, x + 3, 10, 1)
+    p.rect(10, 16, 16, 25, 2)
+    p.rect(12, 1, 13, 10, 4)
+    p.rect(13, 1, 19, 5, 3)
+    return p.data()
+
+
+def bar_piece(width, height, fill, edge, edge_side):
+    p = Picture(width, height, [WHITE, fill, edge, (255, 255, 255)])
+    p.rect(0, 0, width, height, 1)
+    p.rect(0, 0, width, 1, 2)
+    p.rect(0, height - 1, width, height, 2)
+    if edge_side == "left":
+        p.rect(0, 0, 1, height, 2)
+    elif edge_side == "right":
+        p.rect(width - 1, 0, width, height, 2)
+    return p.data()
+
+
+SIEGE_FILL, SIEGE_EDGE = (150, 20, 20), (90, 0, 0)
+BANNER_FILL, BANNER_EDGE = (40, 90, 170), (20, 50, 110)
+
+
 def build(out):
     files = {}
     for name, data in mood_pictures().items():
@@ -272,6 +308,13 @@ def build(out):
     files["skins/ui/horn.gif"] = horn()
     files["skins/ui/box.gif"] = box()
     files["skins/ui/good.gif"] = good()
+    files["skins/ui/Siege.gif"] = siege_icon()
+    files["skins/ui/siegeleft.gif"] = bar_piece(3, 30, SIEGE_FILL, SIEGE_EDGE, "left")
+    files["skins/ui/siegecenter.gif"] = bar_piece(8, 30, SIEGE_FILL, SIEGE_EDGE, None)
+    files["skins/ui/siegeright.gif"] = bar_piece(3, 30, SIEGE_FILL, SIEGE_EDGE, "right")
+    files["skins/ui/main2_r2_c2_01.gif"] = bar_piece(10, 45, BANNER_FILL, BANNER_EDGE, "left")
+    files["skins/ui/main2_r2_c2_02.gif"] = bar_piece(8, 45, BANNER_FILL, BANNER_EDGE, None)
+    files["skins/ui/main2_r2_c2_03.gif"] = bar_piece(11, 45, BANNER_FILL, BANNER_EDGE, "right")
     for rel, data in sorted(files.items()):
         path = os.path.join(out, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)

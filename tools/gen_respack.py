@@ -246,9 +246,13 @@ ENTER_TEMPLATES = [
     (2000, "0"),
 ]
 
+# The siege lines: 0 the siege bar's text, 1 the broadcast line of a siege. Tokens 1 and 2 are the
+# two members' nicknames, 3 and 4 their ids, 5 the amount; the bar's 6 to 9 are the days, hours,
+# minutes and seconds since the notice's time stamp.
 ROOM_LINE_TEMPLATES = [
-    (0, "{<!1!>} 正在攻打 {<!2!>}，已坚持 {<!3!>} 回合 ({<!4!>}/{<!5!>}) {<!6!>}"),
-    (1, "<font color=red>{<!1!>} 攻下了 {<!2!>}！{<!3!>} {<!4!>} {<!5!>}</font>"),
+    (0, "<font color=#FFFF00>{<!1!>}({<!3!>}) 以 {<!5!>} 金币攻下了 {<!2!>}({<!4!>}) 的城池，"
+        "已坚守 {<!6!>}天{<!7!>}小时{<!8!>}分{<!9!>}秒</font>"),
+    (1, "<font color=red>{<!1!>}({<!3!>}) 以 {<!5!>} 金币攻下了 {<!2!>}({<!4!>}) 的城池！</font>"),
 ]
 
 # Texts by id: the item names of the item announcements, one for every gift id (its name).

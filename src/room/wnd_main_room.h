@@ -179,17 +179,21 @@ public:
     void OnVideoRequestAccepted(const VideoCallRecord& record);
     void OnVideoRequestRefused(const VideoCallRecord& record);
 
-    // ---- user events and commands the frame forwards (wnd_main_room_pending.cpp) ----
+    // ---- user events and commands the frame forwards (wnd_main_room_events.cpp) ----
     // The smoke dialog the chat input's button opens (through the frame).
     CWndSmoke& SmokeDialog() { return m_smoke; }
-    // Not built yet: until their room-event work lands, each of these only notes its call (name
-    // and arguments, as "Name(a,b)") in PendingCalls(). The records are the session's byte
-    // records (banner 848 bytes, siege 92), read during the call.
+    // A member's data changed: his row is made again with his status.
     void OnUserInfoChanged(std::int32_t userId);
+    // The title control shows the room's name again.
     void UpdateRoomTitle();
+    // The announcements: the session's byte records (banner 848 bytes, siege 92), read during
+    // the call. The banner view shows the banner's entries in one scrolling bar; the siege view
+    // the siege's bar, and the broadcast view its line when the record asks for it.
     void ShowBannerMessage(const std::uint8_t* record);
     void ShowSiegeBanner(const std::uint8_t* record);
+    // Shakes the target member's window (right 10, at most once in ten seconds).
     void SendShake();
+    // The calls an operation still to come notes, as "Name(a,b)" (none is left today).
     const std::vector<std::string>& PendingCalls() const { return m_pendingCalls; }
 
     // ---- the props window (wnd_main_room_props.cpp) ----

@@ -9,6 +9,8 @@
 #include "chat/chat_window.h"
 #include "chat/wnd_user_list.h"
 #include "platform/base/text.h"
+#include "room/wnd_props_package.h"
+#include "room/wnd_room_present.h"
 #include "session/room_object.h"
 #include "session/user_object.h"
 
@@ -120,6 +122,8 @@ void CWndMainRoom::RemoveUserEverywhere(std::int32_t userId)
     if (m_chatWindow)
         if (IChatInputBar* bar = m_chatWindow->GetInputBar()) bar->RemoveChatTarget(userId);
     if (m_userList) m_userList->RemoveUser(userId);
+    if (m_giftWindow) m_giftWindow->RemoveRecentReceiver(userId);
+    if (m_propsWindow) m_propsWindow->RemoveRecentReceiver(userId);
 }
 
 void CWndMainRoom::SetTargetUser(std::int32_t userId)
@@ -131,4 +135,6 @@ void CWndMainRoom::SetTargetUser(std::int32_t userId)
     if (m_targetNickname.empty()) return;
     m_targetUserId = userId;
     if (m_chatWindow) m_chatWindow->SetChatTarget(userId, m_targetNickname);
+    if (m_giftWindow) m_giftWindow->AddRecentReceiver(userId, m_targetNickname);
+    if (m_propsWindow) m_propsWindow->AddRecentReceiver(userId, m_targetNickname);
 }

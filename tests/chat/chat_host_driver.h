@@ -196,6 +196,12 @@ public:
         if (opened != "ok") return opened;
         return Ask("menu " + std::to_string(item));
     }
+    // The text of a shown control of the frame ("(none)" when there is no such control).
+    std::string Text(unsigned controlId)
+    {
+        const std::string line = Ask("text " + std::to_string(controlId));
+        return line.rfind("text ", 0) == 0 ? Unhex(line.substr(5)) : "(none)";
+    }
     VideoView Video(std::uint32_t userId)
     {
         VideoView v;

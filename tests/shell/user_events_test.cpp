@@ -145,6 +145,25 @@ protected:
     std::string m_path;
 };
 
+// With the resource pack as the login leaves it: the user list lists members by their levels'
+// rights.
+class UserEventsWithPack : public UserEvents {
+protected:
+    void SetUp() override
+    {
+        UserEvents::SetUp();
+        const std::string run = ORMA_RUN_DIR;
+        ASSERT_TRUE(Res_InitializeConfigfile(plat::Utf8ToUtf16(run + "/resource/config.db").c_str(),
+                                             plat::Utf8ToUtf16(run + "/resource").c_str()));
+        g_pResourceMrg.store(Res_GetResMrgInstance());
+    }
+    void TearDown() override
+    {
+        UserEvents::TearDown();
+        Res_UnInitializeResMrg();
+    }
+};
+
 // ---- the forwarding table -------------------------------------------------------------------------
 
 struct ForwardRow {
@@ -153,28 +172,83 @@ struct ForwardRow {
     WPARAM wParam;
     LPARAM lParam;
     const char* event;
-    std::vector<std::string> calls;  // the room window's calls, in order
+    std::vector<std::string> calls;  // the room window's noted calls of operations still to come
+    std::function<void()> before;    // the room's data as the session would have changed it
+    std::function<bool()> shows;     // what the member sees afterwards
 };
 
-TEST_F(UserEvents, EachForwardedMessageReachesItsRoomWindowOperation)
+TEST_F(UserEventsWithPack, EachForwardedMessageReachesItsRoomWindowOperation)
 {
     EnterRoom();
+    CClientRoomObject* room = Room()->RoomObject();
+    ASSERT_NE(room, nullptr);
+    const auto title = [this] { return Room()->GetDlgItem(CWndMainRoom::kTitleControl)->GetWindowText(); };
+    const auto manager = [this](std::uint32_t id) { return Room()->UserList()->ManagersList().FindUserItem(id) >= 0; };
+    const auto view = [](CChatOutputView* v) { return chattest::PaneBody(*v).text; };
     const std::vector<ForwardRow> rows = {
-        {"shake", WM_UI_SEND_SHAKE, 0, 0, "", {"SendShake()"}},
-        {"title bit", WM_ROOM_TITLE_NOTICE, 0x1, 0, "", {"UpdateRoomTitle()"}},
-        {"notice bit only", WM_ROOM_TITLE_NOTICE, 0x8, 0, "", {}},
-        {"neither bit", WM_ROOM_TITLE_NOTICE, 0x6, 0, "", {}},
-        {"banner", 0, 0, 0, "banner result=0 w4=3", {"ShowBannerMessage(3)"}},
-        {"siege", 0, 0, 0, "siege result=0 user1=2002", {"ShowSiegeBanner(2002)"}},
-        {"info of this room", 0, 0, 0, "info event=3001 user=2002", {"OnUserInfoChanged(2002)"}},
-        {"info of any room", WM_USER_INFO_UPDATED, static_cast<WPARAM>(-1), 2001, "", {"OnUserInfoChanged(2001)"}},
-        {"info of another room", 0, 0, 0, "info event=4001 user=2002", {}},
+        {"shake without a target",
+         WM_UI_SEND_SHAKE,
+         0,
+         0,
+         "",
+         {},
+         {},
+         [&] { return Contains(Pane(2), "请选择您要震动的对方用户！"); }},
+        // Alice's level may give props: the props window shows over the room.
+        {"props window", WM_UI_SHOW_PROPS, 0, 0, "", {}, {}, [&] { return Room()->PropsWindow()->IsWindowVisible(); }},
+        {"notice bit only",
+         WM_ROOM_TITLE_NOTICE,
+         0x8,
+         0,
+         "",
+         {},
+         [&] { room->name = u"新大厅"; },
+         [&] { return title() == u"大厅"; }},
+        {"neither bit", WM_ROOM_TITLE_NOTICE, 0x6, 0, "", {}, {}, [&] { return title() == u"大厅"; }},
+        {"title bit", WM_ROOM_TITLE_NOTICE, 0x1, 0, "", {}, {}, [&] { return title() == u"新大厅"; }},
+        {"banner",
+         0,
+         0,
+         0,
+         "banner result=0 count=1 e0.user1=2002 e0.name1=Mike e0.template=2 e0.amount=30000",
+         {},
+         {},
+         [&] { return Contains(view(Room()->BannerView()), "恭喜 Mike 获得 3万 大奖！"); }},
+        {"siege",
+         0,
+         0,
+         0,
+         "siege result=0 user1=2002 name1=Mike user2=1001 template=1 amount=9",
+         {},
+         {},
+         [&] { return Contains(view(Room()->SiegeView()), "Mike(2002) 以 9 金币攻下了 (1001) 的城池"); }},
+        // The member's new level makes him a manager: his row is made again in the managers' list.
+        {"info of this room", 0, 0, 0, "info event=3001 user=2002 level=4", {}, {}, [&] { return manager(2002); }},
+        {"info of any room",
+         WM_USER_INFO_UPDATED,
+         static_cast<WPARAM>(-1),
+         2001,
+         "",
+         {},
+         [&] { room->GetUser(2001)->level = 4; },
+         [&] { return manager(2001); }},
+        {"info of any room, a level below the managers",
+         WM_USER_INFO_UPDATED,
+         static_cast<WPARAM>(-1),
+         2001,
+         "",
+         {},
+         [&] { room->GetUser(2001)->level = 1; },
+         [&] { return !manager(2001); }},
+        {"info of another room", 0, 0, 0, "info event=4001 user=2001 level=4", {}, {}, [&] { return !manager(2001); }},
     };
+    ASSERT_FALSE(manager(2002));
     const UINT byEvent[] = {WM_BANNER_MESSAGE, WM_SIEGE_BANNER, WM_USER_INFO_UPDATED};
     std::size_t seen[3] = {0, 0, 0};
     for (const ForwardRow& row : rows) {
         SCOPED_TRACE(row.what);
         const std::size_t before = Room()->PendingCalls().size();
+        if (row.before) row.before();
         if (row.message) {
             Ask(row.message, row.wParam, row.lParam);
         } else {
@@ -193,6 +267,7 @@ TEST_F(UserEvents, EachForwardedMessageReachesItsRoomWindowOperation)
             })) << m_server->Log();
             plat::ui::PumpMessages();
         }
+        if (row.shows) EXPECT_TRUE(Wait(row.shows));
         const std::vector<std::string>& calls = Room()->PendingCalls();
         EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end()),
                   row.calls);
@@ -210,6 +285,43 @@ TEST_F(UserEvents, ThePropsRequestWithoutTheRightsGivesTheLineAndNoWindow)
     Ask(WM_UI_SHOW_PROPS, 0, 0);
     ASSERT_TRUE(Wait([&] { return Contains(Pane(2), "您没有权限赠送道具！"); })) << Pane(2);
     EXPECT_FALSE(props->IsWindowVisible());
+}
+
+// ---- the shake -------------------------------------------------------------------------------------
+
+// The effect request as the server reads it: room, sender, nickname (32), target, the right's value
+// (32), count, kind, scope, blessing (128).
+std::string ShakeBody(std::uint32_t target, const std::string& value)
+{
+    std::string body = Words({kRoom, kOwnId});
+    body += std::string("爱丽丝") + std::string(32 - std::string("爱丽丝").size(), '\0');
+    body += Words({target});
+    body += value + std::string(32 - value.size(), '\0');
+    body += Words({1, 0, 0});
+    body += std::string(128, '\0');
+    return body;
+}
+
+TEST_F(UserEventsWithPack, ShakesGoTenSecondsApartOnThePlatformClockAndComeBackFromTheServer)
+{
+    EnterRoom();
+    Ask(WM_UI_SET_TARGET_USER, 0, 2002);
+    ASSERT_EQ(Room()->TargetUserId(), 2002);
+    // The clock moves only as the test says between the three shakes.
+    Ask(WM_UI_SEND_SHAKE, 0, 0);
+    m_clock.Advance(10000);
+    Ask(WM_UI_SEND_SHAKE, 0, 0);
+    m_clock.Advance(1000);
+    Ask(WM_UI_SEND_SHAKE, 0, 0);
+    ASSERT_TRUE(WaitBodies(0x1044, 2)) << m_server->Log();
+    const std::vector<std::string> bodies = Bodies(0x1044);
+    ASSERT_EQ(bodies.size(), 2u);
+    // Right 10 of alice's level is worth 10: its value goes with the shake.
+    for (const std::string& body : bodies) EXPECT_EQ(Hex(body), Hex(ShakeBody(2002, "10")));
+    ASSERT_TRUE(WaitLog("shake from=1001 target=2002 value=10 target=absent"));
+    // The server's echo reaches the sender: her own line, once per shake sent.
+    ASSERT_TRUE(Wait([&] { return Count(Pane(2), "您发给 2002 一个震动窗口！") == 2; })) << Pane(2);
+    EXPECT_EQ(Count(Pane(2), "请勿频繁发送震动，请十秒后再试！"), 1) << Pane(2);
 }
 
 TEST_F(UserEvents, TheUserMenusActOnTheChatInputTheTargetAndTheSmokeDialog)
@@ -326,25 +438,6 @@ TEST_F(UserEvents, ForcedOfflineLeavesShowsItsBoxAndClosesTheProgram)
 }
 
 // ---- locating a member, system lines --------------------------------------------------------------
-
-// With the resource pack as the login leaves it: the user list lists members by their levels'
-// rights.
-class UserEventsWithPack : public UserEvents {
-protected:
-    void SetUp() override
-    {
-        UserEvents::SetUp();
-        const std::string run = ORMA_RUN_DIR;
-        ASSERT_TRUE(Res_InitializeConfigfile(plat::Utf8ToUtf16(run + "/resource/config.db").c_str(),
-                                             plat::Utf8ToUtf16(run + "/resource").c_str()));
-        g_pResourceMrg.store(Res_GetResMrgInstance());
-    }
-    void TearDown() override
-    {
-        UserEvents::TearDown();
-        Res_UnInitializeResMrg();
-    }
-};
 
 TEST_F(UserEventsWithPack, LocateSelectsAPresentMemberAndNamesAnAbsentOne)
 {

@@ -466,6 +466,13 @@ public:
     {
         if (!m_frame) return Answer("error no frame");
         if (verb == "video") return DescribeVideo(arg);
+        // The text of a shown control of the frame (the room control bar's buttons among them).
+        if (verb == "text") {
+            const HWND control = Control(static_cast<UINT>(std::stoul(arg)));
+            char16_t text[256] = {};
+            if (control) ::GetWindowTextW(control, text, 256);
+            return Answer(control ? "text " + HexOf(plat::Utf16ToUtf8(text)) : "fail");
+        }
         if (verb == "videoshot") return SaveVideoArea(arg);
         if (verb == "ready") {
             if (!plat::ui::PumpUntil([this] { return PanesReady(); }, 60000)) return Answer("fail");

@@ -1,0 +1,211 @@
+// The siege and banner texts without a window: the span since a notice's stamp, the tokens each
+// template gets, the banner's entries and separators. Templates come from a plain source over
+// the pack's token rule, so each case states its own template text.
+#include "platform/respack/token_fill.h"
+#include "room/room_notices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using roomnotices::Duration;
+
+NoticeEntry Entry(std::uint32_t first, const char* firstName, std::uint32_t second, const char* secondName,
+                  std::int32_t templateId, std::int32_t amount, std::uint32_t stamp)
+{
+    NoticeEntry e{};
+    e.firstId = first;
+    std::strncpy(e.firstName, firstName, sizeof e.firstName);
+    e.secondId = second;
+    std::strncpy(e.secondName, secondName, sizeof e.secondName);
+    e.templateId = templateId;
+    e.amount = amount;
+    e.time = stamp;
+    return e;
+}
+
+// A source that answers every room line with `text` (its tokens filled), and notes which it was
+// asked for.
+roomnotices::RoomLineSource RoomLines(const std::u16string& text, std::vector<int>* asked = nullptr)
+{
+    return [text, asked](std::u16string& out, const TokenMap& tokens, int which) {
+        if (asked) asked->push_back(which);
+        out = FillTokens(text, tokens);
+        return true;
+    };
+}
+
+const std::u16string kTimeTemplate = u"{<!6!>}d {<!7!>}h {<!8!>}m {<!9!>}s";
+constexpr std::uint32_t kNow = 1700000000;
+
+TEST(SplitDuration, EachPartBelowItsUnitStaysZero)
+{
+    struct Case {
+        std::int64_t seconds;
+        Duration expected;
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0, 0}},
+        {-5, {0, 0, 0, 0}},
+        {59, {0, 0, 0, 59}},
+        {60, {0, 0, 1, 0}},
+        {3599, {0, 0, 59, 59}},
+        {3600, {0, 1, 0, 0}},
+        {86399, {0, 23, 59, 59}},
+        {86400, {1, 0, 0, 0}},
+        {90061, {1, 1, 1, 1}},
+        {86400 + 59, {1, 0, 0, 59}},
+        {4294967295LL, {49710, 6, 28, 15}},
+    };
+    for (const Case& c : cases) {
+        const Duration d = roomnotices::SplitDuration(c.seconds);
+        EXPECT_EQ(
+            (std::vector<std::int64_t>{d.days, d.hours, d.minutes, d.seconds}),
+            (std::vector<std::int64_t>{c.expected.days, c.expected.hours, c.expected.minutes, c.expected.seconds}))
+            << c.seconds;
+    }
+}
+
+TEST(SiegeText, TheTimeHeldCountsFromTheStampAndAStampAheadIsNoTime)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t stamp;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a day, an hour, a minute and a second ago", kNow - 90061, u"1d 1h 1m 1s"},
+        {"just now", kNow, u"0d 0h 0m 0s"},
+        {"a second ahead", kNow + 1, u"0d 0h 0m 0s"},
+        // Taken apart as unsigned 32-bit counts, this stamp would make decades of the difference.
+        {"far ahead", 0xFFFFFF00u, u"0d 0h 0m 0s"},
+        {"at the start of the count", 0, u"19675d 22h 13m 20s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NoticeEntry e = Entry(1001, "a", 1002, "b", 1, 5, c.stamp);
+        EXPECT_EQ(roomnotices::FormatSiegeText(&e, kNow, RoomLines(kTimeTemplate)), c.expected);
+    }
+}
+
+TEST(SiegeText, TokensAreTheMembersIdsAndAmountWithNamesEscapedAndBoundedByTheirField)
+{
+    NoticeEntry e = Entry(1001, "<b>x</b>&amp;", 0xFFFFFFFFu, "Bob", 1, -50000, kNow);
+    // A second name that fills its field without a zero ends at the field.
+    std::memset(e.secondName, 'Z', sizeof e.secondName);
+    std::vector<int> asked;
+    const std::u16string text =
+        roomnotices::FormatSiegeText(&e, kNow, RoomLines(u"[{<!1!>}][{<!2!>}][{<!3!>}][{<!4!>}][{<!5!>}]", &asked));
+    EXPECT_EQ(text, u"[&lt;b&gt;x&lt;/b&gt;&amp;amp;][" + std::u16string(32, u'Z') + u"][1001][-1][-50000]");
+    const std::u16string broadcast =
+        roomnotices::FormatSiegeBroadcast(&e, RoomLines(u"{<!1!>}|{<!5!>}|{<!6!>}{<!7!>}{<!8!>}{<!9!>}|", &asked));
+    // The broadcast line has no time tokens: they stay empty.
+    EXPECT_EQ(broadcast, u"&lt;b&gt;x&lt;/b&gt;&amp;amp;|-50000||");
+    EXPECT_EQ(asked, (std::vector<int>{0, 1}));
+}
+
+TEST(SiegeText, NoTextWithoutAnEntryATemplateNumberOrATemplate)
+{
+    const NoticeEntry zero = Entry(1, "a", 2, "b", 0, 5, kNow);
+    const NoticeEntry negative = Entry(1, "a", 2, "b", -3, 5, kNow);
+    const NoticeEntry good = Entry(1, "a", 2, "b", 1, 5, kNow);
+    const auto missing = [](std::u16string& out, const TokenMap&, int) {
+        out = u"stale";
+        return false;
+    };
+    for (const NoticeEntry* e : {static_cast<const NoticeEntry*>(nullptr), &zero, &negative}) {
+        EXPECT_EQ(roomnotices::FormatSiegeText(e, kNow, RoomLines(u"x")), u"");
+        EXPECT_EQ(roomnotices::FormatSiegeBroadcast(e, RoomLines(u"x")), u"");
+    }
+    EXPECT_EQ(roomnotices::FormatSiegeText(&good, kNow, missing), u"");
+    EXPECT_EQ(roomnotices::FormatSiegeBroadcast(&good, missing), u"");
+    EXPECT_EQ(roomnotices::FormatSiegeText(&good, kNow, nullptr), u"");
+}
+
+// ---- banners ----
+
+std::vector<std::uint8_t> BannerRecord(std::int32_t count, const std::vector<NoticeEntry>& entries)
+{
+    std::vector<std::uint8_t> record(roomnotices::kBannerRecordSize, 0);
+    std::memcpy(record.data() + roomnotices::kBannerCountOffset, &count, sizeof count);
+    for (std::size_t i = 0; i < entries.size() && i < 10; ++i)
+        std::memcpy(record.data() + roomnotices::kBannerEntriesOffset + i * sizeof(NoticeEntry), &entries[i],
+                    sizeof(NoticeEntry));
+    return record;
+}
+
+// Every chat template answers "<id>:<first name>".
+roomnotices::ChatLineSource ChatLines()
+{
+    return [](std::u16string& out, int id, const TokenMap& tokens, int kind) {
+        if (kind != 2) return false;
+        out = FillTokens(u"#" + std::u16string(1, static_cast<char16_t>(u'0' + id % 10)) + u":{<!3!>}", tokens);
+        return true;
+    };
+}
+
+TEST(BannerText, EntriesUpToTheCountAndAtMostTenEachButTheLastFollowedBy48Blanks)
+{
+    std::u16string gap;
+    for (int i = 0; i < 48; ++i) gap += u"&nbsp;";
+    std::vector<NoticeEntry> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.push_back(Entry(1000 + i, ("n" + std::to_string(i)).c_str(), 1, "b", 1 + i, 0, kNow));
+    struct Case {
+        const char* what;
+        std::int32_t count;
+        std::u16string expected;
+    };
+    std::u16string ten;
+    for (int i = 0; i < 10; ++i)
+        ten += u"#" + std::u16string(1, static_cast<char16_t>(u'0' + (1 + i) % 10)) + u":n" +
+               std::u16string(1, static_cast<char16_t>(u'0' + i)) + gap;
+    const Case cases[] = {
+        {"three", 3, u"#1:n0" + gap + u"#2:n1" + gap + u"#3:n2"},
+        {"one", 1, u"#1:n0"},
+        {"none", 0, u""},
+        {"a negative count", -4, u""},
+        // The tenth entry is not the last the count names: its separator follows it too.
+        {"twelve", 12, ten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint8_t> record = BannerRecord(c.count, entries);
+        EXPECT_EQ(roomnotices::BannerText(record.data(), ChatLines()), c.expected);
+    }
+    // An entry without a template adds only its separator.
+    entries[1].templateId = 0;
+    const std::vector<std::uint8_t> record = BannerRecord(3, entries);
+    EXPECT_EQ(roomnotices::BannerText(record.data(), ChatLines()), u"#1:n0" + gap + gap + u"#3:n2");
+}
+
+TEST(BannerText, NamesAreEscapedInTheEntry)
+{
+    const std::vector<std::uint8_t> record = BannerRecord(1, {Entry(7, "<b>x</b>&amp;", 8, "y", 2, 0, kNow)});
+    EXPECT_EQ(roomnotices::BannerText(record.data(), ChatLines()), u"#2:&lt;b&gt;x&lt;/b&gt;&amp;amp;");
+}
+
+TEST(NoticeLines, TheBarsFrameTheTextWithTheSkinPicturesOfTheFolder)
+{
+    const std::u16string siege = roomnotices::SiegeBarHtml(u"/opt/orma", u"TEXT");
+    for (const char16_t* part :
+         {u"<img src=\"/opt/orma\\skins\\ui\\siegeleft.gif\" border=\"0\">",
+          u"<td background=\"/opt/orma\\skins\\ui\\siegecenter.gif\" align=\"center\">"
+          u"<img src=\"/opt/orma\\skins\\ui\\Siege.gif\" align=\"absmiddle\" height=\"26\"> "
+          u"<marquee width=\"80%\" height=\"25\" scrollamount=2 scrolldelay=100",
+          u">TEXT</marquee>", u"<img src=\"/opt/orma\\skins\\ui\\siegeright.gif\" border=\"0\">"})
+        EXPECT_NE(siege.find(part), std::u16string::npos);
+    const std::u16string banner = roomnotices::BannerHtml(u"/opt/orma", u"TEXT");
+    for (const char16_t* part :
+         {u"<td width=\"10px\"  height=\"45\"><img src=\"/opt/orma\\skins\\ui\\main2_r2_c2_01.gif\"",
+          u"<td background=\"/opt/orma\\skins\\ui\\main2_r2_c2_02.gif\" align=\"center\">&nbsp;"
+          u"<marquee width=\"95%\" height=\"18\" scrollamount=2 scrolldelay=50",
+          u">TEXT</marquee>", u"<td width=\"11px\"><img src=\"/opt/orma\\skins\\ui\\main2_r2_c2_03.gif\""})
+        EXPECT_NE(banner.find(part), std::u16string::npos);
+}
+
+}  // namespace
