@@ -14,6 +14,8 @@
 
 #include <QCryptographicHash>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,9 +76,11 @@ protected:
     void TearDown() override
     {
         m_window.reset();
+        plat::ui::SetMainWnd(nullptr);
+        RoomWindowTest::TearDown();
+        if (m_frameFont) DeleteObject(m_frameFont);
         ::unsetenv("ORMA_MSGBOX_SCRIPT");
         ::unsetenv("ORMA_MSGBOX_LOG");
-        RoomWindowTest::TearDown();
     }
 
     // The room window in the frame, as the frame places it, its hosts the recording ones.
@@ -85,6 +89,9 @@ protected:
         m_frame = std::make_unique<RecordingFrame>();
         EXPECT_TRUE(m_frame->Create(128, 0x860B0000, nullptr));
         m_frame->ShowWindow(SW_SHOW);
+        // The frame is the main window, as start-up makes it.
+        plat::ui::SetMainWnd(m_frame.get());
+        if (m_frameFont) m_frame->SetFont(m_frameFont);
         plat::ui::PumpMessages();
         m_room = std::make_unique<CClientRoomObject>(kRoomId, nullptr);
         m_room->name = u"大厅";
@@ -167,10 +174,16 @@ protected:
     testsupport::RecordingHosts m_hosts;
     std::unique_ptr<CWndMainRoom> m_window;
     fs::path m_boxLog;
+    HFONT m_frameFont = nullptr;
 };
 
 TEST_F(PropsWindowTest, AHiddenPopupOwnedByTheRoomWindowWithItsPageBrowserAndCombos)
 {
+    // The main window's font is the popup's.
+    LOGFONTW lf{};
+    lf.lfHeight = -15;
+    std::memcpy(lf.lfFaceName, u"Tahoma", sizeof(u"Tahoma"));
+    m_frameFont = CreateFontIndirectW(&lf);
     CWndMainRoom* room = MakeRoom();
     ASSERT_NE(room, nullptr);
     CWndPropsPackage* props = room->PropsWindow();
@@ -180,7 +193,7 @@ TEST_F(PropsWindowTest, AHiddenPopupOwnedByTheRoomWindowWithItsPageBrowserAndCom
     EXPECT_TRUE(::GetWindowLongW(hwnd, GWL_STYLE) & WS_POPUP);
     EXPECT_FALSE(::GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD);
     EXPECT_EQ(::GetWindow(hwnd, GW_OWNER), room->GetSafeHwnd());
-    EXPECT_EQ(props->GetFont(), m_frame->GetFont());
+    EXPECT_EQ(props->GetFont(), m_frameFont);
 
     // The page: the settings' address with the member, the MD5 of the password (an independent
     // digest) and the user type.

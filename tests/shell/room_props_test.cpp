@@ -134,7 +134,8 @@ TEST_F(RoomProps, ThePageCarriesTheMemberAndItsLinksGivePropsFromTheStockAtTheSe
     EXPECT_EQ(Narrow(webtest::Dom(Content(), u"Array.from(document.links).map(a => a.href).join(' ')")),
               "ormap://401/3 ormap://402/1");
 
-    Props()->AddRecentReceiver(2001, u"管理员");
+    // The member chosen in the user list is the props' receiver.
+    Inside(*m_frame).RoomHost().UserCommand(WM_UI_SET_TARGET_USER, 0, 2001);
     const std::int32_t coins = CClientApplication::GetInstance()->OwnUser()->money;
 
     // Three of her three: given, the stock empty, her coins untouched.
