@@ -439,11 +439,11 @@ WINDOWS = [
         B(1165, "IDC_MB_OK", (234, 122, 70, 26), "确定", IsDefPushButton=1),
         CLOSE(1166, "IDC_MB_CLOSE"),
     ], shaped=True),
-    # The browser takes (10, 80), 260 x 200.
+    # The browser takes (10, 80), 260 x 200. The window hides its use button: no face behind it.
     Win(1169, "IDW_PROPS_PACKAGE", "CWndPropsPackage", 420, 300, [
         CB(1170, "IDC_PP_RECEIVER", (280, 80, 130, 24), ComboStyle=1, IsSort=0),
         CB(1171, "IDC_PP_QUANTITY", (280, 112, 130, 24), ComboStyle=1, IsSort=0),
-        B(1172, "IDC_PP_USE", (280, 222, 130, 24), "使用"),
+        B(1172, "IDC_PP_USE", (280, 222, 130, 24), "使用", IsVisible=0),
         B(1173, "IDC_PP_CLOSE", (280, 256, 130, 24), "关闭"),
     ]),
     # Its editor is placed at (20, 77), the client width less 40 by the height less 170.

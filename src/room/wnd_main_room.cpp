@@ -177,6 +177,7 @@ bool CWndMainRoom::CreateChildren()
     if (!m_giftWindow->Create(this, kGiftWindowId)) return false;
     m_propsWindow = new CWndPropsPackage(m_host);
     m_propsWindow->SetOwner(this);
+    m_propsWindow->SetRoom(m_roomObject, m_roomId);
     if (!m_propsWindow->Create()) return false;
     return true;
 }

@@ -193,9 +193,13 @@ public:
     void ShowSiegeBanner(const std::uint8_t* record);
     // Shakes the target member's window (right 10, at most once in ten seconds).
     void SendShake();
-    // Not built yet: only notes its call (name and arguments, as "Name(a,b)") in PendingCalls().
-    void ShowPropsWindow();
+    // The calls an operation still to come notes, as "Name(a,b)" (none is left today).
     const std::vector<std::string>& PendingCalls() const { return m_pendingCalls; }
+
+    // ---- the props window (wnd_main_room_props.cpp) ----
+    // With right 74: the props window's page loaded again, and the window centred and shown
+    // when hidden; without it the refusal line in the private pane.
+    void ShowPropsWindow();
 
 protected:
     int OnCreate(CREATESTRUCTW* cs);

@@ -120,8 +120,9 @@ protected:
 
 TEST_F(RoomGiftsTest, EachGiftOrTreatIsRefusedWithItsBoxOrReachesTheServerByteForByte)
 {
-    // The server answers no treat here: only timer 101121 lets the next one go.
-    EnterTheRoom({"room 3001/treat_result=silent"});
+    // The server answers no treat here: only timer 101121 lets the next one go. Alice holds
+    // props enough for one after every row.
+    EnterTheRoom({"room 3001/treat_result=silent", "account alice/props=401:100"});
     const auto giftBytes = [](std::uint32_t receiver, std::uint32_t gift, std::uint32_t count, std::uint32_t kind,
                               const std::string& receiverName) {
         return Words({count, kOwnId, receiver, kind, gift, kRoom, 7}) + Field(receiverName, 32) + Field("爱丽丝", 32);

@@ -17,6 +17,7 @@
 #include "platform/ui/screenshot.h"
 #include "room/upload_picture_name.h"
 #include "room/wnd_main_room.h"
+#include "room/wnd_props_package.h"
 #include "session/room_object.h"
 
 #include <QTest>
@@ -194,7 +195,8 @@ TEST_F(UserEventsWithPack, EachForwardedMessageReachesItsRoomWindowOperation)
          {},
          {},
          [&] { return Contains(Pane(2), "请选择您要震动的对方用户！"); }},
-        {"props window", WM_UI_SHOW_PROPS, 0, 0, "", {"ShowPropsWindow()"}},
+        // Alice's level may give props: the props window shows over the room.
+        {"props window", WM_UI_SHOW_PROPS, 0, 0, "", {}, {}, [&] { return Room()->PropsWindow()->IsWindowVisible(); }},
         {"notice bit only",
          WM_ROOM_TITLE_NOTICE,
          0x8,
@@ -286,6 +288,19 @@ TEST_F(UserEventsWithPack, EachForwardedMessageReachesItsRoomWindowOperation)
         plat::ui::PumpUntil([] { return false; }, 3000);  // the bars scroll in
         EXPECT_TRUE(plat::ui::SaveClientShot(m_frame->GetSafeHwnd(), std::string(dir) + "/room_notices.png"));
     }
+}
+
+// The chat input's props request reaches the room window, which asks the rights: without the
+// resource pack (as here) no level may give props, and the member reads why. room_props_test.cpp
+// has the window with the pack's rights.
+TEST_F(UserEvents, ThePropsRequestWithoutTheRightsGivesTheLineAndNoWindow)
+{
+    EnterRoom();
+    CWndPropsPackage* props = Room()->PropsWindow();
+    ASSERT_NE(props, nullptr);
+    Ask(WM_UI_SHOW_PROPS, 0, 0);
+    ASSERT_TRUE(Wait([&] { return Contains(Pane(2), "您没有权限赠送道具！"); })) << Pane(2);
+    EXPECT_FALSE(props->IsWindowVisible());
 }
 
 // ---- the shake -------------------------------------------------------------------------------------

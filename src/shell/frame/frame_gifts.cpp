@@ -25,6 +25,7 @@
 #include "platform/respack/resource_mrg.h"
 #include "room/wnd_main_room.h"
 #include "room/wnd_message_box.h"
+#include "room/wnd_props_package.h"
 #include "room/wnd_room_control.h"
 #include "session/client_application.h"
 #include "session/client_input_msg.h"
@@ -247,9 +248,15 @@ LRESULT CMainFrame::OnPropResult(WPARAM wParam, LPARAM lParam)
 {
     const PostedRecord posted{WM_PROP_RESULT, wParam, lParam};
     const auto code = static_cast<std::int32_t>(static_cast<std::uint32_t>(wParam));
-    if (!lParam || code < 1) return 0;
+    if (!lParam) return 0;
     constexpr std::int32_t kProp = 4;
-    if (RecordWord(reinterpret_cast<const void*>(lParam), 5) == kProp) {
+    const bool prop = RecordWord(reinterpret_cast<const void*>(lParam), 5) == kProp;
+    // The server has answered the prop: the props window takes the next click at once, whatever
+    // the answer.
+    if (prop && m_roomWindow)
+        if (CWndPropsPackage* props = m_roomWindow->PropsWindow()) props->ClearBusy();
+    if (code < 1) return 0;
+    if (prop) {
         CWndMessageBox box(this);
         box.SetTexts(PropFailureText(code), u"", u"");
         box.DoModal();

@@ -30,6 +30,7 @@
 #include "room/upload_picture_name.h"
 #include "room/video_wnd_manager.h"
 #include "room/wnd_main_room.h"
+#include "room/wnd_props_package.h"
 #include "room/wnd_room_passwd.h"
 #include "room/wnd_video.h"
 #include "session/client_application.h"
@@ -245,6 +246,10 @@ LRESULT CMainFrame::OnUserEventLine(WPARAM wParam, LPARAM lParam)
     const auto ownId = static_cast<std::uint32_t>(own ? own->userid : 0);
     const bool received = own && record->words[2] == ownId;
     const bool acted = own && record->words[1] == ownId;
+    // A prop the own member gave or got: the open props page shows the new counts.
+    constexpr std::uint32_t kPropEvent = 4;
+    if (record->words[0] == kPropEvent && (received || acted))
+        if (CWndPropsPackage* props = m_roomWindow->PropsWindow(); props && props->IsWindowVisible()) props->RefreshPage();
     // While gifts are shown, the room announces the item step by step (a copy of the record: this
     // one is freed on return) and only the receiver reads the event itself; with the gift display
     // blocked, every event line is shown instead.
