@@ -367,11 +367,13 @@ WINDOWS = [
         B(1028, "IDC_BTN_SEND", (264, 224, 76, 26), "燃放"),
         CLOSE(),
     ]),
-    Win(1124, "IDW_HORN", "CWndHorn", 400, 220, [
-        B(1126, "IDC_HORN_EMOTION", (12, 150, 28, 24), "☺"),
-        B(1125, "IDC_HORN_COLOUR", (44, 150, 28, 24), "色"),
-        B(1028, "IDC_BTN_SEND", (236, 184, 70, 26), "发送", IsDefPushButton=1),
-        B(1066, "IDC_BTN_CANCEL", (316, 184, 70, 26), "取消"),
+    # The edit takes (12, 55)-(287, 193); the buttons sit in the band below it. A room broadcast
+    # moves the emoticon button 60, send 40 and cancel 20 px left and hides the colour button.
+    Win(1124, "IDW_HORN", "CWndHorn", 400, 240, [
+        B(1126, "IDC_HORN_EMOTION", (72, 204, 28, 24), "☺"),
+        B(1125, "IDC_HORN_COLOUR", (104, 204, 28, 24), "色"),
+        B(1028, "IDC_BTN_SEND", (236, 202, 70, 26), "发送", IsDefPushButton=1),
+        B(1066, "IDC_BTN_CANCEL", (316, 202, 70, 26), "取消"),
         CLOSE(),
     ], shaped=True),
     # The pages are placed at (8, 58), 330 x 251 (members, properties) and (7, 57), 329 x 250
