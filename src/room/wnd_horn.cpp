@@ -105,6 +105,7 @@ ON_COMMAND(CWndHorn::kEmotionButton, OnEmotion)
 ON_COMMAND(CWndHorn::kColourButton, OnColour)
 ON_COMMAND(CWndHorn::kSendButton, OnSend)
 ON_MESSAGE(WM_EMOTION_PICKED, OnEmotionPicked)
+ON_MESSAGE(SkinKit::WM_CAN_MOVE_CHILD, OnCanMoveChild)
 END_MESSAGE_MAP()
 
 CWndHorn::CWndHorn(CWndMainRoom* room) : CRoomDialog(room, 1124, {kDialogCloseButton, kCancelButton}), m_room(room) { }
@@ -155,6 +156,18 @@ void CWndHorn::OnSize(UINT type, int cx, int cy)
     MoveLeft(this, m_sendButton, kSendShift);
     MoveLeft(this, m_cancelButton, kCancelShift);
     m_shifted = true;
+}
+
+LRESULT CWndHorn::OnCanMoveChild(WPARAM wParam, LPARAM lParam)
+{
+    // The skin's layout would put the moved buttons back at every size message.
+    const auto control = reinterpret_cast<HWND>(lParam);
+    if (m_shifted && control) {
+        for (CWnd* moved : {m_emotionButton, m_sendButton, m_cancelButton}) {
+            if (moved && moved->GetSafeHwnd() == control) return 0;
+        }
+    }
+    return CRoomDialog::OnCanMoveChild(wParam, lParam);
 }
 
 void CWndHorn::OnDestroy()

@@ -54,9 +54,9 @@ protected:
     void OnDestroy();
     void OnEmotion();
     LRESULT OnEmotionPicked(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCanMoveChild(WPARAM wParam, LPARAM lParam);
     void OnColour();
     void OnSend();
-    void OnClose();
     void OnLButtonDown(UINT flags, CPoint point);
     DECLARE_MESSAGE_MAP()
 
