@@ -20,6 +20,7 @@
 #include "platform/respack/client_settings.h"
 #include "platform/ui/choose_color.h"
 #include "platform/ui/controls/button.h"
+#include "platform/ui/screenshot.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/window_internal.h"
 #include "room/wnd_main_room.h"
@@ -42,6 +43,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -189,6 +191,15 @@ std::vector<std::string> ReadLines(const std::string& path)
 // Whether the composer is still up after a send: a send ends its run and takes its edit away.
 bool HornStillOpen(HWND horn) { return ::IsWindow(horn) && ::GetDlgItem(horn, kHornEdit) != nullptr; }
 
+// With ORMA_HORN_SHOT naming a folder, the window as it shows now is saved there as NAME.png.
+void Shot(HWND window, const std::string& name)
+{
+    const char* folder = std::getenv("ORMA_HORN_SHOT");
+    if (!folder || !*folder) return;
+    plat::ui::PumpMessages();
+    EXPECT_TRUE(plat::ui::SaveClientShot(window, std::string(folder) + "/" + name + ".png"));
+}
+
 int CountOf(const std::string& text, const std::string& part)
 {
     int n = 0;
@@ -216,10 +227,10 @@ protected:
 
     // alice in `room` with the server's configuration changed by `overrides`; both panes ready
     // and empty.
-    void EnterRoom(std::vector<std::string> overrides = {}, std::uint32_t room = kRoom, const char16_t* password = u"")
+    void EnterRoom(std::vector<std::string> overrides = {}, std::uint32_t room = kRoom)
     {
         Start(overrides);
-        Enter(room, 0, password);
+        Enter(room);
         ASSERT_TRUE(Entered()) << m_server->Log();
         ASSERT_TRUE(Wait([&] { return chattest::PaneReady(Pane(1)) && chattest::PaneReady(Pane(2)); }, 30000));
         ASSERT_TRUE(Wait([&] { return Contains(Text(1), "进入房间"); }, 30000)) << m_server->Log();
@@ -334,12 +345,12 @@ protected:
         ::setenv("PATH", (m_dir + ":" + m_path).c_str(), 1);
         return opened;
     }
-    // A fireworks player that writes its arguments, one a line, to `log` and then stops itself.
+    // A fireworks player that writes its arguments, one a line, to `log` and ends.
     static std::string StubPlayer(const std::string& folder, const std::string& name)
     {
         const std::string log = folder + "/" + name + ".log";
         const std::string stub = folder + "/" + name;
-        std::ofstream(stub) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << log << "'\nkill -STOP $$\n";
+        std::ofstream(stub) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << log << "'\n";
         fs::permissions(stub, fs::perms::owner_all);
         return stub;
     }
@@ -516,9 +527,9 @@ TEST_F(HornSmokeTest, FiveEmoticonsPassASixthIsTooMany)
 struct MuteCase {
     const char* what;
     std::uint32_t room;
-    const char16_t* password;
     bool broadcastLeaves;
 };
+void PrintTo(const MuteCase& c, std::ostream* out) { *out << c.what; }
 
 class HornMuteTest : public HornSmokeTest, public ::testing::WithParamInterface<MuteCase> { };
 
@@ -526,7 +537,8 @@ TEST_P(HornMuteTest, AMutedMemberSendsOnlyWhatTheMuteAllows)
 {
     const MuteCase& c = GetParam();
     const std::string section = std::to_string(c.room) + "1001";
-    EnterRoom({}, c.room, c.password);
+    // Room 3002 without its password: no prompt on the way in.
+    EnterRoom({"room 3002/password="}, c.room);
     const std::int64_t now = plat_time(nullptr);
     WriteIni(u"[" + plat::Utf8ToUtf16(section) + u"]\r\nfbd=1\r\nfbtime=" + plat::Utf8ToUtf16(std::to_string(now)) +
              u"\r\nfbroom=3001\r\n");
@@ -555,13 +567,14 @@ TEST_P(HornMuteTest, AMutedMemberSendsOnlyWhatTheMuteAllows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, HornMuteTest,
-                         ::testing::Values(MuteCase{"the room of the mute", 3001, u"", false},
-                                           MuteCase{"another room", 3002, u"letmein", true}),
+                         ::testing::Values(MuteCase{"the room of the mute", 3001, false},
+                                           MuteCase{"another room", 3002, true}),
                          [](const auto& info) { return info.param.room == 3001 ? "SameRoom" : "OtherRoom"; });
 
 // The buttons lie below the edit and inside the window. A room broadcast hides and disables the
 // colour button and moves the others 60, 40 and 20 px left of where a horn has them, once: a
-// later size message leaves them, and the next opening starts from the skin again.
+// later size message leaves them, and the next opening starts from the skin again. (With
+// ORMA_HORN_SHOT the composer is saved in both kinds, and the fireworks dialog below.)
 TEST_F(HornSmokeTest, ARoomBroadcastClosesUpItsButtonsOnce)
 {
     EnterRoom();
@@ -587,6 +600,9 @@ TEST_F(HornSmokeTest, ARoomBroadcastClosesUpItsButtonsOnce)
             EXPECT_GE(r.left - 60, 0);
         }
         EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(h, kHornColour)));
+        Type(h, kHornEdit, "全站喇叭 hello");
+        PickEmoticon(h, 2);
+        Shot(h, "horn_mode2");
     }));
     auto shifted = [&](HWND h) {
         const std::vector<RECT> now = places(h);
@@ -604,6 +620,10 @@ TEST_F(HornSmokeTest, ARoomBroadcastClosesUpItsButtonsOnce)
         SCOPED_TRACE(opening);
         ASSERT_TRUE(RunHorn(1, [&](HWND h) {
             shifted(h);
+            if (opening == 0) {
+                Type(h, kHornEdit, "房间广播 hello");
+                Shot(h, "horn_mode1");
+            }
             RECT frame{};
             ::GetWindowRect(h, &frame);
             ::SetWindowPos(h, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + 1,
@@ -662,6 +682,7 @@ TEST_F(HornSmokeTest, FireworksShowTheCountsAndSendTheChosenShow)
         EXPECT_EQ(::SendMessageW(::GetDlgItem(h, kSmokeSiteWide), BM_GETCHECK, 0, 0), BST_CHECKED);
         EXPECT_EQ(::SendMessageW(::GetDlgItem(h, kSmokeFirstKind), BM_GETCHECK, 0, 0), BST_CHECKED);
         EXPECT_EQ(TextOf(::GetDlgItem(h, kSmokeBlessing)), kHint);
+        Shot(h, "fireworks");
         Click(h, 1121);
         Click(h, kSmokeFire);
     }));
