@@ -122,10 +122,12 @@ def C(kind, cid, name, rect, caption="", **keys):
     return {"type": kind, "id": cid, "name": name, "rect": rect, "caption": caption, "keys": keys}
 
 
-def Win(wid, name, cls, w, h, controls, shaped=False, resize=False, point=None):
-    """`point` fixes the resize point where the window's code stretches a control through it."""
+def Win(wid, name, cls, w, h, controls, shaped=False, resize=False, point=None, moving=()):
+    """`point` fixes the resize point where the window's code stretches a control through it.
+    `moving`: ids of controls the window's code moves or hides; the window gets a plain
+    background (BkNo) without their faces, so none is left behind where they were."""
     return {"id": wid, "name": name, "cls": cls, "w": w, "h": h, "controls": controls,
-            "shaped": shaped, "resize": resize or point is not None, "point": point}
+            "shaped": shaped, "resize": resize or point is not None, "point": point, "moving": moving}
 
 
 def B(cid, name, rect, caption="", **k):
@@ -367,13 +369,15 @@ WINDOWS = [
         B(1028, "IDC_BTN_SEND", (264, 224, 76, 26), "燃放"),
         CLOSE(),
     ]),
-    Win(1124, "IDW_HORN", "CWndHorn", 400, 220, [
-        B(1126, "IDC_HORN_EMOTION", (12, 150, 28, 24), "☺"),
-        B(1125, "IDC_HORN_COLOUR", (44, 150, 28, 24), "色"),
-        B(1028, "IDC_BTN_SEND", (236, 184, 70, 26), "发送", IsDefPushButton=1),
-        B(1066, "IDC_BTN_CANCEL", (316, 184, 70, 26), "取消"),
+    # The edit takes (12, 55)-(287, 193); the buttons sit in the band below it. A room broadcast
+    # moves the emoticon button 60, send 40 and cancel 20 px left and hides the colour button.
+    Win(1124, "IDW_HORN", "CWndHorn", 400, 240, [
+        B(1126, "IDC_HORN_EMOTION", (72, 204, 28, 24), "☺"),
+        B(1125, "IDC_HORN_COLOUR", (104, 204, 28, 24), "色"),
+        B(1028, "IDC_BTN_SEND", (236, 202, 70, 26), "发送", IsDefPushButton=1),
+        B(1066, "IDC_BTN_CANCEL", (316, 202, 70, 26), "取消"),
         CLOSE(),
-    ], shaped=True),
+    ], shaped=True, moving=(1126, 1125, 1028, 1066)),
     # The pages are placed at (8, 58), 330 x 251 (members, properties) and (7, 57), 329 x 250
     # (notice, automatic chat), so each page's bitmap is that size and the dialog holds them.
     Win(1127, "IDW_ROOM_MANAGER", "CWndRoomManager", 346, 352, [
@@ -771,20 +775,23 @@ def checked_images(win, canvases):
     return out
 
 
+def window_canvas(win, state, skip=()):
+    """One state background as a canvas, without the faces of the controls in `skip`."""
+    cv = Canvas(win["w"], win["h"], PANEL)
+    cv.fill(0, 0, win["w"], TITLE_BAND, TITLE if state != 3 else (120, 130, 150))
+    cv.fill(0, TITLE_BAND - 2, win["w"], TITLE_BAND, TITLE_LIGHT)
+    cv.frame(0, 0, win["w"], win["h"], FRAME)
+    for ctl in win["controls"]:
+        if ctl["id"] not in skip:
+            draw_face(cv, win, ctl, state)
+    if win["shaped"]:
+        shape_corners(cv)
+    return cv
+
+
 def window_canvases(win):
     """Four state backgrounds as canvases."""
-    out = []
-    for state in range(4):
-        cv = Canvas(win["w"], win["h"], PANEL)
-        cv.fill(0, 0, win["w"], TITLE_BAND, TITLE if state != 3 else (120, 130, 150))
-        cv.fill(0, TITLE_BAND - 2, win["w"], TITLE_BAND, TITLE_LIGHT)
-        cv.frame(0, 0, win["w"], win["h"], FRAME)
-        for ctl in win["controls"]:
-            draw_face(cv, win, ctl, state)
-        if win["shaped"]:
-            shape_corners(cv)
-        out.append(cv)
-    return out
+    return [window_canvas(win, state) for state in range(4)]
 
 
 def separate_images():
@@ -1018,6 +1025,10 @@ def build_skin(out_dir, windows, extra_images):
         checked = checked_images(w, canvases)
         skin.append("")
         skin += window_lines(w, files)
+        if w.get("moving"):
+            plain = "%s_No.bmp" % w["name"]
+            write_bytes(os.path.join(out_dir, plain), window_canvas(w, 0, w["moving"]).bmp())
+            skin.append("BkNo=%s" % plain)
         for c in w["controls"]:
             lines = control_lines(w, c)
             if id(c) in checked and not c["keys"].get("IsSpecifyImages"):

@@ -16,7 +16,9 @@
 #include "platform/base/sync.h"
 #include "room/video_wnd_manager.h"
 #include "room/wnd_room_control.h"
+#include "room/wnd_horn.h"
 #include "room/wnd_room_dialogs.h"
+#include "room/wnd_smoke.h"
 #include "skinui/skinkit/skin_base_wnd.h"
 
 #include <cstdint>

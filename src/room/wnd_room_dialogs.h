@@ -44,17 +44,6 @@ public:
     explicit CWndMyRight(CWnd* parent = nullptr) : CRoomDialog(parent, 1092, {kDialogCloseButton, 1093}) { }
 };
 
-class CWndSmoke : public CRoomDialog {
-public:
-    explicit CWndSmoke(CWnd* parent = nullptr) : CRoomDialog(parent, 1113, {kDialogCloseButton}) { }
-};
-
-class CWndHorn : public CRoomDialog {
-public:
-    explicit CWndHorn(CWnd* parent = nullptr) : CRoomDialog(parent, 1124, {kDialogCloseButton}) { }
-    int m_broadcastKind = 1;  // 1 room, 2 system
-};
-
 class CWndUserDefineReply : public CRoomDialog {
 public:
     // Its skin closes with its own cancel (1219) and close (1220) buttons.

@@ -656,7 +656,7 @@ TEST_F(RoomAdminTest, TheBroadcastRunsTheHornComposerWithItsKind)
                 return w && w->GetSkinWindowID() == 1124;
             },
             [&](HWND h) {
-                kinds.push_back(dynamic_cast<CWndHorn*>(CWnd::FromHandle(h))->m_broadcastKind);
+                kinds.push_back(dynamic_cast<CWndHorn*>(CWnd::FromHandle(h))->Mode());
                 QWidget* close = plat::ui::WidgetForWindow(::GetDlgItem(h, kDialogCloseButton));
                 ASSERT_NE(close, nullptr);
                 QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());

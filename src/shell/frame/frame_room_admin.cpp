@@ -495,7 +495,7 @@ LRESULT CMainFrame::OnUiRoomBroadcast(WPARAM, LPARAM lParam)
         }
     }
     CWndHorn& horn = m_roomWindow->HornDialog();
-    horn.m_broadcastKind = static_cast<int>(lParam);
+    horn.SetMode(static_cast<int>(lParam));
     horn.DoModal();
     return 0;
 }
