@@ -463,9 +463,10 @@ WINDOWS = [
     Win(1184, "IDW_CHECK", "CWndCheck", 360, 260, [
         ST(1192, "IDC_CHQ_RECEIVER", (20, 40, 320, 20), ""),
         ED(1188, "IDC_CHQ_AMOUNT", (20, 70, 150, 24), IsNumber=1),
-        CB(1185, "IDC_CHQ_YEAR", (20, 104, 90, 24), ComboStyle=2, IsSort=0),
-        CB(1186, "IDC_CHQ_MONTH", (116, 104, 70, 24), ComboStyle=2, IsSort=0),
-        CB(1187, "IDC_CHQ_DAY", (192, 104, 70, 24), ComboStyle=2, IsSort=0),
+        # The cheque writes today's date into these as text: read-only edits.
+        ED(1185, "IDC_CHQ_YEAR", (20, 104, 90, 24), IsReadOnly=1),
+        ED(1186, "IDC_CHQ_MONTH", (116, 104, 70, 24), IsReadOnly=1),
+        ED(1187, "IDC_CHQ_DAY", (192, 104, 70, 24), IsReadOnly=1),
         B(1189, "IDC_CHQ_SEND", (190, 224, 70, 26), "开支票", IsDefPushButton=1),
         B(1190, "IDC_CHQ_CANCEL", (270, 224, 70, 26), "取消"),
         CLOSE(1191, "IDC_CHQ_CLOSE"),
