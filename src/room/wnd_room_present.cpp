@@ -8,6 +8,7 @@
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/respack/resource_mrg.h"
+#include "platform/ui/framework_controls.h"
 #include "platform/ui/web/variant.h"
 #include "room/room_links.h"
 #include "room/wnd_check.h"
