@@ -21,9 +21,8 @@ void CheckLeading(std::u16string_view part, std::uint32_t value)
     std::u16string_view digits = part.substr(0, end);
     while (!digits.empty() && digits.front() == u'0') digits.remove_prefix(1);
     const std::string bound = std::to_string(roomlinks::kNumberBound);
-    const bool fits =
-        digits.size() < bound.size() ||
-        (digits.size() == bound.size() && std::string(digits.begin(), digits.end()) <= bound);
+    const bool fits = digits.size() < bound.size() ||
+                      (digits.size() == bound.size() && std::string(digits.begin(), digits.end()) <= bound);
     if (value > roomlinks::kNumberBound) std::abort();
     if (!fits) {
         if (value != 0) std::abort();
@@ -44,8 +43,7 @@ std::u16string_view AfterDoubleSlash(std::u16string_view url)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::u16string url;
-    for (std::size_t i = 0; i + 1 < size; i += 2)
-        url.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    for (std::size_t i = 0; i + 1 < size; i += 2) url.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
 
     const bool ours = roomlinks::IsProgramLink(url);
     if (ours != (url.find(u"ormap:") != std::u16string::npos)) std::abort();

@@ -23,8 +23,7 @@ END_MESSAGE_MAP()
 CWndCheck::CWndCheck(CWndMainRoom* room, IRoomHost* host, const CRefPtr<CUserObject>& receiver,
                      const GiftInfoRecord& gift)
     : CSkinBaseWnd(room), m_room(room), m_host(host), m_receiver(receiver), m_gift(gift)
-{
-}
+{ }
 
 CWndCheck::~CWndCheck()
 {
@@ -34,7 +33,8 @@ CWndCheck::~CWndCheck()
 int CWndCheck::OnCreate(CREATESTRUCTW* cs)
 {
     if (CSkinBaseWnd::OnCreate(cs) == -1) return -1;
-    for (UINT id : {kYearEdit, kMonthEdit, kDayEdit, kAmountEdit, kSendButton, kCancelButton, kCloseButton, kReceiverText})
+    for (UINT id :
+         {kYearEdit, kMonthEdit, kDayEdit, kAmountEdit, kSendButton, kCancelButton, kCloseButton, kReceiverText})
         if (!GetDlgItem(id)) return -1;
 
     const std::time_t now = static_cast<std::time_t>(plat_time(nullptr));
@@ -49,7 +49,8 @@ int CWndCheck::OnCreate(CREATESTRUCTW* cs)
     GetDlgItem(kDayEdit)->SetWindowText(plat::Utf8ToUtf16(text).c_str());
 
     std::u16string receiver;
-    if (m_receiver) receiver = m_receiver->nickname + u"(" + plat::Utf8ToUtf16(std::to_string(m_receiver->userid)) + u")";
+    if (m_receiver)
+        receiver = m_receiver->nickname + u"(" + plat::Utf8ToUtf16(std::to_string(m_receiver->userid)) + u")";
     GetDlgItem(kReceiverText)->SetWindowText(receiver.c_str());
     GetDlgItem(kAmountEdit)->SetFocus();
     return 0;
@@ -98,7 +99,8 @@ void CWndCheck::OnClose() { EndDialog(0); }
 void CWndCheck::OnLButtonDown(UINT flags, CPoint point)
 {
     // A press anywhere moves the window, as a press on a caption would.
-    if (!(GetStyle() & (WS_MAXIMIZE | WS_MINIMIZE))) SendMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+    if (!(GetStyle() & (WS_MAXIMIZE | WS_MINIMIZE)))
+        SendMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
     CSkinBaseWnd::OnLButtonDown(flags, point);
 }
 

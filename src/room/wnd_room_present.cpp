@@ -197,7 +197,8 @@ void CWndRoomPresent::AddRecentReceiver(std::int32_t userId, const std::u16strin
     if (!receivers) return;
     if (receivers->GetCount() > kMostReceivers) receivers->ResetContent();
     for (int i = receivers->GetCount() - 1; i >= 0; --i)
-        if (static_cast<std::int32_t>(receivers->GetItemData(i)) == userId) receivers->DeleteString(static_cast<UINT>(i));
+        if (static_cast<std::int32_t>(receivers->GetItemData(i)) == userId)
+            receivers->DeleteString(static_cast<UINT>(i));
     const std::u16string text = nickname.empty() ? plat::Utf8ToUtf16(std::to_string(userId)) : nickname;
     const int index = receivers->AddString(text.c_str());
     if (index < 0) return;

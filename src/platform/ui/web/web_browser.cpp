@@ -455,7 +455,8 @@ void DeliverDocumentComplete(HWND hwnd, const DocumentComplete& record)
 LRESULT BrowserProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
-    case WM_ERASEBKGND: return 1;  // the view paints every pixel
+    case WM_ERASEBKGND:
+        return 1;  // the view paints every pixel
     // The page takes every key itself; one that a dialog manager dispatches here while the page's
     // key is pre-translated goes on to the page.
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS;
