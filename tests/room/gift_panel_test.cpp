@@ -110,7 +110,8 @@ protected:
 TEST_F(GiftPanelTest, ThePageShowsEveryGiftWithItsPictureAndNameInsideThePane)
 {
     // The panel's layout: both combos in the band above the page, the page at (1, 31), 208 x 134.
-    EXPECT_EQ(InClient(Panel().GetSafeHwnd(), Panel().Browser()->GetSafeHwnd()), (RECT{1, 31, 209, 165}));
+    const RECT page = InClient(Panel().GetSafeHwnd(), Panel().Browser()->GetSafeHwnd());
+    EXPECT_EQ(std::vector<LONG>({page.left, page.top, page.right, page.bottom}), std::vector<LONG>({1, 31, 209, 165}));
     for (UINT id : {CWndRoomPresent::kReceiverCombo, CWndRoomPresent::kQuantityCombo})
         EXPECT_LE(InClient(Panel().GetSafeHwnd(), Combo(id).GetSafeHwnd()).top, 31 - 22) << id;
     for (UINT id = CWndRoomPresent::kFirstButton; id <= CWndRoomPresent::kLastButton; ++id) {
@@ -266,12 +267,17 @@ TEST_F(GiftPanelTest, EnterKeysInThePageAreFilteredOnTheProcessClock)
         std::uint64_t held;   // ms it is held
         const char* page;     // what the page heard
     } rows[] = {
-        {0, 0, "du"},     // down, then its character 0 ms later: dropped; up starts a pair
-        {1000, 0, "dp"},  // down ends that pair late (passes); character starts one; up 0 ms later: dropped
-        {1000, 0, "du"},  // the pair before ended by dropping: the count starts afresh
-        {100, 350, "u"},  // down 100 ms after the last up: dropped with its character; up starts a pair
-        {1000, 0, "dp"},  // a slow pair does not keep its start: the up after the next down is dropped
-        {0, 0, "du"},
+        // Down starts a pair; its character, 0 ms later, ends it and is dropped (the engine makes
+        // the character of Enter from the key itself: the page still hears it); up starts a pair.
+        {0, 0, "dpu"},
+        // Down ends that pair 1 s late and passes; the character starts one; up, 0 ms later, is
+        // dropped. (Timed from the start of the pair before, it would pass.)
+        {1000, 0, "dp"},
+        {1000, 0, "dpu"},
+        // Down 100 ms after the last up: dropped, the page hears nothing of it but the up.
+        {100, 350, "u"},
+        {1000, 0, "dp"},
+        {0, 0, "dpu"},
     };
     int n = 0;
     for (const auto& row : rows) {

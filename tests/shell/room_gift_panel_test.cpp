@@ -11,6 +11,7 @@
 #include "room/wnd_main_room.h"
 #include "room/wnd_room_control.h"
 #include "room/wnd_room_present.h"
+#include "session/room_object.h"
 #include "skinui/web/wnd_web_browser.h"
 
 #include <QTimer>

@@ -38,6 +38,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace plat::ui::web::detail {
@@ -156,6 +157,7 @@ public:
         m_channel->registerObject(QStringLiteral("ormaBrowser"), m_bridge);
         m_page->setWebChannel(m_channel, kIsolatedWorld);
         InstallScript();
+        if (parent) parent->installEventFilter(this);
 
         connect(m_page, &QWebEnginePage::loadingChanged, this, &BrowserView::OnLoading);
         connect(m_page, &QWebEnginePage::newWindowRequested, this, &BrowserView::OnNewWindow);
@@ -238,16 +240,44 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && watched->isWidgetType() &&
-            !m_resendingKey && hwnd)
-            return FilterKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(e));
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
+            return QWebEngineView::eventFilter(watched, e);
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (watched == parentWidget()) {
+            // The engine hands a key the page left unused to the view's parent, the window that
+            // holds the browser: that key has been pre-translated already and is not the
+            // window's own.
+            return WasFiltered(key);
+        }
+        if (watched->isWidgetType() && !m_resendingKey && hwnd) {
+            NoteFiltered(key);
+            return FilterKey(static_cast<QWidget*>(watched), key);
+        }
         return QWebEngineView::eventFilter(watched, e);
     }
 
 private:
+    struct KeySeen {
+        QEvent::Type type;
+        int key;
+        quint64 timestamp;
+    };
+    void NoteFiltered(const QKeyEvent* e)
+    {
+        m_keysSeen[m_nextKeySeen] = KeySeen{e->type(), e->key(), e->timestamp()};
+        m_nextKeySeen = (m_nextKeySeen + 1) % m_keysSeen.size();
+    }
+    bool WasFiltered(const QKeyEvent* e) const
+    {
+        return std::any_of(m_keysSeen.begin(), m_keysSeen.end(), [&](const KeySeen& k) {
+            return k.type == e->type() && k.key == e->key() && k.timestamp == e->timestamp();
+        });
+    }
+
     // The key's messages go through pre-translation: a swallowed WM_KEYDOWN or WM_KEYUP keeps the
-    // key from the page, a swallowed WM_CHAR takes its text from the key. True when the page must
-    // not see the event as it is.
+    // key from the page, a swallowed WM_CHAR takes its text from the key (the engine still makes
+    // the characters of Enter, Tab, Backspace and Escape from the key itself). True when the page
+    // must not see the event as it is.
     bool FilterKey(QWidget* input, QKeyEvent* e)
     {
         const HWND self = hwnd;
@@ -336,6 +366,9 @@ private:
     PageOptions m_options;
     bool m_acceptDrops = true;
     bool m_resendingKey = false;
+    // The last keys pre-translated, to know them when the engine hands them on unused.
+    std::array<KeySeen, 16> m_keysSeen{};
+    std::size_t m_nextKeySeen = 0;
 };
 
 void Bridge::navigate(const QString& kind, const QString& id, const QString& text, bool replacesTop)
