@@ -171,7 +171,7 @@ TEST_F(GiftPanelTest, TheTypedQuantityIsSentWhenItIsOneToNineMillionAndOneOtherw
         int sent;
     } rows[] = {
         {"0", 1},      {"-3", 1},         {"abc", 1},          {"10000000", 1}, {"99999", 99999}, {"9999999", 9999999},
-        {"12abc", 12}, {"4294967297", 1}, {"999999999999", 1},
+        {"12abc", 12}, {"4294967396", 1}, {"999999999999", 1},
     };
     for (const auto& row : rows) {
         TypeQuantity(row.typed);
