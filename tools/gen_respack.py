@@ -346,10 +346,18 @@ def tone_wav(freq=880, ms=120, rate=22050):
 
 
 def gift_html(gifts):
-    items = "\n".join('<li><a href="ormap://%d/"><img src="%d.gif" alt="%s"> %s (%d)</a></li>'
-                      % (g[0], g[0], g[4], g[4], g[2]) for g in gifts)
-    return ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>礼物</title></head>\n"
-            "<body>\n<ul>\n%s\n</ul>\n</body></html>\n" % items).encode("utf-8")
+    """The gift panel's catalogue, sized for its 208 x 134 pane: a grid of four gifts a row, each
+    its picture over its name, linked as "ormap://<id>/". Each link's id says which gift the
+    element is, for a test that clicks one."""
+    items = "".join('<a id="gift%d" href="ormap://%d/"><img src="%d.gif" alt="">%s</a>' % (g[0], g[0], g[0], g[4])
+                    for g in gifts)
+    style = ("body{margin:2px;background:#fff;font-size:12px;overflow-x:hidden}"
+             "a{display:inline-block;width:49px;height:42px;text-align:center;vertical-align:top;"
+             "color:#333;text-decoration:none;white-space:nowrap;overflow:hidden}"
+             "a:hover{background:#fde8ef}"
+             "img{display:block;width:24px;height:24px;margin:2px auto 1px;border:0;image-rendering:pixelated}")
+    return ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>礼物</title>\n<style>%s</style></head>\n"
+            "<body>\n%s\n</body></html>\n" % (style, items)).encode("utf-8")
 
 
 SERVICE_HTML = ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>客服中心</title></head>\n"

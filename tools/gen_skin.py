@@ -426,15 +426,16 @@ WINDOWS = [
         CHK(1155, "IDC_PM_NOBROADCAST", (202, 114, 120, 20), "禁止房间广播"),
     ]),
     # The browser fills (1, 31, 208 x 134); the two combos share the band above it and the four
-    # buttons (hidden and disabled by the panel) sit in the same band.
+    # buttons (hidden and disabled by the panel) sit in the same band, made hidden so that their
+    # faces do not cover the combos.
     Win(1157, "IDW_ROOM_PRESENT", "CWndRoomPresent", 210, 166, [
         CB(1158, "IDC_RP_RECEIVER", (4, 4, 120, 22), ComboStyle=1, IsSort=0),
         CB(1159, "IDC_RP_QUANTITY", (128, 4, 78, 22), ComboStyle=1, IsSort=0),
         *row(4, 4, 48, 22, 4, [
-            lambda r: B(1160, "IDC_RP_SEND", r, "赠送"),
-            lambda r: B(1161, "IDC_RP_PREV", r, "上一页"),
-            lambda r: B(1162, "IDC_RP_NEXT", r, "下一页"),
-            lambda r: B(1163, "IDC_RP_CHEQUE", r, "支票"),
+            lambda r: B(1160, "IDC_RP_SEND", r, "赠送", IsVisible=0),
+            lambda r: B(1161, "IDC_RP_PREV", r, "上一页", IsVisible=0),
+            lambda r: B(1162, "IDC_RP_NEXT", r, "下一页", IsVisible=0),
+            lambda r: B(1163, "IDC_RP_CHEQUE", r, "支票", IsVisible=0),
         ]),
     ]),
     Win(1164, "IDW_MESSAGE_BOX", "CWndMessageBox", 320, 160, [
@@ -467,9 +468,10 @@ WINDOWS = [
     Win(1184, "IDW_CHECK", "CWndCheck", 360, 260, [
         ST(1192, "IDC_CHQ_RECEIVER", (20, 40, 320, 20), ""),
         ED(1188, "IDC_CHQ_AMOUNT", (20, 70, 150, 24), IsNumber=1),
-        CB(1185, "IDC_CHQ_YEAR", (20, 104, 90, 24), ComboStyle=2, IsSort=0),
-        CB(1186, "IDC_CHQ_MONTH", (116, 104, 70, 24), ComboStyle=2, IsSort=0),
-        CB(1187, "IDC_CHQ_DAY", (192, 104, 70, 24), ComboStyle=2, IsSort=0),
+        # The cheque writes today's date into these as text: read-only edits.
+        ED(1185, "IDC_CHQ_YEAR", (20, 104, 90, 24), IsReadOnly=1),
+        ED(1186, "IDC_CHQ_MONTH", (116, 104, 70, 24), IsReadOnly=1),
+        ED(1187, "IDC_CHQ_DAY", (192, 104, 70, 24), IsReadOnly=1),
         B(1189, "IDC_CHQ_SEND", (190, 224, 70, 26), "开支票", IsDefPushButton=1),
         B(1190, "IDC_CHQ_CANCEL", (270, 224, 70, 26), "取消"),
         CLOSE(1191, "IDC_CHQ_CLOSE"),

@@ -152,6 +152,49 @@ void TranslateKey(HWND hwnd, QKeyEvent* e, bool down)
     DispatchKeyMessage(&m);
 }
 
+std::vector<MSG> KeyMessagesOfEvent(HWND hwnd, QKeyEvent* e, bool down)
+{
+    NoteInputState(QGuiApplication::mouseButtons(), e->modifiers());
+    int vk = VirtualKey(e->key());
+    if (vk == 0 && !e->text().isEmpty() && !e->text().at(0).isNull()) vk = kVkPacket;
+    if (vk <= 0 || vk > 255) return {};
+    const bool wasDown = Input().keyDown[vk];
+    Input().keyDown[vk] = down;
+    const bool alt = (e->modifiers() & Qt::AltModifier) && vk != VK_MENU;
+    DWORD lp = 1 | ((e->nativeScanCode() & 0xFF) << 16);
+    if (alt) lp |= 1u << 29;
+    if (!down || wasDown || e->isAutoRepeat()) lp |= 1u << 30;
+    if (!down) lp |= 1u << 31;
+    std::vector<MSG> out;
+    const UINT keyMsg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    out.push_back(MSG{hwnd, keyMsg, static_cast<WPARAM>(vk), static_cast<LPARAM>(lp), GetTickCount(), Input().cursor});
+    if (!down) return out;
+    std::u16string chars;
+    if ((e->modifiers() & Qt::ControlModifier) && !(e->modifiers() & Qt::AltModifier) && vk >= 'A' && vk <= 'Z') {
+        chars.push_back(static_cast<char16_t>(vk - 'A' + 1));
+    } else {
+        for (QChar c : e->text()) {
+            if (!c.isNull()) chars.push_back(c.unicode());
+        }
+    }
+    if (chars.empty() && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK)) {
+        chars.push_back(vk == VK_RETURN ? u'\r' : vk == VK_ESCAPE ? u'\x1b' : vk == VK_TAB ? u'\t' : u'\b');
+    }
+    for (char16_t c : chars) {
+        out.push_back(MSG{hwnd, alt ? static_cast<UINT>(WM_SYSCHAR) : static_cast<UINT>(WM_CHAR), c,
+                          static_cast<LPARAM>(lp), GetTickCount(), Input().cursor});
+    }
+    return out;
+}
+
+bool PreTranslateKeyMessage(MSG* msg)
+{
+    // A dialog manager on the way dispatches the message itself: nothing of the layer's own key
+    // may ride along with it.
+    Input().pendingChars.clear();
+    return Input().preTranslate && Input().preTranslate(msg);
+}
+
 void TranslateActivation(HWND hwnd, bool active)
 {
     Window* w = Find(hwnd);

@@ -270,6 +270,13 @@ void RefreshColourKeyShape(Window* w);
 void SetPreTranslateHook(PreTranslateHook hook);
 // Dispatches a keyboard MSG as the layer does (WM_KEYDOWN followed by its WM_CHARs).
 void DispatchKeyMessage(const MSG* msg);
+// The key messages a Qt key event of a widget that takes its own keys (an embedded page) stands
+// for, addressed to `hwnd`: WM_KEYDOWN (or WM_SYSKEYDOWN) with its WM_CHARs, or WM_KEYUP. The
+// layer's key state follows the event as it does for its own keys.
+std::vector<MSG> KeyMessagesOfEvent(HWND hwnd, QKeyEvent* e, bool down);
+// Runs one key message through pre-translation (PreTranslateMessage chains) without dispatching
+// it; true when it was eaten there (a dialog manager on the way may have dispatched it).
+bool PreTranslateKeyMessage(MSG* msg);
 
 // Called for every new window after its handle exists and before WM_NCCREATE (the CWnd layer
 // attaches its object there).

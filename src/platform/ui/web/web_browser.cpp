@@ -18,6 +18,8 @@
 #include "platform/ui/window_internal.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -36,6 +38,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace plat::ui::web::detail {
@@ -49,6 +52,14 @@ constexpr UINT kMsgDocumentComplete = WM_APP + 0x3E1;
 constexpr UINT kMsgScriptResult = WM_APP + 0x3E2;
 
 const QString kScriptName = QStringLiteral("orma-isolated-world");
+
+// The key message of an embedded page being pre-translated: a dialog manager on the way that
+// dispatches it to the browser (which wants all keys) lets it through to the page.
+struct KeyGate {
+    HWND browser = nullptr;
+    bool delivered = false;
+};
+KeyGate* g_keyGate = nullptr;
 
 // A navigation to offer to the parent.
 struct Offer {
@@ -146,6 +157,7 @@ public:
         m_channel->registerObject(QStringLiteral("ormaBrowser"), m_bridge);
         m_page->setWebChannel(m_channel, kIsolatedWorld);
         InstallScript();
+        if (parent) parent->installEventFilter(this);
 
         connect(m_page, &QWebEnginePage::loadingChanged, this, &BrowserView::OnLoading);
         connect(m_page, &QWebEnginePage::newWindowRequested, this, &BrowserView::OnNewWindow);
@@ -217,11 +229,84 @@ protected:
     {
         QWebEngineView::childEvent(e);
         // The engine makes the widget that takes input (and drops) when it first shows a page.
-        if ((e->added() || e->polished()) && e->child()->isWidgetType() && !m_acceptDrops)
-            static_cast<QWidget*>(e->child())->setAcceptDrops(false);
+        if ((e->added() || e->polished()) && e->child()->isWidgetType()) {
+            auto* child = static_cast<QWidget*>(e->child());
+            if (!m_acceptDrops) child->setAcceptDrops(false);
+            // Its keys go past the windows that hold the browser first, as every key of the layer.
+            child->removeEventFilter(this);
+            child->installEventFilter(this);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
+            return QWebEngineView::eventFilter(watched, e);
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (watched == parentWidget()) {
+            // The engine hands a key the page left unused to the view's parent, the window that
+            // holds the browser: that key has been pre-translated already and is not the
+            // window's own.
+            return WasFiltered(key);
+        }
+        if (watched->isWidgetType() && !m_resendingKey && hwnd) {
+            NoteFiltered(key);
+            return FilterKey(static_cast<QWidget*>(watched), key);
+        }
+        return QWebEngineView::eventFilter(watched, e);
     }
 
 private:
+    struct KeySeen {
+        QEvent::Type type;
+        int key;
+        quint64 timestamp;
+    };
+    void NoteFiltered(const QKeyEvent* e)
+    {
+        m_keysSeen[m_nextKeySeen] = KeySeen{e->type(), e->key(), e->timestamp()};
+        m_nextKeySeen = (m_nextKeySeen + 1) % m_keysSeen.size();
+    }
+    bool WasFiltered(const QKeyEvent* e) const
+    {
+        return std::any_of(m_keysSeen.begin(), m_keysSeen.end(), [&](const KeySeen& k) {
+            return k.type == e->type() && k.key == e->key() && k.timestamp == e->timestamp();
+        });
+    }
+
+    // The key's messages go through pre-translation: a swallowed WM_KEYDOWN or WM_KEYUP keeps the
+    // key from the page, a swallowed WM_CHAR takes its text from the key (the engine still makes
+    // the characters of Enter, Tab, Backspace and Escape from the key itself). True when the page
+    // must not see the event as it is.
+    bool FilterKey(QWidget* input, QKeyEvent* e)
+    {
+        const HWND self = hwnd;
+        std::vector<MSG> messages = plat::ui::detail::KeyMessagesOfEvent(self, e, e->type() == QEvent::KeyPress);
+        if (messages.empty()) return false;
+        QPointer<QWidget> alive(input);
+        bool dropText = false;
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            KeyGate gate{self, false};
+            KeyGate* outer = g_keyGate;
+            g_keyGate = &gate;
+            const bool eaten = plat::ui::detail::PreTranslateKeyMessage(&messages[i]);
+            g_keyGate = outer;
+            // The owner may have closed the window meanwhile.
+            if (!alive || !IsWindow(self)) return true;
+            if (!eaten || gate.delivered) continue;
+            if (i == 0) return true;
+            dropText = true;
+        }
+        if (!dropText) return false;
+        QKeyEvent bare(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
+                       e->nativeModifiers(), QString(), e->isAutoRepeat(), static_cast<quint16>(e->count()));
+        QPointer<QWebEngineView> view(this);
+        m_resendingKey = true;
+        QCoreApplication::sendEvent(input, &bare);
+        if (view) m_resendingKey = false;
+        return true;
+    }
+
     void InstallScript()
     {
         QWebEngineScriptCollection& scripts = m_page->scripts();
@@ -280,6 +365,10 @@ private:
     Bridge* m_bridge = nullptr;
     PageOptions m_options;
     bool m_acceptDrops = true;
+    bool m_resendingKey = false;
+    // The last keys pre-translated, to know them when the engine hands them on unused.
+    std::array<KeySeen, 16> m_keysSeen{};
+    std::size_t m_nextKeySeen = 0;
 };
 
 void Bridge::navigate(const QString& kind, const QString& id, const QString& text, bool replacesTop)
@@ -399,7 +488,19 @@ void DeliverDocumentComplete(HWND hwnd, const DocumentComplete& record)
 LRESULT BrowserProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
-    case WM_ERASEBKGND: return 1;  // the view paints every pixel
+    case WM_ERASEBKGND:
+        return 1;  // the view paints every pixel
+    // The page takes every key itself; one that a dialog manager dispatches here while the page's
+    // key is pre-translated goes on to the page.
+    case WM_GETDLGCODE: return DLGC_WANTALLKEYS;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+        if (g_keyGate && g_keyGate->browser == hwnd) g_keyGate->delivered = true;
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);

@@ -24,6 +24,11 @@
 //
 // Pages cannot open windows, dialogs, downloads, file choosers or anything on the desktop.
 //
+// Keys typed into the page pass the windows that hold the browser first, as the layer's own keys
+// do: WM_KEYDOWN with its WM_CHARs, or WM_KEYUP, addressed to the browser window, go through
+// their PreTranslateMessage chain. A swallowed WM_KEYDOWN or WM_KEYUP keeps the key from the page.
+// The browser wants all keys (WM_GETDLGCODE), so a dialog manager on the way leaves them to it.
+//
 // Which thread calls: the UI thread, for everything here.
 #pragma once
 
