@@ -80,8 +80,8 @@ int CWndEggGame::SetCaption(const char16_t* text)
 
 BOOL CWndEggGame::PreTranslateMessage(MSG* msg)
 {
-    // The browser takes its own keys; what stays is the drop of files and the private message,
-    // which a game window never acts upon.
+    // The page's keys pass here on their way to the browser and go on to it; what stays is the
+    // drop of files and the private message, which a game window never acts upon.
     if (msg->message == kDropFiles || msg->message == kConsumedPrivate) return TRUE;
     return CSkinBaseWnd::PreTranslateMessage(msg);
 }
