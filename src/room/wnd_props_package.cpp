@@ -8,6 +8,7 @@
 #include "platform/respack/client_settings.h"
 #include "platform/ui/framework_controls.h"
 #include "platform/ui/web/variant.h"
+#include "room/recent_receivers.h"
 #include "room/room_links.h"
 #include "room/wnd_message_box.h"
 #include "session/client_application.h"
@@ -186,30 +187,12 @@ void CWndPropsPackage::OnCloseButton() { ShowWindow(SW_HIDE); }
 
 void CWndPropsPackage::AddRecentReceiver(std::int32_t userId, const std::u16string& nickname)
 {
-    CComboBox* receivers = Combo(kReceiverCombo);
-    if (!receivers) return;
-    if (receivers->GetCount() > kMaxReceivers) receivers->ResetContent();
-    for (int i = receivers->GetCount() - 1; i >= 0; --i)
-        if (static_cast<std::int32_t>(receivers->GetItemData(i)) == userId)
-            receivers->DeleteString(static_cast<UINT>(i));
-    const int index = receivers->AddString(nickname.c_str());
-    if (index < 0) return;
-    receivers->SetItemData(index, static_cast<DWORD_PTR>(static_cast<std::uint32_t>(userId)));
-    receivers->SetCurSel(index);
+    recentreceivers::Add(Combo(kReceiverCombo), userId, nickname);
 }
 
 void CWndPropsPackage::RemoveRecentReceiver(std::int32_t userId)
 {
-    CComboBox* receivers = Combo(kReceiverCombo);
-    if (!receivers) return;
-    const int selected = receivers->GetCurSel();
-    bool selectedGone = false;
-    for (int i = receivers->GetCount() - 1; i >= 0; --i) {
-        if (static_cast<std::int32_t>(receivers->GetItemData(i)) != userId) continue;
-        selectedGone = selectedGone || i == selected;
-        receivers->DeleteString(static_cast<UINT>(i));
-    }
-    if (selectedGone) receivers->SetCurSel(-1);
+    recentreceivers::Remove(Combo(kReceiverCombo), userId);
 }
 
 void CWndPropsPackage::RefreshPage()

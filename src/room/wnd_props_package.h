@@ -31,8 +31,6 @@ public:
     static constexpr RECT kBrowserPlace{10, 80, 270, 280};
     static constexpr UINT_PTR kBusyTimer = 0;
     static constexpr UINT kBusyMs = 1000;
-    // More receivers than this and the list starts again.
-    static constexpr int kMaxReceivers = 10;
 
     explicit CWndPropsPackage(IRoomHost* host);
     ~CWndPropsPackage() override;

@@ -10,6 +10,7 @@
 #include "platform/respack/resource_mrg.h"
 #include "platform/ui/framework_controls.h"
 #include "platform/ui/web/variant.h"
+#include "room/recent_receivers.h"
 #include "room/room_links.h"
 #include "room/wnd_check.h"
 #include "room/wnd_main_room.h"
@@ -27,7 +28,6 @@ constexpr UINT kDropFiles = 0x0233;
 // A private message of the program's other windows that the panel never acts upon.
 constexpr UINT kConsumedPrivate = 0x0700;
 constexpr UINT kLastKeyMessage = 0x0109;
-constexpr int kMostReceivers = 10;
 
 constexpr const char16_t* kQuantities[] = {u"1",   u"11",   u"38",   u"51",   u"99",   u"438",  u"510",  u"520",
                                            u"999", u"1314", u"3344", u"5151", u"5240", u"9999", u"99999"};
@@ -193,31 +193,13 @@ void CWndRoomPresent::SendPresent(std::uint32_t giftId)
 
 void CWndRoomPresent::AddRecentReceiver(std::int32_t userId, const std::u16string& nickname)
 {
-    auto* receivers = dynamic_cast<CComboBox*>(GetDlgItem(kReceiverCombo));
-    if (!receivers) return;
-    if (receivers->GetCount() > kMostReceivers) receivers->ResetContent();
-    for (int i = receivers->GetCount() - 1; i >= 0; --i)
-        if (static_cast<std::int32_t>(receivers->GetItemData(i)) == userId)
-            receivers->DeleteString(static_cast<UINT>(i));
-    const std::u16string text = nickname.empty() ? plat::Utf8ToUtf16(std::to_string(userId)) : nickname;
-    const int index = receivers->AddString(text.c_str());
-    if (index < 0) return;
-    receivers->SetItemData(index, static_cast<DWORD_PTR>(static_cast<std::intptr_t>(userId)));
-    receivers->SetCurSel(index);
+    recentreceivers::Add(dynamic_cast<CComboBox*>(GetDlgItem(kReceiverCombo)), userId,
+                         nickname.empty() ? plat::Utf8ToUtf16(std::to_string(userId)) : nickname);
 }
 
 void CWndRoomPresent::RemoveRecentReceiver(std::int32_t userId)
 {
-    auto* receivers = dynamic_cast<CComboBox*>(GetDlgItem(kReceiverCombo));
-    if (!receivers) return;
-    const int selected = receivers->GetCurSel();
-    bool selectedGone = false;
-    for (int i = receivers->GetCount() - 1; i >= 0; --i) {
-        if (static_cast<std::int32_t>(receivers->GetItemData(i)) != userId) continue;
-        selectedGone = selectedGone || i == selected;
-        receivers->DeleteString(static_cast<UINT>(i));
-    }
-    if (selectedGone) receivers->SetCurSel(-1);
+    recentreceivers::Remove(dynamic_cast<CComboBox*>(GetDlgItem(kReceiverCombo)), userId);
 }
 
 CWndMainRoom* CWndRoomPresent::Room() const { return dynamic_cast<CWndMainRoom*>(GetParent()); }

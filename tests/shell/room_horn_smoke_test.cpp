@@ -104,17 +104,6 @@ std::string TextOf(HWND window)
     return plat::Utf16ToUtf8(text);
 }
 
-// A child's rectangle in its parent's client area, read from the windows.
-RECT InClient(HWND parent, HWND child)
-{
-    RECT r{};
-    ::GetWindowRect(child, &r);
-    POINT a{r.left, r.top}, b{r.right, r.bottom};
-    ::ScreenToClient(parent, &a);
-    ::ScreenToClient(parent, &b);
-    return RECT{a.x, a.y, b.x, b.y};
-}
-
 QWidget* Widget(HWND parent, UINT id)
 {
     const HWND child = ::GetDlgItem(parent, static_cast<int>(id));
