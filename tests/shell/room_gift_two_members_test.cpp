@@ -142,7 +142,7 @@ protected:
             Wait([&] { return Room()->RoomObject()->GetUser(kBob).Get() != nullptr && RowOf(kBob) >= 0; }, 30000))
             << m_server->Log();
         ASSERT_TRUE(WaitLong([&] { return m_bob->Ask("knows 1001") == "yes"; }));
-        ChooseBob();
+        ASSERT_NO_FATAL_FAILURE(ChooseBob());
     }
 
     // Bob's client answers in its own time; alice's loop runs meanwhile.
@@ -227,12 +227,12 @@ protected:
 
 TEST_F(GiftTwoMembersTest, ElevenRosesAndACarReachBobAndBothRoomsSeeThem)
 {
-    EnterWithBob();
+    ASSERT_NO_FATAL_FAILURE(EnterWithBob());
     ASSERT_EQ(Coins(), u"5000");
     const std::pair<long, long> bobBefore = BobsBalances();
     ASSERT_GE(bobBefore.first, 0) << m_bob->Balances().first;
 
-    TypeQuantity("11");
+    ASSERT_NO_FATAL_FAILURE(TypeQuantity("11"));
     ClickGift(kRose);
     ASSERT_TRUE(WaitBodies(0x1032, 1)) << m_server->Log();
     // count, giver, receiver, kind, gift, the room.
@@ -258,7 +258,7 @@ TEST_F(GiftTwoMembersTest, ElevenRosesAndACarReachBobAndBothRoomsSeeThem)
     EXPECT_EQ(Announcements(m_bob->Divs(1)), bobsSteps) << chattest::Dump(*m_bob, 1);
 
     // One sports car (kind 2): the big-present line in both broadcast views.
-    TypeQuantity("1");
+    ASSERT_NO_FATAL_FAILURE(TypeQuantity("1"));
     ClickGift(kCar);
     ASSERT_TRUE(WaitBodies(0x1032, 2)) << m_server->Log();
     EXPECT_EQ(Bodies(0x1032).back().substr(0, 24), Words({1, kOwnId, kBob, 2, kCar, kRoom}));
@@ -274,7 +274,7 @@ TEST_F(GiftTwoMembersTest, ElevenRosesAndACarReachBobAndBothRoomsSeeThem)
 
 TEST_F(GiftTwoMembersTest, TheChequeRefusesLessThanItsMinimumAndSendsFiftyThousand)
 {
-    EnterWithBob({"account alice/money=60000"});
+    ASSERT_NO_FATAL_FAILURE(EnterWithBob({"account alice/money=60000"}));
     ASSERT_TRUE(Wait([&] { return Coins() == u"60000"; })) << plat::Utf16ToUtf8(Coins());
     const std::pair<long, long> bobBefore = BobsBalances();
     ASSERT_GE(bobBefore.first, 0) << m_bob->Balances().first;
