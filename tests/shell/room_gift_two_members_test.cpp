@@ -209,7 +209,7 @@ protected:
         webtest::Click(Page(), p);
     }
 
-    // The texts of alice's broadcast view.
+    // The text of alice's broadcast view.
     std::string BroadcastText() { return chattest::PaneBody(*Room()->BroadcastView()).text; }
     // Bob's balances as his control bar shows them, as numbers.
     std::pair<long, long> BobsBalances()
