@@ -5,6 +5,8 @@
 // clicks, its boxes read from the box log.
 #include "room_video_fixture.h"
 
+#include "cheque_probe.h"
+
 #include "web_test_util.h"
 
 #include "platform/respack/resource_mrg.h"
@@ -333,31 +335,12 @@ void ShotOf(HWND window, const char* name)
     w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
 }
 
-// The cheque dialog that shows now (a top-level window with the amount edit), or null.
-HWND ChequeShown()
-{
-    for (HWND h : plat::ui::detail::TopLevelWindows())
-        if (IsWindowVisible(h) && GetDlgItem(h, CWndCheck::kAmountEdit) && GetDlgItem(h, CWndCheck::kReceiverText))
-            return h;
-    return nullptr;
-}
-
-std::u16string TextOf(HWND dialog, int id)
-{
-    char16_t text[128] = {};
-    GetWindowTextW(GetDlgItem(dialog, id), text, 128);
-    return text;
-}
+using chequetest::ChequeShown;
+using chequetest::TextOf;
 
 void TypeAmount(HWND dialog, const char* amount)
 {
-    QWidget* w = plat::ui::WidgetForWindow(GetDlgItem(dialog, CWndCheck::kAmountEdit));
-    ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    QTest::keyClick(w, Qt::Key_End);
-    for (int i = 0; i < 16; ++i) QTest::keyClick(w, Qt::Key_Backspace);
-    QTest::keyClicks(w, amount);
-    plat::ui::PumpMessages();
+    chequetest::TypeInto(GetDlgItem(dialog, CWndCheck::kAmountEdit), amount);
 }
 
 TEST_F(GiftPanelTest, TheChequeShowsTodayAndTheReceiverAndSendsOnlyAnAmountFromTheMinimum)

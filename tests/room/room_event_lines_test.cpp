@@ -9,6 +9,8 @@
 #include "chat/wnd_user_list.h"
 #include "foundation/util/net_utils.h"
 
+#include "notice_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,19 +79,7 @@ protected:
 
 std::string Id(std::int32_t id) { return std::to_string(id); }
 
-NoticeEntry Notice(std::uint32_t first, const char* firstName, std::uint32_t second, const char* secondName,
-                   std::int32_t templateId, std::int32_t amount, std::uint32_t stamp)
-{
-    NoticeEntry e{};
-    e.firstId = first;
-    std::strncpy(e.firstName, firstName, sizeof e.firstName);
-    e.secondId = second;
-    std::strncpy(e.secondName, secondName, sizeof e.secondName);
-    e.templateId = templateId;
-    e.amount = amount;
-    e.time = stamp;
-    return e;
-}
+using roomtest::MakeNotice;
 
 TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
 {
@@ -260,14 +250,14 @@ TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
     if (std::getenv("ORMA_SCREENSHOT_DIR")) {
         const auto now = static_cast<std::uint32_t>(plat_time(nullptr));
         std::uint8_t siege[92] = {};
-        const NoticeEntry held = Notice(1001, "爱丽丝", 1002, "Bob", 1, 50000, now - 90061);
+        const NoticeEntry held = MakeNotice(1001, "爱丽丝", 1002, "Bob", 1, 50000, now - 90061);
         std::memcpy(siege + 4, &held, sizeof held);
         m_window->ShowSiegeBanner(siege);
         std::uint8_t banner[848] = {};
         const std::int32_t two = 2;
         std::memcpy(banner + 4, &two, 4);
-        const NoticeEntry first = Notice(1001, "爱丽丝", 1002, "Bob", 1, 1314, now);
-        const NoticeEntry second = Notice(1003, "卡罗尔", 0, "", 2, 880000, now);
+        const NoticeEntry first = MakeNotice(1001, "爱丽丝", 1002, "Bob", 1, 1314, now);
+        const NoticeEntry second = MakeNotice(1003, "卡罗尔", 0, "", 2, 880000, now);
         std::memcpy(banner + 8, &first, sizeof first);
         std::memcpy(banner + 8 + 84, &second, sizeof second);
         m_window->ShowBannerMessage(banner);
@@ -328,7 +318,7 @@ TEST_F(RoomNoticeViewsTest, ASiegeShowsOneFramedBarWithTheTimeHeldAndItsBroadcas
 
     // Held for a day, an hour, a minute and a second, without a broadcast line.
     m_frame->SendMessage(WM_SIEGE_BANNER, 0,
-                         SiegeRecord(Notice(1001, "<b>x</b>&amp;", 1002, "Bob", 1, 50000, now - 90061), 0));
+                         SiegeRecord(MakeNotice(1001, "<b>x</b>&amp;", 1002, "Bob", 1, 50000, now - 90061), 0));
     chattest::PageDiv page = chattest::PaneBody(siege);
     EXPECT_NE(page.text.find("<b>x</b>&amp;(1001) 以 50000 金币攻下了 Bob(1002) 的城池，已坚守 1天1小时1分1秒"),
               std::string::npos)
@@ -345,7 +335,7 @@ TEST_F(RoomNoticeViewsTest, ASiegeShowsOneFramedBarWithTheTimeHeldAndItsBroadcas
 
     // A stamp ahead of the clock holds for no time; the bar replaces the one before; the
     // second-line flag puts template 1's line into the broadcast view.
-    m_frame->SendMessage(WM_SIEGE_BANNER, 0, SiegeRecord(Notice(1003, "卡罗尔", 1004, "Dave", 1, 7, now + 500), 1));
+    m_frame->SendMessage(WM_SIEGE_BANNER, 0, SiegeRecord(MakeNotice(1003, "卡罗尔", 1004, "Dave", 1, 7, now + 500), 1));
     page = chattest::PaneBody(siege);
     EXPECT_NE(page.text.find("卡罗尔(1003) 以 7 金币攻下了 Dave(1004) 的城池，已坚守 0天0小时0分0秒"),
               std::string::npos)
@@ -358,7 +348,7 @@ TEST_F(RoomNoticeViewsTest, ASiegeShowsOneFramedBarWithTheTimeHeldAndItsBroadcas
         << lines.back().text;
 
     // A notice without a template still gives the framed bar, with nothing scrolling in it.
-    m_frame->SendMessage(WM_SIEGE_BANNER, 0, SiegeRecord(Notice(1005, "E", 1006, "F", 0, 1, now), 1));
+    m_frame->SendMessage(WM_SIEGE_BANNER, 0, SiegeRecord(MakeNotice(1005, "E", 1006, "F", 0, 1, now), 1));
     page = chattest::PaneBody(siege);
     EXPECT_EQ(Occurrences(page.html, "<table"), 1u) << page.html;
     EXPECT_EQ(page.text.find("E("), std::string::npos) << page.text;
@@ -374,8 +364,8 @@ TEST_F(RoomNoticeViewsTest, ABannerScrollsItsFirstTenEntriesWith48BlanksBetween)
     std::vector<NoticeEntry> entries;
     // Template 2 of the server notices: "恭喜 <first> 获得 <amount in ten thousands> 大奖！".
     for (int i = 0; i < 10; ++i)
-        entries.push_back(Notice(3000 + i, ("名" + std::to_string(i)).c_str(), 1, "b", 2, 10000 * (i + 1), now));
-    entries[1] = Notice(3001, "<b>x</b>&amp;", 1, "b", 2, 20000, now);
+        entries.push_back(MakeNotice(3000 + i, ("名" + std::to_string(i)).c_str(), 1, "b", 2, 10000 * (i + 1), now));
+    entries[1] = MakeNotice(3001, "<b>x</b>&amp;", 1, "b", 2, 20000, now);
     const std::string gap = [] {
         std::string s;
         for (int i = 0; i < 48; ++i) s += "&nbsp;";

@@ -4,6 +4,8 @@
 #include "platform/respack/token_fill.h"
 #include "room/room_notices.h"
 
+#include "notice_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,19 +16,7 @@ namespace {
 
 using roomnotices::Duration;
 
-NoticeEntry Entry(std::uint32_t first, const char* firstName, std::uint32_t second, const char* secondName,
-                  std::int32_t templateId, std::int32_t amount, std::uint32_t stamp)
-{
-    NoticeEntry e{};
-    e.firstId = first;
-    std::strncpy(e.firstName, firstName, sizeof e.firstName);
-    e.secondId = second;
-    std::strncpy(e.secondName, secondName, sizeof e.secondName);
-    e.templateId = templateId;
-    e.amount = amount;
-    e.time = stamp;
-    return e;
-}
+using roomtest::MakeNotice;
 
 // A source that answers every room line with `text` (its tokens filled), and notes which it was
 // asked for.
@@ -87,14 +77,14 @@ TEST(SiegeText, TheTimeHeldCountsFromTheStampAndAStampAheadIsNoTime)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const NoticeEntry e = Entry(1001, "a", 1002, "b", 1, 5, c.stamp);
+        const NoticeEntry e = MakeNotice(1001, "a", 1002, "b", 1, 5, c.stamp);
         EXPECT_EQ(roomnotices::FormatSiegeText(&e, kNow, RoomLines(kTimeTemplate)), c.expected);
     }
 }
 
 TEST(SiegeText, TokensAreTheMembersIdsAndAmountWithNamesEscapedAndBoundedByTheirField)
 {
-    NoticeEntry e = Entry(1001, "<b>x</b>&amp;", 0xFFFFFFFFu, "Bob", 1, -50000, kNow);
+    NoticeEntry e = MakeNotice(1001, "<b>x</b>&amp;", 0xFFFFFFFFu, "Bob", 1, -50000, kNow);
     // A second name that fills its field without a zero ends at the field.
     std::memset(e.secondName, 'Z', sizeof e.secondName);
     std::vector<int> asked;
@@ -110,9 +100,9 @@ TEST(SiegeText, TokensAreTheMembersIdsAndAmountWithNamesEscapedAndBoundedByTheir
 
 TEST(SiegeText, NoTextWithoutAnEntryATemplateNumberOrATemplate)
 {
-    const NoticeEntry zero = Entry(1, "a", 2, "b", 0, 5, kNow);
-    const NoticeEntry negative = Entry(1, "a", 2, "b", -3, 5, kNow);
-    const NoticeEntry good = Entry(1, "a", 2, "b", 1, 5, kNow);
+    const NoticeEntry zero = MakeNotice(1, "a", 2, "b", 0, 5, kNow);
+    const NoticeEntry negative = MakeNotice(1, "a", 2, "b", -3, 5, kNow);
+    const NoticeEntry good = MakeNotice(1, "a", 2, "b", 1, 5, kNow);
     const auto missing = [](std::u16string& out, const TokenMap&, int) {
         out = u"stale";
         return false;
@@ -154,7 +144,7 @@ TEST(BannerText, EntriesUpToTheCountAndAtMostTenEachButTheLastFollowedBy48Blanks
     for (int i = 0; i < 48; ++i) gap += u"&nbsp;";
     std::vector<NoticeEntry> entries;
     for (int i = 0; i < 10; ++i)
-        entries.push_back(Entry(1000 + i, ("n" + std::to_string(i)).c_str(), 1, "b", 1 + i, 0, kNow));
+        entries.push_back(MakeNotice(1000 + i, ("n" + std::to_string(i)).c_str(), 1, "b", 1 + i, 0, kNow));
     struct Case {
         const char* what;
         std::int32_t count;
@@ -185,7 +175,7 @@ TEST(BannerText, EntriesUpToTheCountAndAtMostTenEachButTheLastFollowedBy48Blanks
 
 TEST(BannerText, NamesAreEscapedInTheEntry)
 {
-    const std::vector<std::uint8_t> record = BannerRecord(1, {Entry(7, "<b>x</b>&amp;", 8, "y", 2, 0, kNow)});
+    const std::vector<std::uint8_t> record = BannerRecord(1, {MakeNotice(7, "<b>x</b>&amp;", 8, "y", 2, 0, kNow)});
     EXPECT_EQ(roomnotices::BannerText(record.data(), ChatLines()), u"#2:&lt;b&gt;x&lt;/b&gt;&amp;amp;");
 }
 

@@ -7,6 +7,8 @@
 // filled in with real keys and clicks.
 #include "room_pack_fixture.h"
 
+#include "cheque_probe.h"
+
 #include "chat_host_driver.h"
 #include "chat_test_pack.h"
 #include "chat_view_probe.h"
@@ -78,40 +80,15 @@ std::vector<std::string> RoseSteps(int count, const std::string& giver, const st
     return out;
 }
 
-// The cheque dialog that shows now (a top-level window with the amount edit), or null.
-HWND ChequeShown()
-{
-    for (HWND h : plat::ui::detail::TopLevelWindows())
-        if (IsWindowVisible(h) && GetDlgItem(h, CWndCheck::kAmountEdit) && GetDlgItem(h, CWndCheck::kReceiverText))
-            return h;
-    return nullptr;
-}
-
-std::u16string TextOf(HWND dialog, int id)
-{
-    char16_t text[128] = {};
-    GetWindowTextW(GetDlgItem(dialog, id), text, 128);
-    return text;
-}
+using chequetest::ChequeShown;
+using chequetest::TextOf;
+using chequetest::TypeInto;
 
 void ClickWindow(HWND window)
 {
     QWidget* w = plat::ui::WidgetForWindow(window);
     ASSERT_NE(w, nullptr);
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    plat::ui::PumpMessages();
-}
-
-// An edit's text replaced as a member does it: a click into it, the old text deleted, the new
-// one typed.
-void TypeInto(HWND edit, const std::string& text)
-{
-    QWidget* w = plat::ui::WidgetForWindow(edit);
-    ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    QTest::keyClick(w, Qt::Key_End);
-    for (int i = 0; i < 16; ++i) QTest::keyClick(w, Qt::Key_Backspace);
-    QTest::keyClicks(w, QString::fromStdString(text));
     plat::ui::PumpMessages();
 }
 
