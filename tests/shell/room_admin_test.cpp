@@ -10,7 +10,7 @@
 //   158 the manager without right 58 (broadcast where the room forbids it).
 // The room's members: 2001 管理员 (level 5, public microphone), 2002 (level 1, microphone
 // 0x100), 2003 (level 0, microphone 0x200 here).
-#include "room_test_fixture.h"
+#include "room_panes_fixture.h"
 
 #include "chat_test_pack.h"
 #include "chat_view_probe.h"
@@ -142,17 +142,17 @@ const char* AdminPackSql()
            "INSERT INTO rights SELECT 158, right_no, value, target FROM rights WHERE level = 4 AND right_no <> 58;";
 }
 
-class RoomAdminTest : public RoomEntryTest {
+class RoomAdminTest : public RoomPanesTest {
 protected:
     void SetUp() override
     {
-        RoomEntryTest::SetUp();
+        RoomPanesTest::SetUp();
         ASSERT_TRUE(m_folder.Load());
     }
     void TearDown() override
     {
         plat::ui::SetMessageBoxHook(nullptr);
-        RoomEntryTest::TearDown();
+        RoomPanesTest::TearDown();
         m_folder.Unload();
     }
 
@@ -183,54 +183,6 @@ protected:
     {
         CClientRoomManager* manager = CClientApplication::GetInstance()->RoomManager();
         return manager ? manager->Room() : nullptr;
-    }
-    CWndChatWindow* Chat() { return Inside(*m_frame).RoomWindow()->ChatWindow(); }
-    CChatOutputPane& Pane(int pane)
-    {
-        return pane == 1 ? static_cast<CChatOutputPane&>(*Chat()->GetPublicPane())
-                         : static_cast<CChatOutputPane&>(*Chat()->GetPrivatePane());
-    }
-    std::string Text(int pane) { return chattest::PaneBody(Pane(pane)).text; }
-    std::vector<chattest::PageDiv> Lines(int pane) { return chattest::PaneDivs(Pane(pane)); }
-    void ClearPanes()
-    {
-        ASSERT_TRUE(chattest::ResetPane(Pane(1)));
-        ASSERT_TRUE(chattest::ResetPane(Pane(2)));
-    }
-
-    // The server changes the own member's levels (0x1057), as it does when a manager promotes her.
-    void SetOwnLevel(int level)
-    {
-        ASSERT_TRUE(m_server->Control("event room info event=-1 user=1001 level=" + std::to_string(level) +
-                                      " userlevel=" + std::to_string(level)));
-        CUserObject* own = CClientApplication::GetInstance()->OwnUser();
-        ASSERT_TRUE(Wait([&] { return own->level == level; })) << m_server->Log();
-    }
-
-    // A user menu's command to the frame, as the menus send it.
-    LRESULT Command(UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        return ::SendMessageW(m_frame->GetSafeHwnd(), message, wParam, lParam);
-    }
-
-    // Everything sent before has reached the server and everything it answered has been handled:
-    // the own microphone request is the last frame on the connection, and its answer to the room
-    // (0x102D) the last message the frame hears.
-    void Fence()
-    {
-        const std::size_t requests = Bodies(0x102B).size();
-        const std::size_t heard = MicNews();
-        Inside(*m_frame).SetMicState(4);
-        ASSERT_TRUE(WaitBodies(0x102B, requests + 1)) << m_server->Log();
-        ASSERT_TRUE(Wait([&] { return MicNews() > heard; })) << m_server->Log();
-        plat::ui::PumpMessages();
-    }
-    std::size_t MicNews() const
-    {
-        std::size_t n = 0;
-        for (const auto& r : m_frame->received)
-            if (r.message == WM_MIC_STATE_CHANGED && r.lParam == static_cast<LPARAM>(kOwnId)) ++n;
-        return n;
     }
 
     // The frames of the administration requests the server received, as "type:hex" in order.

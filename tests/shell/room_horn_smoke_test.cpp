@@ -4,7 +4,7 @@
 // session at the fake room server (a separate process) byte for byte, what her panes show, the
 // box log and her settings file (read by an independent reader of the UTF-16LE file). A second
 // member's client (chat_test_host, its own process) shows what the server relayed to him.
-#include "room_test_fixture.h"
+#include "room_panes_fixture.h"
 
 #include "chat_host_driver.h"
 #include "chat_test_pack.h"
@@ -196,11 +196,11 @@ int CountOf(const std::string& text, const std::string& part)
     return n;
 }
 
-class HornSmokeTest : public RoomEntryTest {
+class HornSmokeTest : public RoomPanesTest {
 protected:
     void SetUp() override
     {
-        RoomEntryTest::SetUp();
+        RoomPanesTest::SetUp();
         ASSERT_TRUE(m_folder.Load());
         m_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     }
@@ -210,7 +210,7 @@ protected:
         ::setenv("PATH", m_path.c_str(), 1);
         ::unsetenv("ORMA_FIREWORKS_PLAYER");
         m_bob.reset();
-        RoomEntryTest::TearDown();
+        RoomPanesTest::TearDown();
         m_folder.Unload();
     }
 
@@ -229,48 +229,6 @@ protected:
         ClearPanes();
     }
     CWndMainRoom* RoomWindow() { return Inside(*m_frame).RoomWindow(); }
-    CWndChatWindow* Chat() { return RoomWindow()->ChatWindow(); }
-    CChatOutputPane& Pane(int pane)
-    {
-        return pane == 1 ? static_cast<CChatOutputPane&>(*Chat()->GetPublicPane())
-                         : static_cast<CChatOutputPane&>(*Chat()->GetPrivatePane());
-    }
-    std::string Text(int pane) { return chattest::PaneBody(Pane(pane)).text; }
-    std::vector<chattest::PageDiv> Lines(int pane) { return chattest::PaneDivs(Pane(pane)); }
-    void ClearPanes()
-    {
-        ASSERT_TRUE(chattest::ResetPane(Pane(1)));
-        ASSERT_TRUE(chattest::ResetPane(Pane(2)));
-    }
-    void SetOwnLevel(int level)
-    {
-        ASSERT_TRUE(m_server->Control("event room info event=-1 user=1001 level=" + std::to_string(level) +
-                                      " userlevel=" + std::to_string(level)));
-        CUserObject* own = CClientApplication::GetInstance()->OwnUser();
-        ASSERT_TRUE(Wait([&] { return own->level == level; })) << m_server->Log();
-    }
-    LRESULT Command(UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        return ::SendMessageW(m_frame->GetSafeHwnd(), message, wParam, lParam);
-    }
-    // Everything sent before has reached the server and everything it answered has been handled:
-    // the own microphone request is the last frame on the connection, its answer the last heard.
-    void Fence()
-    {
-        const std::size_t requests = Bodies(0x102B).size();
-        const std::size_t heard = MicNews();
-        Inside(*m_frame).SetMicState(4);
-        ASSERT_TRUE(WaitBodies(0x102B, requests + 1)) << m_server->Log();
-        ASSERT_TRUE(Wait([&] { return MicNews() > heard; })) << m_server->Log();
-        plat::ui::PumpMessages();
-    }
-    std::size_t MicNews() const
-    {
-        std::size_t n = 0;
-        for (const auto& r : m_frame->received)
-            if (r.message == WM_MIC_STATE_CHANGED && r.lParam == static_cast<LPARAM>(kOwnId)) ++n;
-        return n;
-    }
 
     // Runs the frame's command `message` with `lParam`; `inside` acts on the dialog of skin
     // `skinId` while its modal run is up, which is then closed with `closeId` unless `open` says
