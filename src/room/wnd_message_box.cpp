@@ -61,3 +61,10 @@ void CWndMessageBox::OnLButtonDown(UINT flags, CPoint point)
     if (point.y < kDragBand) SendMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
     CSkinBaseWnd::OnLButtonDown(flags, point);
 }
+
+int ShowSkinnedMessage(CWnd* parent, const std::u16string& message)
+{
+    CWndMessageBox box(parent);
+    box.SetTexts(message, u"", u"");
+    return box.DoModal();
+}

@@ -40,3 +40,6 @@ private:
     std::u16string m_linkText;
     std::u16string m_linkAddress;
 };
+
+// Shows `message` in the skinned message box without a link, owned by `parent`; 0 when closed.
+int ShowSkinnedMessage(CWnd* parent, const std::u16string& message);

@@ -9,7 +9,7 @@
 #include "foundation/util/file_utils.h"
 #include "platform/base/text.h"
 #include "room/wnd_main_room.h"
-#include "room/wnd_room_dialogs.h"
+#include "room/wnd_room_manager.h"
 #include "session/client_application.h"
 #include "session/room_object.h"
 #include "session/user_object.h"
@@ -170,19 +170,7 @@ void CWndRoomControl::OnRoomManage()
 {
     CClientRoomObject* room = Room();
     if (!room) return;
-    m_properties.roomId = room->roomid;
-    m_properties.value1 = room->roomword2;
-    m_properties.value2 = room->roomword1;
-    m_properties.roomName = room->name;
-    m_properties.text2 = room->text2;
-    m_properties.text3 = room->notice;
-    m_properties.text4 = room->text4;
-    m_properties.roomFlags = room->flags;
-    m_properties.value3 = room->word8;
-    m_properties.password = room->shorttext;
-    const std::uint32_t extra[8] = {room->word12, room->word11, room->roomword3, room->word15,
-                                    room->flags,  room->word22, room->word23,    room->word24};
-    for (int i = 0; i < 8; ++i) m_properties.extra[i] = extra[i];
+    CopyRoomProperties(*room, m_properties);
 
     CUserObject* own = OwnUser();
     if (!own) return;

@@ -5,6 +5,7 @@
 // Which thread calls: the UI thread.
 #pragma once
 
+#include "room/room_properties.h"
 #include "room/wnd_ico_explain.h"
 #include "skinui/menu_ex.h"
 #include "skinui/skinkit/skin_base_wnd.h"
@@ -38,19 +39,7 @@ public:
 
     // The room's properties as copied when the management dialog was last opened; the
     // management pages edit it and send it whole.
-    struct RoomPropertiesRecord {
-        std::uint32_t roomId = 0;
-        std::uint32_t value1 = 0;
-        std::uint32_t value2 = 0;
-        std::u16string roomName;
-        std::u16string text2;
-        std::u16string text3;
-        std::u16string text4;
-        std::uint32_t roomFlags = 0;
-        std::uint32_t value3 = 0;
-        std::u16string password;
-        std::uint32_t extra[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    };
+    using RoomPropertiesRecord = ::RoomPropertiesRecord;
 
     explicit CWndRoomControl(CWndMainRoom* room = nullptr);
     ~CWndRoomControl() override;
@@ -76,6 +65,8 @@ public:
     int GetShownGiftMoney() const;
 
     const RoomPropertiesRecord& Properties() const { return m_properties; }
+    // The record the management pages edit in place.
+    RoomPropertiesRecord& EditedProperties() { return m_properties; }
     CWndRoomManager* RoomManagerDialog() const { return m_roomManager.get(); }
     CWndIcoExplain& IconExplainWindow() { return m_icoExplain; }
     CMenuEx& MicMenu() { return m_micMenu; }

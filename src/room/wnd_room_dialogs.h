@@ -50,8 +50,3 @@ public:
     explicit CWndUserDefineReply(CWnd* parent = nullptr) : CRoomDialog(parent, 1216, {kDialogCloseButton, 1219, 1220})
     { }
 };
-
-class CWndRoomManager : public CRoomDialog {
-public:
-    explicit CWndRoomManager(CWnd* parent = nullptr) : CRoomDialog(parent, 1127, {kDialogCloseButton}) { }
-};

@@ -320,11 +320,12 @@ void CClientInputMsg::SendModifyUserInfo(const ModifyUserInfoRecord& record)
     SendBody(0x101F, &record, sizeof record);
 }
 
-void CClientInputMsg::SendModifyRoomInfo(const RoomPropertiesRecord& record)
+void CClientInputMsg::SendModifyRoomInfo(const roomwire::RoomPropertiesBody& record)
 {
-    // The tabs hand over the room record as they changed it; the sender is always the own member.
-    RoomPropertiesRecord body = record;
-    body.userId = OwnId();
+    // The pages hand over the room's properties as they changed them; the sender is always the
+    // own member.
+    roomwire::RoomPropertiesBody body = record;
+    body.senderId = OwnId();
     SendBody(0x1022, &body, sizeof body);
 }
 

@@ -41,25 +41,6 @@ static_assert(offsetof(ModifyUserInfoRecord, word72) == 72);
 static_assert(offsetof(ModifyUserInfoRecord, itemData) == 172);
 static_assert(offsetof(ModifyUserInfoRecord, signature) == 176);
 
-// Room properties, body of 0x1022 (offsets 4..1031 as the room-properties message 0x1024).
-struct RoomPropertiesRecord {
-    std::uint32_t firstWord;
-    std::uint32_t roomWord1;
-    std::uint8_t name[64];
-    std::uint8_t text72[128];
-    std::uint8_t notice[680];
-    std::uint8_t shortText[16];
-    std::uint8_t text896[128];
-    std::uint32_t roomWord2;
-    std::uint32_t flags;
-    std::uint32_t userId;
-};
-static_assert(sizeof(RoomPropertiesRecord) == 1036);
-static_assert(offsetof(RoomPropertiesRecord, notice) == 200);
-static_assert(offsetof(RoomPropertiesRecord, shortText) == 880);
-static_assert(offsetof(RoomPropertiesRecord, roomWord2) == 1024);
-static_assert(offsetof(RoomPropertiesRecord, userId) == 1032);
-
 // Room effect, body of 0x1044; the calling window supplies every field.
 struct RoomEffectRecord {
     std::uint32_t n0;
@@ -141,7 +122,7 @@ public:
     void SendLeaveRoom(std::uint32_t roomId);
     void SendModifyUserInfo(const ModifyUserInfoRecord& record);
     // Sends the record with the own user id as its last word, whatever the record held there.
-    void SendModifyRoomInfo(const RoomPropertiesRecord& record);
+    void SendModifyRoomInfo(const roomwire::RoomPropertiesBody& record);
     void SendKickUser(std::uint32_t roomId, std::uint32_t targetId, std::uint32_t action);
     void SendMicState(std::uint32_t word, std::uint32_t micFlag);
     void SendChatMessage(std::uint32_t kind, std::uint16_t flags, std::uint32_t targetId, const std::u16string& html,

@@ -37,6 +37,10 @@ public:
     explicit CRoomObject(std::uint32_t roomId) : roomid(roomId) { }
     virtual ~CRoomObject() = default;
 
+    // The room owner's user id, as the room's information, the entry reply and the properties
+    // message report it.
+    std::uint32_t OwnerId() const { return roomword2; }
+
     std::uint32_t roomid = 0;
     std::uint32_t roomword1 = 0;
     std::u16string name;
@@ -152,6 +156,10 @@ public:
     const MediaServerPair& AudioServers() const { return m_audio; }
     const std::map<std::uint32_t, std::set<std::int32_t>>& ManagerLists() const { return m_managerLists; }
     std::set<std::int32_t>& IdSet(int n);  // 1..7
+    // The room's punishment lists, as the list messages fill them.
+    std::set<std::int32_t>& Blacklist() { return IdSet(4); }
+    std::set<std::int32_t>& MutedList() { return IdSet(6); }
+    std::set<std::int32_t>& KickedList() { return IdSet(7); }
     const std::uint32_t* Seats() const { return m_seats; }
     std::map<std::uint32_t, std::u16string>& TextTable() { return m_textTable; }
     std::size_t UserCount();

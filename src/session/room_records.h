@@ -134,15 +134,16 @@ struct UserListPageBody {
 };
 static_assert(sizeof(UserListPageBody) == 3372 && offsetof(UserListPageBody, items) == 12);
 
-// 0x1024 room properties changed.
+// 0x1024 room properties changed, and the body of the change request 0x1022 (which carries the
+// room id at 0 and the sender at 1032; 0x1024 leaves both unused). The owner is roomWord2.
 struct RoomPropertiesBody {
-    std::uint32_t unused0, roomWord1;
+    std::uint32_t roomId, roomWord1;
     char name[64];
     char text2[128];
     char notice[680];
     char shortText[16];
     char text4[128];
-    std::uint32_t roomWord2, flags, unused1032;
+    std::uint32_t roomWord2, flags, senderId;
 };
 static_assert(sizeof(RoomPropertiesBody) == 1036);
 static_assert(offsetof(RoomPropertiesBody, notice) == 200 && offsetof(RoomPropertiesBody, shortText) == 880);

@@ -2,6 +2,7 @@
 // microphone menu, management button, balances, recharge address, web navigation menu and icon
 // explanation window.
 #include "room_window_fixture.h"
+#include "room/wnd_room_manager.h"
 
 #include <gtest/gtest.h>
 

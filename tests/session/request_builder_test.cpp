@@ -84,9 +84,9 @@ TEST_F(RequestBuilderTest, EveryRequestLeavesWithItsLayout)
     ModifyUserInfoRecord info{};
     info.userId = kOwnId;
     std::memcpy(info.signature, "sig", 3);
-    RoomPropertiesRecord props{};
-    props.firstWord = 0x11;
-    props.userId = 4242;  // the builder writes the own id over whatever the tab left there
+    roomwire::RoomPropertiesBody props{};
+    props.roomId = 0x11;
+    props.senderId = 4242;  // the builder writes the own id over whatever the tab left there
     RoomEffectRecord effect{};
     std::memcpy(effect.text88, "boom", 4);
     VideoCallRecord call{};

@@ -1,0 +1,39 @@
+// The room's properties as the room control bar copies them from the room record when the
+// management dialog opens, and the request body (0x1022) the management pages send them in.
+// No windows.
+//
+// Which thread calls: the UI thread.
+#pragma once
+
+#include "session/room_records.h"
+
+#include <cstdint>
+#include <string>
+
+class CRoomObject;
+
+// The room's properties as copied when the management dialog was last opened; the management
+// pages edit it and send it whole.
+struct RoomPropertiesRecord {
+    std::uint32_t roomId = 0;
+    std::uint32_t value1 = 0;
+    std::uint32_t value2 = 0;
+    std::u16string roomName;
+    std::u16string text2;
+    std::u16string text3;  // the notice
+    std::u16string text4;  // the welcome text
+    std::uint32_t roomFlags = 0;
+    std::uint32_t value3 = 0;
+    std::u16string password;
+    // [3] the owner's user id, [4] the option flags.
+    std::uint32_t extra[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
+
+// The room record's properties into `out`.
+void CopyRoomProperties(const CRoomObject& room, RoomPropertiesRecord& out);
+
+// The request body of `record` sent by `ownId`: room id at 0, value 2 at 4, the name at 8, text 2
+// at 72, the notice at 200, the password at 880, the welcome text at 896, the owner at 1024, the
+// option flags at 1028, the sender at 1032; the texts as zero-terminated UTF-8. False, and
+// `body` unusable, when a text does not fit its field whole.
+bool BuildRoomPropertiesBody(const RoomPropertiesRecord& record, std::uint32_t ownId, roomwire::RoomPropertiesBody& body);
