@@ -11,6 +11,7 @@
 
 #include "chat_test_pack.h"
 
+#include "room/wnd_message_box.h"
 #include "room/wnd_room_manager.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,32 @@ TEST_F(RoomManagerTest, ThePagesFollowTheRightsOfTheLevel)
         });
         EXPECT_EQ(room->RoomControl().RoomManagerDialog(), nullptr);
     }
+}
+
+// Unscripted, the refusal while the dialog opens is the skinned message box, run over the dialog
+// being made; once it is closed the dialog shows with no page.
+TEST_F(RoomManagerTest, TheRefusalWhileOpeningIsTheSkinnedBox)
+{
+    ::unsetenv("ORMA_MSGBOX_SCRIPT");
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    std::vector<std::u16string> told;
+    const int box = plat::ui::WhenModal(
+        [](HWND h) { return dynamic_cast<CWndMessageBox*>(CWnd::FromHandlePermanent(h)) != nullptr; },
+        [&](HWND h) {
+            ASSERT_TRUE(plat::ui::PumpUntil([h] { return ::IsWindowVisible(h) != FALSE; }, 5000));
+            char16_t text[128] = {};
+            ::GetWindowTextW(::GetDlgItem(h, 1167), text, 128);
+            told.push_back(text);
+            Click(h, 1165);
+        });
+    RunDialog(room, kOpenOnlyLevel, [&](CWndRoomManager& dialog) {
+        EXPECT_EQ(told, std::vector<std::u16string>{u"对不起，您不能使用该功能！"});
+        EXPECT_EQ(ShownPages(dialog), std::vector<int>{});
+        Close(dialog);
+    });
+    plat::ui::CancelWhenModal(box);
+    EXPECT_EQ(room->RoomControl().RoomManagerDialog(), nullptr);
 }
 
 // The pages' places in the dialog's client area, and again after the dialog was sized anew.
