@@ -10,6 +10,9 @@
 // the clicked page's right lands on the automatic-chat page when he has right 32, else goes back
 // to the page he came from and is told "对不起，您不能使用该功能！" once.
 //
+// Escape closes nothing: the dialog keys turn it into IDCANCEL for the page (or the dialog) that
+// holds the focus, and neither answers it.
+//
 // Which thread calls: the UI thread.
 #pragma once
 

@@ -101,36 +101,66 @@ TEST_F(RoomControlTest, TheMicrophoneMenuChecksTheOwnSeatAndRefusesWhatIsNotAllo
     // (tests/shell/room_frame_test.cpp).
 }
 
-TEST_F(RoomControlTest, TheManagementDialogStaysAfterAClosedRunAndGoesWithTheRoom)
+// The bar runs the management dialog on the room's properties as the room record holds them, and
+// deletes it after a run that ended non-zero; a dialog whose run ended with 0 stays for the next
+// run, and goes with the room.
+TEST_F(RoomControlTest, TheManagementDialogGoesAfterItsButtonsAndStaysOnlyAfterARunEndedWithZero)
 {
     Own()->level = 4;  // right 29
     CWndMainRoom* room = Enter();
     ASSERT_NE(room, nullptr);
     CWndRoomControl& bar = room->RoomControl();
     m_room->roomword1 = 77;
+    m_room->roomword2 = 2002;  // the owner
+    m_room->flags = kRoomFlagFreeMic | 0x800;
     m_room->shorttext = u"pw";
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        ran = plat::ui::PumpUntil([&] { return bar.RoomManagerDialog() && bar.RoomManagerDialog()->IsModal(); }, 5000);
-        if (ran) Click(bar.RoomManagerDialog()->GetSafeHwnd(), 1063);
-    });
-    Click(bar.GetSafeHwnd(), CWndRoomControl::kManageButton);
-    EXPECT_TRUE(ran);
-    EXPECT_NE(bar.RoomManagerDialog(), nullptr);
+    // Presses the button (or runs the command as the frame does); `inside` acts on the running
+    // dialog. Answers whether the run came up.
+    auto run = [&](bool button, const std::function<void(CWndRoomManager&)>& inside) {
+        bool ran = false;
+        const int id = plat::ui::WhenModal(
+            [&](HWND h) { return bar.RoomManagerDialog() && h == bar.RoomManagerDialog()->GetSafeHwnd(); },
+            [&](HWND) {
+                ran = true;
+                inside(*bar.RoomManagerDialog());
+            });
+        if (button)
+            Click(bar.GetSafeHwnd(), CWndRoomControl::kManageButton);
+        else
+            bar.OnRoomManage();
+        plat::ui::CancelWhenModal(id);
+        return ran;
+    };
+
+    // 1063 and 1129 end the run with 1: the dialog is deleted.
+    for (UINT button : {CWndRoomManager::kCloseButton, CWndRoomManager::kCancelButton}) {
+        SCOPED_TRACE(button);
+        EXPECT_TRUE(run(true, [&](CWndRoomManager& dialog) { Click(dialog.GetSafeHwnd(), button); }));
+        EXPECT_EQ(bar.RoomManagerDialog(), nullptr);
+    }
     EXPECT_EQ(bar.Properties().roomId, 3001u);
     EXPECT_EQ(bar.Properties().value2, 77u);
     EXPECT_EQ(bar.Properties().password, u"pw");
     EXPECT_EQ(bar.Properties().roomName, u"大厅");
+    EXPECT_EQ(bar.Properties().extra[3], 2002u);  // the owner, for the property page's box 1149
+    EXPECT_EQ(bar.Properties().extra[4], kRoomFlagFreeMic | 0x800u);
 
-    // The room closes while the dialog runs: its loop ends with 0 and the dialog goes after.
-    // (Opened the way the frame opens it when the chat input asks.)
-    ran = false;
-    QTimer::singleShot(0, [&] {
-        ran = plat::ui::PumpUntil([&] { return bar.RoomManagerDialog() && bar.RoomManagerDialog()->IsModal(); }, 5000);
-        if (ran) room->CloseRoom();
-    });
-    bar.OnRoomManage();
-    EXPECT_TRUE(ran);
+    // A run that ends with the window's destruction (0): the same dialog stays and runs again.
+    CWndRoomManager* kept = nullptr;
+    EXPECT_TRUE(run(true, [&](CWndRoomManager& dialog) {
+        kept = &dialog;
+        ::DestroyWindow(dialog.GetSafeHwnd());
+    }));
+    EXPECT_EQ(bar.RoomManagerDialog(), kept);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetSafeHwnd(), nullptr);
+
+    // The room closes while the dialog runs (opened the way the frame opens it when the chat
+    // input asks): its loop ends with 0 and the dialog goes after.
+    EXPECT_TRUE(run(false, [&](CWndRoomManager& dialog) {
+        EXPECT_EQ(&dialog, kept);
+        room->CloseRoom();
+    }));
     EXPECT_EQ(bar.RoomManagerDialog(), nullptr);
     EXPECT_EQ(room->ChatWindow(), nullptr);
     EXPECT_EQ(room->RoomObject(), nullptr);
