@@ -4,10 +4,12 @@
 // field by field from the fake room server's note of it. The property page's web pane loads the
 // community web fixture's page, whose request log shows the query the pane was addressed with.
 //
-// alice (level 4 of the generated pack) holds rights 29 to 32, so the dialog opens on the
-// automatic-chat page; the tests reach the other pages with the radios.
+// alice (level 4 of the generated pack, loaded from a program folder of the test's own) holds
+// rights 29 to 32, so the dialog opens on the automatic-chat page; the tests reach the other
+// pages with the radios.
 #include "room_test_fixture.h"
 
+#include "chat_test_pack.h"
 #include "community_web_client.h"
 
 #include "app/config_values.h"
@@ -171,10 +173,14 @@ void Type(HWND edit, const std::string& text)
     ASSERT_NE(w, nullptr);
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    if (text.empty())
-        QTest::keyClick(w, Qt::Key_Delete);
-    else
-        QTest::keyClicks(w, QString::fromStdString(text));
+    if (text.empty()) QTest::keyClick(w, Qt::Key_Delete);
+    for (const QChar c : QString::fromStdString(text)) {
+        // Letters and digits as their keys; every other character as a key that only carries it.
+        if (c.unicode() < 0x80 && c.isLetterOrNumber())
+            QTest::keyClick(w, static_cast<char>(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     plat::ui::PumpMessages();
 }
 
@@ -184,6 +190,7 @@ class RoomManagePagesTest : public RoomEntryTest {
 protected:
     static void SetUpTestSuite()
     {
+        RoomEntryTest::SetUpTestSuite();
         g_web = new CommunityWeb();
         ASSERT_TRUE(g_web->Ready());
     }
@@ -191,6 +198,18 @@ protected:
     {
         delete g_web;
         g_web = nullptr;
+        RoomEntryTest::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        RoomEntryTest::SetUp();
+        ASSERT_TRUE(m_folder.Load());
+    }
+    void TearDown() override
+    {
+        RoomEntryTest::TearDown();
+        m_folder.Unload();
     }
 
     // alice in room 3001, whose flags are kRoomFlags unless `overrides` say otherwise.
@@ -215,8 +234,10 @@ protected:
     // Every box is answered `answer` (a button the box lacks answers with its default).
     void Answer(const std::string& answer)
     {
-        std::string script = std::to_string(++m_scripts) + "x";  // a new script starts from its first answer
-        for (int i = 0; i < 200; ++i) script += "," + answer;
+        std::string script;
+        for (int i = 0; i < 200; ++i) script += answer + ",";
+        // A changed script starts from its first answer; empty items count for nothing.
+        script += std::string(static_cast<std::size_t>(++m_scripts), ',');
         ::setenv("ORMA_MSGBOX_SCRIPT", script.c_str(), 1);
     }
     // The box log's texts from line `from` on.
@@ -274,6 +295,8 @@ protected:
     }
 
     int m_scripts = 0;
+    // The module folder with the generated pack as it is (its rights table).
+    chattest::ProgramFolder m_folder{std::vector<std::string>{}};
 };
 
 // Each row types the notice and welcome text and switches pages, answering Yes to the save
@@ -303,7 +326,7 @@ TEST_F(RoomManagePagesTest, NoticeAndWelcomeAreMeasuredEscapedAndSentOnce)
         {"welcome with an emoticon, 42", "new notice", "@@12" + std::string(18, 'w'), "", "new notice",
          "@@12" + std::string(18, 'w')},
         {"welcome with an emoticon, 43", "x", "@@12" + std::string(19, 'w'), kWelcomeTooLong, "", ""},
-        {"welcome of 40 and '&', 44 escaped", "x", std::string(40, 'w') + "&", kWelcomeTooLong, "", ""},
+        {"welcome of 40 and '&', 45 escaped", "x", std::string(40, 'w') + "&", kWelcomeTooLong, "", ""},
     };
     Answer("yes");
     RunDialog([&](HWND dialog) {
@@ -411,8 +434,14 @@ TEST_F(RoomManagePagesTest, PropertiesAreCheckedAndSentFieldByField)
                                           [](const auto& r) { return r.path == "/room/property.php"; });
         ASSERT_NE(request, requests.end());
         EXPECT_EQ(request->query.toStdString(), "&userid=1001&password=" + Md5Hex("secret") + "&roomid=3001");
+        // The pane is the page's one child without a skin control's id.
+        HWND paneWindow = nullptr;
+        for (HWND child = ::GetWindow(Page(dialog, kPropertyPage), GW_CHILD); child;
+             child = ::GetWindow(child, GW_HWNDNEXT))
+            if (::GetDlgCtrlID(child) < 1146 || ::GetDlgCtrlID(child) > 1155) paneWindow = child;
+        ASSERT_NE(paneWindow, nullptr);
         RECT pane{};
-        ::GetWindowRect(item(1107), &pane);
+        ::GetWindowRect(paneWindow, &pane);
         POINT at{pane.left, pane.top};
         ::ScreenToClient(Page(dialog, kPropertyPage), &at);
         EXPECT_EQ((std::vector<long>{at.x, at.y, pane.right - pane.left, pane.bottom - pane.top}),
@@ -503,8 +532,15 @@ TEST_F(RoomManagePagesTest, PropertiesAreCheckedAndSentFieldByField)
         Radio(dialog, kRadioDeclare);
         EXPECT_EQ(BoxTexts(boxes), std::vector<std::string>{kSaveQuestion});
         EXPECT_EQ(Checked(item(1152)), before);
+        // Nothing went: the next save is the next request, with 1152 as the record has it.
+        Answer("yes");
+        Radio(dialog, kRadioProperty);
+        ClickWindow(item(1155));
+        Radio(dialog, kRadioDeclare);
+        ASSERT_TRUE(WaitNotes(7)) << m_server->Log();
+        EXPECT_EQ(Number(Notes().back(), "flags"), flags ^ 0x400);
     });
-    EXPECT_EQ(Bodies(0x1022).size(), 6u);
+    EXPECT_EQ(Bodies(0x1022).size(), 7u);
 }
 
 // The dialog's saving and closing as it reaches the server: a refused name keeps the property
