@@ -28,7 +28,8 @@ public:
     {
         const std::size_t n = (Byte() | (Byte() << 8)) & 0x3FF;
         std::u16string out;
-        for (std::size_t i = 0; i < n && m_at < m_size; ++i) out.push_back(static_cast<char16_t>(Byte() | (Byte() << 8)));
+        for (std::size_t i = 0; i < n && m_at < m_size; ++i)
+            out.push_back(static_cast<char16_t>(Byte() | (Byte() << 8)));
         return out;
     }
 

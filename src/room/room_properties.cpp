@@ -25,7 +25,8 @@ void CopyRoomProperties(const CRoomObject& room, RoomPropertiesRecord& out)
     for (int i = 0; i < 8; ++i) out.extra[i] = extra[i];
 }
 
-bool BuildRoomPropertiesBody(const RoomPropertiesRecord& record, std::uint32_t ownId, roomwire::RoomPropertiesBody& body)
+bool BuildRoomPropertiesBody(const RoomPropertiesRecord& record, std::uint32_t ownId,
+                             roomwire::RoomPropertiesBody& body)
 {
     body = roomwire::RoomPropertiesBody{};
     // Each text goes whole into its field with room for the terminating zero, or nothing is
@@ -37,11 +38,10 @@ bool BuildRoomPropertiesBody(const RoomPropertiesRecord& record, std::uint32_t o
         if (utf8.size() >= size) return false;
         return CopyTextField(reinterpret_cast<std::uint8_t*>(field), size, utf8) == utf8.size();
     };
-    const bool fits = put(body.name, sizeof body.name, record.roomName) &&
-                      put(body.text2, sizeof body.text2, record.text2) &&
-                      put(body.notice, sizeof body.notice, record.text3) &&
-                      put(body.shortText, sizeof body.shortText, record.password) &&
-                      put(body.text4, sizeof body.text4, record.text4);
+    const bool fits =
+        put(body.name, sizeof body.name, record.roomName) && put(body.text2, sizeof body.text2, record.text2) &&
+        put(body.notice, sizeof body.notice, record.text3) &&
+        put(body.shortText, sizeof body.shortText, record.password) && put(body.text4, sizeof body.text4, record.text4);
     if (!fits) {
         body = roomwire::RoomPropertiesBody{};
         return false;

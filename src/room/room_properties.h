@@ -38,7 +38,8 @@ void CopyRoomProperties(const CRoomObject& room, RoomPropertiesRecord& out);
 // option flags at 1028, the sender at 1032; the texts as zero-terminated UTF-8 (a lone surrogate
 // as U+FFFD). False, and `body` all zero, when a text does not fit its field whole or holds a
 // zero character: a text is never cut.
-bool BuildRoomPropertiesBody(const RoomPropertiesRecord& record, std::uint32_t ownId, roomwire::RoomPropertiesBody& body);
+bool BuildRoomPropertiesBody(const RoomPropertiesRecord& record, std::uint32_t ownId,
+                             roomwire::RoomPropertiesBody& body);
 
 // Undoes the four entities the chat escape writes ("&amp;", "&quot;", "&lt;", "&gt;") in one pass
 // from the left, so that escaping the result gives `escaped` back whenever `escaped` came from

@@ -74,28 +74,48 @@ TEST(RoomPropertiesBody, FitsWholeOrRefuses)
     };
     const std::u16string notice226(226, u'中');  // 678 bytes
     const std::vector<Case> cases = {
-        {"name of 63 bytes", &RoomPropertiesRecord::roomName, std::u16string(63, u'n'), true, std::string(63, 'n'), 8, 64},
+        {"name of 63 bytes", &RoomPropertiesRecord::roomName, std::u16string(63, u'n'), true, std::string(63, 'n'), 8,
+         64},
         {"name of 64 bytes", &RoomPropertiesRecord::roomName, std::u16string(64, u'n'), false, {}, 8, 64},
         {"password of 15 bytes", &RoomPropertiesRecord::password, u"12345678901234五", false, {}, 880, 16},
-        {"password of 15 bytes exactly", &RoomPropertiesRecord::password, u"123456789012五", true,
-         "123456789012五", 880, 16},
+        {"password of 15 bytes exactly", &RoomPropertiesRecord::password, u"123456789012五", true, "123456789012五",
+         880, 16},
         {"password of 16 bytes", &RoomPropertiesRecord::password, std::u16string(16, u'p'), false, {}, 880, 16},
         {"notice of 678 bytes and one more", &RoomPropertiesRecord::text3, notice226 + u"a", true,
          Repeat("中", 226) + "a", 200, 680},
-        {"three-byte character across the notice's edge", &RoomPropertiesRecord::text3, notice226 + u"中", false, {}, 200, 680},
-        {"200 three-byte characters", &RoomPropertiesRecord::text3, std::u16string(200, u'公'),
-         true, Repeat("公", 200), 200, 680},
-        {"welcome of 127 bytes", &RoomPropertiesRecord::text4, std::u16string(127, u'w'), true, std::string(127, 'w'), 896, 128},
-        {"four-byte character across the welcome's edge", &RoomPropertiesRecord::text4,
-         std::u16string(124, u'w') + u"\U0001F600", false, {}, 896, 128},
+        {"three-byte character across the notice's edge",
+         &RoomPropertiesRecord::text3,
+         notice226 + u"中",
+         false,
+         {},
+         200,
+         680},
+        {"200 three-byte characters", &RoomPropertiesRecord::text3, std::u16string(200, u'公'), true, Repeat("公", 200),
+         200, 680},
+        {"welcome of 127 bytes", &RoomPropertiesRecord::text4, std::u16string(127, u'w'), true, std::string(127, 'w'),
+         896, 128},
+        {"four-byte character across the welcome's edge",
+         &RoomPropertiesRecord::text4,
+         std::u16string(124, u'w') + u"\U0001F600",
+         false,
+         {},
+         896,
+         128},
         {"lone high surrogate", &RoomPropertiesRecord::text2, std::u16string(u"a") + char16_t(0xD800) + u"b", true,
-         "a\xEF\xBF\xBD" "b", 72, 128},
+         "a\xEF\xBF\xBD"
+         "b",
+         72, 128},
         {"lone low surrogate at the end", &RoomPropertiesRecord::text2, std::u16string(u"a") + char16_t(0xDC00), true,
          "a\xEF\xBF\xBD", 72, 128},
         {"surrogate pair", &RoomPropertiesRecord::text2, u"\U0001F600", true, "\xF0\x9F\x98\x80", 72, 128},
         {"zero character inside", &RoomPropertiesRecord::text2, std::u16string(u"a\0b", 3), false, {}, 72, 128},
-        {"lone surrogate grown past the edge", &RoomPropertiesRecord::text4,
-         std::u16string(125, u'w') + char16_t(0xDBFF), false, {}, 896, 128},
+        {"lone surrogate grown past the edge",
+         &RoomPropertiesRecord::text4,
+         std::u16string(125, u'w') + char16_t(0xDBFF),
+         false,
+         {},
+         896,
+         128},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,9 +138,9 @@ TEST(RoomPropertiesText, UndoesTheFourEntitiesOnce)
     const std::vector<std::pair<std::u16string, std::u16string>> cases = {
         {u"a&lt;b", u"a<b"},
         {u"&amp;&quot;&lt;&gt;", u"&\"<>"},
-        {u"&amp;lt;", u"&lt;"},          // one level only
+        {u"&amp;lt;", u"&lt;"},                        // one level only
         {u"&apos;&#60;&nbsp;", u"&apos;&#60;&nbsp;"},  // entities the escape does not write stay
-        {u"<b>x</b> & y", u"<b>x</b> & y"},  // raw markup shows as it is
+        {u"<b>x</b> & y", u"<b>x</b> & y"},            // raw markup shows as it is
         {u"&lt", u"&lt"},
         {u"", u""},
     };

@@ -316,8 +316,8 @@ TEST_F(RoomManagePagesTest, NoticeAndWelcomeAreMeasuredEscapedAndSentOnce)
         {"notice of 200", std::string(200, 'n'), "w", "", std::string(200, 'n'), "w"},
         {"notice of 201", std::string(201, 'n'), "w", kNoticeTooLong, "", ""},
         {"notice of 197 and '<', 201 escaped", std::string(197, 'n') + "<", "w", kNoticeTooLong, "", ""},
-        {"notice of 196 and '<', 200 escaped", std::string(196, 'n') + "<", "w", "",
-         std::string(196, 'n') + "&lt;", "w"},
+        {"notice of 196 and '<', 200 escaped", std::string(196, 'n') + "<", "w", "", std::string(196, 'n') + "&lt;",
+         "w"},
         {"notice with an emoticon, 200", "@@1" + std::string(147, 'n'), "w", "", "@@1" + std::string(147, 'n'), "w"},
         {"notice with an emoticon, 201", "@@1" + std::string(148, 'n'), "w", kNoticeTooLong, "", ""},
         {"notice of 200 three-byte characters", chinese200, "w", "", chinese200, "w"},
@@ -606,9 +606,9 @@ TEST_F(RoomManagePagesTest, SavingSendsEachChangedPageOnceInOrder)
 TEST_F(RoomManagePagesTest, BrokenServerTextsShowLiterally)
 {
     EnterRoom();
-    const std::string name = "<b>" + std::string(61, 'n');                  // 64 bytes, no zero
-    const std::string notice = "<img src=x>" + Repeat("公", 223);            // 11 + 669 = 680 bytes
-    const std::string welcome = "<i>w</i>" + std::string(120, 'w');         // 128 bytes
+    const std::string name = "<b>" + std::string(61, 'n');           // 64 bytes, no zero
+    const std::string notice = "<img src=x>" + Repeat("公", 223);    // 11 + 669 = 680 bytes
+    const std::string welcome = "<i>w</i>" + std::string(120, 'w');  // 128 bytes
     ASSERT_EQ(notice.size(), 680u);
     ASSERT_TRUE(m_server->Control("event room props w0=3001 word2=" + std::to_string(Room()->OwnerId()) +
                                   " flags=" + std::to_string(kRoomFlags) + " name=hex:" + Hex(name) +
