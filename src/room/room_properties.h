@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class CRoomObject;
 
@@ -34,6 +35,13 @@ void CopyRoomProperties(const CRoomObject& room, RoomPropertiesRecord& out);
 
 // The request body of `record` sent by `ownId`: room id at 0, value 2 at 4, the name at 8, text 2
 // at 72, the notice at 200, the password at 880, the welcome text at 896, the owner at 1024, the
-// option flags at 1028, the sender at 1032; the texts as zero-terminated UTF-8. False, and
-// `body` unusable, when a text does not fit its field whole.
-bool BuildRoomPropertiesBody(const RoomPropertiesRecord& record, std::uint32_t ownId, roomwire::RoomPropertiesBody& body);
+// option flags at 1028, the sender at 1032; the texts as zero-terminated UTF-8 (a lone surrogate
+// as U+FFFD). False, and `body` all zero, when a text does not fit its field whole or holds a
+// zero character: a text is never cut.
+bool BuildRoomPropertiesBody(const RoomPropertiesRecord& record, std::uint32_t ownId,
+                             roomwire::RoomPropertiesBody& body);
+
+// Undoes the four entities the chat escape writes ("&amp;", "&quot;", "&lt;", "&gt;") in one pass
+// from the left, so that escaping the result gives `escaped` back whenever `escaped` came from
+// the escape. Everything else stays as it is.
+std::u16string UndoChatHtmlEscape(std::u16string_view escaped);

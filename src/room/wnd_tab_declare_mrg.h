@@ -2,17 +2,28 @@
 // 1143) and welcome text (box 1144). It edits the room control bar's copy of the room's
 // properties, escaped as chat HTML, and sends it whole (0x1022).
 //
+// The record holds the texts escaped; the boxes show them with the escape undone, so a text
+// saved, echoed by the server and saved again keeps exactly one level of escaping.
+//
 // Which thread calls: the UI thread.
 #pragma once
 
 #include "skinui/skinkit/skin_base_wnd.h"
 
+#include <string>
+
 class CWndMainRoom;
+struct RoomPropertiesRecord;
 
 class CWndTabDeclareMrg : public SkinKit::CSkinBaseWnd {
 public:
     static constexpr UINT kNoticeBox = 1143;
     static constexpr UINT kWelcomeBox = 1144;
+    // The longest texts, counted on the escaped text with each emoticon code weighted.
+    static constexpr int kNoticeMost = 200;
+    static constexpr int kNoticeEmoticonWeight = 50;
+    static constexpr int kWelcomeMost = 42;
+    static constexpr int kWelcomeEmoticonWeight = 20;
 
     explicit CWndTabDeclareMrg(CWndMainRoom* room = nullptr);
     ~CWndTabDeclareMrg() override;
@@ -29,6 +40,22 @@ public:
     // 0 only when the member chose to save and the save answered 0.
     int ConfirmSave();
 
+    BOOL PreTranslateMessage(MSG* msg) override;
+
 protected:
+    int OnCreate(CREATESTRUCTW* cs);
+    void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
     CWndMainRoom* m_room;
+
+private:
+    RoomPropertiesRecord* Record() const;
+    std::u16string BoxText(UINT id) const;
+    // Tells the member `text`, then focuses box `id` with its whole text selected.
+    void Refuse(UINT id, const std::u16string& text);
+
+    CWnd* m_noticeBox = nullptr;
+    CWnd* m_welcomeBox = nullptr;
+    HFONT m_font = nullptr;
 };

@@ -2,14 +2,21 @@
 // password twice (1147, 1148), the owner's id (1149, read-only), value 1 (1150) and the five
 // option check boxes (1151-1155), over a small web page (control 1107) addressed with the
 // member's id, password digest and the room. It edits the room control bar's copy of the room's
-// properties and sends it whole (0x1022).
+// properties and sends it whole (0x1022). The password field of the request holds 15 bytes of
+// UTF-8: both password boxes take at most 15 characters, and a longer password in bytes is
+// refused, never cut.
 //
 // Which thread calls: the UI thread.
 #pragma once
 
 #include "skinui/skinkit/skin_base_wnd.h"
+#include "skinui/web/wnd_web_browser.h"
+
+#include <cstdint>
+#include <string>
 
 class CWndMainRoom;
+struct RoomPropertiesRecord;
 
 class CWndTabPropertyMrg : public SkinKit::CSkinBaseWnd {
 public:
@@ -24,6 +31,15 @@ public:
     static constexpr UINT kNoFreeMic = 1154;
     static constexpr UINT kNoBroadcast = 1155;
     static constexpr UINT kWebPaneId = 1107;
+    // The option bits of the check boxes; 1154 is checked when kFreeMicBit is clear.
+    static constexpr std::uint32_t kNoPrivateChatBit = 0x4000;
+    static constexpr std::uint32_t kNoPublicChatBit = 0x800;
+    static constexpr std::uint32_t kNoGuestChatBit = 0x1000;
+    static constexpr std::uint32_t kFreeMicBit = 0x2000;
+    static constexpr std::uint32_t kNoBroadcastBit = 0x400;
+    // The longest name in characters, the longest password in UTF-8 bytes.
+    static constexpr std::size_t kNameMost = 15;
+    static constexpr std::size_t kPasswordMostBytes = 15;
 
     explicit CWndTabPropertyMrg(CWndMainRoom* room = nullptr);
     ~CWndTabPropertyMrg() override;
@@ -41,5 +57,23 @@ public:
     int ConfirmSave();
 
 protected:
+    int OnCreate(CREATESTRUCTW* cs);
+    void OnSize(UINT type, int cx, int cy);
+    void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
     CWndMainRoom* m_room;
+
+private:
+    RoomPropertiesRecord* Record() const;
+    std::u16string Text(UINT id) const;
+    bool Checked(UINT id) const;
+    void SetChecked(UINT id, bool checked);
+    // The flags as the check boxes leave `flags`: their five bits set or cleared, the rest kept.
+    std::uint32_t FlagsFromBoxes(std::uint32_t flags) const;
+    bool HasAllControls() const;
+    void Tell(const char16_t* text);
+    void SelectAll(UINT id, bool scroll);
+
+    CWndWebBrowser m_webPane;
 };
