@@ -8,6 +8,7 @@
 #include "chat/chat_markup.h"
 #include "platform/base/text.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/richedit.h"
 #include "platform/ui/framework_controls.h"
 #include "platform/ui/msgbox.h"
