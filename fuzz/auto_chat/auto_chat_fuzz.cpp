@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ CLocalDatabase* Database()
     static CLocalDatabase* db = [] {
         static std::string dir = "/tmp/orma-autochat-fuzz-XXXXXX";
         if (!::mkdtemp(dir.data())) std::abort();
+        // The scratch folder goes with the process.
+        std::atexit([] {
+            CLocalDatabase::DeleteInstance();
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        });
         ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         CLocalDatabase* d = CLocalDatabase::GetInstance();
         d->Open(plat::Utf8ToUtf16(dir + "/omlocal.db").c_str());
