@@ -251,8 +251,9 @@ TEST_F(ChatPageTest, LengthsBlanksDuplicatesAndTheTwentyFirstLine)
     EXPECT_EQ(Column(1), Blob(with450));
     EXPECT_EQ(Column(2), Blob(emoticon370));
     EXPECT_EQ(Column(3), Blob(u"Hello"));
-    // The new line is the one shown in the list.
+    // The new line is the one shown in the list: the clearing message to the drop list leaves it.
     EXPECT_EQ(List()->GetCurSel(), 2);
+    EXPECT_EQ(List()->GetWindowText(), u"Hello");
 
     for (int i = 4; i <= 20; ++i) Add(u"line " + plat::Utf8ToUtf16(std::to_string(i)));
     EXPECT_TRUE(Messages().empty());
