@@ -3,7 +3,6 @@
 #include "app/local_database.h"
 #include "platform/base/text.h"
 
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -77,8 +76,6 @@ bool SetColumn(CLocalDatabase* database, std::int32_t userId, int column, Value 
 }
 
 }  // namespace
-
-bool IsLineColumn(const char* name) { return name && std::strstr(name, "str") && !std::strstr(name, "strnum"); }
 
 std::map<std::u16string, std::u16string> TablesToCreate() { return {{kTableName, kCreateStatement}}; }
 

@@ -31,9 +31,6 @@ inline constexpr const char16_t* kCreateStatement =
 // How many lines a member keeps.
 inline constexpr int kLineCount = 20;
 
-// True for a line column: a name holding "str" but not "strnum".
-bool IsLineColumn(const char* name);
-
 // The table of tables to create: the one pair (kTableName, kCreateStatement).
 std::map<std::u16string, std::u16string> TablesToCreate();
 
