@@ -26,7 +26,7 @@
 #include "platform/msg/msg.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/msgbox.h"
-#include "room/auto_chat_table.h"
+#include "room/wnd_tab_chat_mrg.h"
 #include "room/upload_picture_name.h"
 #include "room/video_wnd_manager.h"
 #include "room/wnd_main_room.h"
@@ -442,9 +442,7 @@ LRESULT CMainFrame::OnAutoReply(WPARAM wParam, LPARAM lParam)
     switch (lParam) {
     case 1: {
         std::vector<std::u16string> lines;
-        CUserObject* own = SessionOwnUser();
-        CLocalDatabase* database = CLocalDatabase::GetInstance();
-        if (own && database && database->IsOpen()) autochat::LoadAutoChat(database, own->userid, &lines);
+        CWndTabChatMrg::LoadAutoChat(&lines);
         ::SendMessageW(reinterpret_cast<HWND>(wParam), WM_AUTO_REPLY, 1, reinterpret_cast<LPARAM>(&lines));
         return 0;
     }
