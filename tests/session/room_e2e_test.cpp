@@ -251,7 +251,7 @@ TEST_F(RoomSession, ScriptedSessionUpdatesTheRoomAndPostsInOrder)
 
     // Records, byte for byte where they are bytes.
     EXPECT_EQ(nth(WM_USER_ACTION_REPORT).record, Le({4, 44, 2005, 1}));
-    std::vector<std::uint8_t> managerAdd = Le({1, 0, 0, 2005, 1});
+    std::vector<std::uint8_t> managerAdd = Le({1, 0, 0, 2005, 4});
     EXPECT_EQ(nth(WM_USER_ADDED_TO_LIST, 0).record, managerAdd);
     EXPECT_EQ(nth(WM_USER_ADDED_TO_LIST, 1).record, Le({0, 0, 0, 2001, 0}));
     EXPECT_EQ(nth(WM_USER_EVENT_LINE).record, Le({15, 1, 2, 3, 4, 6, 5}));

@@ -127,14 +127,18 @@ protected:
         }
         return out;
     }
-    // Chooses entry `index` of 1135 with the keys.
+    // Chooses entry `index` of 1135: a click drops its list, the keys walk to the entry and
+    // Enter takes it.
     void ChooseKind(int index)
     {
         QWidget* w = Widget(CWndTabUserMrg::kKindCombo);
-        ASSERT_NE(w, nullptr);
+        ClickCentre(w);
         QTest::keyClick(w, Qt::Key_Home);
         for (int i = 0; i < index; ++i) QTest::keyClick(w, Qt::Key_Down);
+        QTest::keyClick(w, Qt::Key_Return);
         plat::ui::PumpMessages();
+        auto* combo = dynamic_cast<CComboBox*>(Page().GetDlgItem(CWndTabUserMrg::kKindCombo));
+        ASSERT_TRUE(combo && combo->GetCurSel() == index);
     }
     CListCtrl* List() { return dynamic_cast<CListCtrl*>(Page().GetDlgItem(CWndTabUserMrg::kMemberList)); }
     std::vector<std::string> Rows()
@@ -165,8 +169,9 @@ protected:
     }
     void ClearIdBox()
     {
+        // A click puts the focus into the box (the keys go to the focus).
         QWidget* w = Widget(CWndTabUserMrg::kUserIdBox);
-        ASSERT_NE(w, nullptr);
+        ClickCentre(w);
         QTest::keyClick(w, Qt::Key_End);
         for (int i = 0; i < 16; ++i) QTest::keyClick(w, Qt::Key_Backspace);
     }
@@ -183,6 +188,7 @@ protected:
         QGuiApplication::clipboard()->setText(QString::fromStdString(text));
         QTest::keyClick(Widget(CWndTabUserMrg::kUserIdBox), Qt::Key_V, Qt::ControlModifier);
         plat::ui::PumpMessages();
+
     }
     std::string IdBox()
     {
@@ -330,7 +336,7 @@ TEST_F(MemberListsTest, AddsToTheLevelListsAreCheckedThenSent)
             EXPECT_EQ(Told(told), row.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.told});
             if (row.level) {
                 ASSERT_EQ(Bodies(0x1015).size(), sent + 1) << m_server->Log();
-                EXPECT_EQ(Hex(Bodies(0x1015).back()), Hex(Words({1, kRoom, kOwnId, std::stoul(row.input), row.level})));
+                EXPECT_EQ(Hex(Bodies(0x1015).back()), Hex(Words({1, kRoom, kOwnId, static_cast<std::uint32_t>(std::stoul(row.input)), row.level})));
                 auto after = before;
                 after.push_back(row.input);
                 EXPECT_EQ(Rows(), after);
