@@ -25,9 +25,9 @@ std::u16string Num(std::int64_t n)
     return std::u16string(s.begin(), s.end());
 }
 
-// The room's owner, welcome text and owner name: fields of the room record that the room's
-// properties fill (the session layer leaves them to the room windows).
-std::int32_t RoomOwnerId(const CClientRoomObject& room) { return static_cast<std::int32_t>(room.word8); }
+// The room's owner (as the room's information, entry reply and properties report it), welcome
+// text and owner name.
+std::int32_t RoomOwnerId(const CClientRoomObject& room) { return static_cast<std::int32_t>(room.OwnerId()); }
 const std::u16string& RoomOwnerName(const CClientRoomObject& room) { return room.text14; }
 const std::u16string& RoomWelcomeText(const CClientRoomObject& room) { return room.text4; }
 

@@ -292,14 +292,16 @@ void CClientInputMsg::SendEnterRoom(std::uint32_t roomId)
 
 void CClientInputMsg::SendMsg1008() { SendWords(0x1008, {OwnId()}); }
 
-void CClientInputMsg::SendAddRoomManager(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+void CClientInputMsg::SendAddRoomManager(std::uint32_t roomId, std::uint32_t operatorId, std::uint32_t targetId,
+                                         std::uint32_t level)
 {
-    SendWords(0x1015, {1, a, b, c, d});
+    SendWords(0x1015, {1, roomId, operatorId, targetId, level});
 }
 
-void CClientInputMsg::SendRemoveRoomManager(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+void CClientInputMsg::SendRemoveRoomManager(std::uint32_t roomId, std::uint32_t operatorId, std::uint32_t targetId,
+                                            std::uint32_t level)
 {
-    SendWords(0x1015, {0, a, b, c, d});
+    SendWords(0x1015, {0, roomId, operatorId, targetId, level});
 }
 
 void CClientInputMsg::SendMsg1018(std::uint32_t roomId) { SendWords(0x1018, {roomId, OwnId()}); }
@@ -386,9 +388,9 @@ void CClientInputMsg::SendAddToBlacklist(std::uint32_t roomWord, std::uint32_t t
     SendWords(0x103C, {roomWord, OwnId(), targetId});
 }
 
-void CClientInputMsg::SendMsg103F(std::uint32_t targetId, std::uint32_t tab)
+void CClientInputMsg::SendMsg103F(std::uint32_t roomId, std::uint32_t targetId)
 {
-    SendWords(0x103F, {targetId, OwnId(), tab});
+    SendWords(0x103F, {roomId, OwnId(), targetId});
 }
 
 void CClientInputMsg::SendVote(std::uint32_t roomId, std::uint32_t targetId, const std::u16string& mac)
@@ -501,9 +503,9 @@ void CClientInputMsg::SendTreat(std::uint32_t gift1, std::uint32_t gift2, std::u
 void CClientInputMsg::SendMsg1074(std::uint32_t roomId) { SendWords(0x1074, {OwnId(), roomId}); }
 void CClientInputMsg::SendMsg1078(std::uint32_t code) { SendWords(0x1078, {code, OwnId()}); }
 
-void CClientInputMsg::SendMsg107A(std::uint32_t targetId, std::uint32_t tab)
+void CClientInputMsg::SendMsg107A(std::uint32_t roomId, std::uint32_t targetId)
 {
-    SendWords(0x107A, {targetId, OwnId(), tab});
+    SendWords(0x107A, {roomId, OwnId(), targetId});
 }
 
 void CClientInputMsg::SendMsg107D(std::uint32_t a, std::uint32_t b) { SendWords(0x107D, {a, OwnId(), b}); }

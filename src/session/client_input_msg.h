@@ -116,8 +116,11 @@ public:
 
     void SendEnterRoom(std::uint32_t roomId);
     void SendMsg1008();
-    void SendAddRoomManager(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d);
-    void SendRemoveRoomManager(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d);
+    // 0x1015 with the action (1 add, 0 remove), then the words in the order given.
+    void SendAddRoomManager(std::uint32_t roomId, std::uint32_t operatorId, std::uint32_t targetId,
+                            std::uint32_t level);
+    void SendRemoveRoomManager(std::uint32_t roomId, std::uint32_t operatorId, std::uint32_t targetId,
+                               std::uint32_t level);
     void SendMsg1018(std::uint32_t roomId);
     void SendLeaveRoom(std::uint32_t roomId);
     void SendModifyUserInfo(const ModifyUserInfoRecord& record);
@@ -132,7 +135,8 @@ public:
     void SendPutUserOnMic(std::uint32_t roomId, std::uint32_t targetId, bool flag);
     void SendMsg1039(std::uint32_t roomId, std::uint32_t targetId);
     void SendAddToBlacklist(std::uint32_t roomWord, std::uint32_t targetId);
-    void SendMsg103F(std::uint32_t targetId, std::uint32_t tab);
+    // Takes a member off the room's blacklist: room, own id, member.
+    void SendMsg103F(std::uint32_t roomId, std::uint32_t targetId);
     void SendVote(std::uint32_t roomId, std::uint32_t targetId, const std::u16string& mac);
     void SendEffect(const RoomEffectRecord& record);
     void SendMsg104A(std::uint32_t roomId, std::uint32_t word, std::uint32_t number);
@@ -152,7 +156,8 @@ public:
                    const std::u16string& roomName);
     void SendMsg1074(std::uint32_t roomId);
     void SendMsg1078(std::uint32_t code);
-    void SendMsg107A(std::uint32_t targetId, std::uint32_t tab);
+    // Lifts a member's mute: room, own id, member.
+    void SendMsg107A(std::uint32_t roomId, std::uint32_t targetId);
     void SendMsg107D(std::uint32_t a, std::uint32_t b);
     void SendImageMessage(std::uint32_t roomId, const std::string& pictureName, const std::string& text);
     void SendMsg108C(std::uint32_t word, std::uint32_t value);

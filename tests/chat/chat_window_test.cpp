@@ -107,8 +107,8 @@ private:
         if (!EnterRoom()) return;
         // The members of the received table join the room (alice is its own member 1001).
         if (!chattest::AddMembers(*Room())) return;
-        // The room's owner, as the room window fills it from the room's properties.
-        Room()->word8 = 1001;
+        // The room's owner, as the room's properties report it.
+        Room()->roomword2 = 1001;
         Room()->text14 = u"爱丽丝";
         frame = CreateWindowExW(0, LogClass(false), u"chat", WS_POPUP | WS_VISIBLE, 40, 40, 640, 480, nullptr, nullptr,
                                 nullptr, nullptr);
@@ -555,7 +555,7 @@ TEST_F(ChatWindowTest, EntryLinesByRightsTheSettingsFlagAndTheBuiltInLine)
 TEST_F(ChatWindowTest, NoticeWhisperToSelfAndTheWelcomeLineAfterClearing)
 {
     CClientRoomObject* room = World::Get().Room();
-    room->word8 = 1005;
+    room->roomword2 = 1005;
     room->text14 = u"<b>Eve</b>";
     room->text4 = u"欢迎<光临>";
     Chat().ShowRoomNotice();
@@ -569,7 +569,7 @@ TEST_F(ChatWindowTest, NoticeWhisperToSelfAndTheWelcomeLineAfterClearing)
         body.text,
         "【系统】公告：欢迎来到本房间，本房间房主是 <b>Eve</b>  1005，本房间长期招聘美女主持，有意者请与房主联系，"
         "祝朋友们在这里玩得开心，愉快！");
-    room->word8 = 1001;
+    room->roomword2 = 1001;
     room->text14 = u"爱丽丝";
     room->text4.clear();
 }

@@ -37,8 +37,8 @@ micreply result=0 user=1001 status=0x1
 micreply result=0x800F
 props word1=9 name=大厅 text2=新的 notice=请文明聊天 short=s text4=fourth word2=21 flags=0x400
 props word1=9 name=大厅 text2=新的 notice=请文明聊天 short=s text4=fourth word2=21 flags=0x400
-props word1=9 name=小厅 text2=新的 notice=公告 short=s text4=4th word2=21 flags=0x4000
-manager op=1 user=2005 key=1
+props word1=9 name=小厅 text2=新的 notice=公告 short=s text4=4th owner=21 flags=0x4000
+manager op=1 user=2005 key=4
 manager op=0 user=2001
 idlist event=6 index=0 count=2 ids=2001,2002
 servers event=8 video=xxhostA:9001;yyhostB:9002 audio=zzhostC:70000;qqhostD:9004
@@ -251,7 +251,7 @@ TEST_F(RoomSession, ScriptedSessionUpdatesTheRoomAndPostsInOrder)
 
     // Records, byte for byte where they are bytes.
     EXPECT_EQ(nth(WM_USER_ACTION_REPORT).record, Le({4, 44, 2005, 1}));
-    std::vector<std::uint8_t> managerAdd = Le({1, 0, 0, 2005, 1});
+    std::vector<std::uint8_t> managerAdd = Le({1, 0, 0, 2005, 4});
     EXPECT_EQ(nth(WM_USER_ADDED_TO_LIST, 0).record, managerAdd);
     EXPECT_EQ(nth(WM_USER_ADDED_TO_LIST, 1).record, Le({0, 0, 0, 2001, 0}));
     EXPECT_EQ(nth(WM_USER_EVENT_LINE).record, Le({15, 1, 2, 3, 4, 6, 5}));
@@ -342,9 +342,10 @@ TEST_F(RoomSession, ScriptedSessionUpdatesTheRoomAndPostsInOrder)
     EXPECT_EQ(room->IdSet(5), (std::set<std::int32_t>{2001}));
     EXPECT_EQ(room->IdSet(6), (std::set<std::int32_t>{}));            // 2002 lifted, 2005 muted then lifted
     EXPECT_EQ(room->IdSet(7), (std::set<std::int32_t>{2002, 2005}));  // 2002 kicked, 2004 lifted
-    EXPECT_FALSE(room->IsInManagerList(1, 2001));
-    EXPECT_TRUE(room->IsInManagerList(1, 2005));
-    EXPECT_TRUE(room->IsInManagerList(2, 2002));
+    // The room's managers at the pack's managed levels: 2001 (4) removed, 2005 added at 4, 2002 at 5.
+    EXPECT_FALSE(room->IsInManagerList(4, 2001));
+    EXPECT_TRUE(room->IsInManagerList(4, 2005));
+    EXPECT_TRUE(room->IsInManagerList(5, 2002));
     EXPECT_EQ(room->VideoServers().host1, "hostA");
     EXPECT_EQ(room->VideoServers().port1, 9001u);
     EXPECT_EQ(room->VideoServers().host2, "hostB");

@@ -375,7 +375,11 @@ std::vector<std::string> FakeServer::Received(const std::string& service, std::u
     for (const auto& line : LogLines(needle)) {
         if (LineWho(line).rfind(service + "#", 0) != 0) continue;
         const auto h = line.find(" hex=");
-        if (h != std::string::npos) out.push_back(FromHex(line.substr(h + 5)));
+        const auto len = line.find(" len=");
+        if (h == std::string::npos || len == std::string::npos) continue;
+        // The last line may be read while the server still writes it: only whole frames count.
+        const std::string bytes = FromHex(line.substr(h + 5));
+        if (bytes.size() == std::strtoul(line.c_str() + len + 5, nullptr, 10)) out.push_back(bytes);
     }
     return out;
 }

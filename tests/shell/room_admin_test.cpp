@@ -264,7 +264,7 @@ TEST_F(RoomAdminTest, EachCommandIsSentOrRefusedByTheOwnRights)
         {"kick a guest as a manager", 4, WM_UI_KICK_USER, 0, 2002, 0, 0x1028, Words({kRoom, kOwnId, 2002, 1}), ""},
         {"kick a member the server took out", 6, WM_UI_KICK_USER, 0, 2002, 0, 0, "", ""},
         // The blacklist: right 43 over the member (its lines have their own test).
-        {"blacklist as a member", 2, WM_UI_BLACKLIST_USER, 0, 2003, 0, 0, "", refused},
+        {"blacklist as a member", 2, WM_UI_BLACKLIST_USER, 0, 2003, 2, 0, "", refused},
         {"blacklist nobody", 4, WM_UI_BLACKLIST_USER, 0, 0, 0, 0, "", ""},
     };
     for (const Row& row : rows) {

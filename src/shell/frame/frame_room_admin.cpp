@@ -24,7 +24,9 @@
 #include "platform/ui/msgbox.h"
 #include "room/wnd_main_room.h"
 #include "room/wnd_message_box.h"
+#include "room/wnd_room_control.h"
 #include "room/wnd_room_dialogs.h"
+#include "room/wnd_room_manager.h"
 #include "session/client_application.h"
 #include "session/client_input_msg.h"
 #include "session/room_object.h"
@@ -405,8 +407,9 @@ LRESULT CMainFrame::OnUiBlacklistUser(WPARAM, LPARAM lParam)
     const CRefPtr<CUserObject> target = RoomMember(room, targetId);
     if (!own || !target) return 0;
     if (!OwnHasOver(target->level, 43)) {
+        // Refused as the kick and the mute are: the member-lists page adds the row only on 0.
         AppendAdminLine(kNoRight, chatlines::kChatLine, chatlines::kPrivatePane);
-        return 0;
+        return kRefused;
     }
     if (CClientInputMsg* requests = Requests()) requests->SendAddToBlacklist(m_roomWindow->RoomId(), targetId);
     AppendAdminLine(kBlacklisted, 0, chatlines::kPrivatePane);
@@ -502,7 +505,11 @@ LRESULT CMainFrame::OnUiRoomBroadcast(WPARAM, LPARAM lParam)
 
 LRESULT CMainFrame::OnReloadUserMgrLists(WPARAM, LPARAM)
 {
-    // The management window has no user tab with lists of its own yet: nothing to reload.
+    // The member-lists page of a running management dialog shows the room record's lists again.
+    if (!m_roomWindow) return 0;
+    CWndRoomManager* dialog = m_roomWindow->RoomControl().RoomManagerDialog();
+    if (!dialog || !dialog->GetSafeHwnd() || !dialog->UserPage().GetSafeHwnd()) return 0;
+    dialog->UserPage().ReloadLists();
     return 0;
 }
 
