@@ -188,7 +188,6 @@ protected:
         QGuiApplication::clipboard()->setText(QString::fromStdString(text));
         QTest::keyClick(Widget(CWndTabUserMrg::kUserIdBox), Qt::Key_V, Qt::ControlModifier);
         plat::ui::PumpMessages();
-
     }
     std::string IdBox()
     {
@@ -336,7 +335,8 @@ TEST_F(MemberListsTest, AddsToTheLevelListsAreCheckedThenSent)
             EXPECT_EQ(Told(told), row.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.told});
             if (row.level) {
                 ASSERT_EQ(Bodies(0x1015).size(), sent + 1) << m_server->Log();
-                EXPECT_EQ(Hex(Bodies(0x1015).back()), Hex(Words({1, kRoom, kOwnId, static_cast<std::uint32_t>(std::stoul(row.input)), row.level})));
+                EXPECT_EQ(Hex(Bodies(0x1015).back()),
+                          Hex(Words({1, kRoom, kOwnId, static_cast<std::uint32_t>(std::stoul(row.input)), row.level})));
                 auto after = before;
                 after.push_back(row.input);
                 EXPECT_EQ(Rows(), after);
