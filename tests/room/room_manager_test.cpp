@@ -93,6 +93,9 @@ protected:
                     inside(*bar.RoomManagerDialog());
                 else
                     ADD_FAILURE() << "the dialog never showed";
+                // A check that failed inside leaves the run going: end it so the test goes on.
+                if (::IsWindow(h) && bar.RoomManagerDialog() && bar.RoomManagerDialog()->IsModal())
+                    Click(h, CWndRoomManager::kCancelButton);
             });
         Click(bar.GetSafeHwnd(), CWndRoomControl::kManageButton);
         plat::ui::CancelWhenModal(id);
@@ -112,7 +115,7 @@ protected:
     }
     static int CheckedRadio(CWndRoomManager& dialog)
     {
-        for (int id = CWndRoomManager::kRadioUsers; id <= CWndRoomManager::kRadioAutoChat; ++id) {
+        for (int id = CWndRoomManager::kRadioUsers; id <= static_cast<int>(CWndRoomManager::kRadioAutoChat); ++id) {
             if (::SendMessageW(::GetDlgItem(dialog.GetSafeHwnd(), id), BM_GETCHECK, 0, 0) == BST_CHECKED) return id;
         }
         return 0;
