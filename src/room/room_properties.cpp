@@ -2,7 +2,10 @@
 #include "room/room_properties.h"
 
 #include "platform/base/text.h"
+#include "session/client_application.h"
+#include "session/client_input_msg.h"
 #include "session/room_object.h"
+#include "session/user_object.h"
 #include "session/text_fields.h"
 
 #include <string>
@@ -75,4 +78,15 @@ std::u16string UndoChatHtmlEscape(std::u16string_view escaped)
         if (!undone) out += escaped[i++];
     }
     return out;
+}
+
+bool SendRoomProperties(const RoomPropertiesRecord& record)
+{
+    CClientInputMsg* input = g_pClientApp ? g_pClientApp->InputMsg() : nullptr;
+    const CUserObject* own = SessionOwnUser();
+    if (!input || !own) return false;
+    roomwire::RoomPropertiesBody body{};
+    if (!BuildRoomPropertiesBody(record, static_cast<std::uint32_t>(own->userid), body)) return false;
+    input->SendModifyRoomInfo(body);
+    return true;
 }

@@ -45,3 +45,7 @@ bool BuildRoomPropertiesBody(const RoomPropertiesRecord& record, std::uint32_t o
 // from the left, so that escaping the result gives `escaped` back whenever `escaped` came from
 // the escape. Everything else stays as it is.
 std::u16string UndoChatHtmlEscape(std::u16string_view escaped);
+
+// Sends `record` as the own member's change of the room's properties (0x1022). False, and nothing
+// sent, without the session's request builder or own member, or when a text does not fit.
+bool SendRoomProperties(const RoomPropertiesRecord& record);

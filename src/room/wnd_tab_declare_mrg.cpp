@@ -8,9 +8,6 @@
 #include "platform/ui/msgbox.h"
 #include "room/room_properties.h"
 #include "room/wnd_main_room.h"
-#include "session/client_application.h"
-#include "session/client_input_msg.h"
-#include "session/user_object.h"
 
 #include <cstring>
 
@@ -136,13 +133,7 @@ int CWndTabDeclareMrg::SaveTexts()
     }
     record->text4 = welcome;
 
-    CClientInputMsg* input = g_pClientApp ? g_pClientApp->InputMsg() : nullptr;
-    const CUserObject* own = SessionOwnUser();
-    if (!input || !own) return 0;
-    roomwire::RoomPropertiesBody body{};
-    if (!BuildRoomPropertiesBody(*record, static_cast<std::uint32_t>(own->userid), body)) return 0;
-    input->SendModifyRoomInfo(body);
-    return 1;
+    return SendRoomProperties(*record) ? 1 : 0;
 }
 
 int CWndTabDeclareMrg::ConfirmSave()

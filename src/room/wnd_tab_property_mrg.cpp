@@ -10,7 +10,6 @@
 #include "room/room_properties.h"
 #include "room/wnd_main_room.h"
 #include "session/client_application.h"
-#include "session/client_input_msg.h"
 #include "session/user_object.h"
 
 #include <cstdio>
@@ -208,13 +207,7 @@ int CWndTabPropertyMrg::SaveFields()
     record->extra[3] = static_cast<std::uint32_t>(_wtoi(Text(kOwnerBox).c_str()));
     record->extra[4] = FlagsFromBoxes(record->extra[4]);
 
-    CClientInputMsg* input = g_pClientApp ? g_pClientApp->InputMsg() : nullptr;
-    const CUserObject* own = SessionOwnUser();
-    if (!input || !own) return 0;
-    roomwire::RoomPropertiesBody body{};
-    if (!BuildRoomPropertiesBody(*record, static_cast<std::uint32_t>(own->userid), body)) return 0;
-    input->SendModifyRoomInfo(body);
-    return 1;
+    return SendRoomProperties(*record) ? 1 : 0;
 }
 
 int CWndTabPropertyMrg::ConfirmSave()
