@@ -2,8 +2,8 @@
 // the skin gives it, so a skin's windows can be looked at, tried and pictured without the program.
 //
 // Usage: skinviewer <window id or IDs name> [--skin <skin folder>] [--modal] [--size WxH]
-//                   [--shot <file.png>] [--log] [--browser <address>]
-//        skinviewer --demo panes|lists [--skin <skin folder>] [--size WxH] [--shot <file.png>]
+//                   [--shot <file.png>] [--log] [--browser <address>] [--html]
+//        skinviewer --demo panes|lists|trees [--skin <skin folder>] [--size WxH] [--shot <file.png>]
 //   --skin   the folder holding main.skin and Resource.h (default: the skin beside the program)
 //   --modal  runs the window as a modal dialog and prints "DoModal <result>" when it ends
 //   --size   resizes the window after its creation (the window's limits still apply)
@@ -15,10 +15,16 @@
 //            and navigates it to the address; every WM_WEB_NAVIGATE it sends is printed as
 //            "WM_WEB_NAVIGATE <address as written>", and links to the program's own schemes are
 //            cancelled there (nothing else happens for them, as in the program)
+//   --html   prepares the web engine and makes the skin's HTMLCTRL sections into HTML controls, as
+//            the program does (without it those sections make no control)
 //   --demo panes  two panes with a split bar, an animated picture and a rich edit, in a window of
 //            their own (480 x 360 unless --size says otherwise)
 //   --demo lists  a skinned 200-row report list with a self-drawn scroll bar beside it and the
 //            small skinned controls, with the skin's images (640 x 420 unless --size says otherwise)
+//   --demo trees  a skinned tree that grows skinned scroll bars when its rows overflow, a tree list
+//            with three columns under a skinned header, and a thumbnail view of 40 pictures drawn by
+//            the demo, band-selectable and reordered by dragging, with the skin's images (800 x 480
+//            unless --size says otherwise)
 // The window ends with its IDOK or IDCANCEL command (Enter, Esc) or when it is closed. Its self-drawn
 // scroll bars get a range of 0..99 with a page of 30, and scroll it as an owner would, so they can
 // be tried.
@@ -33,6 +39,8 @@
 #include "skinui/skinkit/skin_base_wnd.h"
 #include "skinui/skinkit/skin_loader.h"
 #include "skinui/skinkit/skin_scroll_bar_ex.h"
+#include "skinui/trees_demo.h"
+#include "skinui/web/html_ctrl_creator.h"
 #include "skinui/web/wnd_web_browser.h"
 
 #include <QApplication>
@@ -60,6 +68,7 @@ struct Options {
     std::string shot;
     bool log = false;
     std::string browser;
+    bool html = false;
     std::string demo;
 };
 
@@ -324,24 +333,33 @@ LRESULT DemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 int RunDemo(const Options& options)
 {
-    const bool lists = options.demo == "lists";
+    struct DemoKind {
+        const char* name;
+        const char16_t* title;
+        int width, height;
+        CWnd* (*build)(HWND parent);
+    };
+    static const DemoKind kinds[] = {
+        {"panes", u"面板演示", 480, 360, [](HWND p) -> CWnd* { return BuildPanesDemo(p); }},
+        {"lists", u"列表演示", 640, 420, [](HWND p) -> CWnd* { return BuildListsDemo(p); }},
+        {"trees", u"树与缩略图演示", 800, 480, [](HWND p) -> CWnd* { return BuildTreesDemo(p); }},
+    };
+    const DemoKind* kind = &kinds[0];
+    for (const DemoKind& k : kinds)
+        if (options.demo == k.name) kind = &k;
     WNDCLASSW wc{};
     wc.lpfnWndProc = &DemoProc;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = u"SkinViewerDemo";
     RegisterClassW(&wc);
-    const int width = options.width > 0 ? options.width : lists ? 640 : 480;
-    const int height = options.height > 0 ? options.height : lists ? 420 : 360;
+    const int width = options.width > 0 ? options.width : kind->width;
+    const int height = options.height > 0 ? options.height : kind->height;
     g_demo.options = &options;
-    g_demo.hwnd = CreateWindowExW(0, wc.lpszClassName, lists ? u"列表演示" : u"面板演示", WS_POPUP | WS_CLIPCHILDREN, 0,
-                                  0, width, height, nullptr, nullptr, nullptr, nullptr);
+    g_demo.hwnd = CreateWindowExW(0, wc.lpszClassName, kind->title, WS_POPUP | WS_CLIPCHILDREN, 0, 0, width, height,
+                                  nullptr, nullptr, nullptr, nullptr);
     if (!g_demo.hwnd) return 1;
-    if (lists) {
-        g_demo.demo = BuildListsDemo(g_demo.hwnd);
-    } else {
-        g_demo.demo = BuildPanesDemo(g_demo.hwnd);
-    }
+    g_demo.demo = kind->build(g_demo.hwnd);
     if (!g_demo.demo) {
         std::fprintf(stderr, "skinviewer: the %s demo could not be made\n", options.demo.c_str());
         DestroyWindow(g_demo.hwnd);
@@ -359,8 +377,8 @@ int Usage(const char* program)
 {
     std::fprintf(stderr,
                  "usage: %s <window id or IDs name> [--skin <skin folder>] [--modal] [--size WxH] "
-                 "[--shot <file.png>] [--log] [--browser <address>]\n"
-                 "       %s --demo panes|lists [--skin <skin folder>] [--size WxH] [--shot <file.png>]\n",
+                 "[--shot <file.png>] [--log] [--browser <address>] [--html]\n"
+                 "       %s --demo panes|lists|trees [--skin <skin folder>] [--size WxH] [--shot <file.png>]\n",
                  program, program);
     return 2;
 }
@@ -387,7 +405,9 @@ bool ParseArguments(int argc, char** argv, Options* o)
         } else if (a == "--browser") {
             if (!next(&o->browser) || o->browser.empty()) return false;
         } else if (a == "--demo") {
-            if (!next(&o->demo) || (o->demo != "panes" && o->demo != "lists")) return false;
+            if (!next(&o->demo) || (o->demo != "panes" && o->demo != "lists" && o->demo != "trees")) return false;
+        } else if (a == "--html") {
+            o->html = true;
         } else if (a == "--modal") {
             o->modal = true;
         } else if (a == "--log") {
@@ -399,7 +419,8 @@ bool ParseArguments(int argc, char** argv, Options* o)
         }
     }
     if (!o->demo.empty())
-        return o->window.empty() && o->browser.empty() && !o->modal && (o->demo == "lists" || o->skinFolder.empty());
+        return o->window.empty() && o->browser.empty() && !o->html && !o->modal &&
+               (o->demo != "panes" || o->skinFolder.empty());
     return !o->window.empty();
 }
 
@@ -424,9 +445,10 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseArguments(argc, argv, &options)) return Usage(argv[0]);
     // The engine is prepared before the application exists, and only when a page is shown.
-    if (!options.browser.empty()) plat::ui::web::PrepareWebEngine();
+    if (!options.browser.empty() || options.html) plat::ui::web::PrepareWebEngine();
     QApplication app(argc, argv);
     plat::ui::InstallMessagePump();
+    if (options.html) SkinKit::InstallHtmlCtrlCreator();
     if (options.demo == "panes") {
         const int status = RunDemo(options);
         plat::ui::PumpMessages();
@@ -440,8 +462,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "skinviewer: the skin did not load (%d)\n", loaded);
         return 1;
     }
-    if (options.demo == "lists") {
-        // The lists demo shows the skin's images.
+    if (options.demo == "lists" || options.demo == "trees") {
+        // The lists and trees demos show the skin's images.
         const int status = RunDemo(options);
         plat::ui::PumpMessages();
         SkinKit::ReleaseSkin();

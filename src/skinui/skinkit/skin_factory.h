@@ -126,6 +126,11 @@ CreatedControl CreateProgress(const SkinControlRecord& record, CSkinBaseWnd* par
 CreatedControl CreateHotKey(const SkinControlRecord& record, CSkinBaseWnd* parent, const SkinBackgrounds& backgrounds);
 CreatedControl CreateIPAddress(const SkinControlRecord& record, CSkinBaseWnd* parent,
                                const SkinBackgrounds& backgrounds);
+// The skinned rich edit: WS_CHILD and the edit flags without the alignment, created with
+// WS_EX_TRANSPARENT; no images.
+DWORD RichEditStyle(const SkinEditRecord& record);
+CreatedControl CreateRichEdit(const SkinControlRecord& record, CSkinBaseWnd* parent,
+                              const SkinBackgrounds& backgrounds);
 // Whether every coordinate of a record's rectangle lies within +/-kMaxControlCoordinate.
 bool ControlRectInRange(const RECT& rect);
 

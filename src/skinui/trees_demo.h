@@ -1,0 +1,49 @@
+// The trees demo (skinviewer --demo trees): a skinned tree of rooms that grows the skin's scroll
+// bars when its rows overflow (collapse its groups and they go), a tree list of members with three
+// columns under a skinned header, and a thumbnail view of kPictures pictures the demo draws itself,
+// which a band drag selects and a drag of the selected cells reorders, the insertion mark showing
+// in the gap where they will go. The header's, the bars' and the cells' images come from the
+// loaded skin's files (without a skin the controls paint the plain way).
+//
+// Which thread calls: the UI thread.
+#pragma once
+
+#include "skinui/skin_wnd.h"
+
+#include <vector>
+
+class CTreesDemo : public CSkinWnd {
+public:
+    // Ids of the demo's windows.
+    static constexpr UINT kDemoId = 4300;
+    static constexpr UINT kTreeId = 4301;
+    static constexpr UINT kTreeListId = 4302;
+    static constexpr UINT kThumbnailId = 4303;
+    static constexpr int kPictures = 40;
+    // The pictures' size.
+    static constexpr int kPictureWidth = 88;
+    static constexpr int kPictureHeight = 72;
+
+    ~CTreesDemo() override;
+
+    void OnDraw(CDC* dc, const CRect& clip) override;
+    void OnLayout() override;
+
+    // Picture `index` (0 .. kPictures - 1) as the demo draws it: a new bitmap the caller owns.
+    static HBITMAP DrawPicture(int index);
+
+protected:
+    void PostNcDestroy() override;
+
+private:
+    friend CTreesDemo* BuildTreesDemo(HWND parent);
+    // Made on the heap by BuildTreesDemo only: the demo deletes itself with its window.
+    CTreesDemo();
+    BOOL Build(CWnd* parent);
+
+    HFONT m_font = nullptr;
+};
+
+// Builds the trees demo into `parent` (a window of the caller's), over its whole client area; the
+// demo goes with that window. Null when it cannot be made.
+CTreesDemo* BuildTreesDemo(HWND parent);

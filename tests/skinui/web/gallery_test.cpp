@@ -1,0 +1,161 @@
+// The gallery skin's window with all nineteen control types, the HTML control's creator installed
+// as the program installs it (the engine prepared in main): every control is made from its section,
+// of its type's class, at its section's rectangle; used a little and closed, it gives back every
+// window, GDI object, image list and icon. And skinviewer --html shows the gallery window whole.
+#include "../window/skin_window_fixture.h"
+
+#include "platform/ui/tree_ctrl.h"
+#include "platform/ui/web/web_engine.h"
+#include "skinui/skinkit/skin_button.h"
+#include "skinui/skinkit/skin_combo_box.h"
+#include "skinui/skinkit/skin_create_pass.h"
+#include "skinui/skinkit/skin_edit.h"
+#include "skinui/skinkit/skin_hot_key_ctrl.h"
+#include "skinui/skinkit/skin_ip_address_ctrl.h"
+#include "skinui/skinkit/skin_list_ctrl.h"
+#include "skinui/skinkit/skin_progress_ctrl.h"
+#include "skinui/skinkit/skin_rich_edit_ctrl.h"
+#include "skinui/skinkit/skin_scroll_bar_ex.h"
+#include "skinui/skinkit/skin_slider_ctrl.h"
+#include "skinui/skinkit/skin_slider_ctrl_ex.h"
+#include "skinui/skinkit/skin_spin_button_ctrl.h"
+#include "skinui/skinkit/skin_static.h"
+#include "skinui/skinkit/skin_thumbnail_ctrl.h"
+#include "skinui/skinkit/skin_tree_ctrl.h"
+#include "skinui/skinkit/skin_tree_list_ctrl.h"
+#include "skinui/web/html_ctrl.h"
+#include "skinui/web/html_ctrl_creator.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace skinwin;
+using namespace SkinKit;
+
+template <typename T>
+bool Is(CWnd* w)
+{
+    return dynamic_cast<T*>(w) != nullptr;
+}
+
+class GalleryTest : public LeakCheckedTest {
+protected:
+    void TearDown() override
+    {
+        m_wnd.reset();
+        ReleaseSkin();
+        LeakCheckedTest::TearDown();
+    }
+    std::unique_ptr<TestSkinWnd> m_wnd;
+};
+
+TEST_F(GalleryTest, EveryTypeIsMadeFromItsSectionAndEverythingGoesBack)
+{
+    InstallHtmlCtrlCreator();
+    ASSERT_EQ(LoadSkinFile(GallerySkin()), kSkinOk);
+    const int id = GetResourceValue(u"IDW_GALLERY");
+    m_wnd = std::make_unique<TestSkinWnd>(id);
+    ASSERT_TRUE(m_wnd->Create(0, WS_POPUP | WS_VISIBLE, nullptr));
+    plat::ui::PumpMessages();
+
+    struct Type {
+        const char16_t* keyword;
+        std::function<bool(CWnd*)> ofClass;
+    };
+    const Type types[] = {
+        {u"PUSHBUTTON", Is<CSkinButton>},       {u"CHECK", Is<CSkinButton>},
+        {u"RADIO", Is<CSkinButton>},            {u"STATIC", Is<CSkinStatic>},
+        {u"EDIT", Is<CSkinEdit>},               {u"COMBOBOX", Is<CSkinComboBox>},
+        {u"SPIN", Is<CSkinSpinButtonCtrl>},     {u"PROGRESS", Is<CSkinProgressCtrl>},
+        {u"SLIDER", Is<CSkinSliderCtrl>},       {u"HOTKEY", Is<CSkinHotKeyCtrl>},
+        {u"IPADDRESS", Is<CSkinIPAddressCtrl>}, {u"SLIDEREX", Is<CSliderCtrlEx>},
+        {u"LISTCTRL", Is<CSkinListCtrl>},       {u"TREECTRL", Is<CSkinTreeCtrl>},
+        {u"SCROLLBAREX", Is<CScrollBarEx>},     {u"THUMBNAIL", Is<CThumbnailCtrl>},
+        {u"TREELIST", Is<CTreeListCtrl>},       {u"RICHEDIT", Is<CSkinRichEditCtrl>},
+        {u"HTMLCTRL", Is<CHtmlCtrl>},
+    };
+    ASSERT_EQ(std::size(types), CreationKeywords().size());
+    std::set<std::u16string> seen;
+    const SkinWindowRecord* gallery = nullptr;
+    for (const SkinWindowRecord& w : GetWindowRecords())
+        if (w.ids == u"IDW_GALLERY") gallery = &w;
+    ASSERT_NE(gallery, nullptr);
+    for (const Type& t : types) {
+        const SkinControlEntry* section = nullptr;
+        for (const auto& entry : gallery->controls)
+            if (entry && entry->keyword == t.keyword) section = entry.get();
+        ASSERT_NE(section, nullptr) << plat::Utf16ToUtf8(t.keyword);
+        const std::string name = plat::Utf16ToUtf8(section->record->ids);
+        const HWND h = GetDlgItem(m_wnd->GetSafeHwnd(), GetResourceValue(section->record->ids));
+        ASSERT_NE(h, nullptr) << name << ": no control";
+        EXPECT_TRUE(t.ofClass(CWnd::FromHandlePermanent(h))) << name << ": not of its type's class";
+        // At its section's rectangle (the combo box is taller by its list, its top-left the same).
+        const RECT at = ClientRectIn(m_wnd->GetSafeHwnd(), h);
+        const RECT& want = section->record->rect;
+        EXPECT_EQ(at.left, want.left) << name;
+        EXPECT_EQ(at.top, want.top) << name;
+        EXPECT_EQ(at.right, want.right) << name;
+        if (std::u16string(t.keyword) != u"COMBOBOX") EXPECT_EQ(at.bottom, want.bottom) << name;
+        seen.insert(t.keyword);
+    }
+    EXPECT_EQ(seen.size(), 19u);
+
+    // The gallery's tree scrolls (its section says IsScroll=0) and has no tooltips (its default).
+    const HWND tree = GetDlgItem(m_wnd->GetSafeHwnd(), GetResourceValue(u"IDC_G_TREECTRL"));
+    const DWORD treeStyle = static_cast<DWORD>(GetWindowLongW(tree, GWL_STYLE));
+    EXPECT_EQ(treeStyle & TVS_NOSCROLL, 0u);
+    EXPECT_EQ(treeStyle & TVS_NOTOOLTIPS, static_cast<DWORD>(TVS_NOTOOLTIPS));
+    EXPECT_EQ(treeStyle & (TVS_HASBUTTONS | TVS_HASLINES), static_cast<DWORD>(TVS_HASBUTTONS | TVS_HASLINES));
+
+    // Used a little: rows in the tree, more than it shows, expanded and scrolled.
+    auto* treeCtrl = dynamic_cast<CTreeCtrl*>(CWnd::FromHandlePermanent(tree));
+    ASSERT_NE(treeCtrl, nullptr);
+    HTREEITEM root = treeCtrl->InsertItem(u"大厅");
+    for (int i = 0; i < 30; ++i) treeCtrl->InsertItem(u"房间", root);
+    treeCtrl->Expand(root, TVE_EXPAND);
+    treeCtrl->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    WindowPicture(m_wnd->GetSafeHwnd());
+    m_wnd.reset();
+    plat::ui::PumpMessages();
+    ReleaseSkin();
+    SetSkinCreator(u"HTMLCTRL", nullptr);
+}
+
+// skinviewer --html over the gallery window: the engine prepared, the window shown whole at its
+// background's size and saved.
+TEST(GalleryViewer, TheGalleryWithHtmlShows)
+{
+    const std::u16string folder = plat::ModuleFolderW() + u"/skin-gallery/Skins/Orma";
+    const QImage bkN(QString::fromStdU16String(folder + u"/IDW_GALLERY_N.bmp"));
+    ASSERT_FALSE(bkN.isNull());
+    QTemporaryDir dir;
+    const QString shot = dir.filePath(QStringLiteral("gallery.png"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QString::fromStdU16String(plat::ModuleFolderW() + u"/skinviewer"),
+            {QStringLiteral("IDW_GALLERY"), QStringLiteral("--skin"), QString::fromStdU16String(folder),
+             QStringLiteral("--html"), QStringLiteral("--shot"), shot});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QImage picture = QImage(shot);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), bkN.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    plat::ui::web::PrepareWebEngine();
+    skinwin::App();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
