@@ -21,8 +21,8 @@ public:
     static constexpr UINT kThumbnailId = 4303;
     static constexpr int kPictures = 40;
     // The pictures' size.
-    static constexpr int kPictureWidth = 88;
-    static constexpr int kPictureHeight = 72;
+    static constexpr int kPictureWidth = 92;
+    static constexpr int kPictureHeight = 79;
 
     ~CTreesDemo() override;
 

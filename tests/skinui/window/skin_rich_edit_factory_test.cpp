@@ -145,8 +145,11 @@ TEST_F(RichEditFactoryTest, MissingNamesAndRectanglesOutOfRange)
     m_skin.Define("IDC_RE_FAR", 3620);
     m_skin.Lines({"[IDW_RE_FAR]", "Type=RICHEDIT", "IDs=IDC_RE_FAR", "Rect=10,10,40000,30"});
     Create();
-    EXPECT_NE(GetDlgItem(m_wnd->GetSafeHwnd(), -1), nullptr);
-    EXPECT_EQ(Item(3620), nullptr) << "a rectangle beyond the coordinate range makes no control";
+    const auto& layout = m_wnd->LayoutRecords();
+    ASSERT_EQ(layout.size(), 1u) << "a rectangle beyond the coordinate range makes no control";
+    EXPECT_EQ(GetDlgCtrlID(layout[0].Window()), -1) << "created with id -1";
+    EXPECT_EQ(layout[0].DesignRect().right, 100) << "and laid out";
+    EXPECT_EQ(Item(3620), nullptr);
 }
 
 }  // namespace
