@@ -22,7 +22,7 @@ std::vector<CreatorEntry>& Creators()
         {u"COMBOBOX", &CreateComboBox},     {u"EDIT", &CreateEdit},           {u"SLIDER", &CreateSlider},
         {u"STATIC", &CreateStatic},         {u"PROGRESS", &CreateProgress},   {u"SPIN", &CreateSpin},
         {u"HOTKEY", &CreateHotKey},         {u"IPADDRESS", &CreateIPAddress}, {u"SLIDEREX", &CreateSliderEx},
-        {u"LISTCTRL", &CreateListCtrl},     {u"TREECTRL", &CreateNone},       {u"SCROLLBAREX", &CreateScrollBarEx},
+        {u"LISTCTRL", &CreateListCtrl},     {u"TREECTRL", &CreateTreeCtrl},   {u"SCROLLBAREX", &CreateScrollBarEx},
         {u"THUMBNAIL", &CreateNone},        {u"TREELIST", &CreateNone},       {u"RICHEDIT", &CreateRichEdit},
         {u"HTMLCTRL", &CreateNone},
     };

@@ -96,6 +96,13 @@ CreatedControl CreateScrollBarEx(const SkinControlRecord& record, CSkinBaseWnd* 
 DWORD ListCtrlStyle(const SkinListCtrlRecord& record);
 CreatedControl CreateListCtrl(const SkinControlRecord& record, CSkinBaseWnd* parent,
                               const SkinBackgrounds& backgrounds);
+// The skinned tree: WS_CHILD, the common flags and the tree flags (a set IsScroll gives
+// TVS_NOSCROLL, a set IsTooltips TVS_NOTOOLTIPS); the resize-point notice, its two backgrounds by
+// the image mode, and its fonts N and D (D from FontN while IsDSameNFont is set), made before the
+// window and never sent to it as its font.
+DWORD TreeCtrlStyle(const SkinTreeCtrlRecord& record);
+CreatedControl CreateTreeCtrl(const SkinControlRecord& record, CSkinBaseWnd* parent,
+                              const SkinBackgrounds& backgrounds);
 // ---- sliders, spin, progress, hot key and IP address ----------------------------------------
 // WS_CHILD, the common flags and TBS_VERT: "SLIDER" for IsVertical 1, "SLIDEREX" for any other
 // value than 0.
