@@ -96,6 +96,12 @@ CreatedControl CreateScrollBarEx(const SkinControlRecord& record, CSkinBaseWnd* 
 DWORD ListCtrlStyle(const SkinListCtrlRecord& record);
 CreatedControl CreateListCtrl(const SkinControlRecord& record, CSkinBaseWnd* parent,
                               const SkinBackgrounds& backgrounds);
+// The tree list: WS_CHILD and the common flags; the skinned bar when IsVariableItemHeight is not 0;
+// its two backgrounds by the image mode, cut from the window's below the header (from 24 pixels
+// under the rectangle's top, 24 pixels less high).
+DWORD TreeListStyle(const SkinTreeListRecord& record);
+CreatedControl CreateTreeList(const SkinControlRecord& record, CSkinBaseWnd* parent,
+                              const SkinBackgrounds& backgrounds);
 // ---- sliders, spin, progress, hot key and IP address ----------------------------------------
 // WS_CHILD, the common flags and TBS_VERT: "SLIDER" for IsVertical 1, "SLIDEREX" for any other
 // value than 0.
