@@ -181,6 +181,20 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char16_t* className, const char16_t* wi
 {
     EnsureHooks();
     if (m_hWnd) return FALSE;
+    CREATESTRUCTW cs{};
+    cs.lpCreateParams = param;
+    cs.hMenu = reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id));
+    cs.hwndParent = parent;
+    cs.cy = cy;
+    cs.cx = cx;
+    cs.y = y;
+    cs.x = x;
+    cs.style = static_cast<LONG>(style);
+    cs.lpszName = windowName;
+    cs.lpszClass = className;
+    cs.dwExStyle = exStyle;
+    if (!PreCreateWindow(cs)) return FALSE;
+    className = cs.lpszClass;
     // No class named: the framework's own window class, as its windows have always had.
     if (!className) {
         static bool registered = false;
@@ -195,11 +209,13 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char16_t* className, const char16_t* wi
         className = kFrameworkWindowClass;
     }
     t_creating = this;
-    HWND h = ::CreateWindowExW(exStyle, className, windowName, style, x, y, cx, cy, parent,
-                               reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, param);
+    HWND h = ::CreateWindowExW(cs.dwExStyle, className, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y, cs.cx,
+                               cs.cy, cs.hwndParent, cs.hMenu, nullptr, cs.lpCreateParams);
     t_creating = nullptr;
     return h ? TRUE : FALSE;
 }
+
+BOOL CWnd::PreCreateWindow(CREATESTRUCTW&) { return TRUE; }
 
 BOOL CWnd::Create(const char16_t* className, const char16_t* windowName, DWORD style, const RECT& rect, CWnd* parent,
                   UINT id)

@@ -410,6 +410,10 @@ public:
                   int cx, int cy, HWND parent, UINT id, void* param = nullptr);
     virtual BOOL Create(const char16_t* className, const char16_t* windowName, DWORD style, const RECT& rect,
                         CWnd* parent, UINT id);
+    // Called by CreateEx before the window exists with what it is about to create; a class changes
+    // the struct (styles, place, class name) and the window is made from the changed struct.
+    // FALSE: nothing is created and CreateEx fails. The base changes nothing.
+    virtual BOOL PreCreateWindow(CREATESTRUCTW& cs);
     virtual BOOL DestroyWindow();
     BOOL Attach(HWND hwnd);
     HWND Detach();

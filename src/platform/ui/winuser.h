@@ -579,5 +579,6 @@ int LoadStringW(HINSTANCE instance, UINT id, char16_t* buffer, int capacity);
 #include "platform/ui/controls/static_control.h"
 #include "platform/ui/controls/tooltip.h"
 #include "platform/ui/controls/trackbar.h"
+#include "platform/ui/controls/tree_view.h"
 #include "platform/ui/controls/updown.h"
 #include "platform/ui/controls/video_view.h"

@@ -22,6 +22,7 @@ constexpr RegisterFn kControls[] = {
     &RegisterIpAddressClass,  // "SysIPAddress32"
     &RegisterHeaderClass,     // "SysHeader32"
     &RegisterListViewClass,   // "SysListView32"
+    &RegisterTreeViewClass,   // "SysTreeView32"
 };
 }  // namespace
 

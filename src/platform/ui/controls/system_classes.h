@@ -27,5 +27,6 @@ void RegisterHotKeyClass();
 void RegisterIpAddressClass();
 void RegisterHeaderClass();
 void RegisterListViewClass();
+void RegisterTreeViewClass();
 
 }  // namespace plat::ui::controls
