@@ -347,7 +347,7 @@ LRESULT CTreeList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return r;
     }
     case WM_TIMER: {
-        if (wParam != kTreeViewTimerId) break;
+        if (wParam != plat::ui::kTreeViewTimerId) break;
         Invalidate(FALSE);
         const LRESULT r = CTreeCtrl::WindowProc(message, wParam, lParam);
         if (IsWindow(self)) ::SendMessageW(::GetParent(self), message, wParam, lParam);

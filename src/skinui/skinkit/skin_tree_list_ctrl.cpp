@@ -257,7 +257,7 @@ LRESULT CTreeListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_TIMER:
-        if (wParam != kTreeViewTimerId) break;
+        if (wParam != plat::ui::kTreeViewTimerId) break;
         SyncScrollBar();
         return 0;
     case WM_KEYUP:

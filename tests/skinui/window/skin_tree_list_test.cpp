@@ -8,6 +8,7 @@
 #include "platform/base/clock.h"
 #include "platform/msg/msg.h"
 #include "platform/ui/controls/scroll_bar.h"
+#include "skinui/skinkit/skin_control_util.h"
 #include "skinui/skinkit/skin_factory.h"
 #include "skinui/skinkit/skin_tree_list_ctrl.h"
 
@@ -24,6 +25,9 @@ using namespace skinlist;
 using namespace SkinKit;
 
 constexpr UINT kId = 77;
+
+// A child's window rectangle in its parent's client coordinates.
+CRect At(const CWnd& child) { return CRect(SkinKit::RectInParent(&child)); }
 constexpr int kColumnWidths[3] = {110, 90, 100};
 
 // Counts what a window's procedure is handed, and may answer some messages itself, for as long as
@@ -130,10 +134,10 @@ protected:
         return si;
     }
     bool BarShown() { return m_ctrl->GetScrollBar().GetSafeHwnd() && m_ctrl->GetScrollBar().IsWindowVisible(); }
-    RECT TreeRegion()
+    CRect TreeRegion()
     {
         HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-        RECT box{-1, -1, -1, -1};
+        CRect box{-1, -1, -1, -1};
         if (GetWindowRgn(Tree().GetSafeHwnd(), rgn) != 0) GetRgnBox(rgn, &box);
         DeleteObject(rgn);
         return box;
@@ -253,9 +257,9 @@ TEST_F(TreeListTest, ItemTextsByColumn)
         std::u16string text;
     };
     const Case cases[] = {
-        {item, 0, u"根"},   {item, 1, u"大小"}, {item, 2, u"种类"}, {item, 3, u""},  {item, 4, u""},
-        {item, -1, u""},    {item, 255, u""},   {item, 100000, u""}, {bare, 0, u"空"}, {bare, 1, u""},
-        {bare, 2, u""},     {nullptr, 0, u""},  {nullptr, 1, u""},
+        {item, 0, u"根"}, {item, 1, u"大小"}, {item, 2, u"种类"},  {item, 3, u""},   {item, 4, u""},
+        {item, -1, u""},  {item, 255, u""},   {item, 100000, u""}, {bare, 0, u"空"}, {bare, 1, u""},
+        {bare, 2, u""},   {nullptr, 0, u""},  {nullptr, 1, u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
@@ -418,12 +422,12 @@ TEST_F(TreeListTest, TheSkinnedBarShowsOnlyWhileTheRowsOverflow)
     const int sx = GetSystemMetrics(SM_CXVSCROLL);
     Make(false);
     EXPECT_EQ(m_ctrl->GetScrollBar().GetSafeHwnd(), nullptr);
-    EXPECT_EQ(RectInParent(&Tree()).right, 300) << "without the skinned bar the tree fills the client";
+    EXPECT_EQ(At(Tree()).right, 300) << "without the skinned bar the tree fills the client";
     m_ctrl.reset();
 
     Make(true);
     ASSERT_NE(m_ctrl->GetScrollBar().GetSafeHwnd(), nullptr);
-    const RECT treeAt = RectInParent(&Tree());
+    const RECT treeAt = At(Tree());
     EXPECT_EQ(treeAt.left, 0);
     EXPECT_EQ(treeAt.top, CTreeListCtrl::kHeaderHeight);
     EXPECT_EQ(treeAt.right, 300 + sx) << "the tree's own bar lies outside the container";
@@ -433,16 +437,16 @@ TEST_F(TreeListTest, TheSkinnedBarShowsOnlyWhileTheRowsOverflow)
     SCROLLINFO si = TreeScroll();
     EXPECT_EQ(static_cast<int>(si.nPage), si.nMax + 1);
     EXPECT_FALSE(BarShown());
-    EXPECT_EQ(TreeRegion(), (RECT{0, 0, 300 + sx, rows})) << "the tree at its full width";
+    EXPECT_EQ(TreeRegion(), (CRect(0, 0, 300 + sx, rows))) << "the tree at its full width";
 
     std::vector<HTREEITEM> more;
     for (int i = 0; i < 40; ++i) more.push_back(Add(u"更多"));
     si = TreeScroll();
     ASSERT_LT(static_cast<int>(si.nPage), si.nMax + 1);
     EXPECT_TRUE(BarShown());
-    EXPECT_EQ(RectInParent(&m_ctrl->GetScrollBar()),
-              (RECT{300 - CTreeListCtrl::kScrollBarWidth, CTreeListCtrl::kHeaderHeight, 300, 200}));
-    EXPECT_EQ(TreeRegion(), (RECT{0, 0, 300 - CTreeListCtrl::kScrollBarWidth, rows}));
+    EXPECT_EQ(At(m_ctrl->GetScrollBar()),
+              (CRect(300 - CTreeListCtrl::kScrollBarWidth, CTreeListCtrl::kHeaderHeight, 300, 200)));
+    EXPECT_EQ(TreeRegion(), (CRect(0, 0, 300 - CTreeListCtrl::kScrollBarWidth, rows)));
     const SCROLLINFO bar = m_ctrl->GetScrollBar().GetScrollInfo();
     EXPECT_EQ(bar.nMax, si.nMax);
     EXPECT_EQ(bar.nPage, si.nPage);
@@ -452,7 +456,7 @@ TEST_F(TreeListTest, TheSkinnedBarShowsOnlyWhileTheRowsOverflow)
     si = TreeScroll();
     EXPECT_EQ(static_cast<int>(si.nPage), si.nMax + 1);
     EXPECT_FALSE(BarShown()) << "hidden again once the rows fit";
-    EXPECT_EQ(TreeRegion(), (RECT{0, 0, 300 + sx, rows}));
+    EXPECT_EQ(TreeRegion(), (CRect(0, 0, 300 + sx, rows)));
 }
 
 TEST_F(TreeListTest, BarTreeWheelAndKeysStayInStepWithoutALoop)
@@ -507,7 +511,8 @@ TEST_F(TreeListTest, BarTreeWheelAndKeysStayInStepWithoutALoop)
         QTest::keyClick(widget, static_cast<Qt::Key>(key));
         plat::ui::PumpMessages();
         EXPECT_EQ(bar.GetScrollInfo().nPos, TreeScroll().nPos);
-        if (key == Qt::Key_End) EXPECT_EQ(TreeScroll().nPos, TreeScroll().nMax - static_cast<int>(TreeScroll().nPage) + 1);
+        if (key == Qt::Key_End)
+            EXPECT_EQ(TreeScroll().nPos, TreeScroll().nMax - static_cast<int>(TreeScroll().nPage) + 1);
         if (key == Qt::Key_Home) EXPECT_EQ(TreeScroll().nPos, 0);
     }
     EXPECT_GT(TreeScroll().nPos, 0);
@@ -550,7 +555,10 @@ TEST_F(TreeListFactoryTest, SectionsGiveStyleBarAndBackgroundsBelowTheHeader)
     const std::vector<Case> cases = {
         {3401, "10,20,150,120", {"IsVisible=1"}, WS_VISIBLE, false},
         {3402, "160,20,300,120", {"IsVisible=1", "IsVariableItemHeight=1"}, WS_VISIBLE, true},
-        {3403, "10,130,150,230", {"IsVisible=1", "IsTabStop=1", "IsDisabled=1"}, WS_VISIBLE | WS_TABSTOP | WS_DISABLED,
+        {3403,
+         "10,130,150,230",
+         {"IsVisible=1", "IsTabStop=1", "IsDisabled=1"},
+         WS_VISIBLE | WS_TABSTOP | WS_DISABLED,
          false},
         {3404, "160,130,300,230", {"IsVisible=0", "IsVariableItemHeight=7"}, 0, true},
         {3405, "310,20,390,40", {"IsVisible=1"}, WS_VISIBLE, false},  // no room below the header
@@ -590,7 +598,7 @@ TEST_F(TreeListFactoryTest, SectionsGiveStyleBarAndBackgroundsBelowTheHeader)
     const QImage disabled = WindowPicture(CtrlOf(3403)->GetTreeList().GetSafeHwnd());
     EXPECT_EQ(Opaque(disabled.pixel(7, 9)), qRgb(10 + 7, 130 + 24 + 9, 90)) << "the disabled cut-out";
     // No room below the header: no cut-out, the tree's white.
-    EXPECT_EQ(RectInParent(&CtrlOf(3405)->GetTreeList()).bottom - RectInParent(&CtrlOf(3405)->GetTreeList()).top, 0);
+    EXPECT_EQ(At(CtrlOf(3405)->GetTreeList()).bottom - At(CtrlOf(3405)->GetTreeList()).top, 0);
     const QImage own = WindowPicture(CtrlOf(3406)->GetTreeList().GetSafeHwnd());
     EXPECT_EQ(Opaque(own.pixel(20, 20)), qRgb(250, 200, 0));
     m_wnd->DestroyWindow();
