@@ -103,6 +103,12 @@ CreatedControl CreateListCtrl(const SkinControlRecord& record, CSkinBaseWnd* par
 DWORD TreeCtrlStyle(const SkinTreeCtrlRecord& record);
 CreatedControl CreateTreeCtrl(const SkinControlRecord& record, CSkinBaseWnd* parent,
                               const SkinBackgrounds& backgrounds);
+// The tree list: WS_CHILD and the common flags; the skinned bar when IsVariableItemHeight is not 0;
+// its two backgrounds by the image mode, cut from the window's below the header (from 24 pixels
+// under the rectangle's top, 24 pixels less high).
+DWORD TreeListStyle(const SkinTreeListRecord& record);
+CreatedControl CreateTreeList(const SkinControlRecord& record, CSkinBaseWnd* parent,
+                              const SkinBackgrounds& backgrounds);
 // ---- sliders, spin, progress, hot key and IP address ----------------------------------------
 // WS_CHILD, the common flags and TBS_VERT: "SLIDER" for IsVertical 1, "SLIDEREX" for any other
 // value than 0.
