@@ -2,33 +2,90 @@
 #include "skinui/trees_demo.h"
 
 #include "platform/base/text.h"
+#include "platform/ui/imagelist.h"
 #include "skinui/skinkit/skin_draw.h"
 #include "skinui/skinkit/skin_factory.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
 constexpr int kMargin = 10;
+constexpr int kIconSize = 16;
 constexpr COLORREF kWash = RGB(226, 236, 248);
+constexpr COLORREF kIconKey = RGB(255, 0, 255);
+// Where the bars' down arrow starts in the skin's groove pictures.
+constexpr POINT kArrow2Source{0, 75};
 
-// The pictures' colours, one per picture's hue step.
+// The lobby's room groups and how many rooms each holds.
+struct Group {
+    const char16_t* name;
+    int rooms;
+};
+constexpr Group kGroups[] = {{u"音乐天地", 8}, {u"聊天交友", 9}, {u"游戏竞技", 6}, {u"视频表演", 7}};
+constexpr const char16_t* kRoomNames[] = {u"星光", u"海风", u"月亮湾", u"青松", u"白云", u"彩虹", u"晨曦", u"远山", u"小溪"};
+
+// The members of the tree list by rank, with their numbers and states.
+struct Rank {
+    const char16_t* name;
+    int members;
+};
+constexpr Rank kRanks[] = {{u"管理员", 3}, {u"主播", 6}, {u"会员", 24}};
+constexpr const char16_t* kNicknames[] = {u"小明", u"阿花", u"大熊", u"星星", u"月亮", u"海风", u"白云", u"青松"};
+constexpr const char16_t* kStates[] = {u"在线", u"离开", u"忙碌", u"视频中"};
+
+// Two round icons side by side (a group and a room), magenta around them.
+HBITMAP IconStrip()
+{
+    const COLORREF colours[2] = {RGB(230, 160, 30), RGB(40, 110, 220)};
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP strip = CreateCompatibleBitmap(nullptr, kIconSize * 2, kIconSize);
+    HGDIOBJ old = SelectObject(dc, strip);
+    for (int i = 0; i < 2; ++i)
+        for (int y = 0; y < kIconSize; ++y)
+            for (int x = 0; x < kIconSize; ++x) {
+                const int dx = 2 * x - 15, dy = 2 * y - 15;
+                const int d = dx * dx + dy * dy;
+                COLORREF c = kIconKey;
+                if (i == 0 && std::abs(dx) <= 12 && std::abs(dy) <= 10) c = colours[0];
+                if (i == 1 && d <= 13 * 13) c = colours[1];
+                if (c != kIconKey && d <= 5 * 5 && dx < 0 && dy < 0) c = RGB(250, 250, 250);
+                SetPixel(dc, i * kIconSize + x, y, c);
+            }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return strip;
+}
+
+// The picture's colour: around the colour wheel in kPictures steps, bright and not too pale.
 COLORREF Hue(int index)
 {
-    // Around the colour wheel in kPictures steps, bright and not too pale.
-    const int h = index * 360 / CTreesDemo::kPictures;
-    const int x = 255 - std::abs((h / 60) % 2 * 255 - (h % 60) * 255 / 60) ;
+    const int h = (index * 360 / CTreesDemo::kPictures) % 360;
+    const int f = (h % 60) * 255 / 60;
     int r = 0, g = 0, b = 0;
     switch (h / 60) {
-    case 0: r = 255, g = 255 - x; break;
-    case 1: r = 255 - x, g = 255; break;
-    case 2: g = 255, b = 255 - x; break;
-    case 3: g = 255 - x, b = 255; break;
-    case 4: r = 255 - x, b = 255; break;
-    default: r = 255, b = 255 - x; break;
+    case 0: r = 255, g = f; break;
+    case 1: r = 255 - f, g = 255; break;
+    case 2: g = 255, b = f; break;
+    case 3: g = 255 - f, b = 255; break;
+    case 4: r = f, b = 255; break;
+    default: r = 255, b = 255 - f; break;
     }
-    return RGB(40 + r * 200 / 255, 40 + g * 200 / 255, 40 + b * 200 / 255);
+    return RGB(40 + r * 180 / 255, 40 + g * 180 / 255, 40 + b * 180 / 255);
+}
+
+HBITMAP SkinFile(const char16_t* name) { return SkinKit::LoadSkinImage(name); }
+
+// The skin's bar pictures for a skinned vertical bar.
+void SkinTheBar(SkinKit::CScrollBarEx& bar)
+{
+    bar.SetThumbBitmaps(SkinFile(u"ctl_sb_thumb_n.bmp"), SkinFile(u"ctl_sb_thumb_h.bmp"),
+                        SkinFile(u"ctl_sb_thumb_s.bmp"), SkinFile(u"ctl_sb_thumb_d.bmp"));
+    bar.SetBkBitmaps(SkinFile(u"ctl_sb_groove_n.bmp"), SkinFile(u"ctl_sb_groove_h.bmp"),
+                     SkinFile(u"ctl_sb_groove_s.bmp"), SkinFile(u"ctl_sb_groove_d.bmp"));
+    bar.m_arrow2Source = kArrow2Source;
 }
 
 }  // namespace
@@ -37,6 +94,8 @@ CTreesDemo::CTreesDemo() = default;
 
 CTreesDemo::~CTreesDemo()
 {
+    // The windows are gone by now: what they used can go.
+    if (m_icons) ImageList_Destroy(m_icons);
     if (m_font) DeleteObject(m_font);
 }
 
@@ -46,21 +105,28 @@ HBITMAP CTreesDemo::DrawPicture(int index)
     HBITMAP picture = CreateCompatibleBitmap(nullptr, kPictureWidth, kPictureHeight);
     HGDIOBJ old = SelectObject(dc, picture);
     const COLORREF colour = Hue(index);
-    // A sky fading down to the picture's colour, a ground band and a sun whose place tells the index.
+    // A sky fading down into the picture's colour, hills in a darker shade, and a sun whose place
+    // tells the picture's number (its column the number mod 8, its height the number / 8).
     for (int y = 0; y < kPictureHeight; ++y) {
         const int t = y * 255 / (kPictureHeight - 1);
         RECT line{0, y, kPictureWidth, y + 1};
         FillSolidRect(dc, &line,
-                      RGB((255 * (255 - t) + GetRValue(colour) * t) / 255, (255 * (255 - t) + GetGValue(colour) * t) / 255,
+                      RGB((250 * (255 - t) + GetRValue(colour) * t) / 255, (250 * (255 - t) + GetGValue(colour) * t) / 255,
                           (255 * (255 - t) + GetBValue(colour) * t) / 255));
     }
-    RECT ground{0, kPictureHeight * 3 / 4, kPictureWidth, kPictureHeight};
-    FillSolidRect(dc, &ground, RGB(GetRValue(colour) / 2, GetGValue(colour) / 2, GetBValue(colour) / 2));
-    const int cx = 12 + (index % 8) * (kPictureWidth - 24) / 7;
-    const int cy = 14 + (index / 8) * 6;
-    for (int y = -9; y <= 9; ++y)
-        for (int x = -9; x <= 9; ++x)
-            if (x * x + y * y <= 81) SetPixel(dc, cx + x, cy + y, RGB(255, 220, 40));
+    const int sunX = 12 + (index % 8) * (kPictureWidth - 24) / 7;
+    const int sunY = 12 + (index / 8) * 7;
+    for (int y = -8; y <= 8; ++y)
+        for (int x = -8; x <= 8; ++x)
+            if (x * x + y * y <= 64) SetPixel(dc, sunX + x, sunY + y, RGB(255, 214, 40));
+    const COLORREF hill = RGB(GetRValue(colour) / 2, GetGValue(colour) / 2, GetBValue(colour) / 2);
+    for (int x = 0; x < kPictureWidth; ++x) {
+        // Two hills, the second one's top further right for each picture.
+        const int a = x - kPictureWidth / 4, b = x - (kPictureWidth / 2 + index % 5 * 6);
+        const int top = std::min(kPictureHeight * 3 / 5 + a * a / 40, kPictureHeight * 2 / 3 + b * b / 30);
+        RECT line{x, std::max(0, top), x + 1, kPictureHeight};
+        FillSolidRect(dc, &line, hill);
+    }
     SelectObject(dc, old);
     DeleteDC(dc);
     return picture;
@@ -75,15 +141,89 @@ BOOL CTreesDemo::Build(CWnd* parent)
     std::copy_n(u"SimSun", 7, lf.lfFaceName);
     m_font = CreateFontIndirectW(&lf);
     SetFont(m_font, FALSE);
+    m_icons = ImageList_Create(kIconSize, kIconSize, ILC_COLOR24 | ILC_MASK, 2, 0);
+    HBITMAP strip = IconStrip();
+    ImageList_AddMasked(m_icons, strip, kIconKey);
+    DeleteObject(strip);
+    if (!BuildTree() || !BuildTreeList()) return FALSE;
     CRect area;
     parent->GetClientRect(&area);
     MoveWindow(&area);
     return TRUE;
 }
 
+BOOL CTreesDemo::BuildTree()
+{
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                        TVS_SHOWSELALWAYS | TVS_NOHSCROLL | TVS_NOTOOLTIPS;
+    if (!m_tree.Create(style, CRect(0, 0, 100, 100), this, kTreeId)) return FALSE;
+    // Its own bars give way to the skin's, beside it in the demo.
+    if (!m_tree.CreateScrollBars()) return FALSE;
+    SkinTheBar(m_tree.GetSkinnedScrollBar(SB_VERT));
+    m_tree.SetFont(m_font, FALSE);
+    m_tree.SetFonts(m_font, m_font);
+    m_tree.SetImageList(m_icons, TVSIL_NORMAL);
+    m_tree.SetHotTracking(true);
+    HTREEITEM first = nullptr;
+    for (const Group& g : kGroups) {
+        HTREEITEM group = m_tree.InsertItem(g.name, 0, 0);
+        if (!first) first = group;
+        for (int i = 0; i < g.rooms; ++i) {
+            const std::u16string room = std::u16string(kRoomNames[i % 9]) + u"厅" + plat::Utf8ToUtf16(std::to_string(i + 1));
+            m_tree.InsertItem(room.c_str(), 1, 1, group);
+        }
+        m_tree.Expand(group, TVE_EXPAND);
+    }
+    m_tree.SelectItem(first);
+    return TRUE;
+}
+
+BOOL CTreesDemo::BuildTreeList()
+{
+    if (!m_treeList.Create(TRUE, WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 100, 100), this, kTreeListId)) return FALSE;
+    SkinKit::CSkinHeaderCtrl& header = m_treeList.GetHeader();
+    header.SetBitmaps(SkinFile(u"ctl_header_n.bmp"), SkinFile(u"ctl_header_h.bmp"), SkinFile(u"ctl_header_s.bmp"),
+                      SkinFile(u"ctl_header_d.bmp"), SkinFile(u"ctl_header_sep.bmp"));
+    header.SetFont(m_font, FALSE);
+    const char16_t* captions[3] = {u"昵称", u"号码", u"状态"};
+    const int widths[3] = {120, 76, 60};
+    for (int c = 0; c < 3; ++c) {
+        HDITEMW item{};
+        item.mask = HDI_TEXT | HDI_WIDTH;
+        item.cxy = widths[c];
+        item.pszText = const_cast<char16_t*>(captions[c]);
+        header.InsertItem(c, &item);
+    }
+    if (m_treeList.HasSkinnedBar()) SkinTheBar(m_treeList.GetScrollBar());
+    SkinKit::CTreeList& tree = m_treeList.GetTreeList();
+    tree.SetFont(m_font, FALSE);
+    tree.SetFonts(m_font, m_font);
+    int number = 0;
+    for (const Rank& rank : kRanks) {
+        HTREEITEM parent = tree.InsertItem(rank.name);
+        tree.SetItemText(parent, 2, (plat::Utf8ToUtf16(std::to_string(rank.members)) + u" 人").c_str());
+        for (int i = 0; i < rank.members; ++i, ++number) {
+            const std::u16string name = kNicknames[number % 8] + plat::Utf8ToUtf16(std::to_string(number + 1));
+            HTREEITEM member = tree.InsertItem(name.c_str(), parent);
+            tree.SetItemText(member, 1, plat::Utf8ToUtf16(std::to_string(100000 + number * 37)).c_str());
+            tree.SetItemText(member, 2, kStates[(number * 7 + number / 3) % 4]);
+        }
+        tree.Expand(parent, TVE_EXPAND);
+    }
+    return TRUE;
+}
+
 void CTreesDemo::OnDraw(CDC* dc, const CRect& clip) { FillSolidRect(dc->GetSafeHdc(), &clip, kWash); }
 
-void CTreesDemo::OnLayout() { }
+void CTreesDemo::OnLayout()
+{
+    if (!m_tree.GetSafeHwnd() || !m_treeList.GetSafeHwnd()) return;
+    CRect client;
+    GetClientRect(&client);
+    const int height = std::max(0, client.Height() - 2 * kMargin);
+    m_tree.MoveWindow(kMargin, kMargin, kTreeWidth, height);
+    m_treeList.MoveWindow(kMargin + kTreeWidth + kMargin, kMargin, kTreeListWidth, height);
+}
 
 void CTreesDemo::PostNcDestroy() { delete this; }
 
@@ -91,6 +231,7 @@ CTreesDemo* BuildTreesDemo(HWND parent)
 {
     auto* demo = new CTreesDemo;
     if (!demo->Build(CWnd::FromHandle(parent))) {
+        // Destroying its window (if it got one) deletes the demo; otherwise it goes here.
         if (demo->GetSafeHwnd())
             demo->DestroyWindow();
         else

@@ -1,16 +1,16 @@
-// The trees demo (skinviewer --demo trees): a skinned tree of rooms that grows the skin's scroll
-// bars when its rows overflow (collapse its groups and they go), a tree list of members with three
-// columns under a skinned header, and a thumbnail view of kPictures pictures the demo draws itself,
-// which a band drag selects and a drag of the selected cells reorders, the insertion mark showing
-// in the gap where they will go. The header's, the bars' and the cells' images come from the
-// loaded skin's files (without a skin the controls paint the plain way).
+// The trees demo (skinviewer --demo trees): a skinned tree of the lobby's rooms that grows the
+// skin's scroll bars when its rows overflow (collapse its groups and they go), a tree list of
+// members with three columns under a skinned header, and a thumbnail view of kPictures pictures
+// the demo draws itself, which a band drag selects and a drag of the selected cells reorders, the
+// insertion mark showing in the gap where they will go. The header's, the bars' and the cells'
+// images come from the loaded skin's files (without a skin the controls paint the plain way).
 //
 // Which thread calls: the UI thread.
 #pragma once
 
 #include "skinui/skin_wnd.h"
-
-#include <vector>
+#include "skinui/skinkit/skin_tree_ctrl.h"
+#include "skinui/skinkit/skin_tree_list_ctrl.h"
 
 class CTreesDemo : public CSkinWnd {
 public:
@@ -20,11 +20,17 @@ public:
     static constexpr UINT kTreeListId = 4302;
     static constexpr UINT kThumbnailId = 4303;
     static constexpr int kPictures = 40;
-    // The pictures' size.
+    // The pictures' size: the picture rectangle of the skin's default cell.
     static constexpr int kPictureWidth = 92;
     static constexpr int kPictureHeight = 79;
+    // The widths of the three parts, left to right (the thumbnail view takes the rest).
+    static constexpr int kTreeWidth = 200;
+    static constexpr int kTreeListWidth = 280;
 
     ~CTreesDemo() override;
+
+    SkinKit::CSkinTreeCtrl& Tree() { return m_tree; }
+    SkinKit::CTreeListCtrl& TreeList() { return m_treeList; }
 
     void OnDraw(CDC* dc, const CRect& clip) override;
     void OnLayout() override;
@@ -40,7 +46,12 @@ private:
     // Made on the heap by BuildTreesDemo only: the demo deletes itself with its window.
     CTreesDemo();
     BOOL Build(CWnd* parent);
+    BOOL BuildTree();
+    BOOL BuildTreeList();
 
+    SkinKit::CSkinTreeCtrl m_tree;
+    SkinKit::CTreeListCtrl m_treeList;
+    HIMAGELIST m_icons = nullptr;
     HFONT m_font = nullptr;
 };
 
