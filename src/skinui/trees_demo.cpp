@@ -25,7 +25,8 @@ struct Group {
     int rooms;
 };
 constexpr Group kGroups[] = {{u"音乐天地", 8}, {u"聊天交友", 9}, {u"游戏竞技", 6}, {u"视频表演", 7}};
-constexpr const char16_t* kRoomNames[] = {u"星光", u"海风", u"月亮湾", u"青松", u"白云", u"彩虹", u"晨曦", u"远山", u"小溪"};
+constexpr const char16_t* kRoomNames[] = {u"星光", u"海风", u"月亮湾", u"青松", u"白云",
+                                          u"彩虹", u"晨曦", u"远山",   u"小溪"};
 
 // The members of the tree list by rank, with their numbers and states.
 struct Rank {
@@ -111,7 +112,8 @@ HBITMAP CTreesDemo::DrawPicture(int index)
         const int t = y * 255 / (kPictureHeight - 1);
         RECT line{0, y, kPictureWidth, y + 1};
         FillSolidRect(dc, &line,
-                      RGB((250 * (255 - t) + GetRValue(colour) * t) / 255, (250 * (255 - t) + GetGValue(colour) * t) / 255,
+                      RGB((250 * (255 - t) + GetRValue(colour) * t) / 255,
+                          (250 * (255 - t) + GetGValue(colour) * t) / 255,
                           (255 * (255 - t) + GetBValue(colour) * t) / 255));
     }
     const int sunX = 12 + (index % 8) * (kPictureWidth - 24) / 7;
@@ -169,7 +171,8 @@ BOOL CTreesDemo::BuildTree()
         HTREEITEM group = m_tree.InsertItem(g.name, 0, 0);
         if (!first) first = group;
         for (int i = 0; i < g.rooms; ++i) {
-            const std::u16string room = std::u16string(kRoomNames[i % 9]) + u"厅" + plat::Utf8ToUtf16(std::to_string(i + 1));
+            const std::u16string room =
+                std::u16string(kRoomNames[i % 9]) + u"厅" + plat::Utf8ToUtf16(std::to_string(i + 1));
             m_tree.InsertItem(room.c_str(), 1, 1, group);
         }
         m_tree.Expand(group, TVE_EXPAND);

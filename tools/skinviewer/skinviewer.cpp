@@ -23,7 +23,7 @@
 //            small skinned controls, with the skin's images (640 x 420 unless --size says otherwise)
 //   --demo trees  a skinned tree that grows skinned scroll bars when its rows overflow, a tree list
 //            with three columns under a skinned header, and a thumbnail view of 40 pictures drawn by
-//            the demo, band-selectable and reordered by dragging, with the skin's images (800 x 480
+//            the demo, band-selectable and reordered by dragging, with the skin's images (900 x 500
 //            unless --size says otherwise)
 // The window ends with its IDOK or IDCANCEL command (Enter, Esc) or when it is closed. Its self-drawn
 // scroll bars get a range of 0..99 with a page of 30, and scroll it as an owner would, so they can
@@ -342,7 +342,7 @@ int RunDemo(const Options& options)
     static const DemoKind kinds[] = {
         {"panes", u"面板演示", 480, 360, [](HWND p) -> CWnd* { return BuildPanesDemo(p); }},
         {"lists", u"列表演示", 640, 420, [](HWND p) -> CWnd* { return BuildListsDemo(p); }},
-        {"trees", u"树与缩略图演示", 800, 480, [](HWND p) -> CWnd* { return BuildTreesDemo(p); }},
+        {"trees", u"树与缩略图演示", 900, 500, [](HWND p) -> CWnd* { return BuildTreesDemo(p); }},
     };
     const DemoKind* kind = &kinds[0];
     for (const DemoKind& k : kinds)

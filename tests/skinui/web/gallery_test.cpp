@@ -69,15 +69,24 @@ TEST_F(GalleryTest, EveryTypeIsMadeFromItsSectionAndEverythingGoesBack)
         std::function<bool(CWnd*)> ofClass;
     };
     const Type types[] = {
-        {u"PUSHBUTTON", Is<CSkinButton>},       {u"CHECK", Is<CSkinButton>},
-        {u"RADIO", Is<CSkinButton>},            {u"STATIC", Is<CSkinStatic>},
-        {u"EDIT", Is<CSkinEdit>},               {u"COMBOBOX", Is<CSkinComboBox>},
-        {u"SPIN", Is<CSkinSpinButtonCtrl>},     {u"PROGRESS", Is<CSkinProgressCtrl>},
-        {u"SLIDER", Is<CSkinSliderCtrl>},       {u"HOTKEY", Is<CSkinHotKeyCtrl>},
-        {u"IPADDRESS", Is<CSkinIPAddressCtrl>}, {u"SLIDEREX", Is<CSliderCtrlEx>},
-        {u"LISTCTRL", Is<CSkinListCtrl>},       {u"TREECTRL", Is<CSkinTreeCtrl>},
-        {u"SCROLLBAREX", Is<CScrollBarEx>},     {u"THUMBNAIL", Is<CThumbnailCtrl>},
-        {u"TREELIST", Is<CTreeListCtrl>},       {u"RICHEDIT", Is<CSkinRichEditCtrl>},
+        {u"PUSHBUTTON", Is<CSkinButton>},
+        {u"CHECK", Is<CSkinButton>},
+        {u"RADIO", Is<CSkinButton>},
+        {u"STATIC", Is<CSkinStatic>},
+        {u"EDIT", Is<CSkinEdit>},
+        {u"COMBOBOX", Is<CSkinComboBox>},
+        {u"SPIN", Is<CSkinSpinButtonCtrl>},
+        {u"PROGRESS", Is<CSkinProgressCtrl>},
+        {u"SLIDER", Is<CSkinSliderCtrl>},
+        {u"HOTKEY", Is<CSkinHotKeyCtrl>},
+        {u"IPADDRESS", Is<CSkinIPAddressCtrl>},
+        {u"SLIDEREX", Is<CSliderCtrlEx>},
+        {u"LISTCTRL", Is<CSkinListCtrl>},
+        {u"TREECTRL", Is<CSkinTreeCtrl>},
+        {u"SCROLLBAREX", Is<CScrollBarEx>},
+        {u"THUMBNAIL", Is<CThumbnailCtrl>},
+        {u"TREELIST", Is<CTreeListCtrl>},
+        {u"RICHEDIT", Is<CSkinRichEditCtrl>},
         {u"HTMLCTRL", Is<CHtmlCtrl>},
     };
     ASSERT_EQ(std::size(types), CreationKeywords().size());
@@ -145,9 +154,22 @@ TEST(GalleryViewer, TheGalleryWithHtmlShows)
              QStringLiteral("--html"), QStringLiteral("--shot"), shot});
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QImage picture = QImage(shot);
+    const QImage picture = QImage(shot).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), bkN.size());
+    // The HTML control stands over its section's field: the field's frame drawn into the window's
+    // background no longer shows there.
+    ASSERT_EQ(LoadSkinFile(folder + u"/main.skin"), kSkinOk);
+    RECT html{};
+    for (const SkinWindowRecord& w : GetWindowRecords())
+        for (const auto& entry : w.controls)
+            if (w.ids == u"IDW_GALLERY" && entry && entry->keyword == u"HTMLCTRL") html = entry->record->rect;
+    ReleaseSkin();
+    ASSERT_GT(html.right, html.left);
+    const QImage background = bkN.convertToFormat(QImage::Format_RGB32);
+    int covered = 0;
+    for (int x = html.left; x < html.right; ++x) covered += picture.pixel(x, html.top) != background.pixel(x, html.top);
+    EXPECT_GT(covered, (html.right - html.left) / 2) << "the HTML control is not there";
 }
 
 }  // namespace

@@ -90,8 +90,7 @@ TEST_F(RichEditFactoryTest, EachFlagOnItsOwnAndNoAlignment)
         // Everything at once.
         {{"IsHScroll=1", "IsVScroll=1", "IsWantReturn=1", "IsAutoVScroll=1", "IsNumber=1", "IsReadOnly=1",
           "IsMultiline=1", "HorAligMode=2"},
-         kDefaults | WS_HSCROLL | WS_VSCROLL | ES_WANTRETURN | ES_AUTOVSCROLL | ES_NUMBER | ES_READONLY |
-             ES_MULTILINE},
+         kDefaults | WS_HSCROLL | WS_VSCROLL | ES_WANTRETURN | ES_AUTOVSCROLL | ES_NUMBER | ES_READONLY | ES_MULTILINE},
     };
     int id = 3601;
     for (const Case& c : cases) RichEdit(id++, id - 3601, c.keys);
