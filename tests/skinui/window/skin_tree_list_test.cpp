@@ -427,6 +427,7 @@ TEST_F(TreeListTest, TheSkinnedBarShowsOnlyWhileTheRowsOverflow)
 
     Make(true);
     ASSERT_NE(m_ctrl->GetScrollBar().GetSafeHwnd(), nullptr);
+    EXPECT_EQ(At(m_ctrl->GetHeader()), CRect(0, 0, 300, CTreeListCtrl::kHeaderHeight));
     const RECT treeAt = At(Tree());
     EXPECT_EQ(treeAt.left, 0);
     EXPECT_EQ(treeAt.top, CTreeListCtrl::kHeaderHeight);
