@@ -223,10 +223,8 @@ void CSkinTreeCtrl::PlaceScrollBars(bool visible)
         const bool shown = (bar.GetStyle() & WS_VISIBLE) != 0;
         if (shown != show) bar.ShowWindow(show ? SW_SHOWNOACTIVATE : SW_HIDE);
     };
-    place(s.vertical, needV,
-          RECT{placed.right - cx, placed.top, placed.right, placed.bottom - (needH ? cy : 0)});
-    place(s.horizontal, needH,
-          RECT{placed.left, placed.bottom - cy, placed.right - (needV ? cx : 0), placed.bottom});
+    place(s.vertical, needV, RECT{placed.right - cx, placed.top, placed.right, placed.bottom - (needH ? cy : 0)});
+    place(s.horizontal, needH, RECT{placed.left, placed.bottom - cy, placed.right - (needV ? cx : 0), placed.bottom});
     UpdateScrollBars();
 }
 
@@ -407,8 +405,8 @@ void CSkinTreeCtrl::MouseMove(CPoint point)
         nm.hdr.code = kNotifyHotChanging;
         nm.itemOld.hItem = s.hotItem;
         nm.itemNew.hItem = under;
-        const LRESULT keep =
-            ::SendMessageW(::GetParent(self), WM_NOTIFY, static_cast<WPARAM>(nm.hdr.idFrom), reinterpret_cast<LPARAM>(&nm));
+        const LRESULT keep = ::SendMessageW(::GetParent(self), WM_NOTIFY, static_cast<WPARAM>(nm.hdr.idFrom),
+                                            reinterpret_cast<LPARAM>(&nm));
         if (!IsWindow(self)) return;
         if (!keep) {
             s.hotItem = under;

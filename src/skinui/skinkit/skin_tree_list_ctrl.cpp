@@ -75,9 +75,10 @@ int CTreeListCtrl::OnCreateChildren(const CREATESTRUCTW* cs)
     GetClientRect(&client);
     const int cw = client.right;
     const int ch = client.bottom;
-    // The tree: the container's style; with the skinned bar its own bar lies right of the client.
+    // The tree: the container's style, always shown (it shows and hides with the container); with
+    // the skinned bar its own bar lies right of the client.
     const int treeWidth = cw + (s.skinnedBar ? GetSystemMetrics(SM_CXVSCROLL) : 0);
-    if (!s.tree.Create(cs->style, CRect(0, s.headerHeight, treeWidth, s.headerHeight + ch), this,
+    if (!s.tree.Create(cs->style | WS_VISIBLE, CRect(0, s.headerHeight, treeWidth, s.headerHeight + ch), this,
                        static_cast<UINT>(GetDlgCtrlID())))
         return -1;
     if (s.skinnedBar) {
@@ -136,7 +137,7 @@ void CTreeListCtrl::Layout()
         if (at.left != cw - s.barWidth || at.top != s.headerHeight || at.right != cw ||
             at.bottom != s.headerHeight + rest)
             s.bar.MoveWindow(cw - s.barWidth, s.headerHeight, s.barWidth, rest);
-        if (!s.bar.IsWindowVisible() && IsWindowVisible()) s.bar.ShowWindow(SW_SHOWNA);
+        if (!(s.bar.GetStyle() & WS_VISIBLE)) s.bar.ShowWindow(SW_SHOWNA);
     } else if (s.bar.GetStyle() & WS_VISIBLE) {
         s.bar.ShowWindow(SW_HIDE);
     }

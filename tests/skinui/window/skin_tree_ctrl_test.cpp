@@ -158,15 +158,15 @@ TEST_F(SkinTreeTest, TheBackgroundIsTheImageAroundTheParentsResizePointElseTheCo
     tree.SetBkBitmaps(Picture(40, 30, [](int x, int y) { return RGB(x * 5, y * 5, 77); }),
                       Picture(40, 30, [](int x, int y) { return RGB(x * 5, y * 5, 177); }));
     struct Probe {
-        int x, y;     // in the tree (200 x 150)
-        int sx, sy;   // the picture's pixel it shows
+        int x, y;    // in the tree (200 x 150)
+        int sx, sy;  // the picture's pixel it shows
     };
     const Probe probes[] = {
-        {5, 5, 5, 5},       // before the point: the picture as it is
-        {100, 5, 20, 5},    // across the point: its column repeated
-        {195, 5, 35, 5},    // after: the picture's end
-        {5, 100, 5, 15},    // the row through the point repeated
-        {195, 145, 35, 25}, // the far corner shows the picture's corner
+        {5, 5, 5, 5},        // before the point: the picture as it is
+        {100, 5, 20, 5},     // across the point: its column repeated
+        {195, 5, 35, 5},     // after: the picture's end
+        {5, 100, 5, 15},     // the row through the point repeated
+        {195, 145, 35, 25},  // the far corner shows the picture's corner
     };
     for (const bool enabled : {true, false}) {
         tree.EnableWindow(enabled);
@@ -336,7 +336,8 @@ TEST_F(SkinTreeTest, EachRowShownIsOfferedToTheParentFirst)
         EXPECT_EQ(CRect(o.rcItem), CRect(Row(items[i])));
     }
     const RECT r2 = Row(items[2]);
-    for (const POINT p : {POINT{r2.left + 1, r2.top + 1}, POINT{TextCentre(items[2])}, POINT{r2.right - 2, r2.bottom - 1}})
+    for (const POINT p :
+         {POINT{r2.left + 1, r2.top + 1}, POINT{TextCentre(items[2])}, POINT{r2.right - 2, r2.bottom - 1}})
         EXPECT_EQ(Opaque(shown.pixel(p.x, p.y)), Rgb(mine));
     EXPECT_GT(PixelsOf(shown, items[3], kInk), 0) << "the others the tree draws";
     // Scrolled: the offers start at the first row shown.
@@ -391,15 +392,15 @@ TEST_F(SkinTreeTest, TheItemUnderThePointerAsTheParentAllows)
 
 TEST_F(SkinTreeTest, ADoubleClickTellsTheParent)
 {
-    CSkinTreeCtrl& tree = Make();
+    Make();
     const std::vector<HTREEITEM> items = Rows(3);
     const POINT at = TextCentre(items[1]);
     Press(Hwnd(), at.x, at.y);
     Release(Hwnd(), at.x, at.y);
     EXPECT_EQ(m_owner.NotesWithCode(CSkinTreeCtrl::kNotifyDoubleClick), 0) << "one click is no double click";
     QWidget* widget = plat::ui::WidgetForWindow(Hwnd());
-    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at.x, at.y), QPointF(widget->mapToGlobal(QPoint(at.x, at.y))),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at.x, at.y),
+                      QPointF(widget->mapToGlobal(QPoint(at.x, at.y))), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &twice);
     Release(Hwnd(), at.x, at.y);
     ASSERT_EQ(m_owner.NotesWithCode(CSkinTreeCtrl::kNotifyDoubleClick), 1);
@@ -490,7 +491,7 @@ protected:
     {
         HRGN rgn = CreateRectRgn(0, 0, 0, 0);
         RECT box{-1, -1, -1, -1};
-        if (GetWindowRgn(Hwnd(), rgn) != ERROR) GetRgnBox(rgn, &box);
+        if (GetWindowRgn(Hwnd(), rgn) > NULLREGION) GetRgnBox(rgn, &box);
         DeleteObject(rgn);
         return box;
     }
@@ -563,8 +564,7 @@ TEST_F(SkinTreeBarsTest, OverflowingRowsCutTheStripAndShowTheBarOverIt)
 TEST_F(SkinTreeBarsTest, BothBarsShareTheCorner)
 {
     // Rows wider and more than the tree: both bars, the vertical one above the horizontal one.
-    CSkinTreeCtrl& tree = MakeWithBars(40, std::u16string(120, u'宽'));
-    (void)tree;
+    MakeWithBars(40, std::u16string(120, u'宽'));
     const int cx = GetSystemMetrics(SM_CXVSCROLL);
     const int cy = GetSystemMetrics(SM_CYHSCROLL);
     EXPECT_TRUE(Shown(SB_VERT));

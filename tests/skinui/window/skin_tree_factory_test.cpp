@@ -149,7 +149,7 @@ TEST_F(SkinTreeFactoryTest, FontsAreTheTreesOwnAndNeverItsWindowFont)
     Window();
     const std::string n = FontText(-13, u"宋体");
     const std::string d = FontText(-21, u"Tahoma", 700);
-    Tree(3401, "10,10,110,90", {"FontN=" + n, "FontD=" + d});                      // IsDSameNFont at its 1
+    Tree(3401, "10,10,110,90", {"FontN=" + n, "FontD=" + d});                     // IsDSameNFont at its 1
     Tree(3402, "120,10,220,90", {"FontN=" + n, "FontD=" + d, "IsDSameNFont=0"});  // D its own
     Tree(3403, "230,10,330,90", {});                                              // no fonts: zero records
     Create();
@@ -182,10 +182,10 @@ TEST_F(SkinTreeFactoryTest, FontsAreTheTreesOwnAndNeverItsWindowFont)
 TEST_F(SkinTreeFactoryTest, BackgroundsByTheImageModeAndTheResizePointNoticeLeftAlone)
 {
     Window({"IsResizing=1", "ResizingPtX=100", "ResizingPtY=250"});
-    Tree(3401, "20,30,180,150", {});                                                       // cut from the window
-    Tree(3402, "200,30,360,150", {"IsSpecifyImages=1", "BkN=t_n.bmp", "BkD=t_d.bmp"});     // files
+    Tree(3401, "20,30,180,150", {});                                                    // cut from the window
+    Tree(3402, "200,30,360,150", {"IsSpecifyImages=1", "BkN=t_n.bmp", "BkD=t_d.bmp"});  // files
     Tree(3403, "20,160,180,280", {"IsSpecifyImages=1", "IsCombineImages=1", "BkCombine=t_both.bmp"});
-    Tree(3404, "200,160,360,280", {"IsSpecifyImages=1", "BkN=missing.bmp"});               // no image
+    Tree(3404, "200,160,360,280", {"IsSpecifyImages=1", "BkN=missing.bmp"});  // no image
     TestSkinWnd& wnd = Create();
     // The factory asked the window about each tree's rectangle (the resize-point notice).
     ASSERT_EQ(asked.size(), 4u);

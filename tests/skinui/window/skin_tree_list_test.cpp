@@ -427,6 +427,7 @@ TEST_F(TreeListTest, TheSkinnedBarShowsOnlyWhileTheRowsOverflow)
 
     Make(true);
     ASSERT_NE(m_ctrl->GetScrollBar().GetSafeHwnd(), nullptr);
+    EXPECT_EQ(At(m_ctrl->GetHeader()), CRect(0, 0, 300, CTreeListCtrl::kHeaderHeight));
     const RECT treeAt = At(Tree());
     EXPECT_EQ(treeAt.left, 0);
     EXPECT_EQ(treeAt.top, CTreeListCtrl::kHeaderHeight);
@@ -584,8 +585,8 @@ TEST_F(TreeListFactoryTest, SectionsGiveStyleBarAndBackgroundsBelowTheHeader)
         GetClassNameW(ctrl->GetSafeHwnd(), name, 32);
         EXPECT_EQ(std::u16string(name), u"SysTreeListView32");
         EXPECT_EQ(ctrl->GetStyle(), WS_CHILD | c.style);
-        EXPECT_EQ(ctrl->GetTreeList().GetStyle() & (WS_CHILD | WS_DISABLED | WS_TABSTOP | TVS_NOHSCROLL),
-                  WS_CHILD | TVS_NOHSCROLL | (c.style & (WS_DISABLED | WS_TABSTOP)));
+        EXPECT_EQ(ctrl->GetTreeList().GetStyle() & (WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_TABSTOP | TVS_NOHSCROLL),
+                  WS_CHILD | WS_VISIBLE | TVS_NOHSCROLL | (c.style & (WS_DISABLED | WS_TABSTOP)));
         EXPECT_EQ(ctrl->HasSkinnedBar(), c.bar);
         EXPECT_EQ(ctrl->GetScrollBar().GetSafeHwnd() != nullptr, c.bar);
     }
@@ -599,6 +600,11 @@ TEST_F(TreeListFactoryTest, SectionsGiveStyleBarAndBackgroundsBelowTheHeader)
     EXPECT_EQ(Opaque(disabled.pixel(7, 9)), qRgb(10 + 7, 130 + 24 + 9, 90)) << "the disabled cut-out";
     // No room below the header: no cut-out, the tree's white.
     EXPECT_EQ(At(CtrlOf(3405)->GetTreeList()).bottom - At(CtrlOf(3405)->GetTreeList()).top, 0);
+    // A tree list made hidden shows its tree once it is shown.
+    CTreeListCtrl* hidden = CtrlOf(3404);
+    EXPECT_FALSE(hidden->IsWindowVisible());
+    hidden->ShowWindow(SW_SHOW);
+    EXPECT_TRUE(hidden->GetTreeList().IsWindowVisible());
     const QImage own = WindowPicture(CtrlOf(3406)->GetTreeList().GetSafeHwnd());
     EXPECT_EQ(Opaque(own.pixel(20, 20)), qRgb(250, 200, 0));
     m_wnd->DestroyWindow();
