@@ -77,14 +77,18 @@ void COleDropTarget::Binding::Over(QDragMoveEvent* ev, CWnd* wnd)
     const DWORD keys = KeyState(ev->buttons(), ev->modifiers());
     const CPoint point = ClientPoint(ev->position());
     const DROPEFFECT allowed = plat::ui::detail::FromDropActions(ev->possibleActions());
+    // A callback may revoke the target or destroy the window: nothing of either is touched after
+    // that.
+    const QPointer<Binding> alive(this);
     DROPEFFECT effect = target->OnDragScroll(wnd, keys, point);
-    if (!(effect & DROPEFFECT_SCROLL)) {
+    if (alive && IsWindow(hwnd) && !(effect & DROPEFFECT_SCROLL)) {
         AttachedData data(ev->mimeData());
         effect = target->OnDragOver(wnd, data.get(), keys, point);
     }
-    lastOver = effect & allowed & kEffects;
-    if (lastOver) {
-        ev->setDropAction(plat::ui::detail::SingleDropAction(lastOver));
+    effect &= allowed & kEffects;
+    if (alive) lastOver = effect;
+    if (effect) {
+        ev->setDropAction(plat::ui::detail::SingleDropAction(effect));
         ev->accept();
     } else {
         ev->ignore();
@@ -134,8 +138,11 @@ bool COleDropTarget::Binding::eventFilter(QObject* watched, QEvent* e)
         }
         const CPoint point = ClientPoint(ev->position());
         AttachedData data(ev->mimeData());
+        const QPointer<Binding> alive(this);
         DROPEFFECT result = target->OnDropEx(wnd, data.get(), effect, allowed, point);
-        if (result == static_cast<DROPEFFECT>(-1)) {
+        if (result == static_cast<DROPEFFECT>(-1) && (!alive || !IsWindow(hwnd))) {
+            result = DROPEFFECT_NONE;
+        } else if (result == static_cast<DROPEFFECT>(-1)) {
             result = target->OnDrop(wnd, data.get(), effect, point) ? effect : DROPEFFECT_NONE;
         }
         result &= allowed & kEffects;

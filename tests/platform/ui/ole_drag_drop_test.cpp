@@ -420,6 +420,58 @@ TEST_F(DropTargetTest, OneTargetPerWindowUntilRevokedOrGone)
     DestroyWindow(next);
 }
 
+// A target that ends its own registration, or destroys its window, from inside a callback.
+class SelfEndingTarget : public RecordingTarget {
+public:
+    enum class End { RevokeInOver, DestroyInDropEx } end = End::RevokeInOver;
+    DROPEFFECT OnDragOver(CWnd* wnd, COleDataObject* data, DWORD keys, CPoint point) override
+    {
+        const DROPEFFECT r = RecordingTarget::OnDragOver(wnd, data, keys, point);
+        if (end == End::RevokeInOver) Revoke();
+        return r;
+    }
+    DROPEFFECT OnDropEx(CWnd* wnd, COleDataObject* data, DROPEFFECT dflt, DROPEFFECT list, CPoint point) override
+    {
+        RecordingTarget::OnDropEx(wnd, data, dflt, list, point);
+        if (end == End::DestroyInDropEx) DestroyWindow(wnd->GetSafeHwnd());
+        return static_cast<DROPEFFECT>(-1);
+    }
+};
+
+TEST_F(DropTargetTest, ACallbackMayEndTheRegistrationOrTheWindow)
+{
+    {
+        SelfEndingTarget t;
+        ASSERT_TRUE(t.Register(&wnd));
+        Enter(5, 5);
+        EXPECT_EQ(Move(6, 6), Qt::CopyAction) << "the answer given stands";
+        EXPECT_EQ(Drop(6, 6), Qt::IgnoreAction);
+        EXPECT_EQ(t.Names(), (std::vector<std::string>{"enter", "scroll", "over"}));
+        EXPECT_EQ(t.m_hWnd, nullptr);
+    }
+    {
+        HWND doomed = LogParent(400, 50, 100, 100);
+        CWnd doomedWnd;
+        doomedWnd.Attach(doomed);
+        SelfEndingTarget t;
+        t.end = SelfEndingTarget::End::DestroyInDropEx;
+        ASSERT_TRUE(t.Register(&doomedWnd));
+        QWidget* w = plat::ui::WidgetForWindow(doomed);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &enter);
+        QDragMoveEvent move(QPoint(6, 6), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QDropEvent drop(QPointF(6, 6), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &drop);
+        EXPECT_FALSE(drop.isAccepted());
+        EXPECT_EQ(t.Names(), (std::vector<std::string>{"enter", "scroll", "over", "dropex"}))
+            << "no drop on a window that is gone";
+        EXPECT_FALSE(IsWindow(doomed));
+        doomedWnd.Detach();
+        plat::ui::FlushDestroyedWidgets();
+    }
+}
+
 // ---- the data source ---------------------------------------------------------------------------
 
 TEST(DataSource, OwnsTheBlocksItIsGiven)
