@@ -4,6 +4,8 @@
 // window timers keep being served inside it, so windows go on painting and timing while the
 // pointer carries the data. The data travels under the MIME types of its formats
 // (plat::ui::ClipboardFormatMimeType), so windows of this process and other programs can take it.
+// On a display that cannot drag (Qt's offscreen platform) DoDragDrop comes back at once with
+// DROPEFFECT_NONE.
 //
 // Which thread calls: the UI thread.
 #pragma once

@@ -497,6 +497,9 @@ TEST(DataSource, OwnsTheBlocksItIsGiven)
         EXPECT_EQ(source.DoDragDrop(DROPEFFECT_COPY), DROPEFFECT_NONE) << "nothing to drag";
         source.CacheGlobalData(drag, BlockOf(kPayload, 9));
         EXPECT_EQ(source.DoDragDrop(DROPEFFECT_NONE), DROPEFFECT_NONE) << "no effect allowed";
+        // Offscreen there is no drag to run: the call comes back at once, nothing dropped.
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+        EXPECT_EQ(source.DoDragDrop(DROPEFFECT_COPY), DROPEFFECT_NONE);
     }
     EXPECT_EQ(plat::GlobalLiveBlocks(), before) << "the source frees what it holds";
 }
