@@ -147,7 +147,7 @@ BOOL CTreesDemo::Build(CWnd* parent)
     HBITMAP strip = IconStrip();
     ImageList_AddMasked(m_icons, strip, kIconKey);
     DeleteObject(strip);
-    if (!BuildTree() || !BuildTreeList()) return FALSE;
+    if (!BuildTree() || !BuildTreeList() || !BuildThumbnails()) return FALSE;
     CRect area;
     parent->GetClientRect(&area);
     MoveWindow(&area);
@@ -216,6 +216,31 @@ BOOL CTreesDemo::BuildTreeList()
     return TRUE;
 }
 
+BOOL CTreesDemo::BuildThumbnails()
+{
+    // The skin's cell images; a skin without them leaves the view its plain frames.
+    m_thumbnails.SetImages(SkinFile(u"ctl_thm_n.bmp"), SkinFile(u"ctl_thm_h.bmp"), SkinFile(u"ctl_thm_s.bmp"),
+                           SkinFile(u"ctl_thm_d.bmp"));
+    m_thumbnails.SetCellSize(kCellWidth, kCellHeight);
+    const RECT picture{4, 4, 4 + kPictureWidth, 4 + kPictureHeight};
+    const RECT caption{4, 90, 96, 116};
+    m_thumbnails.SetItemRects(&picture, &caption, &picture, &caption);
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    if (!m_thumbnails.Create(style, CRect(0, 0, 100, 100), this, kThumbnailId)) return FALSE;
+    m_thumbnails.SetFont(m_font, FALSE);
+    m_thumbnails.SetBkColor(RGB(255, 255, 255));
+    SkinTheBar(m_thumbnails.GetScrollBar());
+    for (int i = 0; i < kPictures; ++i) {
+        const std::u16string text = u"风景 " + plat::Utf8ToUtf16(std::to_string(i + 1));
+        const int index = m_thumbnails.InsertItem(i, text.c_str(), i);
+        if (index < 0) return FALSE;
+        m_thumbnails.SetItemPicture(index, DrawPicture(i));
+    }
+    // The selected pictures may be dragged to another place of the view.
+    m_thumbnails.EnableDragging(true);
+    return TRUE;
+}
+
 void CTreesDemo::OnDraw(CDC* dc, const CRect& clip) { FillSolidRect(dc->GetSafeHdc(), &clip, kWash); }
 
 void CTreesDemo::OnLayout()
@@ -226,6 +251,8 @@ void CTreesDemo::OnLayout()
     const int height = std::max(0, client.Height() - 2 * kMargin);
     m_tree.MoveWindow(kMargin, kMargin, kTreeWidth, height);
     m_treeList.MoveWindow(kMargin + kTreeWidth + kMargin, kMargin, kTreeListWidth, height);
+    const int left = kMargin + kTreeWidth + kMargin + kTreeListWidth + kMargin;
+    m_thumbnails.MoveWindow(left, kMargin, std::max(0, static_cast<int>(client.right) - kMargin - left), height);
 }
 
 void CTreesDemo::PostNcDestroy() { delete this; }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "skinui/skin_wnd.h"
+#include "skinui/skinkit/skin_thumbnail_ctrl.h"
 #include "skinui/skinkit/skin_tree_ctrl.h"
 #include "skinui/skinkit/skin_tree_list_ctrl.h"
 
@@ -23,6 +24,9 @@ public:
     // The pictures' size: the picture rectangle of the skin's default cell.
     static constexpr int kPictureWidth = 92;
     static constexpr int kPictureHeight = 79;
+    // The skin's cells.
+    static constexpr int kCellWidth = 100;
+    static constexpr int kCellHeight = 120;
     // The widths of the three parts, left to right (the thumbnail view takes the rest).
     static constexpr int kTreeWidth = 200;
     static constexpr int kTreeListWidth = 280;
@@ -31,6 +35,7 @@ public:
 
     SkinKit::CSkinTreeCtrl& Tree() { return m_tree; }
     SkinKit::CTreeListCtrl& TreeList() { return m_treeList; }
+    SkinKit::CThumbnailCtrl& Thumbnails() { return m_thumbnails; }
 
     void OnDraw(CDC* dc, const CRect& clip) override;
     void OnLayout() override;
@@ -48,9 +53,11 @@ private:
     BOOL Build(CWnd* parent);
     BOOL BuildTree();
     BOOL BuildTreeList();
+    BOOL BuildThumbnails();
 
     SkinKit::CSkinTreeCtrl m_tree;
     SkinKit::CTreeListCtrl m_treeList;
+    SkinKit::CThumbnailCtrl m_thumbnails;
     HIMAGELIST m_icons = nullptr;
     HFONT m_font = nullptr;
 };
