@@ -130,4 +130,39 @@ TEST_F(TreesDemoTest, TheTreeListShowsThreeColumnsUnderTheSkinsHeader)
     EXPECT_TRUE(list.GetScrollBar().IsWindowVisible());
 }
 
+TEST_F(TreesDemoTest, FortyPicturesAndABandThatSelectsThem)
+{
+    CThumbnailCtrl& view = m_demo->Thumbnails();
+    const HWND h = view.GetSafeHwnd();
+    ASSERT_EQ(view.GetItemCount(), CTreesDemo::kPictures);
+    // More rows than the view shows: its bar is there.
+    EXPECT_TRUE(view.GetScrollBar().IsWindowVisible());
+    RECT first{}, second{};
+    ASSERT_TRUE(view.GetItemRect(0, &first));
+    ASSERT_TRUE(view.GetItemRect(1, &second));
+    ASSERT_GT(first.left, 1) << "a gap left of the first cell";
+    // The demo's own picture in the first cell's picture rectangle.
+    HBITMAP drawn = CTreesDemo::DrawPicture(0);
+    const QImage picture = BitmapImage(drawn);
+    DeleteObject(drawn);
+    const QImage shown = WindowPicture(h);
+    for (const QPoint& p : {QPoint(10, 10), QPoint(45, 40), QPoint(80, 70)})
+        EXPECT_EQ(shown.pixel(first.left + 4 + p.x(), first.top + 4 + p.y()), picture.pixel(p))
+            << p.x() << "," << p.y();
+    EXPECT_NE(picture.pixel(45, 10), picture.pixel(45, 70)) << "a picture, not a plain colour";
+
+    // A band from the gap left of the first cell into the second one selects both.
+    const int y = (first.top + first.bottom) / 2;
+    LeftPress(h, ScreenOf(h, POINT{first.left / 2, y}));
+    MouseMoveTo(h, ScreenOf(h, POINT{first.left + 30, y + 5}), true);
+    MouseMoveTo(h, ScreenOf(h, POINT{second.left + 20, y + 10}), true);
+    LeftRelease(h, ScreenOf(h, POINT{second.left + 20, y + 10}));
+    plat::ui::PumpMessages();
+    EXPECT_EQ(view.GetSelectedCount(), 2);
+    EXPECT_EQ(view.GetFirstSelectedItem(), 0);
+    EXPECT_EQ(view.GetNextSelectedItem(0), 1);
+    // Dragging is on: the selected pictures may be moved.
+    EXPECT_TRUE(view.IsDraggingEnabled());
+}
+
 }  // namespace
