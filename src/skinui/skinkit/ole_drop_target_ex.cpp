@@ -11,34 +11,35 @@ LRESULT Tell(CWnd* wnd, UINT message, COleDropInfo* info)
     return ::SendMessageW(target, message, reinterpret_cast<WPARAM>(info), 0);
 }
 
-COleDropInfo Info(COleDataObject* dataObject, CPoint point)
+void Fill(COleDropInfo& info, COleDataObject* dataObject, CPoint point)
 {
-    COleDropInfo info;
     info.m_pDataObject = dataObject;
     info.m_x = point.x;
     info.m_y = point.y;
-    return info;
 }
 
 }  // namespace
 
 DROPEFFECT COleDropTargetEx::OnDragEnter(CWnd* wnd, COleDataObject* dataObject, DWORD keyState, CPoint point)
 {
-    COleDropInfo info = Info(dataObject, point);
+    COleDropInfo info;
+    Fill(info, dataObject, point);
     info.m_dwKeyState = keyState;
     return static_cast<DROPEFFECT>(Tell(wnd, WM_DROP_DRAG_ENTER, &info));
 }
 
 DROPEFFECT COleDropTargetEx::OnDragOver(CWnd* wnd, COleDataObject* dataObject, DWORD keyState, CPoint point)
 {
-    COleDropInfo info = Info(dataObject, point);
+    COleDropInfo info;
+    Fill(info, dataObject, point);
     info.m_dwKeyState = keyState;
     return static_cast<DROPEFFECT>(Tell(wnd, WM_DROP_DRAG_OVER, &info));
 }
 
 BOOL COleDropTargetEx::OnDrop(CWnd* wnd, COleDataObject* dataObject, DROPEFFECT dropEffect, CPoint point)
 {
-    COleDropInfo info = Info(dataObject, point);
+    COleDropInfo info;
+    Fill(info, dataObject, point);
     info.m_dropEffect = dropEffect;
     return Tell(wnd, WM_DROP_DROP, &info) != 0 ? TRUE : FALSE;
 }
@@ -49,7 +50,8 @@ DROPEFFECT COleDropTargetEx::OnDropEx(CWnd* wnd, COleDataObject* dataObject, DRO
     const HWND target = wnd ? wnd->GetSafeHwnd() : nullptr;
     // No window: the drop is not handled here.
     if (!target || !IsWindow(target)) return static_cast<DROPEFFECT>(-1);
-    COleDropInfo info = Info(dataObject, point);
+    COleDropInfo info;
+    Fill(info, dataObject, point);
     info.m_dropEffect = dropDefault;
     info.m_dropEffectList = dropList;
     return static_cast<DROPEFFECT>(Tell(wnd, WM_DROP_DROP_EX, &info));

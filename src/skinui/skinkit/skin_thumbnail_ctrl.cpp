@@ -49,6 +49,21 @@ RECT Normalised(POINT a, POINT b)
     return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
+RECT Intersection(const RECT& a, const RECT& b)
+{
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    return Empty(r) ? RECT{0, 0, 0, 0} : r;
+}
+
+// A rectangle of the skin moved by (dx, dy); skin values of any size stay in range.
+RECT Offset(RECT r, int dx, int dy)
+{
+    auto at = [](LONG v, int d) {
+        return static_cast<LONG>(std::clamp<long long>(static_cast<long long>(v) + d, -(1LL << 30), 1LL << 30));
+    };
+    return RECT{at(r.left, dx), at(r.top, dy), at(r.right, dx), at(r.bottom, dy)};
+}
+
 bool Touches(const RECT& a, const RECT& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -558,9 +573,7 @@ void CThumbnailCtrl::Paint()
             return;
         }
         if (s.banding) {
-            RECT band = s.band;
-            const RECT area{0, 0, shown, h};
-            IntersectRect(&band, &band, &area);
+            const RECT band = Intersection(s.band, RECT{0, 0, shown, h});
             if (!Empty(band)) {
                 const int bw = band.right - band.left;
                 const int bh = band.bottom - band.top;
@@ -697,13 +710,9 @@ void CThumbnailCtrl::DrawGridItem(const DRAWITEMSTRUCT& draw, bool selected, boo
         if (!Empty(inside)) FillSolidRect(draw.hDC, &inside, RGB(255, 255, 255));
     }
     // Picture and caption rectangles are inside the cell; what a skin puts outside is cut off.
-    RECT picture = highlighted ? s.pictureH : s.pictureN;
-    OffsetRect(&picture, cell.left, cell.top);
-    IntersectRect(&picture, &picture, &cell);
+    const RECT picture = Intersection(Offset(highlighted ? s.pictureH : s.pictureN, cell.left, cell.top), cell);
     if (const ItemRecord* record = RecordOf(index)) StretchInto(draw.hDC, record->picture, picture);
-    RECT caption = highlighted ? s.captionH : s.captionN;
-    OffsetRect(&caption, cell.left, cell.top);
-    IntersectRect(&caption, &caption, &cell);
+    RECT caption = Intersection(Offset(highlighted ? s.captionH : s.captionN, cell.left, cell.top), cell);
     if (!Empty(caption)) {
         const std::u16string text = GetItemText(index);
         DrawTextW(draw.hDC, text.c_str(), static_cast<int>(text.size()), &caption,

@@ -667,6 +667,24 @@ TEST_F(SkinTreeBarsTest, AfterAPaintAnIdleSecondBringsNoFurtherPaint)
     }
 }
 
+TEST_F(SkinTreeBarsTest, TenThousandItemsPaintOnlyTheRowsShown)
+{
+    CSkinTreeCtrl& tree = MakeWithBars(10000);
+    const UINT fit = tree.GetVisibleCount();
+    EXPECT_EQ(tree.GetSkinnedScrollBar(SB_VERT).GetScrollInfo().nMax, 9999);
+    QWidget* widget = plat::ui::WidgetForWindow(Hwnd());
+    tree.SelectItem(m_items[0]);
+    tree.SetFocus();
+    QTest::keyClick(widget, Qt::Key_End);
+    ExpectInStep("End");
+    m_owner.offers.clear();
+    tree.Invalidate();
+    WindowPicture(Hwnd());
+    ASSERT_FALSE(m_owner.offers.empty());
+    EXPECT_LE(m_owner.offers.size(), static_cast<std::size_t>(fit + 1));
+    EXPECT_EQ(m_owner.offers.back().itemData, reinterpret_cast<ULONG_PTR>(m_items.back()));
+}
+
 TEST_F(SkinTreeBarsTest, TheBarsGoWithTheTree)
 {
     const int windows = plat::ui::LiveWindowCount();

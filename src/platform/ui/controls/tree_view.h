@@ -61,8 +61,8 @@
 // The keyboard: every key pressed sends TVN_KEYDOWN (NMTVKEYDOWN) first. Up / Down: the previous /
 // next visible item; Home / End: the first / last; Page Up / Page Down: a page of rows; Left:
 // collapses an expanded item, else selects its parent; Right: expands a collapsed item that has
-// children, else selects its first child; Backspace: the parent; numpad + / -: expand / collapse.
-// Each selects by keyboard and scrolls into view.
+// children, else selects its first child; Backspace: the parent. Each selects by keyboard and
+// scrolls into view.
 //
 // Painting: only in WM_PAINT: the background colour, lines (TVS_HASLINES), buttons, images, texts,
 // the caret item's text rectangle in the highlight colours while the tree has the focus (in the
