@@ -87,16 +87,20 @@ TEST_F(TreesDemoTest, TheTreeGrowsItsBarsWhenItsRowsOverflow)
         QTest::keyClick(widget, Qt::Key_Down);
     }
     plat::ui::PumpMessages();
-    EXPECT_EQ(tree.GetVisibleCount() >= 4, true);
+    ASSERT_TRUE(GetScrollInfo(treeWnd, SB_VERT, &si));
+    EXPECT_TRUE(si.nPage == 0 || si.nMax + 1 <= static_cast<int>(si.nPage)) << "the rows fit";
     EXPECT_FALSE(bar.IsWindowVisible()) << "four rows fit: no bar";
     const RECT whole = RegionBox(treeWnd);
     EXPECT_TRUE(whole.right == 0 || whole.right == place.right - place.left) << "the whole window again";
 
-    // Opened again with the keys, the rows overflow once more and the bar is back.
-    QTest::keyClick(widget, Qt::Key_Home);
-    QTest::keyClick(widget, Qt::Key_Right);
+    // Opened again with the keys, from the last group up, the rows overflow once more and the bar
+    // is back.
     QTest::keyClick(widget, Qt::Key_End);
     QTest::keyClick(widget, Qt::Key_Right);
+    for (int g = 0; g < 3; ++g) {
+        QTest::keyClick(widget, Qt::Key_Up);
+        QTest::keyClick(widget, Qt::Key_Right);
+    }
     plat::ui::PumpMessages();
     EXPECT_TRUE(bar.IsWindowVisible());
 }
