@@ -4,6 +4,7 @@
 // window, GDI object, image list and icon. And skinviewer --html shows the gallery window whole.
 #include "../window/skin_window_fixture.h"
 
+#include "platform/base/text.h"
 #include "platform/ui/tree_ctrl.h"
 #include "platform/ui/web/web_engine.h"
 #include "skinui/skinkit/skin_button.h"
@@ -102,7 +103,10 @@ TEST_F(GalleryTest, EveryTypeIsMadeFromItsSectionAndEverythingGoesBack)
         ASSERT_NE(section, nullptr) << plat::Utf16ToUtf8(t.keyword);
         const std::string name = plat::Utf16ToUtf8(section->record->ids);
         const HWND h = GetDlgItem(m_wnd->GetSafeHwnd(), GetResourceValue(section->record->ids));
-        ASSERT_NE(h, nullptr) << name << ": no control";
+        if (!h) {
+            ADD_FAILURE() << name << ": no control";
+            continue;
+        }
         EXPECT_TRUE(t.ofClass(CWnd::FromHandlePermanent(h))) << name << ": not of its type's class";
         // At its section's rectangle (the combo box is taller by its list, its top-left the same).
         const RECT at = ClientRectIn(m_wnd->GetSafeHwnd(), h);
