@@ -149,7 +149,9 @@ TEST(SkinViewer, PanesDemo)
     // Wrong uses of the option are usage errors.
     for (const QStringList& args :
          {QStringList{QStringLiteral("--demo"), QStringLiteral("other")}, QStringList{QStringLiteral("--demo")},
-          QStringList{QStringLiteral("--demo"), QStringLiteral("panes"), QStringLiteral("1058")}}) {
+          QStringList{QStringLiteral("--demo"), QStringLiteral("panes"), QStringLiteral("1058")},
+          QStringList{QStringLiteral("--demo"), QStringLiteral("trees"), QStringLiteral("--html")},
+          QStringList{QStringLiteral("--demo"), QStringLiteral("trees"), QStringLiteral("1058")}}) {
         QProcess bad;
         StartViewer(bad, args);
         ASSERT_TRUE(bad.waitForFinished(30000));
@@ -203,6 +205,46 @@ TEST(SkinViewer, ListsDemoAndTheMemberPagesList)
     StartViewer(bad, QStringList{QStringLiteral("--demo"), QStringLiteral("lists"), QStringLiteral("1134")});
     ASSERT_TRUE(bad.waitForFinished(30000));
     EXPECT_EQ(bad.exitCode(), 2);
+}
+
+// The trees demo with the generated skin's images: the tree's skinned bar beside its rows, the tree
+// list's header over three columns, and the thumbnail view's first picture, the demo's own drawing
+// (its sun), in the first cell.
+TEST(SkinViewer, TreesDemo)
+{
+    const QString folder = QString::fromStdU16String(plat::ModuleFolderW() + u"/Skins/Orma");
+    QTemporaryDir dir;
+    const QString shot = dir.filePath(QStringLiteral("trees.png"));
+    QProcess p;
+    StartViewer(p, QStringList{QStringLiteral("--demo"), QStringLiteral("trees"), QStringLiteral("--shot"), shot});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QImage picture = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.size(), QSize(900, 500));
+    // The tree (10, 10, 200 wide) overflows: the skin's groove at the top of the bar over its right
+    // strip, 17 pixels wide.
+    const QImage groove = QImage(folder + QStringLiteral("/ctl_sb_groove_n.bmp")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(groove.isNull());
+    EXPECT_EQ(picture.pixel(210 - 17 + 8, 10 + 7), groove.pixel(8, 7)) << "the tree's up arrow";
+    // The tree list (220, 10): the header's normal image in its second column (340..416), right of
+    // the caption.
+    const QImage header = QImage(folder + QStringLiteral("/ctl_header_n.bmp")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(header.isNull());
+    EXPECT_EQ(picture.pixel(405, 10 + 12), header.pixel(header.width() / 2, header.height() / 2));
+    // Rows of text across the three columns.
+    int ink[3] = {0, 0, 0};
+    const int columns[4] = {220, 340, 416, 476};
+    for (int c = 0; c < 3; ++c)
+        for (int y = 40; y < 480; ++y)
+            for (int x = columns[c] + 2; x < columns[c + 1] - 2; ++x) ink[c] += qGray(picture.pixel(x, y)) < 100;
+    for (int c = 0; c < 3; ++c) EXPECT_GT(ink[c], 200) << "column " << c;
+    // The thumbnail view (510, 10): the first cell 10 pixels in, its picture 4 pixels inside, the
+    // sun of picture 1 at (12, 12) of it.
+    EXPECT_EQ(QColor(picture.pixel(510 + 10 + 4 + 12, 10 + 4 + 12)), QColor(255, 214, 40));
+    int suns = 0;
+    for (int y = 10; y < 490; ++y)
+        for (int x = 510; x < 890; ++x) suns += QColor(picture.pixel(x, y)) == QColor(255, 214, 40);
+    EXPECT_GT(suns, 12 * 150) << "a sun in each of the twelve cells shown";
 }
 
 }  // namespace
