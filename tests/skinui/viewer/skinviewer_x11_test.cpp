@@ -59,8 +59,9 @@ struct Screen {
 // one that is gone means nothing here.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-// The viewer's top-level window: the one mapped window of the user information window's size.
-std::optional<QPoint> FindViewerWindow(Display* dpy)
+// The viewer's top-level window: the one mapped window of the given size (by default the user
+// information window's).
+std::optional<QPoint> FindViewerWindow(Display* dpy, int width = 300, int height = 326)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -69,7 +70,7 @@ std::optional<QPoint> FindViewerWindow(Display* dpy)
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes a;
         if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable) continue;
-        if (a.width == 300 && a.height == 326) found = QPoint(a.x, a.y);
+        if (a.width == width && a.height == height) found = QPoint(a.x, a.y);
     }
     if (children) XFree(children);
     return found;
@@ -178,6 +179,87 @@ TEST(SkinViewerOnX, BrowserPaneShowsTheLoadingPageThenTheDemoPageAndOffersItsLin
     const auto log = web.Requests();
     for (std::size_t i = requests; i < log.size(); ++i) EXPECT_EQ(log[i].path, QStringLiteral("/favicon.ico"));
     EXPECT_FALSE(QFile::exists(calls)) << "a program was started";
+    EXPECT_EQ(viewer.state(), QProcess::Running);
+
+    viewer.terminate();
+    if (!viewer.waitForFinished(30000)) viewer.kill();
+    XCloseDisplay(dpy);
+}
+
+// skinviewer --demo trees as a person uses it: a click selects the first picture, a drag of it
+// across the view shows the insertion mark in the gap where the pointer is, and the release moves
+// the picture there.
+TEST(SkinViewerOnX, TreesDemoReordersThePicturesByDragging)
+{
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr) << "run under xvfb-run";
+    XSetErrorHandler(&IgnoreXError);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor));
+
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    viewer.setProcessEnvironment(env);
+    viewer.start(QString::fromStdU16String(plat::ModuleFolderW() + u"/skinviewer"),
+                 QStringList{QStringLiteral("--demo"), QStringLiteral("trees")});
+    ASSERT_TRUE(viewer.waitForStarted(30000));
+    QByteArray output;
+    std::optional<QPoint> window;
+    ASSERT_TRUE(WaitFor(
+        viewer, output, [&] { return (window = FindViewerWindow(dpy, 900, 500)).has_value(); }, 60000))
+        << "no window of 900 x 500";
+    // The view lies at (510, 10) of the demo, three cells of 100 x 120 a row, 10 pixels of gap on
+    // both sides of each; a picture lies 4 pixels inside its cell, and picture k has its sun at
+    // (12 + (k mod 8) x 68 / 7, 12) of it.
+    const QPoint view = *window + QPoint(510, 10);
+    const Rgb sun{255, 214, 40};
+    auto colour = [&](QPoint at) { return Screen(dpy, view.x() + at.x(), view.y() + at.y(), 1, 1).At(0, 0); };
+    auto sunOf = [](int cell, int picture) { return QPoint(10 + cell * 120 + 4 + 12 + picture % 8 * 68 / 7, 4 + 12); };
+    auto pause = [&](int ms) {
+        WaitFor(
+            viewer, output, [] { return false; }, ms);
+    };
+    auto moveTo = [&](QPoint at) {
+        XTestFakeMotionEvent(dpy, -1, view.x() + at.x(), view.y() + at.y(), CurrentTime);
+        XFlush(dpy);
+    };
+    auto button = [&](bool down) {
+        XTestFakeButtonEvent(dpy, 1, down ? True : False, CurrentTime);
+        XFlush(dpy);
+    };
+    ASSERT_TRUE(WaitFor(
+        viewer, output, [&] { return Near(colour(sunOf(0, 0)), sun, 0); }, 30000))
+        << "the first picture never showed";
+    EXPECT_FALSE(Near(colour(sunOf(0, 1)), sun, 0));
+
+    // A click selects the first picture alone.
+    moveTo(QPoint(60, 60));
+    pause(100);
+    button(true);
+    button(false);
+    pause(200);
+    // Pressed again and dragged over the second cell into the gap before the third.
+    const QPoint gap(10 + 2 * 120 - 10, 60);
+    button(true);
+    for (int step = 1; step <= 12; ++step) {
+        moveTo(QPoint(60 + (gap.x() - 60) * step / 12, 60 + step % 3));
+        pause(40);
+    }
+    moveTo(gap);
+    auto markShows = [&] {
+        const Rgb a = colour(gap + QPoint(0, 30));
+        const Rgb b = colour(gap + QPoint(1, 30));
+        return a.r + a.g + a.b < 150 && b.r + b.g + b.b < 150;
+    };
+    EXPECT_TRUE(WaitFor(viewer, output, markShows, 10000)) << "no insertion mark in the gap";
+    EXPECT_FALSE(Near(colour(gap + QPoint(-4, 30)), Rgb{0, 0, 0}, 60)) << "the mark is 2 pixels wide";
+    button(false);
+    // The first picture now stands second, the second first.
+    EXPECT_TRUE(WaitFor(
+        viewer, output, [&] { return Near(colour(sunOf(0, 1)), sun, 0) && Near(colour(sunOf(1, 0)), sun, 0); }, 10000))
+        << "the picture did not move";
+    EXPECT_FALSE(markShows()) << "the mark goes with the drop";
     EXPECT_EQ(viewer.state(), QProcess::Running);
 
     viewer.terminate();
