@@ -5,6 +5,7 @@
 // 10,000 items. Positions come from the tree (TVM_GETITEMRECT), never from font metrics.
 #include "control_test_util.h"
 
+#include "platform/base/clock.h"
 #include "platform/ui/tree_ctrl.h"
 
 #include <QDir>
@@ -1139,6 +1140,58 @@ TEST_F(TreeTest, APictureOfABranchingTree)
         EXPECT_TRUE(shot.save(QDir(QString::fromLocal8Bit(dir)).filePath("tree_view_branches.png")));
     }
     DestroyWindow(tree);
+}
+
+}  // namespace
+
+namespace {
+
+// With TVS_INFOTIP the pointer resting on an item asks the parent for the tip (the buffer holding
+// the item's text) and shows the answer; TVS_NOTOOLTIPS shows none.
+TEST_F(TreeTest, InfoTipsAskTheParent)
+{
+    plat::ManualClock clock;
+    plat::ScopedClock scoped(clock);
+    for (DWORD extra : {static_cast<DWORD>(TVS_INFOTIP), static_cast<DWORD>(TVS_INFOTIP | TVS_NOTOOLTIPS)}) {
+        SCOPED_TRACE(extra);
+        HWND tree = MakeTree(kLook | extra);
+        const Small s = Fill(tree);
+        Settle();
+        notes.clear();
+        HWND tip = nullptr;
+        Subclass spy(tree, [&tip](HWND, UINT m, WPARAM, LPARAM l, LRESULT*) {
+            if (m == WM_NOTIFY && reinterpret_cast<const NMHDR*>(l)->code == TTN_GETDISPINFOW)
+                tip = reinterpret_cast<const NMHDR*>(l)->hwndFrom;
+            return false;
+        });
+        std::u16string given;
+        answer = [&](const NMHDR* nm) -> LRESULT {
+            if (nm->code != TVN_GETINFOTIPW) return 0;
+            const auto* ask = reinterpret_cast<const NMTVGETINFOTIPW*>(nm);
+            given = ask->pszText;
+            EXPECT_EQ(ask->hItem, s.b);
+            EXPECT_EQ(ask->lParam, 2);
+            const std::u16string answerText = u"第二项：" + given;
+            std::copy(answerText.begin(), answerText.end(), ask->pszText);
+            ask->pszText[answerText.size()] = 0;
+            return 0;
+        };
+        HoverTo(Widget(tree), InWidget(tree, Mid(ItemRect(tree, s.b))));
+        clock.Advance(GetDoubleClickTime());
+        Settle();
+        answer = nullptr;
+        if (extra & TVS_NOTOOLTIPS) {
+            EXPECT_EQ(CountOf(TVN_GETINFOTIPW), 0);
+            EXPECT_EQ(tip, nullptr);
+        } else {
+            EXPECT_EQ(given, u"B");
+            ASSERT_NE(tip, nullptr);
+            EXPECT_TRUE(IsWindowVisible(tip));
+            EXPECT_EQ(WindowText(tip), u"第二项：B");
+        }
+        DestroyWindow(tree);
+        Settle();
+    }
 }
 
 }  // namespace
