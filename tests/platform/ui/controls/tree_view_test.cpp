@@ -1195,3 +1195,58 @@ TEST_F(TreeTest, InfoTipsAskTheParent)
 }
 
 }  // namespace
+
+namespace {
+
+// The skinned trees hear their expansion as reflected notifications and turn redrawing off
+// between them: a tree object under a framework parent gets both, in order, around the change.
+class ReflectingTree : public CTreeCtrl {
+public:
+    std::vector<std::pair<UINT, bool>> heard;  // the code, and whether the item was open then
+
+protected:
+    void OnExpanding(NMHDR* nm, LRESULT* result)
+    {
+        Heard(nm);
+        *result = 0;
+    }
+    void OnExpanded(NMHDR* nm, LRESULT* result)
+    {
+        Heard(nm);
+        *result = 0;
+    }
+    void Heard(NMHDR* nm)
+    {
+        const auto* tv = reinterpret_cast<const NMTREEVIEWW*>(nm);
+        heard.emplace_back(nm->code, (GetItemState(tv->itemNew.hItem, TVIS_EXPANDED) & TVIS_EXPANDED) != 0);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ReflectingTree, CTreeCtrl)
+ON_NOTIFY_REFLECT(TVN_ITEMEXPANDINGW, OnExpanding)
+ON_NOTIFY_REFLECT(TVN_ITEMEXPANDEDW, OnExpanded)
+END_MESSAGE_MAP()
+
+TEST_F(TreeTest, ExpansionIsReflectedToTheTreeObject)
+{
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, u"frame", WS_POPUP | WS_VISIBLE, RECT{60, 60, 360, 300}, nullptr, 0));
+    ReflectingTree tree;
+    ASSERT_TRUE(tree.Create(kLook | WS_VISIBLE, RECT{5, 5, 250, 200}, &frame, kId));
+    HTREEITEM a = tree.InsertItem(u"A");
+    tree.InsertItem(u"A1", a);
+    Settle();
+    RECT r{};
+    ASSERT_TRUE(tree.GetItemRect(a, &r, TRUE));
+    const int indent = static_cast<int>(tree.GetIndent());
+    Click(tree.m_hWnd, QPoint(r.left - indent / 2, (r.top + r.bottom) / 2));
+    ASSERT_EQ(tree.heard.size(), 2u);
+    EXPECT_EQ(tree.heard[0], std::make_pair(TVN_ITEMEXPANDINGW, false));
+    EXPECT_EQ(tree.heard[1], std::make_pair(TVN_ITEMEXPANDEDW, true));
+    EXPECT_EQ(tree.GetNextVisibleItem(a), tree.GetChildItem(a));
+    tree.DestroyWindow();
+    frame.DestroyWindow();
+}
+
+}  // namespace
