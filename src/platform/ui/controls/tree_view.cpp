@@ -99,6 +99,10 @@ struct TreeState : detail::ControlState {
     HFONT measureFont = nullptr;
     HFONT heightFont = nullptr;
     int lineHeight = 0;
+    // Info tips: the tooltip, the item its one tool lies on, the text last given.
+    HWND tip = nullptr;
+    ULONG_PTR tipItem = 0;
+    std::u16string tipText;
 };
 
 TreeState* Tree(HWND hwnd) { return StateOf<TreeState>(hwnd); }
@@ -1202,6 +1206,76 @@ void ScrollBarMessage(HWND tree, int bar, WORD code, WORD thumb)
     }
 }
 
+// ---- info tips -------------------------------------------------------------------------------------
+constexpr UINT_PTR kTipTool = 1;
+constexpr int kTipTextMax = 1024;
+
+bool WantsInfoTips(HWND tree)
+{
+    const DWORD style = StyleOf(tree);
+    return (style & TVS_INFOTIP) && !(style & TVS_NOTOOLTIPS);
+}
+
+// The tooltip sees the tree's mouse messages; its one tool follows the item under the pointer.
+void RelayToTip(HWND tree, UINT msg, WPARAM wp, LPARAM lp)
+{
+    TreeState* st = Tree(tree);
+    if (!st || !WantsInfoTips(tree)) return;
+    if (!st->tip) {
+        const HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0, GetAncestorTopLevel(tree),
+                                         nullptr, nullptr, nullptr);
+        if (!(st = Tree(tree)) || !tip) return;
+        st->tip = tip;
+        TOOLINFOW ti{sizeof(TOOLINFOW), 0, tree, kTipTool, RECT{0, 0, 0, 0}, nullptr, LPSTR_TEXTCALLBACKW, 0, nullptr};
+        SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    }
+    if (msg == WM_MOUSEMOVE) {
+        UINT flags = 0;
+        Item* item = HitTest(tree, *st, PointOf(lp), &flags);
+        if (item && !(flags & TVHT_ONITEM)) item = nullptr;
+        const ULONG_PTR id = item ? item->handle : 0;
+        if (id != st->tipItem) {
+            st->tipItem = id;
+            RECT r{0, 0, 0, 0};
+            if (item) {
+                std::memcpy(&r, &item->handle, sizeof(item->handle));
+                if (!ItemRect(tree, *st, &r, false)) r = RECT{0, 0, 0, 0};
+            }
+            TOOLINFOW ti{sizeof(TOOLINFOW), 0, tree, kTipTool, r, nullptr, nullptr, 0, nullptr};
+            SendMessageW(st->tip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
+            if (!(st = Tree(tree))) return;
+        }
+    }
+    MSG m{tree, msg, wp, lp, 0, {0, 0}};
+    SendMessageW(st->tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+}
+
+// The tooltip asks for the text: the parent gives it with TVN_GETINFOTIPW, starting from the
+// item's own text.
+LRESULT TipText(HWND tree, NMTTDISPINFOW* info)
+{
+    TreeState* st = Tree(tree);
+    if (!st || !info || info->hdr.hwndFrom != st->tip) return 0;
+    Item* item = FindById(*st, st->tipItem);
+    info->szText[0] = 0;
+    info->lpszText = info->szText;
+    if (!item) return 0;
+    std::vector<char16_t> buffer(kTipTextMax, 0);
+    const std::size_t n = std::min<std::size_t>(item->text.size(), kTipTextMax - 1);
+    std::copy(item->text.begin(), item->text.begin() + static_cast<std::ptrdiff_t>(n), buffer.begin());
+    NMTVGETINFOTIPW ask{};
+    ask.pszText = buffer.data();
+    ask.cchTextMax = kTipTextMax;
+    ask.hItem = HandleOf(item);
+    ask.lParam = item->lParam;
+    Notify(tree, &ask.hdr, TVN_GETINFOTIPW);
+    if (!(st = Tree(tree))) return 0;
+    buffer.back() = 0;
+    st->tipText = buffer.data();
+    info->lpszText = st->tipText.data();
+    return 0;
+}
+
 // ---- the keyboard --------------------------------------------------------------------------------
 void KeyDown(HWND tree, WPARAM vk)
 {
@@ -1341,12 +1415,26 @@ LRESULT TreeProc(HWND tree, UINT msg, WPARAM wp, LPARAM lp)
         Sync(tree);
         if (!(st = Tree(tree))) return 0;
     }
+    if (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) {
+        RelayToTip(tree, msg, wp, lp);
+        if (!(st = Tree(tree))) return 0;
+    }
     switch (msg) {
     case WM_CREATE: Sync(tree); return 0;
     case WM_DESTROY:
         st->pressing = false;
+        if (const HWND tip = st->tip) {
+            st->tip = nullptr;
+            DestroyWindow(tip);
+            if (!(st = Tree(tree))) return 0;
+        }
         DeleteBranch(tree, 0, true);
         return 0;
+    case WM_NOTIFY: {
+        auto* nm = reinterpret_cast<NMHDR*>(lp);
+        if (nm && nm->code == TTN_GETDISPINFOW) return TipText(tree, reinterpret_cast<NMTTDISPINFOW*>(nm));
+        return 0;
+    }
     case WM_SIZE: Changed(tree); return 0;
     case WM_SETFONT:
         DefWindowProcW(tree, msg, wp, 0);
