@@ -479,6 +479,8 @@ protected:
             CScrollBarEx& b = tree.GetSkinnedScrollBar(bar);
             b.SetBkBitmaps(Plain(17, 17, RGB(220, 220, 220)), nullptr, nullptr, nullptr);
             b.SetThumbBitmaps(Plain(17, 17, RGB(0, 160, 0)), nullptr, nullptr, nullptr);
+            // The bar keeps what it painted until told to paint again.
+            b.Invalidate();
         }
         plat::ui::PumpMessages();
         WindowPicture(Hwnd());
@@ -499,7 +501,10 @@ protected:
     void ExpectInStep(const char* when)
     {
         SCOPED_TRACE(when);
-        plat::ui::PumpMessages();
+        // The tree hands the bar its place when it paints next.
+        plat::ui::PumpUntil([&] {
+            return m_tree->GetSkinnedScrollBar(SB_VERT).GetScrollInfo().nPos == Own(SB_VERT).nPos;
+        });
         const SCROLLINFO own = Own(SB_VERT);
         const SCROLLINFO bar = m_tree->GetSkinnedScrollBar(SB_VERT).GetScrollInfo();
         EXPECT_EQ(bar.nPos, own.nPos);
@@ -662,6 +667,15 @@ TEST_F(SkinTreeBarsTest, AfterAPaintAnIdleSecondBringsNoFurtherPaint)
         EXPECT_EQ(treePaints.paints, 0);
         EXPECT_EQ(barPaints.paints, 0);
         EXPECT_TRUE(m_owner.offers.empty());
+        // A paint of the tree that changes nothing leaves its bars and region alone.
+        tree.Invalidate();
+        WindowPicture(Hwnd());
+        plat::ui::PumpUntil([] { return false; }, 100);
+        EXPECT_EQ(barPaints.paints, 0);
+        PaintCounter treeAfter(plat::ui::WidgetForWindow(Hwnd()));
+        plat::ui::PumpUntil([] { return false; }, 1000);
+        EXPECT_EQ(treeAfter.paints, 0);
+        EXPECT_EQ(barPaints.paints, 0);
         // A change is a paint again, then quiet.
         tree.SelectSetFirstVisible(m_items[5]);
     }
