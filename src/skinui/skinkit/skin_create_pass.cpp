@@ -23,7 +23,7 @@ std::vector<CreatorEntry>& Creators()
         {u"STATIC", &CreateStatic},         {u"PROGRESS", &CreateProgress},   {u"SPIN", &CreateSpin},
         {u"HOTKEY", &CreateHotKey},         {u"IPADDRESS", &CreateIPAddress}, {u"SLIDEREX", &CreateSliderEx},
         {u"LISTCTRL", &CreateListCtrl},     {u"TREECTRL", &CreateNone},       {u"SCROLLBAREX", &CreateScrollBarEx},
-        {u"THUMBNAIL", &CreateNone},        {u"TREELIST", &CreateNone},       {u"RICHEDIT", &CreateNone},
+        {u"THUMBNAIL", &CreateThumbnail},   {u"TREELIST", &CreateNone},       {u"RICHEDIT", &CreateNone},
         {u"HTMLCTRL", &CreateNone},
     };
     return table;
