@@ -23,7 +23,7 @@ std::vector<CreatorEntry>& Creators()
         {u"STATIC", &CreateStatic},         {u"PROGRESS", &CreateProgress},   {u"SPIN", &CreateSpin},
         {u"HOTKEY", &CreateHotKey},         {u"IPADDRESS", &CreateIPAddress}, {u"SLIDEREX", &CreateSliderEx},
         {u"LISTCTRL", &CreateListCtrl},     {u"TREECTRL", &CreateTreeCtrl},   {u"SCROLLBAREX", &CreateScrollBarEx},
-        {u"THUMBNAIL", &CreateNone},        {u"TREELIST", &CreateTreeList},   {u"RICHEDIT", &CreateRichEdit},
+        {u"THUMBNAIL", &CreateThumbnail},   {u"TREELIST", &CreateTreeList},   {u"RICHEDIT", &CreateRichEdit},
         {u"HTMLCTRL", &CreateNone},
     };
     return table;

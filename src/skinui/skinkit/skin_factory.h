@@ -144,6 +144,12 @@ CreatedControl CreateIPAddress(const SkinControlRecord& record, CSkinBaseWnd* pa
 DWORD RichEditStyle(const SkinEditRecord& record);
 CreatedControl CreateRichEdit(const SkinControlRecord& record, CSkinBaseWnd* parent,
                               const SkinBackgrounds& backgrounds);
+// The thumbnail view: WS_CHILD, WS_CLIPSIBLINGS, WS_CLIPCHILDREN, the common flags and LVS_LIST for
+// a non-zero IsListStyle; its cell images, cell size and rectangles (list style: its row height)
+// before its window, the window's normal background under its rectangle after.
+DWORD ThumbnailStyle(const SkinThumbnailRecord& record);
+CreatedControl CreateThumbnail(const SkinControlRecord& record, CSkinBaseWnd* parent,
+                               const SkinBackgrounds& backgrounds);
 // Whether every coordinate of a record's rectangle lies within +/-kMaxControlCoordinate.
 bool ControlRectInRange(const RECT& rect);
 
