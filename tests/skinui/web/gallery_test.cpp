@@ -132,10 +132,42 @@ TEST_F(GalleryTest, EveryTypeIsMadeFromItsSectionAndEverythingGoesBack)
     HTREEITEM root = treeCtrl->InsertItem(u"大厅");
     for (int i = 0; i < 30; ++i) treeCtrl->InsertItem(u"房间", root);
     treeCtrl->Expand(root, TVE_EXPAND);
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(tree, SB_VERT, &si));
+    EXPECT_GT(si.nMax + 1, static_cast<int>(si.nPage)) << "the rows overflow";
     treeCtrl->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    ASSERT_TRUE(GetScrollInfo(tree, SB_VERT, &si));
+    EXPECT_GT(si.nPos, 0) << "and the tree scrolls";
+    // Pictures in the thumbnail view (the view owns them), rows in the tree list.
+    auto* thumbnails = dynamic_cast<CThumbnailCtrl*>(
+        CWnd::FromHandlePermanent(GetDlgItem(m_wnd->GetSafeHwnd(), GetResourceValue(u"IDC_G_THUMBNAIL"))));
+    ASSERT_NE(thumbnails, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        const int index = thumbnails->InsertItem(i, u"图片", i);
+        ASSERT_EQ(index, i);
+        EXPECT_TRUE(thumbnails->SetItemPicture(index, CreateCompatibleBitmap(nullptr, 92, 79)));
+    }
+    auto* treeList = dynamic_cast<CTreeListCtrl*>(
+        CWnd::FromHandlePermanent(GetDlgItem(m_wnd->GetSafeHwnd(), GetResourceValue(u"IDC_G_TREELIST"))));
+    ASSERT_NE(treeList, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        HDITEMW column{};
+        column.mask = HDI_TEXT | HDI_WIDTH;
+        column.cxy = 50;
+        column.pszText = const_cast<char16_t*>(u"列");
+        treeList->GetHeader().InsertItem(i, &column);
+    }
+    HTREEITEM group = treeList->GetTreeList().InsertItem(u"组");
+    for (int i = 0; i < 10; ++i) {
+        HTREEITEM row = treeList->GetTreeList().InsertItem(u"行", group);
+        treeList->GetTreeList().SetItemText(row, 1, u"一");
+        treeList->GetTreeList().SetItemText(row, 2, u"二");
+    }
+    treeList->GetTreeList().Expand(group, TVE_EXPAND);
     WindowPicture(m_wnd->GetSafeHwnd());
     m_wnd.reset();
     plat::ui::PumpMessages();
+    EXPECT_EQ(CThumbnailCtrl::LiveItemRecords(), 0);
     ReleaseSkin();
     SetSkinCreator(u"HTMLCTRL", nullptr);
 }
