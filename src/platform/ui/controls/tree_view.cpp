@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -55,8 +56,10 @@ struct Item {
     int childrenFlag = 0;  // cChildren as the caller gave it
     UINT state = 0;        // without TVIS_SELECTED / TVIS_DROPHILITED, which follow the tree
     LPARAM lParam = 0;
-    int textWidth = -1;  // pixels in the tree's font; -1 not measured
-    int row = -1;        // while the rows are current: the item's row, -1 when not visible
+    int textWidth = -1;   // pixels in the tree's font; -1 not measured
+    int row = -1;         // while the rows are current: the item's row, -1 when not visible
+    long long right = 0;  // while counted: the right edge its row adds to the widths
+    bool counted = false;
 };
 
 HTREEITEM HandleOf(const Item* item) { return item ? reinterpret_cast<HTREEITEM>(item->handle) : nullptr; }
@@ -81,9 +84,11 @@ struct TreeState : detail::ControlState {
     std::vector<Item*> rows;
     bool rowsDirty = true;
     int shown = 0;
-    int top = 0;     // the first row in the client
-    int hpos = 0;    // pixels scrolled sideways
-    int widest = 0;  // the widest row's right edge in content coordinates
+    int top = 0;   // the first row in the client
+    int hpos = 0;  // pixels scrolled sideways
+    // The right edges of the visible rows (content coordinates) and how many rows end at each,
+    // kept as rows come and go; measured again over all rows when dirty.
+    std::map<long long, int> rights;
     bool widestDirty = true;
     DWORD layoutStyle = 0;
     bool laidOut = false;
@@ -99,6 +104,10 @@ struct TreeState : detail::ControlState {
     HFONT measureFont = nullptr;
     HFONT heightFont = nullptr;
     int lineHeight = 0;
+    // Info tips: the tooltip, the item its one tool lies on, the text last given.
+    HWND tip = nullptr;
+    ULONG_PTR tipItem = 0;
+    std::u16string tipText;
 };
 
 TreeState* Tree(HWND hwnd) { return StateOf<TreeState>(hwnd); }
@@ -267,28 +276,48 @@ void RebuildRows(TreeState& st)
 
 void MarkRows(TreeState& st) { st.rowsDirty = true; }
 
-// The widest row's right edge, measured again over the visible rows when it may have shrunk.
+// A visible row counts in the widths.
+void AddRow(HWND tree, TreeState& st, Item& item)
+{
+    if (st.widestDirty || item.counted) return;
+    item.right = PartsOf(tree, st, item).right;
+    item.counted = true;
+    ++st.rights[item.right];
+}
+
+void RemoveRow(TreeState& st, Item& item)
+{
+    if (!item.counted) return;
+    item.counted = false;
+    if (st.widestDirty) return;
+    auto it = st.rights.find(item.right);
+    if (it != st.rights.end() && --it->second <= 0) st.rights.erase(it);
+}
+
+// The rows of an item's open branch (and the item's own with `self`) come or go.
+template <typename Fn>
+void ForBranchRows(Item& item, bool self, Fn fn)
+{
+    if (self) fn(item);
+    if (!Expanded(item)) return;
+    for (Item* c = item.first; c; c = NextInBranch(c, &item, [](const Item& i) { return Expanded(i); })) fn(*c);
+}
+
+// Every row's width may have changed (font, indent, images, styles): measured again when next asked.
+void Narrow(TreeState& st) { st.widestDirty = true; }
+
+// The widest row's right edge.
 int Widest(HWND tree, TreeState& st)
 {
     if (st.widestDirty) {
-        RebuildRows(st);
-        int w = 0;
-        for (Item* r : st.rows) w = std::max<long long>(w, std::min<long long>(PartsOf(tree, st, *r).right, INT_MAX));
-        st.widest = w;
+        for (auto& [id, item] : st.items) item->counted = false;
+        st.rights.clear();
         st.widestDirty = false;
+        RebuildRows(st);
+        for (Item* r : st.rows) AddRow(tree, st, *r);
     }
-    return st.widest;
+    return st.rights.empty() ? 0 : ToInt(std::max<long long>(0, st.rights.rbegin()->first));
 }
-
-// A newly visible row may widen the content.
-void Widen(HWND tree, TreeState& st, Item& item)
-{
-    if (st.widestDirty) return;
-    st.widest = ToInt(std::max<long long>(st.widest, PartsOf(tree, st, item).right));
-}
-
-// Rows that go may have been the widest.
-void Narrow(TreeState& st) { st.widestDirty = true; }
 
 int PageRows(HWND tree, TreeState& st)
 {
@@ -463,19 +492,20 @@ bool SelectCaret(HWND tree, ULONG_PTR id, UINT action)
     return true;
 }
 
-// Expands every collapsed ancestor of the item (each with its notifications).
+// Expands every collapsed ancestor of the item (each with its notifications), the outermost
+// first, so each expansion shows the next one.
 void ExpandAncestors(HWND tree, ULONG_PTR id)
 {
-    for (int guard = 0; guard < 1 << 30; ++guard) {
-        TreeState* st = Tree(tree);
-        Item* item = st ? FindById(*st, id) : nullptr;
-        if (!item) return;
-        // The outermost collapsed ancestor first, so each expansion shows the next one.
-        Item* collapsed = nullptr;
-        for (Item* p = item->parent; p && p != &st->root; p = p->parent)
-            if (!Expanded(*p)) collapsed = p;
-        if (!collapsed) return;
-        if (!Expand(tree, collapsed->handle, TVE_EXPAND)) return;
+    TreeState* st = Tree(tree);
+    Item* item = st ? FindById(*st, id) : nullptr;
+    if (!item) return;
+    std::vector<ULONG_PTR> collapsed;
+    for (Item* p = item->parent; p && p != &st->root; p = p->parent)
+        if (!Expanded(*p)) collapsed.push_back(p->handle);
+    for (auto it = collapsed.rbegin(); it != collapsed.rend(); ++it) {
+        if (!(st = Tree(tree)) || !FindById(*st, id)) return;
+        Item* p = FindById(*st, *it);
+        if (p && !Expanded(*p) && !Expand(tree, *it, TVE_EXPAND)) return;
     }
 }
 
@@ -500,7 +530,10 @@ void SetExpanded(HWND tree, TreeState& st, Item& item, bool expand)
 {
     if (Expanded(item) == expand) return;
     const bool shown = IsShown(st, &item);
-    if (shown && !expand) st.shown -= ShownBelow(&item);
+    if (shown && !expand) {
+        st.shown -= ShownBelow(&item);
+        ForBranchRows(item, false, [&st](Item& r) { RemoveRow(st, r); });
+    }
     if (expand) {
         item.state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
     } else {
@@ -508,12 +541,8 @@ void SetExpanded(HWND tree, TreeState& st, Item& item, bool expand)
     }
     if (shown && expand) {
         st.shown += ShownBelow(&item);
-        if (!st.widestDirty) {
-            for (Item* c = item.first; c; c = NextInBranch(c, &item, [](const Item& i) { return Expanded(i); }))
-                Widen(tree, st, *c);
-        }
+        ForBranchRows(item, false, [&](Item& r) { AddRow(tree, st, r); });
     }
-    if (shown && !expand) Narrow(st);
     MarkRows(st);
 }
 
@@ -655,7 +684,7 @@ LRESULT InsertItem(HWND tree, const TVINSERTSTRUCTW* in)
     if (IsShown(*st, &item)) {
         ++st->shown;
         MarkRows(*st);
-        Widen(tree, *st, item);
+        AddRow(tree, *st, item);
     }
     Changed(tree);
     return static_cast<LRESULT>(item.handle);
@@ -668,6 +697,7 @@ void Free(HWND tree, TreeState& st, Item& item)
     if (st.caret == &item) st.caret = nullptr;
     if (st.drop == &item) st.drop = nullptr;
     if (st.pressItem == item.handle) st.pressing = false;
+    RemoveRow(st, item);
     Unlink(item);
     st.items.erase(item.handle);
 }
@@ -727,7 +757,11 @@ void DeleteBranch(HWND tree, ULONG_PTR id, bool childrenOnly)
         const int below = ShownBelow(item);
         st->shown -= childrenOnly ? below : below + (item != &st->root ? 1 : 0);
         MarkRows(*st);
-        Narrow(*st);
+        if (item == &st->root) {
+            Narrow(*st);
+        } else {
+            ForBranchRows(*item, !childrenOnly, [&](Item& r) { RemoveRow(*st, r); });
+        }
     }
     std::vector<Item*> walk;
     for (Item* c = item->first; c; c = NextInBranch(c, item, [](const Item&) { return true; })) walk.push_back(c);
@@ -770,9 +804,11 @@ BOOL DeleteItem(HWND tree, HTREEITEM handle)
 void ApplyItem(HWND tree, TreeState& st, Item& item, const TVITEMW& in)
 {
     if (in.mask & TVIF_TEXT) {
+        const bool counted = item.counted;
+        RemoveRow(st, item);
         item.text = TextIn(in.pszText);
         item.textWidth = -1;
-        Narrow(st);
+        if (counted) AddRow(tree, st, item);
     }
     if (in.mask & TVIF_IMAGE) item.image = in.iImage;
     if (in.mask & TVIF_SELECTEDIMAGE) item.selectedImage = in.iSelectedImage;
@@ -786,7 +822,10 @@ void ApplyItem(HWND tree, TreeState& st, Item& item, const TVITEMW& in)
         const UINT after = (before & ~mask) | (in.state & mask);
         if ((after ^ before) & TVIS_EXPANDED) SetExpanded(tree, st, item, (after & TVIS_EXPANDED) != 0);
         item.state = (after & ~TVIS_EXPANDED) | (item.state & TVIS_EXPANDED);
-        if ((after ^ before) & TVIS_STATEIMAGEMASK) Narrow(st);
+        if (((after ^ before) & TVIS_STATEIMAGEMASK) && item.counted) {
+            RemoveRow(st, item);
+            AddRow(tree, st, item);
+        }
     }
 }
 
@@ -1202,6 +1241,76 @@ void ScrollBarMessage(HWND tree, int bar, WORD code, WORD thumb)
     }
 }
 
+// ---- info tips -------------------------------------------------------------------------------------
+constexpr UINT_PTR kTipTool = 1;
+constexpr int kTipTextMax = 1024;
+
+bool WantsInfoTips(HWND tree)
+{
+    const DWORD style = StyleOf(tree);
+    return (style & TVS_INFOTIP) && !(style & TVS_NOTOOLTIPS);
+}
+
+// The tooltip sees the tree's mouse messages; its one tool follows the item under the pointer.
+void RelayToTip(HWND tree, UINT msg, WPARAM wp, LPARAM lp)
+{
+    TreeState* st = Tree(tree);
+    if (!st || !WantsInfoTips(tree)) return;
+    if (!st->tip) {
+        const HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0, GetAncestorTopLevel(tree),
+                                         nullptr, nullptr, nullptr);
+        if (!(st = Tree(tree)) || !tip) return;
+        st->tip = tip;
+        TOOLINFOW ti{sizeof(TOOLINFOW), 0, tree, kTipTool, RECT{0, 0, 0, 0}, nullptr, LPSTR_TEXTCALLBACKW, 0, nullptr};
+        SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    }
+    if (msg == WM_MOUSEMOVE) {
+        UINT flags = 0;
+        Item* item = HitTest(tree, *st, PointOf(lp), &flags);
+        if (item && !(flags & TVHT_ONITEM)) item = nullptr;
+        const ULONG_PTR id = item ? item->handle : 0;
+        if (id != st->tipItem) {
+            st->tipItem = id;
+            RECT r{0, 0, 0, 0};
+            if (item) {
+                std::memcpy(&r, &item->handle, sizeof(item->handle));
+                if (!ItemRect(tree, *st, &r, false)) r = RECT{0, 0, 0, 0};
+            }
+            TOOLINFOW ti{sizeof(TOOLINFOW), 0, tree, kTipTool, r, nullptr, nullptr, 0, nullptr};
+            SendMessageW(st->tip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
+            if (!(st = Tree(tree))) return;
+        }
+    }
+    MSG m{tree, msg, wp, lp, 0, {0, 0}};
+    SendMessageW(st->tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+}
+
+// The tooltip asks for the text: the parent gives it with TVN_GETINFOTIPW, starting from the
+// item's own text.
+LRESULT TipText(HWND tree, NMTTDISPINFOW* info)
+{
+    TreeState* st = Tree(tree);
+    if (!st || !info || info->hdr.hwndFrom != st->tip) return 0;
+    Item* item = FindById(*st, st->tipItem);
+    info->szText[0] = 0;
+    info->lpszText = info->szText;
+    if (!item) return 0;
+    std::vector<char16_t> buffer(kTipTextMax, 0);
+    const std::size_t n = std::min<std::size_t>(item->text.size(), kTipTextMax - 1);
+    std::copy(item->text.begin(), item->text.begin() + static_cast<std::ptrdiff_t>(n), buffer.begin());
+    NMTVGETINFOTIPW ask{};
+    ask.pszText = buffer.data();
+    ask.cchTextMax = kTipTextMax;
+    ask.hItem = HandleOf(item);
+    ask.lParam = item->lParam;
+    Notify(tree, &ask.hdr, TVN_GETINFOTIPW);
+    if (!(st = Tree(tree))) return 0;
+    buffer.back() = 0;
+    st->tipText = buffer.data();
+    info->lpszText = st->tipText.data();
+    return 0;
+}
+
 // ---- the keyboard --------------------------------------------------------------------------------
 void KeyDown(HWND tree, WPARAM vk)
 {
@@ -1341,12 +1450,26 @@ LRESULT TreeProc(HWND tree, UINT msg, WPARAM wp, LPARAM lp)
         Sync(tree);
         if (!(st = Tree(tree))) return 0;
     }
+    if (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) {
+        RelayToTip(tree, msg, wp, lp);
+        if (!(st = Tree(tree))) return 0;
+    }
     switch (msg) {
     case WM_CREATE: Sync(tree); return 0;
     case WM_DESTROY:
         st->pressing = false;
+        if (const HWND tip = st->tip) {
+            st->tip = nullptr;
+            DestroyWindow(tip);
+            if (!(st = Tree(tree))) return 0;
+        }
         DeleteBranch(tree, 0, true);
         return 0;
+    case WM_NOTIFY: {
+        auto* nm = reinterpret_cast<NMHDR*>(lp);
+        if (nm && nm->code == TTN_GETDISPINFOW) return TipText(tree, reinterpret_cast<NMTTDISPINFOW*>(nm));
+        return 0;
+    }
     case WM_SIZE: Changed(tree); return 0;
     case WM_SETFONT:
         DefWindowProcW(tree, msg, wp, 0);

@@ -10,8 +10,9 @@
 // text, ignoring case, after the items of equal text) or a child of that parent (a handle that is
 // not one gives the end). An item has a text (LPSTR_TEXTCALLBACKW is kept as no text: the tree
 // never asks for it), an image and a selected image (indexes into the TVSIL_NORMAL list; negative:
-// none), a state (TVIS_*; TVIS_EXPANDED and TVIS_SELECTED are the tree's own and change only
-// through TVM_EXPAND and TVM_SELECTITEM), a value (lParam, kept whole) and a children flag
+// none), a state (TVIS_*; TVIS_SELECTED and TVIS_DROPHILITED follow TVM_SELECTITEM; TVIS_EXPANDED
+// set with TVM_SETITEMW opens or closes the item without notifications, TVM_INSERTITEMW ignores
+// these three), a value (lParam, kept whole) and a children flag
 // (cChildren: 1 shows a button and lets the item expand, so the parent can fill it in
 // TVN_ITEMEXPANDINGW; 0 follows the real children). Deleting an item deletes its children first,
 // each with TVN_DELETEITEMW (itemOld names it) to the parent; a deletion asked for during these
@@ -73,7 +74,8 @@
 //
 // Colours: TVM_GETBKCOLOR / TVM_GETTEXTCOLOR give the colour in use (the system's window and
 // window-text colours until set); TVM_SET... with CLR_NONE (-1) goes back to the system's; both
-// return the previous colour. Image lists belong to the caller, who frees them.
+// return the previous setting (CLR_NONE while it was the system's). Image lists belong to the
+// caller, who frees them.
 //
 // A timer of the tree's own that changes its picture would have id kTreeViewTimerId; the tree has
 // none today.
@@ -234,7 +236,7 @@ constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;       // wParam TVGN_CARET / DROP
 constexpr UINT TVM_GETVISIBLECOUNT = TV_FIRST + 16;  // rows that fit whole in the client
 constexpr UINT TVM_HITTEST = TV_FIRST + 17;          // lParam TVHITTESTINFO*; result the item or null
 constexpr UINT TVM_SORTCHILDREN = TV_FIRST + 19;     // wParam TRUE: the whole branch, lParam the parent (null: top)
-constexpr UINT TVM_ENSUREVISIBLE = TV_FIRST + 20;    // lParam the item; TRUE when it expanded or scrolled
+constexpr UINT TVM_ENSUREVISIBLE = TV_FIRST + 20;    // lParam the item; TRUE / FALSE
 constexpr UINT TVM_SORTCHILDRENCB = TV_FIRST + 21;   // wParam TRUE: the whole branch, lParam TVSORTCB*
 constexpr UINT TVM_SETITEMHEIGHT = TV_FIRST + 27;    // wParam pixels (-1: the default); result the previous
 constexpr UINT TVM_GETITEMHEIGHT = TV_FIRST + 28;

@@ -5,6 +5,7 @@
 // 10,000 items. Positions come from the tree (TVM_GETITEMRECT), never from font metrics.
 #include "control_test_util.h"
 
+#include "platform/base/clock.h"
 #include "platform/ui/tree_ctrl.h"
 
 #include <QDir>
@@ -1139,6 +1140,113 @@ TEST_F(TreeTest, APictureOfABranchingTree)
         EXPECT_TRUE(shot.save(QDir(QString::fromLocal8Bit(dir)).filePath("tree_view_branches.png")));
     }
     DestroyWindow(tree);
+}
+
+}  // namespace
+
+namespace {
+
+// With TVS_INFOTIP the pointer resting on an item asks the parent for the tip (the buffer holding
+// the item's text) and shows the answer; TVS_NOTOOLTIPS shows none.
+TEST_F(TreeTest, InfoTipsAskTheParent)
+{
+    plat::ManualClock clock;
+    plat::ScopedClock scoped(clock);
+    for (DWORD extra : {static_cast<DWORD>(TVS_INFOTIP), static_cast<DWORD>(TVS_INFOTIP | TVS_NOTOOLTIPS)}) {
+        SCOPED_TRACE(extra);
+        HWND tree = MakeTree(kLook | extra);
+        const Small s = Fill(tree);
+        Settle();
+        notes.clear();
+        HWND tip = nullptr;
+        Subclass spy(tree, [&tip](HWND, UINT m, WPARAM, LPARAM l, LRESULT*) {
+            if (m == WM_NOTIFY && reinterpret_cast<const NMHDR*>(l)->code == TTN_GETDISPINFOW)
+                tip = reinterpret_cast<const NMHDR*>(l)->hwndFrom;
+            return false;
+        });
+        std::u16string given;
+        answer = [&](const NMHDR* nm) -> LRESULT {
+            if (nm->code != TVN_GETINFOTIPW) return 0;
+            const auto* ask = reinterpret_cast<const NMTVGETINFOTIPW*>(nm);
+            given = ask->pszText;
+            EXPECT_EQ(ask->hItem, s.b);
+            EXPECT_EQ(ask->lParam, 2);
+            const std::u16string answerText = u"第二项：" + given;
+            std::copy(answerText.begin(), answerText.end(), ask->pszText);
+            ask->pszText[answerText.size()] = 0;
+            return 0;
+        };
+        HoverTo(Widget(tree), InWidget(tree, Mid(ItemRect(tree, s.b))));
+        clock.Advance(GetDoubleClickTime());
+        Settle();
+        answer = nullptr;
+        if (extra & TVS_NOTOOLTIPS) {
+            EXPECT_EQ(CountOf(TVN_GETINFOTIPW), 0);
+            EXPECT_EQ(tip, nullptr);
+        } else {
+            EXPECT_EQ(given, u"B");
+            ASSERT_NE(tip, nullptr);
+            EXPECT_TRUE(IsWindowVisible(tip));
+            EXPECT_EQ(WindowText(tip), u"第二项：B");
+        }
+        DestroyWindow(tree);
+        Settle();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The skinned trees hear their expansion as reflected notifications and turn redrawing off
+// between them: a tree object under a framework parent gets both, in order, around the change.
+class ReflectingTree : public CTreeCtrl {
+public:
+    std::vector<std::pair<UINT, bool>> heard;  // the code, and whether the item was open then
+
+protected:
+    void OnExpanding(NMHDR* nm, LRESULT* result)
+    {
+        Heard(nm);
+        *result = 0;
+    }
+    void OnExpanded(NMHDR* nm, LRESULT* result)
+    {
+        Heard(nm);
+        *result = 0;
+    }
+    void Heard(NMHDR* nm)
+    {
+        const auto* tv = reinterpret_cast<const NMTREEVIEWW*>(nm);
+        heard.emplace_back(nm->code, (GetItemState(tv->itemNew.hItem, TVIS_EXPANDED) & TVIS_EXPANDED) != 0);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ReflectingTree, CTreeCtrl)
+ON_NOTIFY_REFLECT(TVN_ITEMEXPANDINGW, OnExpanding)
+ON_NOTIFY_REFLECT(TVN_ITEMEXPANDEDW, OnExpanded)
+END_MESSAGE_MAP()
+
+TEST_F(TreeTest, ExpansionIsReflectedToTheTreeObject)
+{
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, u"frame", WS_POPUP | WS_VISIBLE, RECT{60, 60, 360, 300}, nullptr, 0));
+    ReflectingTree tree;
+    ASSERT_TRUE(tree.Create(kLook | WS_VISIBLE, RECT{5, 5, 250, 200}, &frame, kId));
+    HTREEITEM a = tree.InsertItem(u"A");
+    tree.InsertItem(u"A1", a);
+    Settle();
+    RECT r{};
+    ASSERT_TRUE(tree.GetItemRect(a, &r, TRUE));
+    const int indent = static_cast<int>(tree.GetIndent());
+    Click(tree.m_hWnd, QPoint(r.left - indent / 2, (r.top + r.bottom) / 2));
+    ASSERT_EQ(tree.heard.size(), 2u);
+    EXPECT_EQ(tree.heard[0], std::make_pair(TVN_ITEMEXPANDINGW, false));
+    EXPECT_EQ(tree.heard[1], std::make_pair(TVN_ITEMEXPANDEDW, true));
+    EXPECT_EQ(tree.GetNextVisibleItem(a), tree.GetChildItem(a));
+    tree.DestroyWindow();
+    frame.DestroyWindow();
 }
 
 }  // namespace
