@@ -1,7 +1,8 @@
 // The factory's skinned trees from tiny skins and the gallery: the style table read back from the
-// windows, the two backgrounds by the image mode, the fonts N and D (given to the tree, never
-// sent as its window font), the resize-point notice that the tree leaves to the ordinary handling,
-// and the gallery's tree going with its window without leaving anything behind.
+// windows, the two backgrounds by the image mode, the fonts N and D (made before the tree's window,
+// given to the tree, never sent as its window font), the resize-point notice that the tree leaves
+// to the ordinary handling, and the gallery's tree going with its window without leaving anything
+// behind.
 #include "skin_list_fixture.h"
 
 #include "platform/base/text.h"
