@@ -502,9 +502,8 @@ protected:
     {
         SCOPED_TRACE(when);
         // The tree hands the bar its place when it paints next.
-        plat::ui::PumpUntil([&] {
-            return m_tree->GetSkinnedScrollBar(SB_VERT).GetScrollInfo().nPos == Own(SB_VERT).nPos;
-        });
+        plat::ui::PumpUntil(
+            [&] { return m_tree->GetSkinnedScrollBar(SB_VERT).GetScrollInfo().nPos == Own(SB_VERT).nPos; });
         const SCROLLINFO own = Own(SB_VERT);
         const SCROLLINFO bar = m_tree->GetSkinnedScrollBar(SB_VERT).GetScrollInfo();
         EXPECT_EQ(bar.nPos, own.nPos);

@@ -1,7 +1,8 @@
 // The factory's skinned trees from tiny skins and the gallery: the style table read back from the
-// windows, the two backgrounds by the image mode, the fonts N and D (given to the tree, never
-// sent as its window font), the resize-point notice that the tree leaves to the ordinary handling,
-// and the gallery's tree going with its window without leaving anything behind.
+// windows, the two backgrounds by the image mode, the fonts N and D (made before the tree's window,
+// given to the tree, never sent as its window font), the resize-point notice that the tree leaves
+// to the ordinary handling, and the gallery's tree going with its window without leaving anything
+// behind.
 #include "skin_list_fixture.h"
 
 #include "platform/base/text.h"
@@ -11,6 +12,7 @@
 #include "skinui/skinkit/skin_tree_ctrl.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -74,6 +76,7 @@ protected:
         m_wnd = std::make_unique<TestSkinWnd>(kWin);
         m_wnd->hook = [this](UINT message, WPARAM wParam, LPARAM, LRESULT*) {
             if (message == WM_RECT_CROSSES_RESIZING_POINT && wParam) asked.push_back(*reinterpret_cast<RECT*>(wParam));
+            if (creating) creating(message, wParam);
             return false;
         };
         EXPECT_TRUE(m_wnd->Create(kWin, WS_POPUP | WS_VISIBLE, nullptr));
@@ -89,6 +92,8 @@ protected:
     TinySkin m_skin;
     std::unique_ptr<TestSkinWnd> m_wnd;
     std::vector<RECT> asked;  // the rectangles the factory asked the window about
+    // Sees each message of the window while it is being created.
+    std::function<void(UINT, WPARAM)> creating;
 };
 
 TEST_F(SkinTreeFactoryTest, StylesAsTheRecordSays)
@@ -152,8 +157,15 @@ TEST_F(SkinTreeFactoryTest, FontsAreTheTreesOwnAndNeverItsWindowFont)
     Tree(3401, "10,10,110,90", {"FontN=" + n, "FontD=" + d});                     // IsDSameNFont at its 1
     Tree(3402, "120,10,220,90", {"FontN=" + n, "FontD=" + d, "IsDSameNFont=0"});  // D its own
     Tree(3403, "230,10,330,90", {});                                              // no fonts: zero records
+    // The live fonts when the window's creation begins and when the first tree's window exists.
+    long atStart = -1, atFirstTree = -1;
+    creating = [&](UINT message, WPARAM wParam) {
+        const long fonts = plat::GdiLiveObjects(plat::GdiObjectType::Font);
+        if (message == WM_CREATE) atStart = fonts;
+        if (message == WM_PARENTNOTIFY && wParam == MAKEWPARAM(WM_CREATE, 3401) && atFirstTree < 0) atFirstTree = fonts;
+    };
     Create();
-    const HFONT before = reinterpret_cast<HFONT>(SendMessageW(m_wnd->GetSafeHwnd(), WM_GETFONT, 0, 0));
+    EXPECT_EQ(atFirstTree - atStart, 2) << "both fonts are made before the tree's window";
     struct Case {
         int id;
         LONG normal, disabled;
@@ -174,7 +186,6 @@ TEST_F(SkinTreeFactoryTest, FontsAreTheTreesOwnAndNeverItsWindowFont)
         const HFONT own = tree->GetFont();
         EXPECT_NE(own, tree->GetNormalFont());
         EXPECT_NE(own, tree->GetDisabledFont());
-        (void)before;
     }
     // The fonts go with the window (the leak check counts them).
 }
