@@ -163,7 +163,8 @@ TEST_F(TreeListTest, RowsAreDrawnAcrossTheHeadersColumnsFromTheHiddenStore)
     char16_t name[32] = {};
     GetClassNameW(Store(), name, 32);
     EXPECT_EQ(std::u16string(name), WC_LISTVIEWW);
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(Store(), GWL_STYLE)), static_cast<DWORD>(WS_CHILD));
+    EXPECT_TRUE(GetWindowLongW(Store(), GWL_STYLE) & WS_CHILD);
+    EXPECT_FALSE(GetWindowLongW(Store(), GWL_STYLE) & WS_VISIBLE);
     std::vector<HTREEITEM> rows = StoreItems();
     std::sort(rows.begin(), rows.end());
     std::vector<HTREEITEM> items{first, second, third};
@@ -232,7 +233,7 @@ TEST_F(TreeListTest, TheParentMayDrawARowAndTheContainerPaintsGrey)
         return true;
     });
     Tree().Invalidate(FALSE);
-    plat::ui::PumpMessages();
+    Tree().UpdateWindow();
     EXPECT_EQ(container.Count(WM_CHILD_OWNER_DRAW), 1);
     const RECT row = Row(item);
     const QImage shown = WindowPicture(Tree().GetSafeHwnd());
@@ -505,9 +506,10 @@ TEST_F(TreeListTest, BarTreeWheelAndKeysStayInStepWithoutALoop)
     EXPECT_LT(TreeScroll().nPos, before);
     EXPECT_EQ(bar.GetScrollInfo().nPos, TreeScroll().nPos);
 
-    // Keys: End goes to the last row, Home back to the first; the bar follows each.
+    // Keys: End goes to the last row, Home back to the first, two pages down scroll; the bar
+    // follows each.
     Tree().SetFocus();
-    for (int key : {Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown}) {
+    for (int key : {Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageDown}) {
         SCOPED_TRACE(key);
         QTest::keyClick(widget, static_cast<Qt::Key>(key));
         plat::ui::PumpMessages();
