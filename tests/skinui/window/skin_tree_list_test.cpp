@@ -244,6 +244,33 @@ TEST_F(TreeListTest, TheParentMayDrawARowAndTheContainerPaintsGrey)
     EXPECT_EQ(Opaque(WindowPicture(m_ctrl->GetSafeHwnd()).pixel(150, 150)), qRgb(128, 128, 128));
 }
 
+TEST_F(TreeListTest, ResizingAColumnInTheHeaderMovesTheTextsOfTheRows)
+{
+    Make(false);
+    const HTREEITEM item = Add(u"甲", u"大小", u"种类");
+    ASSERT_NE(item, nullptr);
+    const QRgb white = qRgb(255, 255, 255);
+    auto columnInk = [&](int c) {
+        const RECT row = Row(item);
+        const RECT col = Column(c);
+        return InkSpan(WindowPicture(Tree().GetSafeHwnd()), RECT{col.left, row.top, col.right, row.bottom}, white);
+    };
+    const int before = columnInk(1).first;
+    // The first column's divider dragged 40 pixels to the right.
+    const HWND header = m_ctrl->GetHeader().GetSafeHwnd();
+    RECT first{};
+    m_ctrl->GetHeader().GetItemRect(0, &first);
+    const int y = (first.top + first.bottom) / 2;
+    Press(header, first.right - 1, y);
+    for (int dx = 10; dx <= 40; dx += 10) Move(header, first.right - 1 + dx, y, true);
+    Release(header, first.right - 1 + 40, y);
+    ASSERT_EQ(Column(1).left, kColumnWidths[0] + 40);
+    const auto [lo, hi] = columnInk(1);
+    ASSERT_LE(lo, hi);
+    EXPECT_GE(lo, Column(1).left + CTreeList::kColumnTextInset);
+    EXPECT_EQ(lo - before, 40) << "the row's second column moved with its header column";
+}
+
 // ---- the texts ------------------------------------------------------------------------------------------
 
 TEST_F(TreeListTest, ItemTextsByColumn)
@@ -514,9 +541,12 @@ TEST_F(TreeListTest, BarTreeWheelAndKeysStayInStepWithoutALoop)
         QTest::keyClick(widget, static_cast<Qt::Key>(key));
         plat::ui::PumpMessages();
         EXPECT_EQ(bar.GetScrollInfo().nPos, TreeScroll().nPos);
-        if (key == Qt::Key_End)
+        if (key == Qt::Key_End) {
             EXPECT_EQ(TreeScroll().nPos, TreeScroll().nMax - static_cast<int>(TreeScroll().nPage) + 1);
-        if (key == Qt::Key_Home) EXPECT_EQ(TreeScroll().nPos, 0);
+        }
+        if (key == Qt::Key_Home) {
+            EXPECT_EQ(TreeScroll().nPos, 0);
+        }
     }
     EXPECT_GT(TreeScroll().nPos, 0);
 }
