@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -55,8 +56,10 @@ struct Item {
     int childrenFlag = 0;  // cChildren as the caller gave it
     UINT state = 0;        // without TVIS_SELECTED / TVIS_DROPHILITED, which follow the tree
     LPARAM lParam = 0;
-    int textWidth = -1;  // pixels in the tree's font; -1 not measured
-    int row = -1;        // while the rows are current: the item's row, -1 when not visible
+    int textWidth = -1;   // pixels in the tree's font; -1 not measured
+    int row = -1;         // while the rows are current: the item's row, -1 when not visible
+    long long right = 0;  // while counted: the right edge its row adds to the widths
+    bool counted = false;
 };
 
 HTREEITEM HandleOf(const Item* item) { return item ? reinterpret_cast<HTREEITEM>(item->handle) : nullptr; }
@@ -81,9 +84,11 @@ struct TreeState : detail::ControlState {
     std::vector<Item*> rows;
     bool rowsDirty = true;
     int shown = 0;
-    int top = 0;     // the first row in the client
-    int hpos = 0;    // pixels scrolled sideways
-    int widest = 0;  // the widest row's right edge in content coordinates
+    int top = 0;   // the first row in the client
+    int hpos = 0;  // pixels scrolled sideways
+    // The right edges of the visible rows (content coordinates) and how many rows end at each,
+    // kept as rows come and go; measured again over all rows when dirty.
+    std::map<long long, int> rights;
     bool widestDirty = true;
     DWORD layoutStyle = 0;
     bool laidOut = false;
@@ -271,28 +276,48 @@ void RebuildRows(TreeState& st)
 
 void MarkRows(TreeState& st) { st.rowsDirty = true; }
 
-// The widest row's right edge, measured again over the visible rows when it may have shrunk.
+// A visible row counts in the widths.
+void AddRow(HWND tree, TreeState& st, Item& item)
+{
+    if (st.widestDirty || item.counted) return;
+    item.right = PartsOf(tree, st, item).right;
+    item.counted = true;
+    ++st.rights[item.right];
+}
+
+void RemoveRow(TreeState& st, Item& item)
+{
+    if (!item.counted) return;
+    item.counted = false;
+    if (st.widestDirty) return;
+    auto it = st.rights.find(item.right);
+    if (it != st.rights.end() && --it->second <= 0) st.rights.erase(it);
+}
+
+// The rows of an item's open branch (and the item's own with `self`) come or go.
+template <typename Fn>
+void ForBranchRows(Item& item, bool self, Fn fn)
+{
+    if (self) fn(item);
+    if (!Expanded(item)) return;
+    for (Item* c = item.first; c; c = NextInBranch(c, &item, [](const Item& i) { return Expanded(i); })) fn(*c);
+}
+
+// Every row's width may have changed (font, indent, images, styles): measured again when next asked.
+void Narrow(TreeState& st) { st.widestDirty = true; }
+
+// The widest row's right edge.
 int Widest(HWND tree, TreeState& st)
 {
     if (st.widestDirty) {
-        RebuildRows(st);
-        int w = 0;
-        for (Item* r : st.rows) w = std::max<long long>(w, std::min<long long>(PartsOf(tree, st, *r).right, INT_MAX));
-        st.widest = w;
+        for (auto& [id, item] : st.items) item->counted = false;
+        st.rights.clear();
         st.widestDirty = false;
+        RebuildRows(st);
+        for (Item* r : st.rows) AddRow(tree, st, *r);
     }
-    return st.widest;
+    return st.rights.empty() ? 0 : ToInt(std::max<long long>(0, st.rights.rbegin()->first));
 }
-
-// A newly visible row may widen the content.
-void Widen(HWND tree, TreeState& st, Item& item)
-{
-    if (st.widestDirty) return;
-    st.widest = ToInt(std::max<long long>(st.widest, PartsOf(tree, st, item).right));
-}
-
-// Rows that go may have been the widest.
-void Narrow(TreeState& st) { st.widestDirty = true; }
 
 int PageRows(HWND tree, TreeState& st)
 {
@@ -467,19 +492,20 @@ bool SelectCaret(HWND tree, ULONG_PTR id, UINT action)
     return true;
 }
 
-// Expands every collapsed ancestor of the item (each with its notifications).
+// Expands every collapsed ancestor of the item (each with its notifications), the outermost
+// first, so each expansion shows the next one.
 void ExpandAncestors(HWND tree, ULONG_PTR id)
 {
-    for (int guard = 0; guard < 1 << 30; ++guard) {
-        TreeState* st = Tree(tree);
-        Item* item = st ? FindById(*st, id) : nullptr;
-        if (!item) return;
-        // The outermost collapsed ancestor first, so each expansion shows the next one.
-        Item* collapsed = nullptr;
-        for (Item* p = item->parent; p && p != &st->root; p = p->parent)
-            if (!Expanded(*p)) collapsed = p;
-        if (!collapsed) return;
-        if (!Expand(tree, collapsed->handle, TVE_EXPAND)) return;
+    TreeState* st = Tree(tree);
+    Item* item = st ? FindById(*st, id) : nullptr;
+    if (!item) return;
+    std::vector<ULONG_PTR> collapsed;
+    for (Item* p = item->parent; p && p != &st->root; p = p->parent)
+        if (!Expanded(*p)) collapsed.push_back(p->handle);
+    for (auto it = collapsed.rbegin(); it != collapsed.rend(); ++it) {
+        if (!(st = Tree(tree)) || !FindById(*st, id)) return;
+        Item* p = FindById(*st, *it);
+        if (p && !Expanded(*p) && !Expand(tree, *it, TVE_EXPAND)) return;
     }
 }
 
@@ -504,7 +530,10 @@ void SetExpanded(HWND tree, TreeState& st, Item& item, bool expand)
 {
     if (Expanded(item) == expand) return;
     const bool shown = IsShown(st, &item);
-    if (shown && !expand) st.shown -= ShownBelow(&item);
+    if (shown && !expand) {
+        st.shown -= ShownBelow(&item);
+        ForBranchRows(item, false, [&st](Item& r) { RemoveRow(st, r); });
+    }
     if (expand) {
         item.state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
     } else {
@@ -512,12 +541,8 @@ void SetExpanded(HWND tree, TreeState& st, Item& item, bool expand)
     }
     if (shown && expand) {
         st.shown += ShownBelow(&item);
-        if (!st.widestDirty) {
-            for (Item* c = item.first; c; c = NextInBranch(c, &item, [](const Item& i) { return Expanded(i); }))
-                Widen(tree, st, *c);
-        }
+        ForBranchRows(item, false, [&](Item& r) { AddRow(tree, st, r); });
     }
-    if (shown && !expand) Narrow(st);
     MarkRows(st);
 }
 
@@ -659,7 +684,7 @@ LRESULT InsertItem(HWND tree, const TVINSERTSTRUCTW* in)
     if (IsShown(*st, &item)) {
         ++st->shown;
         MarkRows(*st);
-        Widen(tree, *st, item);
+        AddRow(tree, *st, item);
     }
     Changed(tree);
     return static_cast<LRESULT>(item.handle);
@@ -672,6 +697,7 @@ void Free(HWND tree, TreeState& st, Item& item)
     if (st.caret == &item) st.caret = nullptr;
     if (st.drop == &item) st.drop = nullptr;
     if (st.pressItem == item.handle) st.pressing = false;
+    RemoveRow(st, item);
     Unlink(item);
     st.items.erase(item.handle);
 }
@@ -731,7 +757,11 @@ void DeleteBranch(HWND tree, ULONG_PTR id, bool childrenOnly)
         const int below = ShownBelow(item);
         st->shown -= childrenOnly ? below : below + (item != &st->root ? 1 : 0);
         MarkRows(*st);
-        Narrow(*st);
+        if (item == &st->root) {
+            Narrow(*st);
+        } else {
+            ForBranchRows(*item, !childrenOnly, [&](Item& r) { RemoveRow(*st, r); });
+        }
     }
     std::vector<Item*> walk;
     for (Item* c = item->first; c; c = NextInBranch(c, item, [](const Item&) { return true; })) walk.push_back(c);
@@ -774,9 +804,11 @@ BOOL DeleteItem(HWND tree, HTREEITEM handle)
 void ApplyItem(HWND tree, TreeState& st, Item& item, const TVITEMW& in)
 {
     if (in.mask & TVIF_TEXT) {
+        const bool counted = item.counted;
+        RemoveRow(st, item);
         item.text = TextIn(in.pszText);
         item.textWidth = -1;
-        Narrow(st);
+        if (counted) AddRow(tree, st, item);
     }
     if (in.mask & TVIF_IMAGE) item.image = in.iImage;
     if (in.mask & TVIF_SELECTEDIMAGE) item.selectedImage = in.iSelectedImage;
@@ -790,7 +822,10 @@ void ApplyItem(HWND tree, TreeState& st, Item& item, const TVITEMW& in)
         const UINT after = (before & ~mask) | (in.state & mask);
         if ((after ^ before) & TVIS_EXPANDED) SetExpanded(tree, st, item, (after & TVIS_EXPANDED) != 0);
         item.state = (after & ~TVIS_EXPANDED) | (item.state & TVIS_EXPANDED);
-        if ((after ^ before) & TVIS_STATEIMAGEMASK) Narrow(st);
+        if (((after ^ before) & TVIS_STATEIMAGEMASK) && item.counted) {
+            RemoveRow(st, item);
+            AddRow(tree, st, item);
+        }
     }
 }
 

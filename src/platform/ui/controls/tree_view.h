@@ -41,7 +41,7 @@
 // expands the item's collapsed ancestors and scrolls it into view; TVGN_DROPHILITE marks the drop
 // target (TVIS_DROPHILITED); TVGN_FIRSTVISIBLE scrolls the item to the top. Collapsing a branch that
 // holds the caret moves it to the collapsed item (TVC_UNKNOWN); deleting the caret item moves it to
-// the next sibling, else the previous one, else the parent.
+// the next sibling, else the previous one, else the parent (TVC_UNKNOWN; refused, no item holds it).
 //
 // Expansion: TVM_EXPAND (TVE_EXPAND, TVE_COLLAPSE, TVE_TOGGLE; TVE_COLLAPSERESET with TVE_COLLAPSE
 // also deletes the children) sends TVN_ITEMEXPANDINGW (non-zero answer: nothing changes) and
@@ -56,8 +56,9 @@
 // item sends TVN_BEGINDRAGW (TVN_BEGINRDRAGW) with itemNew and ptDrag, and the press ends there
 // (no click), unless TVS_DISABLEDRAGDROP. A double click sends NM_DBLCLK; answered 0 it toggles the
 // item under it. A right press and release sends NM_RCLICK. With TVS_INFOTIP, when the pointer rests
-// on an item for the hover time the tree asks its parent with TVN_GETINFOTIPW (the buffer holds the
-// item's text) and shows the answer in a tooltip (not with TVS_NOTOOLTIPS).
+// on an item's icons or text for the tooltip's initial delay, the tree asks its parent with
+// TVN_GETINFOTIPW (a buffer of 1024 units holding the item's text) and shows the answer in a
+// tooltip of its own (not with TVS_NOTOOLTIPS).
 //
 // The keyboard: every key pressed sends TVN_KEYDOWN (NMTVKEYDOWN) first. Up / Down: the previous /
 // next visible item; Home / End: the first / last; Page Up / Page Down: a page of rows; Left:
@@ -68,7 +69,7 @@
 // Painting: only in WM_PAINT: the background colour, lines (TVS_HASLINES), buttons, images, texts,
 // the caret item's text rectangle in the highlight colours while the tree has the focus (in the
 // button face colour without it, only with TVS_SHOWSELALWAYS; the whole row with
-// TVS_FULLROWSELECT), drop-highlighted items as selected. TVS_CHECKBOXES and TVS_EDITLABELS are
+// TVS_FULLROWSELECT and no lines), drop-highlighted items as selected. TVS_CHECKBOXES and TVS_EDITLABELS are
 // kept as styles: no check boxes are drawn and labels are not edited in place. TVS_TRACKSELECT is
 // kept as a style. WM_SETREDRAW 0 stops painting until redraw is turned on again.
 //

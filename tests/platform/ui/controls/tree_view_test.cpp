@@ -1250,3 +1250,59 @@ TEST_F(TreeTest, ExpansionIsReflectedToTheTreeObject)
 }
 
 }  // namespace
+
+namespace {
+
+// An item with the children flag shows a button and expands though it has no children yet: the
+// parent fills it while TVN_ITEMEXPANDINGW is told; TVE_COLLAPSERESET empties it again.
+TEST_F(TreeTest, TheChildrenFlagLetsTheParentFillABranch)
+{
+    HWND tree = MakeTree();
+    TVINSERTSTRUCTW in{};
+    in.hParent = TVI_ROOT;
+    in.hInsertAfter = TVI_LAST;
+    in.item.mask = TVIF_TEXT | TVIF_CHILDREN;
+    std::u16string text = u"lazy";
+    in.item.pszText = text.data();
+    in.item.cChildren = 1;
+    const auto lazy =
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+    Add(tree, TVI_ROOT, u"after");
+    Settle();
+    int filled = 0;
+    answer = [&](const NMHDR* nm) -> LRESULT {
+        const auto* tv = reinterpret_cast<const NMTREEVIEWW*>(nm);
+        if (nm->code == kExpanding && tv->action == TVE_EXPAND && tv->itemNew.hItem == lazy) {
+            ++filled;
+            Add(tree, lazy, u"one");
+            Add(tree, lazy, u"two");
+        }
+        return 0;
+    };
+    TVHITTESTINFO hit{};
+    const QPoint button = ButtonOf(tree, lazy);
+    hit.pt = POINT{button.x(), button.y()};
+    SendMessageW(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    EXPECT_EQ(hit.flags, TVHT_ONITEMBUTTON) << "a button before any child";
+    Click(tree, button);
+    EXPECT_EQ(filled, 1);
+    EXPECT_EQ(Rows(tree), (RowList{u"lazy", u"one", u"two", u"after"}));
+    EXPECT_TRUE(SendMessageW(tree, TVM_EXPAND, TVE_COLLAPSE | TVE_COLLAPSERESET, reinterpret_cast<LPARAM>(lazy)));
+    EXPECT_EQ(Rows(tree), (RowList{u"lazy", u"after"}));
+    EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(lazy), TVIS_EXPANDEDONCE), 0);
+    Click(tree, button);
+    EXPECT_EQ(filled, 2) << "filled again after the reset";
+    EXPECT_EQ(Rows(tree), (RowList{u"lazy", u"one", u"two", u"after"}));
+    // Without the flag and without children nothing expands.
+    TVITEMW off{};
+    off.mask = TVIF_CHILDREN;
+    off.hItem = Next(tree, lazy, TVGN_NEXT);
+    off.cChildren = 0;
+    SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&off));
+    EXPECT_FALSE(SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(off.hItem)));
+    answer = nullptr;
+    DestroyWindow(tree);
+}
+
+}  // namespace
