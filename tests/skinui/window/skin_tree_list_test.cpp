@@ -244,6 +244,36 @@ TEST_F(TreeListTest, TheParentMayDrawARowAndTheContainerPaintsGrey)
     EXPECT_EQ(Opaque(WindowPicture(m_ctrl->GetSafeHwnd()).pixel(150, 150)), qRgb(128, 128, 128));
 }
 
+TEST_F(TreeListTest, TheBackgroundStretchesAroundTheWindowsResizePoint)
+{
+    // The owner's resize point lies 30, 20 into the tree (the container at 10, 10, the tree 24
+    // below the container's top); the picture is 50 x 40 with its coordinates in its pixels.
+    m_owner.hook = [](UINT m, WPARAM w, LPARAM, LRESULT* r) {
+        if (m != WM_GET_RESIZING_POINT) return false;
+        *r = w == 1 ? 40 : 54;
+        return true;
+    };
+    Make(false);
+    Tree().SetBkBitmaps(Picture(50, 40, [](int x, int y) { return RGB(x, y, 7); }), nullptr);
+    const QImage shown = WindowPicture(Tree().GetSafeHwnd());
+    struct Probe {
+        int x, y;
+        QRgb colour;
+    };
+    // Before the point as it is, the point's column and row repeated, the rest at the far edges.
+    const Probe probes[] = {{29, 5, qRgb(29, 5, 7)},     {150, 5, qRgb(30, 5, 7)},   {299, 5, qRgb(49, 5, 7)},
+                            {5, 19, qRgb(5, 19, 7)},     {5, 100, qRgb(5, 20, 7)},   {5, 175, qRgb(5, 39, 7)},
+                            {150, 100, qRgb(30, 20, 7)}, {299, 175, qRgb(49, 39, 7)}};
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.x * 1000 + p.y);
+        EXPECT_EQ(Opaque(shown.pixel(p.x, p.y)), p.colour);
+    }
+    // Disabled without a disabled picture: the normal one.
+    m_ctrl->EnableWindow(FALSE);
+    Tree().EnableWindow(FALSE);
+    EXPECT_EQ(Opaque(WindowPicture(Tree().GetSafeHwnd()).pixel(29, 5)), qRgb(29, 5, 7));
+}
+
 TEST_F(TreeListTest, ResizingAColumnInTheHeaderMovesTheTextsOfTheRows)
 {
     Make(false);
