@@ -518,6 +518,29 @@ TEST_F(TreeListTest, TheSkinnedBarShowsOnlyWhileTheRowsOverflow)
     EXPECT_EQ(TreeRegion(), (CRect(0, 0, 300 + sx, rows)));
 }
 
+TEST_F(TreeListTest, ExpandingAndCollapsingABranchBringsTheBarInStep)
+{
+    Make(true);
+    const HTREEITEM branch = Add(u"分支");
+    for (int i = 0; i < 40; ++i) Add(u"叶", nullptr, nullptr, branch);
+    EXPECT_FALSE(BarShown()) << "one row shows";
+    // By the keyboard: Right opens the selected branch.
+    Tree().SelectItem(branch);
+    Tree().SetFocus();
+    QTest::keyClick(plat::ui::WidgetForWindow(Tree().GetSafeHwnd()), Qt::Key_Right);
+    plat::ui::PumpMessages();
+    ASSERT_TRUE(Tree().GetItemState(branch, TVIS_EXPANDED) & TVIS_EXPANDED);
+    EXPECT_TRUE(BarShown());
+    EXPECT_EQ(m_ctrl->GetScrollBar().GetScrollInfo().nMax, TreeScroll().nMax);
+    EXPECT_EQ(Tree().SendMessage(CTreeList::WM_TREELIST_GETREDRAW), 1) << "redraw back on after the expansion";
+    // By message: collapsed again, the bar goes.
+    Tree().Expand(branch, TVE_COLLAPSE);
+    plat::ui::PumpMessages();
+    EXPECT_FALSE(BarShown());
+    EXPECT_EQ(TreeRegion(), CRect(0, 0, 300 + GetSystemMetrics(SM_CXVSCROLL), 176));
+    EXPECT_EQ(Tree().SendMessage(CTreeList::WM_TREELIST_GETREDRAW), 1);
+}
+
 TEST_F(TreeListTest, BarTreeWheelAndKeysStayInStepWithoutALoop)
 {
     Make(true);
