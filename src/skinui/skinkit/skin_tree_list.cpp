@@ -25,9 +25,6 @@ struct CTreeList::State {
     std::unordered_map<HTREEITEM, std::size_t> at;
 };
 
-BEGIN_MESSAGE_MAP(CTreeList, CTreeCtrl)
-END_MESSAGE_MAP()
-
 CTreeList::CTreeList() : m_state(std::make_unique<State>()) { }
 
 CTreeList::~CTreeList()

@@ -81,9 +81,6 @@ public:
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-protected:
-    DECLARE_MESSAGE_MAP()
-
 private:
     struct State;
     LRESULT InsertItemMessage(WPARAM wParam, LPARAM lParam);

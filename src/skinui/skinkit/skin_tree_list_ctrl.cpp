@@ -36,9 +36,6 @@ struct CTreeListCtrl::State {
     bool expanding = false;
 };
 
-BEGIN_MESSAGE_MAP(CTreeListCtrl, CWnd)
-END_MESSAGE_MAP()
-
 CTreeListCtrl::CTreeListCtrl() : m_state(std::make_unique<State>()) { }
 
 CTreeListCtrl::~CTreeListCtrl()
@@ -150,7 +147,10 @@ void CTreeListCtrl::SyncScrollBar()
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_ALL;
-    if (!GetScrollInfo(s.tree.GetSafeHwnd(), SB_VERT, &info)) info = SCROLLINFO{sizeof(SCROLLINFO), SIF_ALL};
+    if (!GetScrollInfo(s.tree.GetSafeHwnd(), SB_VERT, &info)) {
+        info = SCROLLINFO{};
+        info.cbSize = sizeof info;
+    }
     Layout();
     if (!s.bar.GetSafeHwnd()) return;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;

@@ -57,9 +57,6 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
-protected:
-    DECLARE_MESSAGE_MAP()
-
 private:
     struct State;
     int OnCreateChildren(const CREATESTRUCTW* cs);

@@ -163,7 +163,8 @@ TEST_F(TreeListTest, RowsAreDrawnAcrossTheHeadersColumnsFromTheHiddenStore)
     char16_t name[32] = {};
     GetClassNameW(Store(), name, 32);
     EXPECT_EQ(std::u16string(name), WC_LISTVIEWW);
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(Store(), GWL_STYLE)), static_cast<DWORD>(WS_CHILD));
+    EXPECT_TRUE(GetWindowLongW(Store(), GWL_STYLE) & WS_CHILD);
+    EXPECT_FALSE(GetWindowLongW(Store(), GWL_STYLE) & WS_VISIBLE);
     std::vector<HTREEITEM> rows = StoreItems();
     std::sort(rows.begin(), rows.end());
     std::vector<HTREEITEM> items{first, second, third};
@@ -232,7 +233,7 @@ TEST_F(TreeListTest, TheParentMayDrawARowAndTheContainerPaintsGrey)
         return true;
     });
     Tree().Invalidate(FALSE);
-    plat::ui::PumpMessages();
+    Tree().UpdateWindow();
     EXPECT_EQ(container.Count(WM_CHILD_OWNER_DRAW), 1);
     const RECT row = Row(item);
     const QImage shown = WindowPicture(Tree().GetSafeHwnd());
@@ -241,6 +242,63 @@ TEST_F(TreeListTest, TheParentMayDrawARowAndTheContainerPaintsGrey)
     m_ctrl->Invalidate(FALSE);
     plat::ui::PumpMessages();
     EXPECT_EQ(Opaque(WindowPicture(m_ctrl->GetSafeHwnd()).pixel(150, 150)), qRgb(128, 128, 128));
+}
+
+TEST_F(TreeListTest, TheBackgroundStretchesAroundTheWindowsResizePoint)
+{
+    // The owner's resize point lies 30, 20 into the tree (the container at 10, 10, the tree 24
+    // below the container's top); the picture is 50 x 40 with its coordinates in its pixels.
+    m_owner.hook = [](UINT m, WPARAM w, LPARAM, LRESULT* r) {
+        if (m != WM_GET_RESIZING_POINT) return false;
+        *r = w == 1 ? 40 : 54;
+        return true;
+    };
+    Make(false);
+    Tree().SetBkBitmaps(Picture(50, 40, [](int x, int y) { return RGB(x, y, 7); }), nullptr);
+    const QImage shown = WindowPicture(Tree().GetSafeHwnd());
+    struct Probe {
+        int x, y;
+        QRgb colour;
+    };
+    // Before the point as it is, the point's column and row repeated, the rest at the far edges.
+    const Probe probes[] = {{29, 5, qRgb(29, 5, 7)},     {150, 5, qRgb(30, 5, 7)},   {299, 5, qRgb(49, 5, 7)},
+                            {5, 19, qRgb(5, 19, 7)},     {5, 100, qRgb(5, 20, 7)},   {5, 175, qRgb(5, 39, 7)},
+                            {150, 100, qRgb(30, 20, 7)}, {299, 175, qRgb(49, 39, 7)}};
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.x * 1000 + p.y);
+        EXPECT_EQ(Opaque(shown.pixel(p.x, p.y)), p.colour);
+    }
+    // Disabled without a disabled picture: the normal one.
+    m_ctrl->EnableWindow(FALSE);
+    Tree().EnableWindow(FALSE);
+    EXPECT_EQ(Opaque(WindowPicture(Tree().GetSafeHwnd()).pixel(29, 5)), qRgb(29, 5, 7));
+}
+
+TEST_F(TreeListTest, ResizingAColumnInTheHeaderMovesTheTextsOfTheRows)
+{
+    Make(false);
+    const HTREEITEM item = Add(u"甲", u"大小", u"种类");
+    ASSERT_NE(item, nullptr);
+    const QRgb white = qRgb(255, 255, 255);
+    auto columnInk = [&](int c) {
+        const RECT row = Row(item);
+        const RECT col = Column(c);
+        return InkSpan(WindowPicture(Tree().GetSafeHwnd()), RECT{col.left, row.top, col.right, row.bottom}, white);
+    };
+    const int before = columnInk(1).first;
+    // The first column's divider dragged 40 pixels to the right.
+    const HWND header = m_ctrl->GetHeader().GetSafeHwnd();
+    RECT first{};
+    m_ctrl->GetHeader().GetItemRect(0, &first);
+    const int y = (first.top + first.bottom) / 2;
+    Press(header, first.right - 1, y);
+    for (int dx = 10; dx <= 40; dx += 10) Move(header, first.right - 1 + dx, y, true);
+    Release(header, first.right - 1 + 40, y);
+    ASSERT_EQ(Column(1).left, kColumnWidths[0] + 40);
+    const auto [lo, hi] = columnInk(1);
+    ASSERT_LE(lo, hi);
+    EXPECT_GE(lo, Column(1).left + CTreeList::kColumnTextInset);
+    EXPECT_EQ(lo - before, 40) << "the row's second column moved with its header column";
 }
 
 // ---- the texts ------------------------------------------------------------------------------------------
@@ -460,6 +518,29 @@ TEST_F(TreeListTest, TheSkinnedBarShowsOnlyWhileTheRowsOverflow)
     EXPECT_EQ(TreeRegion(), (CRect(0, 0, 300 + sx, rows)));
 }
 
+TEST_F(TreeListTest, ExpandingAndCollapsingABranchBringsTheBarInStep)
+{
+    Make(true);
+    const HTREEITEM branch = Add(u"分支");
+    for (int i = 0; i < 40; ++i) Add(u"叶", nullptr, nullptr, branch);
+    EXPECT_FALSE(BarShown()) << "one row shows";
+    // By the keyboard: Right opens the selected branch.
+    Tree().SelectItem(branch);
+    Tree().SetFocus();
+    QTest::keyClick(plat::ui::WidgetForWindow(Tree().GetSafeHwnd()), Qt::Key_Right);
+    plat::ui::PumpMessages();
+    ASSERT_TRUE(Tree().GetItemState(branch, TVIS_EXPANDED) & TVIS_EXPANDED);
+    EXPECT_TRUE(BarShown());
+    EXPECT_EQ(m_ctrl->GetScrollBar().GetScrollInfo().nMax, TreeScroll().nMax);
+    EXPECT_EQ(Tree().SendMessage(CTreeList::WM_TREELIST_GETREDRAW), 1) << "redraw back on after the expansion";
+    // By message: collapsed again, the bar goes.
+    Tree().Expand(branch, TVE_COLLAPSE);
+    plat::ui::PumpMessages();
+    EXPECT_FALSE(BarShown());
+    EXPECT_EQ(TreeRegion(), CRect(0, 0, 300 + GetSystemMetrics(SM_CXVSCROLL), 176));
+    EXPECT_EQ(Tree().SendMessage(CTreeList::WM_TREELIST_GETREDRAW), 1);
+}
+
 TEST_F(TreeListTest, BarTreeWheelAndKeysStayInStepWithoutALoop)
 {
     Make(true);
@@ -505,16 +586,20 @@ TEST_F(TreeListTest, BarTreeWheelAndKeysStayInStepWithoutALoop)
     EXPECT_LT(TreeScroll().nPos, before);
     EXPECT_EQ(bar.GetScrollInfo().nPos, TreeScroll().nPos);
 
-    // Keys: End goes to the last row, Home back to the first; the bar follows each.
+    // Keys: End goes to the last row, Home back to the first, two pages down scroll; the bar
+    // follows each.
     Tree().SetFocus();
-    for (int key : {Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown}) {
+    for (int key : {Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageDown}) {
         SCOPED_TRACE(key);
         QTest::keyClick(widget, static_cast<Qt::Key>(key));
         plat::ui::PumpMessages();
         EXPECT_EQ(bar.GetScrollInfo().nPos, TreeScroll().nPos);
-        if (key == Qt::Key_End)
+        if (key == Qt::Key_End) {
             EXPECT_EQ(TreeScroll().nPos, TreeScroll().nMax - static_cast<int>(TreeScroll().nPage) + 1);
-        if (key == Qt::Key_Home) EXPECT_EQ(TreeScroll().nPos, 0);
+        }
+        if (key == Qt::Key_Home) {
+            EXPECT_EQ(TreeScroll().nPos, 0);
+        }
     }
     EXPECT_GT(TreeScroll().nPos, 0);
 }
