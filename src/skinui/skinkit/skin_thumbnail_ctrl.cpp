@@ -93,6 +93,11 @@ bool ArrowKeyHeld()
 
 }  // namespace
 
+bool IsThumbnailDragPayload(const void* bytes, std::size_t size)
+{
+    return bytes && size >= kDragPayloadSize && std::memcmp(bytes, kDragPayload, kDragPayloadSize) == 0;
+}
+
 struct CThumbnailCtrl::ItemRecord {
     HBITMAP picture = nullptr;  // owned
     int index = 0;              // the place the item takes in a reorder
@@ -1035,11 +1040,9 @@ bool CThumbnailCtrl::HasDragPayload(void* dataObject) const
     HGLOBAL block = data->GetGlobalData(format);
     if (!block) return false;
     bool ours = false;
-    if (GlobalSize(block) >= kDragPayloadSize) {
-        if (const void* bytes = GlobalLock(block)) {
-            ours = std::memcmp(bytes, kDragPayload, kDragPayloadSize) == 0;
-            GlobalUnlock(block);
-        }
+    if (const void* bytes = GlobalLock(block)) {
+        ours = IsThumbnailDragPayload(bytes, GlobalSize(block));
+        GlobalUnlock(block);
     }
     GlobalFree(block);
     return ours;

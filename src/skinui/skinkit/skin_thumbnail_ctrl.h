@@ -32,6 +32,7 @@
 #include "skinui/skinkit/skin_scroll_bar_ex.h"
 #include "skinui/skinkit/thumbnail_geometry.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,11 @@ constexpr COLORREF kThumbnailFrameNormal = RGB(212, 208, 200);
 // The band: the highlight colour blended at this alpha (of 255) over the view's picture.
 constexpr BYTE kThumbnailBandAlpha = 99;
 constexpr int kThumbnailInsertMarkWidth = 2;
+
+// Whether dragged bytes are the view's own item drag: at least nine bytes, the first nine being the
+// 8-bit text "DragItem" and its zero. Bytes of another program are never read as a zero-terminated
+// text.
+bool IsThumbnailDragPayload(const void* bytes, std::size_t size);
 
 class CThumbnailCtrl : public CWnd {
 public:
