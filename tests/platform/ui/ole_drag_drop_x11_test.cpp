@@ -226,4 +226,37 @@ TEST_F(DragTest, ARealDragFromOneWindowToAnotherDropsThePayload)
     EXPECT_EQ(target.calls.back().effect, DROPEFFECT_COPY);
 }
 
+TEST_F(DragTest, AWindowThatIsSourceAndTargetTakesItsOwnDrag)
+{
+    // A list that reorders its own items: the drag starts and ends in the same window.
+    xtest::XTestInput input;
+    ASSERT_TRUE(input.Available());
+    DROPEFFECT effect = 99;
+    bool started = false, finished = false;
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM w, LPARAM, LRESULT*) {
+        if (h == targetWindow && m == WM_MOUSEMOVE && (w & MK_LBUTTON) && !started) {
+            started = true;
+            COleDataSource source;
+            source.CacheGlobalData(RegisterClipboardFormatW(u"DragItem"), BlockOf(kPayload, 9));
+            effect = source.DoDragDrop(DROPEFFECT_COPY);
+            finished = true;
+        }
+        return false;
+    };
+    const POINT from = OnScreen(targetWindow, 30, 30);
+    const POINT to = OnScreen(targetWindow, 200, 150);
+    input.Drag(from.x, from.y, to.x, to.y, 10);
+    ASSERT_TRUE(plat::ui::PumpUntil([&] {
+        input.Sync();
+        return finished;
+    })) << "the drag never ended";
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    const std::vector<std::string> names = target.Names();
+    ASSERT_GE(names.size(), 5u);
+    EXPECT_EQ(names.front(), "enter");
+    EXPECT_EQ(names.back(), "drop");
+    EXPECT_EQ(target.calls.back().point, CPoint(200, 150));
+    EXPECT_EQ(target.calls.back().data, std::string(kPayload, 9));
+}
+
 }  // namespace
