@@ -175,6 +175,23 @@ TEST_F(LoopTest, ADragInsideADragIsRefused)
     EXPECT_EQ(effect, DROPEFFECT_COPY);
 }
 
+TEST_F(LoopTest, ADropOnAChildWindowGoesToTheParentsTarget)
+{
+    HWND child = CreateWindowExW(0, LogClass(false), u"child", WS_CHILD | WS_VISIBLE, 100, 80, 120, 60, targetWindow,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    const DROPEFFECT effect = DragWith(DROPEFFECT_COPY, [&] {
+        MouseAt(QEvent::MouseMove, 20, 20, Qt::LeftButton);
+        MouseAt(QEvent::MouseMove, 150, 100, Qt::LeftButton);
+        MouseAt(QEvent::MouseButtonRelease, 150, 100, Qt::NoButton);
+    });
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    ASSERT_FALSE(target.calls.empty());
+    EXPECT_EQ(target.calls.back().what, "drop");
+    EXPECT_EQ(target.calls.back().point, CPoint(150, 100)) << "in the target window's own client coordinates";
+    DestroyWindow(child);
+}
+
 // ---- real input --------------------------------------------------------------------------------
 
 TEST_F(DragTest, ARealDragFromOneWindowToAnotherDropsThePayload)
