@@ -496,3 +496,58 @@ TEST_F(ThumbTest, CellImagesAreTheViewsEvenWhenRefused)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace skinthumb;
+using namespace SkinKit;
+
+// ---- the start of a drag --------------------------------------------------------------------------
+
+TEST_F(ThumbTest, ADragStartsOnlyWhenTurnedOnAndTheParentAgrees)
+{
+    struct Case {
+        const char* name;
+        bool enabled;
+        LRESULT answer;
+        int beginDrags;
+        bool pressGoesOn;  // the view keeps the pointer (no drag took it)
+    };
+    const Case cases[] = {
+        {"dragging off: no drag", false, 0, 0, true},
+        {"the parent refuses", true, 1, 1, true},
+        {"the parent agrees", true, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CThumbnailCtrl& view = Make(4);
+        view.EnableDragging(c.enabled);
+        Click(2);
+        std::vector<NMLISTVIEW> begins;
+        m_owner.hook = [&](UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+            if (message != WM_NOTIFY || reinterpret_cast<const NMHDR*>(lParam)->code != LVN_BEGINDRAG) return false;
+            begins.push_back(*reinterpret_cast<const NMLISTVIEW*>(lParam));
+            *result = c.answer;
+            return true;
+        };
+        const POINT at = Centre(2);
+        LeftPress(Hwnd(), ScreenOf(Hwnd(), at));
+        plat::ui::PumpMessages();
+        MouseMoveTo(Hwnd(), ScreenOf(Hwnd(), POINT{at.x + 30, at.y}), true);
+        plat::ui::PumpMessages();
+        ASSERT_EQ(static_cast<int>(begins.size()), c.beginDrags);
+        if (!begins.empty()) {
+            EXPECT_EQ(begins[0].hdr.hwndFrom, Hwnd());
+            EXPECT_EQ(begins[0].iItem, 2) << "the item under the start point";
+        }
+        EXPECT_EQ(GetCapture() == Hwnd(), c.pressGoesOn);
+        LeftRelease(Hwnd(), ScreenOf(Hwnd(), POINT{at.x + 30, at.y}));
+        plat::ui::PumpMessages();
+        EXPECT_EQ(Selected(), std::set<int>{2});
+        m_owner.hook = nullptr;
+        view.DestroyWindow();
+        m_view.reset();
+    }
+}
+
+}  // namespace
