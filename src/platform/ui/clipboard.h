@@ -14,6 +14,9 @@
 #include <cstddef>
 #include <string>
 
+// A format's number as the data exchange interfaces name it.
+using CLIPFORMAT = WORD;
+
 constexpr UINT CF_TEXT = 1;          // 8-bit text in the process's ANSI code page
 constexpr UINT CF_UNICODETEXT = 13;  // UTF-16 text
 

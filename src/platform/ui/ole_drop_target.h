@@ -10,7 +10,10 @@
 //   OnDragLeave as the pointer goes out or the drag is cancelled over the window, or
 //   at the drop: OnDropEx with the effect the last drag-over gave (limited to what the source
 //     allows) and the list the source allows; when it answers (DROPEFFECT)-1, OnDrop with that
-//     effect, whose TRUE gives the effect and FALSE gives DROPEFFECT_NONE.
+//     effect, whose TRUE gives the effect and FALSE gives DROPEFFECT_NONE; a drop where the last
+//     drag-over answered DROPEFFECT_NONE is an OnDragLeave instead.
+// A drag over a child window without a target of its own goes to the nearest window up its parents
+// that has one.
 // Points are in the window's client coordinates; the key state has MK_LBUTTON, MK_RBUTTON,
 // MK_MBUTTON, MK_SHIFT, MK_CONTROL and MK_ALT as they are at that moment. The data object is
 // attached to the drag's data only for the duration of the call.

@@ -175,6 +175,23 @@ TEST_F(LoopTest, ADragInsideADragIsRefused)
     EXPECT_EQ(effect, DROPEFFECT_COPY);
 }
 
+TEST_F(LoopTest, ADropOnAChildWindowGoesToTheParentsTarget)
+{
+    HWND child = CreateWindowExW(0, LogClass(false), u"child", WS_CHILD | WS_VISIBLE, 100, 80, 120, 60, targetWindow,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    const DROPEFFECT effect = DragWith(DROPEFFECT_COPY, [&] {
+        MouseAt(QEvent::MouseMove, 20, 20, Qt::LeftButton);
+        MouseAt(QEvent::MouseMove, 150, 100, Qt::LeftButton);
+        MouseAt(QEvent::MouseButtonRelease, 150, 100, Qt::NoButton);
+    });
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    ASSERT_FALSE(target.calls.empty());
+    EXPECT_EQ(target.calls.back().what, "drop");
+    EXPECT_EQ(target.calls.back().point, CPoint(150, 100)) << "in the target window's own client coordinates";
+    DestroyWindow(child);
+}
+
 // ---- real input --------------------------------------------------------------------------------
 
 TEST_F(DragTest, ARealDragFromOneWindowToAnotherDropsThePayload)
@@ -224,6 +241,39 @@ TEST_F(DragTest, ARealDragFromOneWindowToAnotherDropsThePayload)
     EXPECT_EQ(target.calls.back().point, CPoint(120, 90)) << "where the button was let go";
     EXPECT_EQ(target.calls.back().data, std::string(kPayload, 9));
     EXPECT_EQ(target.calls.back().effect, DROPEFFECT_COPY);
+}
+
+TEST_F(DragTest, AWindowThatIsSourceAndTargetTakesItsOwnDrag)
+{
+    // A list that reorders its own items: the drag starts and ends in the same window.
+    xtest::XTestInput input;
+    ASSERT_TRUE(input.Available());
+    DROPEFFECT effect = 99;
+    bool started = false, finished = false;
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM w, LPARAM, LRESULT*) {
+        if (h == targetWindow && m == WM_MOUSEMOVE && (w & MK_LBUTTON) && !started) {
+            started = true;
+            COleDataSource source;
+            source.CacheGlobalData(RegisterClipboardFormatW(u"DragItem"), BlockOf(kPayload, 9));
+            effect = source.DoDragDrop(DROPEFFECT_COPY);
+            finished = true;
+        }
+        return false;
+    };
+    const POINT from = OnScreen(targetWindow, 30, 30);
+    const POINT to = OnScreen(targetWindow, 200, 150);
+    input.Drag(from.x, from.y, to.x, to.y, 10);
+    ASSERT_TRUE(plat::ui::PumpUntil([&] {
+        input.Sync();
+        return finished;
+    })) << "the drag never ended";
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    const std::vector<std::string> names = target.Names();
+    ASSERT_GE(names.size(), 5u);
+    EXPECT_EQ(names.front(), "enter");
+    EXPECT_EQ(names.back(), "drop");
+    EXPECT_EQ(target.calls.back().point, CPoint(200, 150));
+    EXPECT_EQ(target.calls.back().data, std::string(kPayload, 9));
 }
 
 }  // namespace
