@@ -264,10 +264,7 @@ CScrollBarEx& CThumbnailCtrl::GetScrollBar() { return m_state->bar; }
 
 bool CThumbnailCtrl::Valid(int index) const { return index >= 0 && index < GetItemCount(); }
 
-int CThumbnailCtrl::GetItemCount() const
-{
-    return m_state->store.GetSafeHwnd() ? m_state->store.GetItemCount() : 0;
-}
+int CThumbnailCtrl::GetItemCount() const { return m_state->store.GetSafeHwnd() ? m_state->store.GetItemCount() : 0; }
 
 CThumbnailCtrl::ItemRecord* CThumbnailCtrl::RecordOf(int index) const
 {
@@ -508,8 +505,13 @@ void CThumbnailCtrl::Relayout()
         }
     }
     s.scrollPos = std::clamp(s.scrollPos, 0, s.barShown ? range.Limit() : 0);
-    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, range.max,
-                  static_cast<UINT>(std::max(0, range.page)), s.scrollPos, 0};
+    SCROLLINFO si{sizeof(SCROLLINFO),
+                  SIF_RANGE | SIF_PAGE | SIF_POS,
+                  0,
+                  range.max,
+                  static_cast<UINT>(std::max(0, range.page)),
+                  s.scrollPos,
+                  0};
     s.bar.SetScrollInfo(si);
     if (s.barShown) {
         s.bar.SetWindowPos(nullptr, client.right - s.barWidth, 0, s.barWidth, client.bottom - client.top,
@@ -710,7 +712,9 @@ void CThumbnailCtrl::DrawGridItem(const DRAWITEMSTRUCT& draw, bool selected, boo
         StretchInto(draw.hDC, image, frame);
     } else {
         FillSolidRect(draw.hDC, &frame,
-                      selected ? kThumbnailFrameSelected : hot ? kThumbnailFrameHot : kThumbnailFrameNormal);
+                      selected ? kThumbnailFrameSelected
+                      : hot    ? kThumbnailFrameHot
+                               : kThumbnailFrameNormal);
         RECT inside{frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1};
         if (!Empty(inside)) FillSolidRect(draw.hDC, &inside, RGB(255, 255, 255));
     }
@@ -1100,8 +1104,7 @@ LRESULT CThumbnailCtrl::OnDropMessage(UINT message, WPARAM wParam)
     const auto* info = reinterpret_cast<const COleDropInfo*>(wParam);
     const HWND self = m_hWnd;
     switch (message) {
-    case WM_DROP_DRAG_ENTER:
-        return info && HasDragPayload(info->m_pDataObject) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    case WM_DROP_DRAG_ENTER: return info && HasDragPayload(info->m_pDataObject) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
     case WM_DROP_DRAG_OVER: {
         if (!info || !HasDragPayload(info->m_pDataObject)) return DROPEFFECT_NONE;
         const ThumbnailMetrics m = Metrics();

@@ -88,12 +88,14 @@ TEST_F(ThumbSelectionTest, MouseAndKeysWithShiftAndCtrl)
         {"left", {C(4), K(Qt::Key_Left)}, {3}, 3, 3},
         {"down moves by a row", {C(1), K(Qt::Key_Down)}, {4}, 4, 4},
         {"up moves by a row", {C(7), K(Qt::Key_Up)}, {4}, 4, 4},
-        {"shift+down extends from the anchor", {C(1), K(Qt::Key_Down, shift), K(Qt::Key_Down, shift)},
+        {"shift+down extends from the anchor",
+         {C(1), K(Qt::Key_Down, shift), K(Qt::Key_Down, shift)},
          {1, 4, 7, 2, 3, 5, 6},
          1,
          7},
         {"ctrl+right moves the focus only", {C(1), K(Qt::Key_Right, ctrl)}, {1}, 1, 2},
-        {"ctrl+right then shift+right: the range from the anchor", {C(1), K(Qt::Key_Right, ctrl), K(Qt::Key_Right, shift)},
+        {"ctrl+right then shift+right: the range from the anchor",
+         {C(1), K(Qt::Key_Right, ctrl), K(Qt::Key_Right, shift)},
          {1, 2, 3},
          1,
          3},
@@ -166,7 +168,7 @@ TEST_F(ThumbTest, ABandSelectsWhatItTouchesAndShowsOverThePicture)
     view.GetItemRect(1, &one);
     view.GetItemRect(3, &three);
     const POINT start{one.right + 20, three.top + 50};  // empty: right of item 3
-    const POINT end{one.left + 30, one.top + 40};        // inside item 1
+    const POINT end{one.left + 30, one.top + 40};       // inside item 1
     LeftPress(Hwnd(), ScreenOf(Hwnd(), start));
     plat::ui::PumpMessages();
     MouseMoveTo(Hwnd(), ScreenOf(Hwnd(), POINT{start.x - 5, start.y - 5}), true);
@@ -393,7 +395,8 @@ TEST_F(ThumbTest, TheParentMayDrawAnItem)
     CThumbnailCtrl& view = Make(3);
     m_owner.offers.clear();
     m_owner.hook = [&](UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
-        if (message != WM_CHILD_OWNER_DRAW || reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->itemID != 1) return false;
+        if (message != WM_CHILD_OWNER_DRAW || reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->itemID != 1)
+            return false;
         *result = 1;
         return true;
     };
@@ -490,6 +493,61 @@ TEST_F(ThumbTest, CellImagesAreTheViewsEvenWhenRefused)
     view.EnableWindow(FALSE);
     plat::ui::PumpMessages();
     EXPECT_EQ(Opaque(WindowPicture(Hwnd()).pixel(cell.left + 40, cell.top + 40)), qRgb(50, 50, 50));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace skinthumb;
+using namespace SkinKit;
+
+// ---- the start of a drag --------------------------------------------------------------------------
+
+TEST_F(ThumbTest, ADragStartsOnlyWhenTurnedOnAndTheParentAgrees)
+{
+    struct Case {
+        const char* name;
+        bool enabled;
+        LRESULT answer;
+        int beginDrags;
+        bool pressGoesOn;  // the view keeps the pointer (no drag took it)
+    };
+    const Case cases[] = {
+        {"dragging off: no drag", false, 0, 0, true},
+        {"the parent refuses", true, 1, 1, true},
+        {"the parent agrees", true, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CThumbnailCtrl& view = Make(4);
+        view.EnableDragging(c.enabled);
+        Click(2);
+        std::vector<NMLISTVIEW> begins;
+        m_owner.hook = [&](UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+            if (message != WM_NOTIFY || reinterpret_cast<const NMHDR*>(lParam)->code != LVN_BEGINDRAG) return false;
+            begins.push_back(*reinterpret_cast<const NMLISTVIEW*>(lParam));
+            *result = c.answer;
+            return true;
+        };
+        const POINT at = Centre(2);
+        LeftPress(Hwnd(), ScreenOf(Hwnd(), at));
+        plat::ui::PumpMessages();
+        MouseMoveTo(Hwnd(), ScreenOf(Hwnd(), POINT{at.x + 30, at.y}), true);
+        plat::ui::PumpMessages();
+        ASSERT_EQ(static_cast<int>(begins.size()), c.beginDrags);
+        if (!begins.empty()) {
+            EXPECT_EQ(begins[0].hdr.hwndFrom, Hwnd());
+            EXPECT_EQ(begins[0].iItem, 2) << "the item under the start point";
+        }
+        EXPECT_EQ(GetCapture() == Hwnd(), c.pressGoesOn);
+        LeftRelease(Hwnd(), ScreenOf(Hwnd(), POINT{at.x + 30, at.y}));
+        plat::ui::PumpMessages();
+        EXPECT_EQ(Selected(), std::set<int>{2});
+        m_owner.hook = nullptr;
+        view.DestroyWindow();
+        m_view.reset();
+    }
 }
 
 }  // namespace

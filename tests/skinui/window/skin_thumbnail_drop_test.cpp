@@ -203,9 +203,12 @@ TEST_F(ThumbDropTest, TheSixMessagesCarryTheirRecords)
         LRESULT answer;
     };
     const Want wants[] = {
-        {WM_DROP_DRAG_ENTER, true, a, DROPEFFECT_COPY}, {WM_DROP_DRAG_SCROLL, false, {0, 0}, 0},
-        {WM_DROP_DRAG_OVER, true, b, DROPEFFECT_COPY},  {WM_DROP_DROP_EX, true, b, -1},
-        {WM_DROP_DROP, true, b, TRUE},                  {WM_DROP_DRAG_ENTER, true, a, DROPEFFECT_COPY},
+        {WM_DROP_DRAG_ENTER, true, a, DROPEFFECT_COPY},
+        {WM_DROP_DRAG_SCROLL, false, {0, 0}, 0},
+        {WM_DROP_DRAG_OVER, true, b, DROPEFFECT_COPY},
+        {WM_DROP_DROP_EX, true, b, -1},
+        {WM_DROP_DROP, true, b, TRUE},
+        {WM_DROP_DRAG_ENTER, true, a, DROPEFFECT_COPY},
         {WM_DROP_DRAG_LEAVE, false, {0, 0}, 0},
     };
     std::string got;

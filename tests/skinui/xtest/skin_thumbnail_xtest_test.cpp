@@ -86,8 +86,7 @@ TEST_F(ThumbXTest, ARealDragReordersTheView)
     const POINT release = OnScreen(5, 12);
     m_owner.notes.clear();
     m_input.Drag(press.x, press.y, release.x, release.y, 12);
-    ASSERT_TRUE(Until([&] { return m_owner.NotesWithCode(kThumbnailReorderedCode) == 1; }))
-        << "no reorder notice";
+    ASSERT_TRUE(Until([&] { return m_owner.NotesWithCode(kThumbnailReorderedCode) == 1; })) << "no reorder notice";
     EXPECT_EQ(beginDrags, 1);
     const std::vector<std::u16string> want = {u"i0", u"i2", u"i3", u"i4", u"i1", u"i5", u"i6"};
     EXPECT_EQ(Texts(), want);
