@@ -1231,6 +1231,7 @@ LRESULT CThumbnailCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DROP_DRAG_LEAVE:
     case WM_DROP_DRAG_SCROLL: return OnDropMessage(message, wParam);
     case WM_ENABLE: Invalidate(FALSE); break;
+    case WM_WINDOWPOSCHANGED: AfterPosChangedInLayeredParent(this, reinterpret_cast<const WINDOWPOS*>(lParam)); break;
     case WM_DESTROY: {
         s.dropTarget.Revoke();
         // Item 0 goes as often as there are items, with its record.

@@ -100,7 +100,8 @@ public:
     bool DeleteAllItems();
     std::u16string GetItemText(int index) const;
     bool SetItemText(int index, const char16_t* text);
-    // The item's picture, drawn into the picture rectangle; the view owns it.
+    // The item's picture, drawn into the picture rectangle; the view owns it (and deletes the one it
+    // held). False for an item that does not exist: the picture stays the caller's.
     bool SetItemPicture(int index, HBITMAP picture);
     HBITMAP GetItemPicture(int index) const;
     bool SetItemData(int index, LPARAM value);

@@ -238,6 +238,8 @@ TEST_F(ThumbTest, TheWheelScrollsOneLine)
     EXPECT_EQ(wheel(120), 3) << "up one line";
     EXPECT_EQ(wheel(480), 0);
     EXPECT_EQ(wheel(120), 0) << "not above the top";
+    EXPECT_EQ(wheel(0), 3) << "a delta of 0: one line down";
+    EXPECT_EQ(wheel(120), 0);
     EXPECT_EQ(view.GetScrollBar().GetScrollInfo().nPos, 0);
     for (int i = 0; i < 20; ++i) wheel(-120);
     const SCROLLINFO& info = view.GetScrollBar().GetScrollInfo();
