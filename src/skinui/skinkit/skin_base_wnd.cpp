@@ -1,6 +1,7 @@
 #include "skinui/skinkit/skin_base_wnd.h"
 
 #include "platform/ui/ui_loop.h"
+#include "skinui/skinkit/skin_control_util.h"
 #include "skinui/skinkit/skin_create_pass.h"
 #include "skinui/skinkit/skin_draw.h"
 #include "skinui/skinkit/skin_loader.h"
@@ -34,20 +35,6 @@ struct CSkinBaseWnd::SkinState {
 };
 
 namespace {
-
-// The class of the base's windows; a class of that name registered earlier (by an earlier window
-// of this program) counts as registered, as the framework's registration does.
-bool RegisterSkinClass(const char16_t* name, HICON icon)
-{
-    WNDCLASSW wc{};
-    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = &DefWindowProcW;
-    wc.hIcon = icon;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_WINDOW + 1));
-    wc.lpszClassName = name;
-    return AfxRegisterClass(&wc) != FALSE;
-}
 
 // The window's title: string resource `id` (empty when the table has none).
 std::u16string LoadResourceString(UINT id)

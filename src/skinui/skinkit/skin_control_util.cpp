@@ -5,8 +5,21 @@
 #include "skinui/skinkit/skin_messages.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace SkinKit {
+
+bool RegisterSkinClass(const char16_t* name, HICON icon)
+{
+    WNDCLASSW wc{};
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = &DefWindowProcW;
+    wc.hIcon = icon;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_WINDOW + 1));
+    wc.lpszClassName = name;
+    return AfxRegisterClass(&wc) != FALSE;
+}
 
 void ReplaceBitmap(HBITMAP& held, HBITMAP next)
 {

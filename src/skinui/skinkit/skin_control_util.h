@@ -10,6 +10,11 @@ namespace SkinKit {
 
 // Deletes the held bitmap (unless it is the new one) and holds the new one (may be null).
 void ReplaceBitmap(HBITMAP& held, HBITMAP next);
+
+// Registers the window class of a skinned window or control: redrawn whole on a size change,
+// double clicks, the default procedure, the arrow cursor, the window colour behind it. A class of
+// that name registered earlier in the program counts as registered.
+bool RegisterSkinClass(const char16_t* name, HICON icon = nullptr);
 // The parent's resize point (WM_GET_RESIZING_POINT) moved into the control's client coordinates.
 POINT ParentResizingPoint(const CWnd* control);
 // The control's window rectangle in its parent's client coordinates.

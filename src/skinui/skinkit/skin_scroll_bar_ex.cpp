@@ -123,13 +123,7 @@ CScrollBarEx::~CScrollBarEx()
 BOOL CScrollBarEx::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
     m_style = style;
-    WNDCLASSW wc{};
-    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = &DefWindowProcW;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_WINDOW + 1));
-    wc.lpszClassName = kClassName;
-    if (!AfxRegisterClass(&wc)) return FALSE;
+    if (!RegisterSkinClass(kClassName)) return FALSE;
     return CreateEx(0, kClassName, u"", style, rect, parent, id);
 }
 

@@ -165,13 +165,7 @@ BOOL CThumbnailCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id
     State& s = *m_state;
     s.listStyle = (style & LVS_TYPEMASK) == LVS_LIST;
     s.singleSel = (style & LVS_SINGLESEL) != 0;
-    WNDCLASSW wc{};
-    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = &DefWindowProcW;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_WINDOW + 1));
-    wc.lpszClassName = kClassName;
-    if (!AfxRegisterClass(&wc)) return FALSE;
+    if (!RegisterSkinClass(kClassName)) return FALSE;
     return CreateEx(0, kClassName, u"", style | WS_CHILD, rect, parent, id);
 }
 
