@@ -2,12 +2,13 @@
 // around its parent's resize point (the list view drawn into a memory picture, keyed onto the
 // skin, copied to the window), offscreen, with a skinned header and an icon in every row. Prints
 // `name value` lines: the median of the runs, in milliseconds.
+#include "skin_paint_bench_util.h"
+
 #include "platform/base/text.h"
 #include "platform/ui/cwnd.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/window_internal.h"
 #include "skinui/skinkit/skin_list_ctrl.h"
-#include "skinui/skinkit/skin_messages.h"
 
 #include <QApplication>
 
@@ -17,31 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-HBITMAP Picture(int width, int height, COLORREF (*colour)(int, int))
-{
-    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, width, height);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) SetPixel(dc, x, y, colour(x, y));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return bitmap;
-}
-
-// The parent: its resize point in the middle of the list.
-class Parent : public CWnd {
-public:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == SkinKit::WM_GET_RESIZING_POINT) return wParam == 1 ? 60 : 50;
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
-
-}  // namespace
+using benchutil::Picture;
 
 int main(int argc, char** argv)
 {
@@ -49,7 +26,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     plat::ui::InstallMessagePump();
 
-    Parent parent;
+    // Its resize point in the middle of the list.
+    benchutil::ResizePointParent parent(60, 50);
     parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 100, 100, 440, 340, nullptr, 0);
     SkinKit::CSkinListCtrl list;
     list.Create(WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(10, 10, 410, 310), &parent, 1);

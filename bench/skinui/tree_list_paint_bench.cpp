@@ -2,11 +2,12 @@
 // 400 x 300, over a skin picture stretched around the parent's resize point (offscreen), every
 // cell of the rows shown read from the column store. Prints `name value` lines: the median of the
 // runs, in milliseconds.
+#include "skin_paint_bench_util.h"
+
 #include "platform/base/text.h"
 #include "platform/ui/cwnd.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/window_internal.h"
-#include "skinui/skinkit/skin_messages.h"
 #include "skinui/skinkit/skin_tree_list_ctrl.h"
 
 #include <QApplication>
@@ -17,31 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-HBITMAP Picture(int width, int height, COLORREF (*colour)(int, int))
-{
-    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, width, height);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) SetPixel(dc, x, y, colour(x, y));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return bitmap;
-}
-
-// The parent: its resize point in the middle of the tree list.
-class Parent : public CWnd {
-public:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == SkinKit::WM_GET_RESIZING_POINT) return wParam == 1 ? 200 : 150;
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
-
-}  // namespace
+using benchutil::Picture;
 
 int main(int argc, char** argv)
 {
@@ -49,7 +26,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     plat::ui::InstallMessagePump();
 
-    Parent parent;
+    // Its resize point in the middle of the tree list.
+    benchutil::ResizePointParent parent(200, 150);
     parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 100, 100, 440, 340, nullptr, 0);
     SkinKit::CTreeListCtrl ctrl;
     ctrl.Create(TRUE, WS_VISIBLE, CRect(10, 10, 410, 310), &parent, 1);

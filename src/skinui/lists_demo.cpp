@@ -1,6 +1,8 @@
 // The lists demo: its list, the bar beside it, the skin picture they show, and their layout.
 #include "skinui/lists_demo.h"
 
+#include "skinui/demo_build.h"
+
 #include "platform/base/text.h"
 #include "skinui/skinkit/skin_draw.h"
 #include "skinui/skinkit/skin_factory.h"
@@ -223,16 +225,4 @@ LRESULT CListsDemo::OnBarScroll(WPARAM wParam, LPARAM lParam)
 
 void CListsDemo::PostNcDestroy() { delete this; }
 
-CListsDemo* BuildListsDemo(HWND parent)
-{
-    auto* demo = new CListsDemo;
-    if (!demo->Build(CWnd::FromHandle(parent))) {
-        // Destroying its window (if it got one) deletes the demo; otherwise it goes here.
-        if (demo->GetSafeHwnd())
-            demo->DestroyWindow();
-        else
-            delete demo;
-        return nullptr;
-    }
-    return demo;
-}
+CListsDemo* BuildListsDemo(HWND parent) { return BuildDemoWindow<CListsDemo>(parent); }

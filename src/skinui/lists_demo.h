@@ -40,7 +40,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    friend CListsDemo* BuildListsDemo(HWND parent);
+    template <class Demo>
+    friend Demo* BuildDemoWindow(HWND parent);
     // Made on the heap by BuildListsDemo only: the demo deletes itself with its window.
     CListsDemo();
     BOOL Build(CWnd* parent);

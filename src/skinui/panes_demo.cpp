@@ -1,6 +1,8 @@
 // The panes demo: its parts, their layout, the bar's drop, and the small animation it shows.
 #include "skinui/panes_demo.h"
 
+#include "skinui/demo_build.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -197,16 +199,4 @@ LRESULT CPanesDemo::OnSplitBarMoved(WPARAM, LPARAM lParam)
 
 void CPanesDemo::PostNcDestroy() { delete this; }
 
-CPanesDemo* BuildPanesDemo(HWND parent)
-{
-    auto* demo = new CPanesDemo;
-    if (!demo->Build(CWnd::FromHandle(parent))) {
-        // Destroying its window (if it got one) deletes the demo; otherwise it goes here.
-        if (demo->GetSafeHwnd())
-            demo->DestroyWindow();
-        else
-            delete demo;
-        return nullptr;
-    }
-    return demo;
-}
+CPanesDemo* BuildPanesDemo(HWND parent) { return BuildDemoWindow<CPanesDemo>(parent); }

@@ -41,7 +41,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    friend CPanesDemo* BuildPanesDemo(HWND parent);
+    template <class Demo>
+    friend Demo* BuildDemoWindow(HWND parent);
     // Made on the heap by BuildPanesDemo only: the demo deletes itself with its window.
     CPanesDemo();
     // Builds the demo over the whole client area of `parent`; the caller may move and size it

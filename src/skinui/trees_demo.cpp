@@ -1,6 +1,8 @@
 // The trees demo: its tree, tree list and thumbnail view, the pictures it draws, and their layout.
 #include "skinui/trees_demo.h"
 
+#include "skinui/demo_build.h"
+
 #include "platform/base/text.h"
 #include "platform/ui/imagelist.h"
 #include "skinui/skinkit/skin_draw.h"
@@ -257,16 +259,4 @@ void CTreesDemo::OnLayout()
 
 void CTreesDemo::PostNcDestroy() { delete this; }
 
-CTreesDemo* BuildTreesDemo(HWND parent)
-{
-    auto* demo = new CTreesDemo;
-    if (!demo->Build(CWnd::FromHandle(parent))) {
-        // Destroying its window (if it got one) deletes the demo; otherwise it goes here.
-        if (demo->GetSafeHwnd())
-            demo->DestroyWindow();
-        else
-            delete demo;
-        return nullptr;
-    }
-    return demo;
-}
+CTreesDemo* BuildTreesDemo(HWND parent) { return BuildDemoWindow<CTreesDemo>(parent); }

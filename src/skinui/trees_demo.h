@@ -47,7 +47,8 @@ protected:
     void PostNcDestroy() override;
 
 private:
-    friend CTreesDemo* BuildTreesDemo(HWND parent);
+    template <class Demo>
+    friend Demo* BuildDemoWindow(HWND parent);
     // Made on the heap by BuildTreesDemo only: the demo deletes itself with its window.
     CTreesDemo();
     BOOL Build(CWnd* parent);

@@ -93,7 +93,10 @@ TEST_F(RichEditFactoryTest, EachFlagOnItsOwnAndNoAlignment)
          kDefaults | WS_HSCROLL | WS_VSCROLL | ES_WANTRETURN | ES_AUTOVSCROLL | ES_NUMBER | ES_READONLY | ES_MULTILINE},
     };
     int id = 3601;
-    for (const Case& c : cases) RichEdit(id++, id - 3601, c.keys);
+    for (const Case& c : cases) {
+        RichEdit(id, id - 3601, c.keys);
+        ++id;
+    }
     Create();
     id = 3601;
     for (const Case& c : cases) {

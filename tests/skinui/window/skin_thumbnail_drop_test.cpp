@@ -224,12 +224,16 @@ TEST_F(ThumbDropTest, TheSixMessagesCarryTheirRecords)
         EXPECT_TRUE(s.hasData);
         EXPECT_EQ(s.point.x, wants[i].point.x);
         EXPECT_EQ(s.point.y, wants[i].point.y);
-        if (s.message == WM_DROP_DRAG_ENTER || s.message == WM_DROP_DRAG_OVER) EXPECT_TRUE(s.keys & MK_LBUTTON);
+        if (s.message == WM_DROP_DRAG_ENTER || s.message == WM_DROP_DRAG_OVER) {
+            EXPECT_TRUE(s.keys & MK_LBUTTON);
+        }
         if (s.message == WM_DROP_DROP_EX) {
             EXPECT_EQ(s.effect, DROPEFFECT_COPY);
             EXPECT_EQ(s.list, DROPEFFECT_COPY);
         }
-        if (s.message == WM_DROP_DROP) EXPECT_EQ(s.effect, DROPEFFECT_COPY);
+        if (s.message == WM_DROP_DROP) {
+            EXPECT_EQ(s.effect, DROPEFFECT_COPY);
+        }
     }
     EXPECT_EQ(Texts(), Names({1, 2, 0, 3}));
 
