@@ -16,6 +16,7 @@
 //   --played   sound is played into files: each playback writes "FOLDER/play-<n>.wav" when it
 //              is closed
 #include "chat_test_clock.h"
+#include "upload_folder_lock.h"
 #include "chat_test_pack.h"
 #include "client_commands.h"
 #include "client_start.h"
@@ -81,7 +82,7 @@ public:
         if (m_frame && m_frame->GetSafeHwnd()) m_frame->DestroyWindow();
         m_frame.reset();
         session->SetReceiverWindow(nullptr);
-        session->Shutdown();
+        testsupport::ShutdownHoldingUploadLock(*session);
         m_folder.Unload();
     }
 

@@ -5,6 +5,7 @@
 // room links entering the fake room (with and without the password window); the saved page
 // reopened when the lobby comes back. The process clock is a manual one.
 #include "web_test_util.h"
+#include "upload_folder_lock.h"
 
 #include "client_start.h"
 #include "logged_in_client.h"
@@ -117,7 +118,7 @@ protected:
         delete g_server;
         g_server = nullptr;
         std::system(("rm -rf '" + g_dir + "'").c_str());
-        CClientApplication::GetInstance()->Shutdown();
+        testsupport::ShutdownHoldingUploadLock(*CClientApplication::GetInstance());
     }
 
     void SetUp() override

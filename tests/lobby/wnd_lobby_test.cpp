@@ -4,6 +4,7 @@
 // clicked (the user's browser recorded by a desktop stub on PATH), the top strip, and the
 // navigation pane's drawing. The process clock is a manual one: the pages' "time" is known.
 #include "web_test_util.h"
+#include "upload_folder_lock.h"
 
 #include "client_start.h"
 #include "community_web_client.h"
@@ -86,7 +87,7 @@ protected:
     {
         delete g_web;
         g_web = nullptr;
-        CClientApplication::GetInstance()->Shutdown();
+        testsupport::ShutdownHoldingUploadLock(*CClientApplication::GetInstance());
     }
     void SetUp() override
     {

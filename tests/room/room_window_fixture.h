@@ -5,6 +5,7 @@
 #pragma once
 
 #include "client_start.h"
+#include "upload_folder_lock.h"
 
 #include "app/config_values.h"
 #include "app/crash_report.h"
@@ -138,7 +139,7 @@ protected:
         ASSERT_NE(g_pResourceMrg.load(), nullptr);
         g_pResourceMrg.load()->GetClientSettings(g_clientSettings);
     }
-    static void TearDownTestSuite() { CClientApplication::GetInstance()->Shutdown(); }
+    static void TearDownTestSuite() { testsupport::ShutdownHoldingUploadLock(*CClientApplication::GetInstance()); }
 
     void SetUp() override
     {

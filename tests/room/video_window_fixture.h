@@ -6,6 +6,7 @@
 #pragma once
 
 #include "qt_start.h"
+#include "upload_folder_lock.h"
 #include "recording_hosts.h"
 
 #include "app/config_values.h"
@@ -77,7 +78,7 @@ protected:
         // The menus' colours.
         ASSERT_TRUE(LoadSkinColorsFromResMrg());
     }
-    static void TearDownTestSuite() { CClientApplication::GetInstance()->Shutdown(); }
+    static void TearDownTestSuite() { testsupport::ShutdownHoldingUploadLock(*CClientApplication::GetInstance()); }
 
     void SetUp() override
     {

@@ -1,6 +1,7 @@
 // The dispatcher: frame length, the state gate, the minimum body of every table entry, and the
 // records it posts itself (each a separate heap copy, freed when the receiver has gone).
 #include "session_test_support.h"
+#include "upload_folder_lock.h"
 
 #include "session/client_room_manager.h"
 #include "session/dispatch.h"
@@ -22,7 +23,7 @@ protected:
         ASSERT_TRUE(m_app.Init());
         m_app.SetReceiverWindow(m_rx->hwnd());
     }
-    void TearDown() override { m_app.Shutdown(); }
+    void TearDown() override { testsupport::ShutdownHoldingUploadLock(m_app); }
 
     bool Feed(std::uint16_t type, std::vector<std::uint8_t> body, const COrmaTcpClient* from = nullptr)
     {
@@ -231,7 +232,7 @@ TEST(DispatchWithoutManagers, AfterShutdownMessagesAreHarmless)
 {
     CClientApplication app;
     ASSERT_TRUE(app.Init());
-    app.Shutdown();
+    testsupport::ShutdownHoldingUploadLock(app);
     for (std::uint16_t t : {0x0010, 0x1003, 0x1004, 0x101D, 0x1030}) {
         const auto m = Message(t, std::vector<std::uint8_t>(2000, 0));
         app.OnNetMessage(nullptr, m.data(), static_cast<int>(m.size()));

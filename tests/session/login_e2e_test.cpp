@@ -1,6 +1,7 @@
 // The login and the room login end to end: the real connections, socket runtime and message
 // layer against the fake servers, which check what the client sent with OpenSSL.
 #include "session_test_support.h"
+#include "upload_folder_lock.h"
 
 #include "foundation/socket/net_msg_wnd_handler.h"
 #include "platform/base/text.h"
@@ -31,7 +32,7 @@ protected:
     void SetUp() override { SetMachineIdentityProviders(FixedDisk, nullptr); }
     void TearDown() override
     {
-        if (m_app) m_app->Shutdown();
+        if (m_app) testsupport::ShutdownHoldingUploadLock(*m_app);
         SetMachineIdentityProviders(nullptr, nullptr);
     }
 
@@ -325,7 +326,7 @@ TEST(ServerConnection, RefusesTheNoAddressAndClosesQuicklyWhenNeverOpened)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(c->Close());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
-    app.Shutdown();
+    testsupport::ShutdownHoldingUploadLock(app);
 }
 
 std::string HexOf(const std::vector<std::uint8_t>& bytes)
@@ -388,7 +389,7 @@ TEST(ServerConnection, AnEarlierConnectionsMessagesAndCloseNeverReachTheNextOne)
     ASSERT_TRUE(server.Control("close room"));
     ASSERT_TRUE(PumpUntil([&] { return !rx.Of(WM_ROOM_CONNECT_LOST).empty(); }));
     EXPECT_EQ(rx.Of(WM_ROOM_CONNECT_LOST)[0].lParam, reinterpret_cast<LPARAM>(c));
-    app.Shutdown();
+    testsupport::ShutdownHoldingUploadLock(app);
 }
 
 TEST(ServerConnection, CloseEventBeforeTheOpenEventOnlyResetsTheState)
@@ -407,7 +408,7 @@ TEST(ServerConnection, CloseEventBeforeTheOpenEventOnlyResetsTheState)
     EXPECT_EQ(c->GetState(), COrmaTcpClient::kIdle);
     PumpFor(100);
     EXPECT_TRUE(rx.Of(WM_ROOM_CONNECT_LOST).empty());
-    app.Shutdown();
+    testsupport::ShutdownHoldingUploadLock(app);
 }
 
 }  // namespace

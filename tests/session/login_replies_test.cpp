@@ -2,6 +2,7 @@
 // independently (OpenSSL AES-128-ECB and MD5), plus the user-information reader and the Base64
 // buffer helpers.
 #include "session_test_support.h"
+#include "upload_folder_lock.h"
 
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
@@ -46,7 +47,7 @@ protected:
         own = m_app.OwnUser();
         own->password = "pw";
     }
-    void TearDown() override { m_app.Shutdown(); }
+    void TearDown() override { testsupport::ShutdownHoldingUploadLock(m_app); }
 
 public:
     void Feed(std::uint16_t type, const std::vector<std::uint8_t>& body)

@@ -3,6 +3,7 @@
 // distinctive field each. Fixed text fields are checked bounded, terminated and cut on UTF-8
 // character boundaries.
 #include "session_test_support.h"
+#include "upload_folder_lock.h"
 
 #include "platform/base/text.h"
 #include "session/client_input_msg.h"
@@ -66,7 +67,7 @@ protected:
         own->nickname = u"小明";
         own->level = 5;
     }
-    void TearDown() override { m_app.Shutdown(); }
+    void TearDown() override { testsupport::ShutdownHoldingUploadLock(m_app); }
 
     FakeServer m_server;
     CClientApplication m_app;
@@ -227,7 +228,7 @@ TEST_F(RequestBuilderTest, ShutdownWhileTheServerTalksLeavesNoThreadOnTheConnect
     PumpFor(5);
     // The runner, the send-control thread and the window task may all hold work for these
     // connections right now; destroying them must wait for each to let go.
-    m_app.Shutdown();
+    testsupport::ShutdownHoldingUploadLock(m_app);
     PumpFor(50);
 }
 
@@ -271,7 +272,7 @@ TEST(XmlLogin, ModeOneCarriesOnlyTheMachineAttributesAndRecordsItsKind)
     EXPECT_EQ(b.SendXmlLogin(1, u"alice", 2), 0);
     EXPECT_EQ(b.LastLoginKind(), 0);
     EXPECT_EQ(app.LoginSession().state, 4u);
-    app.Shutdown();
+    testsupport::ShutdownHoldingUploadLock(app);
     SetMachineIdentityProviders(nullptr, nullptr);
 }
 
@@ -345,7 +346,7 @@ TEST(RoomLoginDocument, ChildrenInOrderAndTheBlockDeciphersWithTheSessionKey)
     EXPECT_EQ(texts[13], u"255");
     EXPECT_EQ(texts[15], u"1");
     EXPECT_EQ(texts[16], u"MAC-1");
-    app.Shutdown();
+    testsupport::ShutdownHoldingUploadLock(app);
 }
 
 TEST_F(RequestBuilderTest, NoOwnRecordMeansNothingIsBuilt)

@@ -2,6 +2,7 @@
 // against the fake room server, which builds every body from its own table of layouts and plays
 // a script of room events once the client has asked for the three id lists.
 #include "session_test_support.h"
+#include "upload_folder_lock.h"
 
 #include "platform/base/text.h"
 #include "session/client_input_msg.h"
@@ -110,7 +111,7 @@ protected:
     void TearDown() override
     {
         CClientRoomObject::SetAddUserToRoomList(nullptr);
-        if (m_app) m_app->Shutdown();
+        if (m_app) testsupport::ShutdownHoldingUploadLock(*m_app);
         std::system(("rm -rf '" + m_dir + "'").c_str());
     }
 

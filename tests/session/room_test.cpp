@@ -2,6 +2,7 @@
 // through the real dispatcher on this thread: seats, lists, address texts, the snapshot timer on
 // a manual clock, the records and their reorderings, and the money and counts of the own record.
 #include "session_test_support.h"
+#include "upload_folder_lock.h"
 
 #include "platform/base/clock.h"
 #include "session/client_input_msg.h"
@@ -81,7 +82,7 @@ protected:
         m_app.OwnUser()->money = 1000;
         m_app.OwnUser()->giftmoney = 50;
     }
-    void TearDown() override { m_app.Shutdown(); }
+    void TearDown() override { testsupport::ShutdownHoldingUploadLock(m_app); }
 
     void Feed(std::uint16_t type, const std::vector<std::uint8_t>& body)
     {

@@ -317,7 +317,11 @@ std::string FakeServer::Log() const
     std::ifstream in(m_dir + "/frames.log");
     std::stringstream s;
     s << in.rdbuf();
-    return s.str();
+    // The server may be writing its last line while it is read: only whole lines count, so a
+    // wait for a line's beginning never returns before the rest of it is there.
+    std::string text = s.str();
+    text.erase(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);
+    return text;
 }
 
 std::vector<std::string> FakeServer::LogLines(const std::string& needle) const

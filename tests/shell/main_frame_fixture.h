@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client_start.h"
+#include "upload_folder_lock.h"
 
 #include "app/config_values.h"
 #include "app/frame_messages.h"
@@ -68,8 +69,8 @@ public:
         WPARAM wParam;
         LPARAM lParam;
     };
-    std::vector<Received> received;  // every message of the 0x74xx family
-    std::map<UINT, DWORD> answers;   // what the frame answers a question with (else its own)
+    std::vector<Received> received;   // every message of the 0x74xx family
+    std::map<UINT, DWORD> answers;    // what the frame answers a question with (else its own)
     std::map<UINT, LRESULT> results;  // what the frame returns for a message (else its own)
 };
 
@@ -77,7 +78,7 @@ class MainFrameTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(testsupport::StartClient("main-frame-test")); }
     // The session's socket threads end before the process's globals go.
-    static void TearDownTestSuite() { CClientApplication::GetInstance()->Shutdown(); }
+    static void TearDownTestSuite() { testsupport::ShutdownHoldingUploadLock(*CClientApplication::GetInstance()); }
     void SetUp() override
     {
         CUserObject* own = CClientApplication::GetInstance()->OwnUser();

@@ -8,6 +8,7 @@
 #include "closed_port.h"
 #include "logged_in_client.h"
 #include "session_test_support.h"
+#include "upload_folder_lock.h"
 
 #include "app/room_connected.h"
 #include "platform/base/text.h"
@@ -69,27 +70,7 @@ inline std::string Hex(const std::string& bytes)
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The own member's upload folders (skins/Orma/UpLoad/1001src and 1001temp) lie in the shared run
-// folder, so test processes running side by side would empty them under each other: a test that
-// clears or reads them holds this lock (a file lock beside them) for its life.
-class UploadFolderLock {
-public:
-    explicit UploadFolderLock(const std::string& uploadFolder)
-    {
-        ::mkdir(uploadFolder.c_str(), 0755);
-        m_fd = ::open((uploadFolder + "/.tests.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
-    }
-    ~UploadFolderLock()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    UploadFolderLock(const UploadFolderLock&) = delete;
-    UploadFolderLock& operator=(const UploadFolderLock&) = delete;
-
-private:
-    int m_fd = -1;
-};
+using testsupport::UploadFolderLock;
 
 class RoomEntryTest : public MainFrameTest {
 protected:
