@@ -195,8 +195,6 @@ public:
     void ShowSiegeBanner(const std::uint8_t* record);
     // Shakes the target member's window (right 10, at most once in ten seconds).
     void SendShake();
-    // The calls an operation still to come notes, as "Name(a,b)" (none is left today).
-    const std::vector<std::string>& PendingCalls() const { return m_pendingCalls; }
 
     // ---- the props window (wnd_main_room_props.cpp) ----
     // With right 74: the props window's page loaded again, and the window centred and shown
@@ -278,9 +276,6 @@ private:
     int m_levelNoticeAmount = 0;
     BYTE m_coinSoundBlocked = 0;
     std::unique_ptr<CRoomEffects> m_effects;
-
-    // The calls of the operations not built yet (see PendingCalls).
-    std::vector<std::string> m_pendingCalls;
 
     RECT m_creationRect{0, 0, 0, 0};
     IFrameHost* m_frame;

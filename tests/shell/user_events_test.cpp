@@ -173,9 +173,8 @@ struct ForwardRow {
     WPARAM wParam;
     LPARAM lParam;
     const char* event;
-    std::vector<std::string> calls;  // the room window's noted calls of operations still to come
-    std::function<void()> before;    // the room's data as the session would have changed it
-    std::function<bool()> shows;     // what the member sees afterwards
+    std::function<void()> before;  // the room's data as the session would have changed it
+    std::function<bool()> shows;   // what the member sees afterwards
 };
 
 TEST_F(UserEventsWithPack, EachForwardedMessageReachesItsRoomWindowOperation)
@@ -193,26 +192,18 @@ TEST_F(UserEventsWithPack, EachForwardedMessageReachesItsRoomWindowOperation)
          0,
          "",
          {},
-         {},
          [&] { return Contains(Pane(2), "请选择您要震动的对方用户！"); }},
         // Alice's level may give props: the props window shows over the room.
-        {"props window", WM_UI_SHOW_PROPS, 0, 0, "", {}, {}, [&] { return Room()->PropsWindow()->IsWindowVisible(); }},
-        {"notice bit only",
-         WM_ROOM_TITLE_NOTICE,
-         0x8,
-         0,
-         "",
-         {},
-         [&] { room->name = u"新大厅"; },
+        {"props window", WM_UI_SHOW_PROPS, 0, 0, "", {}, [&] { return Room()->PropsWindow()->IsWindowVisible(); }},
+        {"notice bit only", WM_ROOM_TITLE_NOTICE, 0x8, 0, "", [&] { room->name = u"新大厅"; },
          [&] { return title() == u"大厅"; }},
-        {"neither bit", WM_ROOM_TITLE_NOTICE, 0x6, 0, "", {}, {}, [&] { return title() == u"大厅"; }},
-        {"title bit", WM_ROOM_TITLE_NOTICE, 0x1, 0, "", {}, {}, [&] { return title() == u"新大厅"; }},
+        {"neither bit", WM_ROOM_TITLE_NOTICE, 0x6, 0, "", {}, [&] { return title() == u"大厅"; }},
+        {"title bit", WM_ROOM_TITLE_NOTICE, 0x1, 0, "", {}, [&] { return title() == u"新大厅"; }},
         {"banner",
          0,
          0,
          0,
          "banner result=0 count=1 e0.user1=2002 e0.name1=Mike e0.template=2 e0.amount=30000",
-         {},
          {},
          [&] { return Contains(view(Room()->BannerView()), "恭喜 Mike 获得 3万 大奖！"); }},
         {"siege",
@@ -221,34 +212,20 @@ TEST_F(UserEventsWithPack, EachForwardedMessageReachesItsRoomWindowOperation)
          0,
          "siege result=0 user1=2002 name1=Mike user2=1001 template=1 amount=9",
          {},
-         {},
          [&] { return Contains(view(Room()->SiegeView()), "Mike(2002) 以 9 金币攻下了 (1001) 的城池"); }},
         // The member's new level makes him a manager: his row is made again in the managers' list.
-        {"info of this room", 0, 0, 0, "info event=3001 user=2002 level=4", {}, {}, [&] { return manager(2002); }},
-        {"info of any room",
-         WM_USER_INFO_UPDATED,
-         static_cast<WPARAM>(-1),
-         2001,
-         "",
-         {},
-         [&] { room->GetUser(2001)->level = 4; },
-         [&] { return manager(2001); }},
-        {"info of any room, a level below the managers",
-         WM_USER_INFO_UPDATED,
-         static_cast<WPARAM>(-1),
-         2001,
-         "",
-         {},
-         [&] { room->GetUser(2001)->level = 1; },
-         [&] { return !manager(2001); }},
-        {"info of another room", 0, 0, 0, "info event=4001 user=2001 level=4", {}, {}, [&] { return !manager(2001); }},
+        {"info of this room", 0, 0, 0, "info event=3001 user=2002 level=4", {}, [&] { return manager(2002); }},
+        {"info of any room", WM_USER_INFO_UPDATED, static_cast<WPARAM>(-1), 2001, "",
+         [&] { room->GetUser(2001)->level = 4; }, [&] { return manager(2001); }},
+        {"info of any room, a level below the managers", WM_USER_INFO_UPDATED, static_cast<WPARAM>(-1), 2001, "",
+         [&] { room->GetUser(2001)->level = 1; }, [&] { return !manager(2001); }},
+        {"info of another room", 0, 0, 0, "info event=4001 user=2001 level=4", {}, [&] { return !manager(2001); }},
     };
     ASSERT_FALSE(manager(2002));
     const UINT byEvent[] = {WM_BANNER_MESSAGE, WM_SIEGE_BANNER, WM_USER_INFO_UPDATED};
     std::size_t seen[3] = {0, 0, 0};
     for (const ForwardRow& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::size_t before = Room()->PendingCalls().size();
         if (row.before) row.before();
         if (row.message) {
             Ask(row.message, row.wParam, row.lParam);
@@ -269,9 +246,6 @@ TEST_F(UserEventsWithPack, EachForwardedMessageReachesItsRoomWindowOperation)
             plat::ui::PumpMessages();
         }
         if (row.shows) EXPECT_TRUE(Wait(row.shows));
-        const std::vector<std::string>& calls = Room()->PendingCalls();
-        EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end()),
-                  row.calls);
     }
     // With ORMA_SCREENSHOT_DIR set: the room window with a siege held for a day and a banner of two
     // from the server, as the member sees them.
@@ -284,7 +258,7 @@ TEST_F(UserEventsWithPack, EachForwardedMessageReachesItsRoomWindowOperation)
                           "e0.name2=Mike e0.template=1 e0.amount=1314 e1.user1=2002 e1.name1=Mike e1.template=2 "
                           "e1.amount=880000"));
         ASSERT_TRUE(Wait([&] { return Contains(view(Room()->BannerView()), "88万"); }));
-        m_frame->MoveWindow(0, 0, 1280, 760, TRUE);  // wide enough for the siege bar's text
+        m_frame->MoveWindow(0, 0, 1280, 760, TRUE);       // wide enough for the siege bar's text
         plat::ui::PumpUntil([] { return false; }, 3000);  // the bars scroll in
         EXPECT_TRUE(plat::ui::SaveClientShot(m_frame->GetSafeHwnd(), std::string(dir) + "/room_notices.png"));
     }
