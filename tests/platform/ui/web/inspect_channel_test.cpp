@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -431,6 +432,12 @@ TEST_F(InspectChannelTest, AMegabyteLineIsRefusedAndTheConnectionEnds)
 
 TEST_F(InspectChannelTest, APeerThatLeavesMidAnswerCostsNothing)
 {
+    // The web engine ignores SIGPIPE for the whole process; a program without it would die of a
+    // write to a peer that left, and so does this test then.
+    struct sigaction dflt { };
+    struct sigaction before { };
+    dflt.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &dflt, &before);
     std::string start;
     ASSERT_TRUE(OnWorker([&] {
         const int fd = Connect(S().socket);
@@ -445,6 +452,7 @@ TEST_F(InspectChannelTest, APeerThatLeavesMidAnswerCostsNothing)
         ::close(fd);
     }));
     EXPECT_EQ(start.rfind("{\"ok\":true,\"windows\":[", 0), 0u) << start;
+    ::sigaction(SIGPIPE, &before, nullptr);
     // The channel serves the next client as before.
     EXPECT_TRUE(AskJson("tree").value("ok").toBool());
     EXPECT_EQ(AskJson("chat " + std::to_string(Id(S().chat))).value("text").toString().toStdString(),
