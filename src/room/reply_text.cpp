@@ -1,6 +1,9 @@
 // The stored automatic reply's two forms.
 #include "room/reply_text.h"
 
+#include <algorithm>
+#include <string>
+
 namespace replytext {
 
 namespace {
@@ -28,6 +31,26 @@ void AddText(std::vector<Piece>& pieces, std::u16string_view text)
     pieces.push_back(std::move(piece));
 }
 
+// The first "!}" at or after a position, for positions that only grow: each search starts where
+// the last one ended, so a text of many openings and one late closing is read once.
+class ClosingFinder {
+public:
+    explicit ClosingFinder(std::u16string_view text) : m_text(text) { }
+    std::size_t After(std::size_t from)
+    {
+        if (!m_searched || (m_found != std::u16string_view::npos && m_found < from)) {
+            m_found = m_text.find(kClose, from);
+            m_searched = true;
+        }
+        return m_found;
+    }
+
+private:
+    std::u16string_view m_text;
+    std::size_t m_found = std::u16string_view::npos;
+    bool m_searched = false;
+};
+
 }  // namespace
 
 std::u16string DecimalText(std::int64_t value)
@@ -41,13 +64,14 @@ std::vector<Piece> ParseIndexData(std::u16string_view data)
 {
     std::vector<Piece> pieces;
     std::size_t at = 0;
+    ClosingFinder closing(data);
     while (at < data.size()) {
         const std::size_t open = data.find(kOpen, at);
         if (open == std::u16string_view::npos) {
             AddText(pieces, data.substr(at));
             break;
         }
-        const std::size_t close = data.find(kClose, open + kOpen.size());
+        const std::size_t close = closing.After(open + kOpen.size());
         if (close == std::u16string_view::npos) {
             // Cut short: the rest is text.
             AddText(pieces, data.substr(at));
@@ -85,10 +109,11 @@ std::u16string MarkMessageNumber(std::u16string_view text, std::u16string_view n
 {
     std::u16string out;
     std::size_t at = 0;
+    ClosingFinder closing(text);
     while (at < text.size()) {
         const std::size_t open = text.find(kOpen, at);
         if (open == std::u16string_view::npos) break;
-        const std::size_t close = text.find(kClose, open + kOpen.size());
+        const std::size_t close = closing.After(open + kOpen.size());
         if (close == std::u16string_view::npos) break;
         const std::size_t inner = open + kOpen.size();
         const std::u16string_view body = text.substr(inner, close - inner);
