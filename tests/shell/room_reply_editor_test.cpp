@@ -158,7 +158,7 @@ Shown EditorShows(HWND dialog)
     if (!edit) return {};
     char16_t text[2048] = {};
     ::GetWindowTextW(edit, text, 2048);
-    return {plat::Utf16ToUtf8(text), plat::ui::RichEditObjectCount(edit)};
+    return {plat::Utf16ToUtf8(text), RichEditObjectCount(edit)};
 }
 
 // A save ends the run and takes the edit away; a refusal leaves both.
@@ -227,6 +227,8 @@ protected:
     {
         RoomPanesTest::SetUp();
         ASSERT_TRUE(m_folder.Load());
+        // The settings file as start-up leaves it: UTF-16LE, only its mark.
+        WriteSettings(m_folder.IniFile(), u"");
     }
     void TearDown() override
     {
@@ -331,8 +333,8 @@ TEST_F(ReplyEditorTest, TheReplyIsStoredInBothFormsAndComesBackWithItsPictures)
     EXPECT_EQ(ContentIds(), ids);
 }
 
-// A pasted text may carry lone CRs and LFs: none of them reaches the file, where it would end
-// the line and cut the reply.
+// A pasted text's line breaks, CRs and LFs alone or in pairs: none of them reaches the file,
+// where it would end the line and cut the reply.
 TEST_F(ReplyEditorTest, EveryLineBreakOfAPastedTextIsRemoved)
 {
     EnterRoom();
@@ -392,7 +394,9 @@ TEST_F(ReplyEditorTest, TooManyEmoticonsOrTooLongATextAreRefusedAndTheEditorEmpt
             EXPECT_EQ(BoxLines().size(), all + (row.text.empty() ? 1 : 0));
             EXPECT_EQ(ContentIds().size(), static_cast<std::size_t>(row.emoticons));
             EXPECT_EQ(IndexIds().size(), static_cast<std::size_t>(row.emoticons));
-            if (!row.text.empty()) EXPECT_EQ(Key("Content"), row.text);
+            if (!row.text.empty()) {
+                EXPECT_EQ(Key("Content"), row.text);
+            }
         } else {
             EXPECT_EQ(Stored(), before);
             EXPECT_EQ(Boxes(kTooMuch), tooMuch + 1);
@@ -476,10 +480,9 @@ TEST_F(ReplyEditorTest, TheChatInputsOwnReplyItemRunsTheEditorAndTakesTheNewRepl
     EnterRoom({"account alice/level=4"});
     CWndChatInput* bar = Bar();
     ASSERT_NE(bar, nullptr);
-    const HMENU menu = bar->AutoReplyMenu().GetSafeHmenu();
-    char16_t caption[64] = {};
-    ::GetMenuStringW(menu, CWndChatInput::kReplyCustom, caption, 64, MF_BYCOMMAND);
-    EXPECT_EQ(plat::Utf16ToUtf8(caption), "自定义回复");
+    tagMENUITEM item;
+    ASSERT_TRUE(bar->AutoReplyMenu().GetItemInfo(CWndChatInput::kReplyCustom, item));
+    EXPECT_EQ(plat::Utf16ToUtf8(item.text), "自定义回复");
     const bool ran = Run(
         [&] {
             chattest::WhenMenuOpens choose([] {
