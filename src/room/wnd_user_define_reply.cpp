@@ -150,9 +150,9 @@ void CWndUserDefineReply::ShowEmotionBox()
     } else if (left + width > screenWidth) {
         left = std::max(0, screenWidth - width);
     }
-    UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+    // Shown, it comes above the dialog that owns it.
     const bool show = m_boxPlaced;
-    if (show) flags |= SWP_SHOWWINDOW;
+    const UINT flags = SWP_NOSIZE | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_NOZORDER);
     m_emotionBox->SetWindowPos(nullptr, left, top, 0, 0, flags);
     m_boxPlaced = true;
     if (show) m_emotionBox->SetCapture();

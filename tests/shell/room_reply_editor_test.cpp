@@ -115,7 +115,8 @@ void ScreenShot(const std::string& name)
 {
     const char* dir = std::getenv("ORMA_REPLY_SHOT");
     if (!dir || !*dir) return;
-    plat::ui::PumpMessages();
+    // The windows painted and stacked (only for the picture: nothing is checked on it).
+    plat::ui::PumpUntil([] { return false; }, 500);
     const RECT all{0, 0, 0, 0};
     int width = 0, height = 0;
     ASSERT_TRUE(plat::ui::GrabAreaSize(nullptr, all, width, height));
