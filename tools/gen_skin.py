@@ -503,8 +503,10 @@ WINDOWS = [
         B(1209, "IDC_EG_OPEN", "tb2", "开"),
         CLOSE(1207, "IDC_EG_CLOSE"),
     ], resize=True),
+    # The reply editor's edit is made by the window at (12, 55, 287, 193): the emoticon button sits
+    # below it, on the row of save and cancel.
     Win(1216, "IDW_USER_DEFINE_REPLY", "CWndUserDefineReply", 400, 240, [
-        B(1217, "IDC_UDR_EMOTION", (12, 170, 28, 24), "☺"),
+        B(1217, "IDC_UDR_EMOTION", (12, 204, 28, 26), "☺"),
         B(1218, "IDC_UDR_SAVE", (236, 204, 70, 26), "保存", IsDefPushButton=1),
         B(1219, "IDC_UDR_CANCEL", (316, 204, 70, 26), "取消"),
         CLOSE(1220, "IDC_UDR_CLOSE"),

@@ -19,6 +19,7 @@
 #include "room/wnd_horn.h"
 #include "room/wnd_room_dialogs.h"
 #include "room/wnd_smoke.h"
+#include "room/wnd_user_define_reply.h"
 #include "skinui/skinkit/skin_base_wnd.h"
 
 #include <cstdint>

@@ -43,10 +43,3 @@ class CWndMyRight : public CRoomDialog {
 public:
     explicit CWndMyRight(CWnd* parent = nullptr) : CRoomDialog(parent, 1092, {kDialogCloseButton, 1093}) { }
 };
-
-class CWndUserDefineReply : public CRoomDialog {
-public:
-    // Its skin closes with its own cancel (1219) and close (1220) buttons.
-    explicit CWndUserDefineReply(CWnd* parent = nullptr) : CRoomDialog(parent, 1216, {kDialogCloseButton, 1219, 1220})
-    { }
-};
