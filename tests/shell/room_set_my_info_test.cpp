@@ -16,6 +16,7 @@
 #include "session/user_object.h"
 #include "skinui/skinkit/skin_base_wnd.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -168,21 +169,35 @@ void Choose(HWND parent, UINT id, int index)
     ASSERT_EQ(Selected(parent, id), index);
 }
 
-// With ORMA_MYINFO_SHOT naming a PNG file (a run under a real X server), the dialog with its
-// colour list dropped is saved there as the whole screen shows it.
+// With ORMA_MYINFO_SHOT naming a folder (a run under a real X server), the whole screen is saved
+// there with the dialog as it opened ("myinfo-dialog.png") and with its colour list dropped
+// ("myinfo-colours.png").
 void ShotWithTheColoursOpen(HWND dialog)
 {
     const char* path = std::getenv("ORMA_MYINFO_SHOT");
     if (!path || !*path) return;
+    // The run shows its window once the loop is idle.
+    ASSERT_TRUE(plat::ui::PumpUntil([dialog] { return ::IsWindowVisible(dialog) != FALSE; }, 5000));
+    const auto grab = [folder = std::string(path)](const char* name) {
+        // Painted and flushed to the X server first.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible()) top->repaint();
+        QApplication::sync();
+        plat::ui::PumpMessages();
+        QScreen* screen = QGuiApplication::primaryScreen();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_TRUE(screen->grabWindow(0).save(QString::fromStdString(folder + "/" + name)));
+    };
+    grab("myinfo-dialog.png");
     QWidget* w = Widget(dialog, kColours);
     ASSERT_NE(w, nullptr);
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    plat::ui::PumpMessages();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(screen->grabWindow(0).save(QString::fromUtf8(path)));
+    const HWND combo = ::GetDlgItem(dialog, static_cast<int>(kColours));
+    ASSERT_TRUE(plat::ui::PumpUntil([combo] { return ::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }, 5000));
+    grab("myinfo-colours.png");
     QTest::keyClick(w, Qt::Key_Escape);
     plat::ui::PumpMessages();
+    ASSERT_EQ(::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), 0);
 }
 
 bool Ticked(HWND parent, UINT id)
