@@ -13,6 +13,7 @@
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/window_internal.h"
 #include "room/wnd_main_room.h"
+#include "room/wnd_set_my_info.h"
 #include "session/user_object.h"
 #include "skinui/skinkit/skin_base_wnd.h"
 
@@ -234,7 +235,7 @@ protected:
     CWndMainRoom* RoomWindow() { return Inside(*m_frame).RoomWindow(); }
 
     // Clicks the room window's 1015; `inside` acts on the dialog while its run is up. A run that
-    // goes on after it is closed with 1099 at the loop's next turn. Whether the dialog ran and
+    // goes on after it is closed with 1099 a few turns of its loop later. Whether the dialog ran and
     // whether its run went on after `inside`.
     struct Run {
         bool ran = false;
@@ -252,7 +253,9 @@ protected:
             [&](HWND h) {
                 run.ran = true;
                 inside(h);
-                after = plat::ui::WhenModal([h](HWND w) { return w == h; },
+                // A run that was ended returns within a turn of its loop; one still up after three
+                // turns went on.
+                after = plat::ui::WhenModal([h, turns = 0](HWND w) mutable { return w == h && ++turns > 3; },
                                             [&](HWND w) {
                                                 run.wentOn = true;
                                                 Click(w, kClose);
@@ -555,6 +558,22 @@ TEST_F(SetMyInfoTest, EscapeInTheSignatureIsSwallowed)
                     EXPECT_TRUE(plat::ui::IsWindowModal(h));
                     EXPECT_EQ(TextOf(h, kSignature), "abc");
                 }).ran);
+}
+
+// A dialog whose window goes while its run is up ends the run as closed (0), not as failed.
+TEST_F(SetMyInfoTest, ItsWindowGoingEndsTheRunWithZero)
+{
+    EnterRoom();
+    CWndSetMyInfo dialog(RoomWindow());
+    bool ran = false;
+    const int watch = plat::ui::WhenModal([&dialog](HWND h) { return h == dialog.GetSafeHwnd(); },
+                                          [&](HWND h) {
+                                              ran = true;
+                                              ::DestroyWindow(h);
+                                          });
+    EXPECT_EQ(dialog.DoModal(), 0);
+    plat::ui::CancelWhenModal(watch);
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace
