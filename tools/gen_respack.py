@@ -11,6 +11,7 @@ Writes, under --out (the folder beside the executable):
   resource/sound/coin.wav     the coin notice
   resource/sound/shake.wav    the window shake
   resource/help/service.html  the customer-service page used when no address is configured
+  resource/nickname_terms.txt further pieces no nickname may hold (UTF-8, one a line)
   skins/ui/emotion/           the emoticon pictures (some animated)
   skins/ui/ActEmotions/       the sixteen fixed action-emoticon pictures
 
@@ -393,6 +394,23 @@ CREATE TABLE sounds(id INTEGER PRIMARY KEY, path TEXT);
 ACT_IMAGE_KEY = 10000  # picture keys of action emoticons start here; emoticons use their ids
 
 
+# Nickname pieces that would let a member pass for the site or its staff, some in variant
+# writings; the personal settings dialog refuses a nickname that holds one of them.
+NICKNAME_TERMS = [
+    "官方",
+    "官fang",
+    "guanfang",
+    "站长",
+    "站zhang",
+    "系统消息",
+    "系统公告",
+    "超管",
+    "运营",
+    "值班",
+    "admin",
+]
+
+
 def build(out):
     files = {}  # path under out -> bytes
 
@@ -437,6 +455,7 @@ def build(out):
     # The window shake's sound.
     sound_rows.append((134, add("resource/sound/shake.wav", tone_wav(523, 200))))
     add("resource/help/service.html", SERVICE_HTML)
+    add("resource/nickname_terms.txt", "".join(t + "\n" for t in NICKNAME_TERMS).encode("utf-8"))
 
     for rel, data in sorted(files.items()):
         write_bytes(os.path.join(out, rel), data)

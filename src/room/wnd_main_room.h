@@ -18,6 +18,7 @@
 #include "room/wnd_room_control.h"
 #include "room/wnd_horn.h"
 #include "room/wnd_room_dialogs.h"
+#include "room/wnd_set_my_info.h"
 #include "room/wnd_smoke.h"
 #include "room/wnd_user_define_reply.h"
 #include "skinui/skinkit/skin_base_wnd.h"

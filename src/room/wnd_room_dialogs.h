@@ -26,14 +26,6 @@ private:
 // The default close button every skinned dialog carries.
 constexpr UINT kDialogCloseButton = 1063;
 
-class CWndSetMyInfo : public CRoomDialog {
-public:
-    explicit CWndSetMyInfo(CWnd* parent = nullptr) : CRoomDialog(parent, 1094, {kDialogCloseButton, 1099}) { }
-    // Takes the list level's entry out of the dialog's list combo box; the dialog has no such
-    // box yet, so there is nothing to take out.
-    void RemoveComboEntry(int level) { (void)level; }
-};
-
 class CWndMyCost : public CRoomDialog {
 public:
     explicit CWndMyCost(CWnd* parent = nullptr) : CRoomDialog(parent, 1102, {kDialogCloseButton, 1107, 1108}) { }
