@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""Journeys 2 and 3 with two real clients on one X screen: the lobby, and entering rooms.
+
+  j2_j3_lobby_entering.py RUN_FOLDER
+
+The local community as the run command starts it (relays, fake server with its control input
+open, web fixture), the room links pointing at a gate in front of the room server. Member A is
+the demo account (owner of room 4001), member B is bob; each logs in with his saved account.
+
+J2 lobby: A's lobby shows the room list (a link per room) and the navigation pane, both asked of
+the web fixture with A's credentials; the navigation pane's game link opens the game popup with
+its page, 线路 the line window.
+J3 entering: A clicks room 4001's link: the wait window while the room server has not answered,
+then the room window with its panes filled. B clicks 4002's, types a wrong password (the skinned
+box, clicked away), then "4002" and is in room 4002; from there he goes back to the lobby and
+clicks 4001's link: the server hears him leave 4002 (0x101C) before his room login for 4001, and
+both members are in 4001.
+"""
+import hashlib
+import os
+import shutil
+import sys
+import unittest
+
+import driver
+from driver import (LOBBY, ROOM, Client, Community, Processes, centre, click, note_seen, noted, received,
+                    run_under_xvfb, screenshot, start_tray, type_text, wait_for)
+
+RUN = None
+A_PLACE, B_PLACE = (0, 0), (800, 440)
+GAME_POPUP = 1206
+GAME_CLOSE = 1207
+LINE_WINDOW = 1224
+LINE_BUTTON = 1008
+LINE_CANCEL = 1229
+WAIT_WINDOW = 1221
+PASSWORD_WINDOW = 1062
+PASSWORD_EDIT = 1064
+PASSWORD_OK = 1065
+MESSAGE_BOX = 1164
+MESSAGE_TEXT = 1167
+MESSAGE_OK = 1165
+ROOM_LOBBY_BUTTON = 1014
+WRONG_PASSWORD = "对不起房间密码错误，无法进入房间！"
+DEMO, BOB = 10001, 1002
+
+
+def copy_shots(names):
+    """The group's pictures also go to /work/shots when that folder exists (for a person to
+    look at); nothing otherwise."""
+    target = "/work/shots"
+    if not driver.SCREENSHOTS or not os.path.isdir(target):
+        return
+    for name in names:
+        src = os.path.join(driver.SCREENSHOTS, name + ".png")
+        if os.path.exists(src):
+            shutil.copy(src, os.path.join(target, "journeys-%s.png" % name))
+
+
+class LobbyAndEntering(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.procs = Processes()
+        cls.community = None
+        cls.a = cls.b = None
+        try:
+            start_tray(cls.procs)
+            cls.community = Community(RUN, cls.procs, "j2")
+            cls.community.start()
+            cls.links = cls.community.lobby_links()
+            cls.a = Client(cls.community, "a", "demo", "demo123").start()
+            cls.a.login(A_PLACE)
+            cls.b = Client(cls.community, "b", "bob", "hunter2").start()
+            cls.b.login(B_PLACE)
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.procs.stop_all()
+        left = cls.procs.still_running()
+        for member in (cls.a, cls.b):
+            if member:
+                member.close()
+        if cls.community:
+            cls.community.close()
+        assert not left, "still running: %r" % left
+
+    # ---- helpers -------------------------------------------------------------------------------
+
+    def room_href(self, room):
+        return self.links["room-%d" % room]
+
+    def wait_skin(self, member, skin, what, bound=60):
+        w = member.wait_skin(skin, bound)
+        self.assertIsNotNone(w, "%s: no %s (skin %d):\n%s" % (member.name, what, skin, member.output()))
+        return w
+
+    def query_of(self, path, account_field):
+        """The query of the web fixture's first request for `path` holding `account_field`."""
+        for entry in self.community.requests():
+            if entry.get("path") == path and account_field in (entry.get("query") or ""):
+                return entry["query"]
+        return None
+
+    def panes_filled(self, member):
+        """The room window's chat panes have their first lines and its user list its members."""
+        tree = member.tree()
+        room = tree.one_skin(ROOM)
+        if not room:
+            return False
+        texts = []
+        for w in tree.descendants(room["hwnd"]):
+            if not tree.shown(w):
+                continue
+            answer = member.inspect.ask("chat %d" % w["hwnd"])
+            if answer.get("ok") and answer.get("text", "").strip():
+                texts.append(answer["text"])
+        return texts or False
+
+    def enter_with_password(self, member, password):
+        """Clicks room 4002's link, types `password` into the password window and confirms it."""
+        member.click_link(self.room_href(4002))
+        prompt = self.wait_skin(member, PASSWORD_WINDOW, "password window")
+        member.click_control(prompt, PASSWORD_EDIT)
+        type_text(password)
+        typed = wait_for(lambda: member.tree().control(prompt["hwnd"], PASSWORD_EDIT)["text"] == password, 10)
+        self.assertTrue(typed, "the password edit holds %r" % member.tree().control(prompt["hwnd"], PASSWORD_EDIT))
+        return prompt
+
+    # ---- J2 ------------------------------------------------------------------------------------
+
+    def test_j2_lobby(self):
+        a = self.a
+        # The room list and the navigation pane, asked with A's credentials.
+        digest = hashlib.md5(b"demo123").hexdigest()
+        home = wait_for(lambda: self.query_of("/lobby/home.php", "userid=10001"), 60)
+        self.assertIsNotNone(home, self.community.requests())
+        self.assertRegex(home, r"^&userid=10001&password=%s&usertype=\d+&time=\d+$" % digest)
+        self.assertIsNotNone(wait_for(lambda: self.query_of("/lobby/navigate.php", "nettype="), 60))
+        lobby = a.wait_skin(LOBBY)
+        rooms = [a.find_link(self.room_href(room), lobby) for room in (4001, 4002)]
+        self.assertTrue(all(rooms), "the room list shows no room links")
+        game = a.find_link(self.links["nav-flash"], lobby)
+        self.assertTrue(game, "the navigation pane shows no game link")
+        # The room list lies right of the navigation pane.
+        self.assertGreater(rooms[0][1][0], game[1][2] - 1)
+        screenshot(a.inspect, "j2_lobby")
+
+        # The game link: the game popup with its page.
+        click(*centre(game[1]))
+        popup = self.wait_skin(a, GAME_POPUP, "game popup")
+        self.assertTrue(wait_for(lambda: self.query_of("/game/egg.php", "game=egg"), 30), self.community.requests())
+        screenshot(a.inspect, "j2_game_popup")
+        a.click_control(popup, GAME_CLOSE)
+        self.assertTrue(a.gone_skin(GAME_POPUP), "the game popup stays")
+
+        # 线路: the line window, cancelled.
+        a.click_control(a.wait_skin(LOBBY), LINE_BUTTON)
+        line = self.wait_skin(a, LINE_WINDOW, "line window")
+        screenshot(a.inspect, "j2_line_window")
+        a.click_control(line, LINE_CANCEL)
+        self.assertTrue(a.gone_skin(LINE_WINDOW), "the line window stays")
+        copy_shots(["j2_lobby", "j2_game_popup", "j2_line_window"])
+
+    # ---- J3 ------------------------------------------------------------------------------------
+
+    def test_j3_entering(self):
+        a, b, frames = self.a, self.b, self.community.frames
+        frames.skip()
+        gate = self.community.gate
+
+        # A: the wait window while the room server has not answered, then the room window.
+        gate.close_gate()
+        try:
+            a.click_link(self.room_href(4001), a.wait_skin(LOBBY))
+            self.wait_skin(a, WAIT_WINDOW, "wait window", 30)
+            note_seen(a.inspect)
+        finally:
+            gate.open_gate()
+        self.wait_skin(a, ROOM, "room window")
+        self.assertTrue(a.gone_skin(WAIT_WINDOW), "the wait window stays")
+        self.assertTrue(frames.wait_line(noted("enter=ok room=4001")), frames.text()[-3000:])
+        self.assertTrue(wait_for(lambda: self.panes_filled(a), 60), "A's room panes stay empty")
+        screenshot(a.inspect, "j3_room_4001")
+
+        # B: a wrong password gives the skinned box, clicked away; the lobby stays.
+        self.enter_with_password(b, "wrong")
+        screenshot(b.inspect, "j3_password_prompt")
+        b.click_control(b.wait_skin(PASSWORD_WINDOW), PASSWORD_OK)
+        box = self.wait_skin(b, MESSAGE_BOX, "message box")
+        self.assertEqual(b.tree().control(box["hwnd"], MESSAGE_TEXT)["text"], WRONG_PASSWORD)
+        screenshot(b.inspect, "j3_wrong_password")
+        b.click_control(box, MESSAGE_OK)
+        self.assertTrue(b.gone_skin(MESSAGE_BOX), "the box stays")
+        self.assertIsNone(b.tree().one_skin(ROOM))
+
+        # Then "4002": B is in room 4002.
+        self.enter_with_password(b, "4002")
+        b.click_control(b.wait_skin(PASSWORD_WINDOW), PASSWORD_OK)
+        self.wait_skin(b, ROOM, "room window")
+        self.assertTrue(frames.wait_line(noted("enter=ok room=4002")), frames.text()[-3000:])
+
+        # From there back to the lobby and into 4001: he leaves 4002 first.
+        b.click_control(b.wait_skin(ROOM), ROOM_LOBBY_BUTTON)
+        lobby = self.wait_skin(b, LOBBY, "lobby")
+        b.click_link(self.room_href(4001), lobby)
+        leave = frames.wait_line(received(0x101C, lambda f: f.u32(0) == BOB and f.u32(4) == 4002))
+        self.assertTrue(leave, frames.text()[-3000:])
+        login = frames.wait_line(received(0x1010, lambda f: b"4001" in f.body))
+        self.assertTrue(login, "no room login for 4001 after leaving 4002:\n" + frames.text()[-3000:])
+        self.assertTrue(frames.wait_line(noted("enter=ok room=4001")), frames.text()[-3000:])
+        self.wait_skin(b, ROOM, "room window")
+        self.assertTrue(wait_for(lambda: self.panes_filled(b), 60), "B's room panes stay empty")
+        screenshot(b.inspect, "j3_b_in_4001")
+        copy_shots(["j3_room_4001", "j3_password_prompt", "j3_wrong_password", "j3_b_in_4001"])
+
+
+if __name__ == "__main__":
+    status = run_under_xvfb(sys.argv)
+    if status is not None:
+        sys.exit(status)
+    driver.GROUP = "j2_j3"
+    RUN = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
