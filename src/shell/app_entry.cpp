@@ -2,6 +2,7 @@
 #include "shell/app_entry.h"
 
 #include "shell/orma_app.h"
+#include "platform/ui/web/inspect_channel.h"
 #include "platform/ui/web/web_engine.h"
 #include "platform/ui/winapp.h"
 
@@ -15,6 +16,9 @@ int RunOrmaApplication(int argc, char** argv)
     QApplication application(argc, argv);
     // Qt takes the locale from the environment; numbers keep their '.' whatever the language.
     std::setlocale(LC_NUMERIC, "C");
+    // A local tool may ask what the program shows (ORMA_INSPECT names the socket); nothing
+    // listens otherwise.
+    plat::ui::web::StartInspectChannelFromEnvironment();
     // The application object built before main is the one the framework runs.
     if (AfxGetApp() != &theApp) return -1;
     return AfxWinMain();

@@ -1,5 +1,6 @@
 #include "skinui/skinkit/skin_base_wnd.h"
 
+#include "platform/ui/skin_id_hook.h"
 #include "platform/ui/ui_loop.h"
 #include "skinui/skinkit/skin_control_util.h"
 #include "skinui/skinkit/skin_create_pass.h"
@@ -47,6 +48,13 @@ std::u16string LoadResourceString(UINT id)
 bool IsLeftEdge(int zone) { return zone == kZoneLeft || zone == kZoneTopLeft || zone == kZoneBottomLeft; }
 bool IsTopEdge(int zone) { return zone == kZoneTop || zone == kZoneTopLeft || zone == kZoneTopRight; }
 
+// What the window layer's tools read as a window's skin window id.
+int SkinIdOfWindow(HWND hwnd)
+{
+    const auto* window = dynamic_cast<const CSkinBaseWnd*>(CWnd::FromHandlePermanent(hwnd));
+    return window ? window->GetSkinWindowID() : 0;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSkinBaseWnd, CWnd)
@@ -54,7 +62,11 @@ ON_WM_PAINT()
 ON_MESSAGE(WM_CAN_MOVE_CHILD, OnCanMoveChild)
 END_MESSAGE_MAP()
 
-CSkinBaseWnd::CSkinBaseWnd(CWnd* parent) : m_parent(parent), m_state(std::make_unique<SkinState>()) { }
+CSkinBaseWnd::CSkinBaseWnd(CWnd* parent) : m_parent(parent), m_state(std::make_unique<SkinState>())
+{
+    static const bool readerSet = (plat::ui::SetSkinIdReader(&SkinIdOfWindow), true);
+    (void)readerSet;
+}
 
 CSkinBaseWnd::~CSkinBaseWnd()
 {
