@@ -490,6 +490,24 @@ def noted(text):
     return match
 
 
+def noted_prefix(text):
+    """A line matcher: a note of the server starting with `text`."""
+    def match(line):
+        n = parse_note(line)
+        return n is not None and n[1].startswith(text)
+    return match
+
+
+def noted_like(pattern):
+    """A line matcher: a note of the server matching the regular expression from its start."""
+    regex = re.compile(pattern)
+
+    def match(line):
+        n = parse_note(line)
+        return n is not None and regex.match(n[1]) is not None
+    return match
+
+
 def web_requests(path):
     """The web fixture's request log as a list of objects (one JSON object a line)."""
     out = []
@@ -1028,7 +1046,12 @@ class Client:
 
     def click_link(self, href, within=None):
         found = self.find_link(href, within)
-        assert found, "%s: no link %s shown" % (self.name, href[:60])
+        if not found:
+            screenshot(self.inspect, "failed_link_%s" % self.name)
+            tree = self.tree()
+            answers = [(w["hwnd"], w["class"], self.inspect.ask("link %d %s" % (w["hwnd"], href)))
+                       for w in (tree.descendants(within["hwnd"]) if within else tree.all) if tree.shown(w)]
+            raise AssertionError("%s: no link %s shown: %r" % (self.name, href[:60], answers))
         click(*centre(found[1]))
         return found
 
@@ -1048,15 +1071,38 @@ class Client:
         return self.tree().one_skin(MAIN_FRAME)
 
     def move_frame(self, place):
+        """Drags the main frame by its title band, as a member moves it, until its top left
+        corner is at `place`."""
         frame = self.frame()
         assert frame, "%s: no main frame" % self.name
-        left, top, right, bottom = frame["rect"]
-        size = (right - left, bottom - top)
-        window = find_window(self.pid, size=size, bound=30)
-        assert window, "%s: no X window of the frame's size %r: %r" % (self.name, size, shown_windows(self.pid))
-        xdotool("windowmove", "--sync", window, place[0], place[1])
+        left, top = frame["rect"][:2]
+        grip = (left + 300, top + 12)
+        xdotool("mousemove", "--sync", *grip)
+        xdotool("mousedown", 1)
+        xdotool("mousemove", "--sync", grip[0] + (place[0] - left) // 2, grip[1] + (place[1] - top) // 2)
+        xdotool("mousemove", "--sync", grip[0] + place[0] - left, grip[1] + place[1] - top)
+        xdotool("mouseup", 1)
         moved = wait_for(lambda: (self.frame() or {}).get("rect", [None, None])[:2] == list(place), 20)
         assert moved, "%s: the frame did not move to %r: %r" % (self.name, place, self.frame())
+
+    def app_name(self):
+        """The community's name, as the frame's title starts and plain boxes are captioned."""
+        frame = self.frame()
+        return frame["text"].split("--", 1)[0] if frame else None
+
+    def plain_box(self, bound=30):
+        """The X window of a plain message box (captioned with the community's name) the client
+        shows, within `bound` seconds; the channel's tree lists skinned windows only."""
+        name = self.app_name()
+        return find_window(self.pid, name=name, bound=bound) if name else None
+
+    def dismiss_plain_box(self, bound=30):
+        """Confirms a plain message box with Enter, as a member does; false when none shows."""
+        box = self.plain_box(bound)
+        if not box:
+            return False
+        press(box, "Return")
+        return wait_for(lambda: find_window(self.pid, name=self.app_name(), bound=0) is None, 20) is not None
 
     def browser_calls(self):
         try:

@@ -23,7 +23,7 @@ import sys
 import unittest
 
 import driver
-from driver import (LOBBY, ROOM, Client, Community, Processes, centre, click, note_seen, noted, received,
+from driver import (LOBBY, ROOM, Client, Community, Processes, centre, click, note_seen, noted, noted_like, noted_prefix, received,
                     run_under_xvfb, screenshot, start_tray, type_text, wait_for)
 
 RUN = None
@@ -41,6 +41,7 @@ MESSAGE_BOX = 1164
 MESSAGE_TEXT = 1167
 MESSAGE_OK = 1165
 ROOM_LOBBY_BUTTON = 1014
+ROOM_LIST_BUTTON = 1002
 WRONG_PASSWORD = "对不起房间密码错误，无法进入房间！"
 DEMO, BOB = 10001, 1002
 
@@ -87,6 +88,13 @@ class LobbyAndEntering(unittest.TestCase):
             cls.community.close()
         assert not left, "still running: %r" % left
 
+    def tearDown(self):
+        # The screen as each journey left it: where it stopped when it failed.
+        for member in (self.a, self.b):
+            if member.inspect.ready():
+                screenshot(member.inspect, "end_%s" % self.id().rsplit(".", 1)[-1])
+                break
+
     # ---- helpers -------------------------------------------------------------------------------
 
     def room_href(self, room):
@@ -94,7 +102,13 @@ class LobbyAndEntering(unittest.TestCase):
 
     def wait_skin(self, member, skin, what, bound=60):
         w = member.wait_skin(skin, bound)
-        self.assertIsNotNone(w, "%s: no %s (skin %d):\n%s" % (member.name, what, skin, member.output()))
+        if w is None:
+            screenshot(member.inspect, "failed_%s_%d" % (member.name, skin))
+            tree = member.tree()
+            tops = [(w["class"], w["skin"], w["text"], [(c["class"], c["id"], c["text"]) for c in
+                                                         tree.descendants(w["hwnd"])][:8])
+                    for w in tree.all if not w["parent"] and tree.shown(w)]
+            self.fail("%s: no %s (skin %d); shown %r:\n%s" % (member.name, what, skin, tops, member.output()))
         return w
 
     def query_of(self, path, account_field):
@@ -201,14 +215,26 @@ class LobbyAndEntering(unittest.TestCase):
         b.click_control(b.wait_skin(PASSWORD_WINDOW), PASSWORD_OK)
         self.wait_skin(b, ROOM, "room window")
         self.assertTrue(frames.wait_line(noted("enter=ok room=4002")), frames.text()[-3000:])
+        # The room has no free microphone: the server refuses the camera state B's client
+        # announces on entry, and B confirms the plain box that tells him.
+        mic = frames.wait_line(noted_prefix("mic user=%d " % BOB))
+        self.assertTrue(mic, frames.text()[-3000:])
+        if not mic.endswith(" result=0"):
+            self.assertTrue(b.dismiss_plain_box(), "no box for the refused microphone")
 
         # From there back to the lobby and into 4001: he leaves 4002 first.
         b.click_control(b.wait_skin(ROOM), ROOM_LOBBY_BUTTON)
         lobby = self.wait_skin(b, LOBBY, "lobby")
+        # The lobby shows its saved page again (the group and game page); 房间列表 brings the list.
+        self.assertTrue(wait_for(lambda: any(e.get("path") == "/lobby/game.php" for e in self.community.requests()),
+                                 30), self.community.requests())
+        b.click_control(lobby, ROOM_LIST_BUTTON)
         b.click_link(self.room_href(4001), lobby)
         leave = frames.wait_line(received(0x101C, lambda f: f.u32(0) == BOB and f.u32(4) == 4002))
         self.assertTrue(leave, frames.text()[-3000:])
-        login = frames.wait_line(received(0x1010, lambda f: b"4001" in f.body))
+        # His next room login (0x1010) carries room 4001 in its enciphered block.
+        self.assertTrue(frames.wait_line(received(0x1010)), "no room login after leaving 4002")
+        login = frames.wait_line(noted_like(r"loginroom=ok userid=%d .*\broom=4001 " % BOB))
         self.assertTrue(login, "no room login for 4001 after leaving 4002:\n" + frames.text()[-3000:])
         self.assertTrue(frames.wait_line(noted("enter=ok room=4001")), frames.text()[-3000:])
         self.wait_skin(b, ROOM, "room window")
