@@ -28,7 +28,7 @@ import time
 import unittest
 
 import driver
-from driver import (Tree, alive, click, find_window, press, run_under_xvfb, screenshot, shown_windows, wait_for,
+from driver import (TOP, Tree, alive, click, find_window, press, run_under_xvfb, screenshot, shown_windows, wait_for,
                     window_geometry, window_manager_close, window_of_size)
 
 RUN = None
@@ -148,13 +148,13 @@ class LoginJourneyTest(unittest.TestCase):
         notice = find_window(client, name="适龄提示")
         self.assertIsNotNone(notice, "no age notice: %r" % shown_windows(client))
         self.assertEqual(window_geometry(notice)[2:], NOTICE_SIZE)
-        screenshot(self.tree.channel(), "age_notice")
+        screenshot(self.tree.channel(), "j1_age_notice")
         press(notice, "Return")
 
         # The login window; Enter logs in as the remembered demo account.
         login = self.login_window(client)
         self.assertIsNone(find_window(client, name="适龄提示", bound=0))
-        screenshot(self.tree.channel(), "login")
+        screenshot(self.tree.channel(), "j1_login")
         press(login, "Return")
         # The check window (its page "coming.htm"): with the digest matching it ends within a few
         # of its 100 ms periods, so the server's window list is read by one quick program at a
@@ -162,7 +162,7 @@ class LoginJourneyTest(unittest.TestCase):
         check = wait_for(lambda: window_of_size(CHECK_SIZE), 30, step=0.005)
         self.assertIsNotNone(check, "no check window: %r\n%s" % (shown_windows(client),
                                                                   self.tree.log("fake_server_frames.log")))
-        screenshot(self.tree.channel(), "check")
+        screenshot(self.tree.channel(), "j1_check")
         self.assertTrue(wait_for(lambda: "checkcode=ok" in self.tree.log("fake_server_frames.log"), 30),
                         self.tree.log("fake_server_frames.log"))
         # Then the main frame, titled with the member, once the login window has gone.
@@ -171,7 +171,7 @@ class LoginJourneyTest(unittest.TestCase):
                          60)
         self.assertTrue(frame, "no main frame: %r" % shown_windows(client))
         self.assertIsNone(find_window(client, size=LOGIN_SIZE, bound=0))
-        screenshot(self.tree.channel(), "main_frame")
+        screenshot(self.tree.channel(), "j1_main_frame")
         self.assert_first_lobby_requests()
 
         os.kill(client, signal.SIGTERM)
@@ -234,7 +234,7 @@ class LoginJourneyTest(unittest.TestCase):
                         self.tree.log("web_requests.log"))
         if SCREENSHOTS:
             wait_for(lambda: False, 3)  # the page paints before the picture is taken
-        screenshot(self.tree.channel(), "registration")
+        screenshot(self.tree.channel(), "j1_registration")
         self.assertTrue(window_manager_close(reg))
         self.assertTrue(wait_for(lambda: find_window(client, size=reg_size, bound=0) is None, 30))
         # Logging in: the check window shows its page and stays while the download stalls.
@@ -246,7 +246,7 @@ class LoginJourneyTest(unittest.TestCase):
         if SCREENSHOTS:
             wait_for(lambda: False, 3)  # the page paints before the picture is taken
         self.assertIsNotNone(find_window(client, size=CHECK_SIZE, bound=0))
-        screenshot(self.tree.channel(), "check_stalled")
+        screenshot(self.tree.channel(), "j1_check_stalled")
         os.kill(client, signal.SIGTERM)
         self.assertIn(self.ended(), (143, 0), self.tree.output())
         self.assert_all_stopped(pids)

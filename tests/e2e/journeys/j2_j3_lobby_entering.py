@@ -18,7 +18,6 @@ both members are in 4001.
 """
 import hashlib
 import os
-import shutil
 import sys
 import unittest
 
@@ -44,18 +43,6 @@ ROOM_LOBBY_BUTTON = 1014
 ROOM_LIST_BUTTON = 1002
 WRONG_PASSWORD = "对不起房间密码错误，无法进入房间！"
 DEMO, BOB = 10001, 1002
-
-
-def copy_shots(names):
-    """The group's pictures also go to /work/shots when that folder exists (for a person to
-    look at); nothing otherwise."""
-    target = "/work/shots"
-    if not driver.SCREENSHOTS or not os.path.isdir(target):
-        return
-    for name in names:
-        src = os.path.join(driver.SCREENSHOTS, name + ".png")
-        if os.path.exists(src):
-            shutil.copy(src, os.path.join(target, "journeys-%s.png" % name))
 
 
 class LobbyAndEntering(unittest.TestCase):
@@ -176,7 +163,6 @@ class LobbyAndEntering(unittest.TestCase):
         screenshot(a.inspect, "j2_line_window")
         a.click_control(line, LINE_CANCEL)
         self.assertTrue(a.gone_skin(LINE_WINDOW), "the line window stays")
-        copy_shots(["j2_lobby", "j2_game_popup", "j2_line_window"])
 
     # ---- J3 ------------------------------------------------------------------------------------
 
@@ -240,7 +226,6 @@ class LobbyAndEntering(unittest.TestCase):
         self.wait_skin(b, ROOM, "room window")
         self.assertTrue(wait_for(lambda: self.panes_filled(b), 60), "B's room panes stay empty")
         screenshot(b.inspect, "j3_b_in_4001")
-        copy_shots(["j3_room_4001", "j3_password_prompt", "j3_wrong_password", "j3_b_in_4001"])
 
 
 if __name__ == "__main__":
