@@ -7,6 +7,7 @@ import os
 import shutil
 import socket
 import struct
+import subprocess
 import sys
 import tempfile
 import threading
@@ -219,6 +220,27 @@ class EveryWindow(unittest.TestCase):
         driver.record_seen("j1", {1000})
         driver.record_seen("j2_j3", {1001, 1077})
         self.assertEqual(driver.all_seen(), {1000, 1001, 1077, 1178})
+
+
+class MissingTools(unittest.TestCase):
+    """A group run on a machine without one of its tools fails at once, naming the tool."""
+
+    def test_each_missing_tool_fails_the_group_by_name(self):
+        here = os.path.dirname(os.path.abspath(__file__))
+        for missing in driver.TOOLS:
+            with self.subTest(missing=missing):
+                folder = tempfile.mkdtemp()
+                self.addCleanup(shutil.rmtree, folder)
+                for tool in driver.TOOLS:
+                    if tool != missing:
+                        os.symlink("/bin/true", os.path.join(folder, tool))
+                env = {k: v for k, v in os.environ.items() if k != driver.UNDER_XVFB}
+                env["PATH"] = folder
+                p = subprocess.run([sys.executable, os.path.join(here, "j2_j3_lobby_entering.py"), folder],
+                                   env=env, capture_output=True, text=True, timeout=60)
+                self.assertNotEqual(p.returncode, 0)
+                self.assertEqual(p.stderr.strip().splitlines(),
+                                 ["missing tool: %s (the journeys need it; tools/install-deps.sh installs it)" % missing])
 
 
 class PageLinks(unittest.TestCase):
