@@ -4,6 +4,7 @@
 #include "skin_window_fixture.h"
 
 #include "../draw/region_reference.h"
+#include "platform/ui/skin_id_hook.h"
 #include "skinui/skinkit/skin_draw.h"
 
 #include <QBitmap>
@@ -76,9 +77,9 @@ TEST_F(SkinBaseWndTest, EveryGeneratedWindowTakesItsBackgroundsSize)
         // One control per section of the types this library makes.
         std::size_t sections = 0;
         for (const auto& entry : record.controls) {
-            for (const char16_t* k : {u"PUSHBUTTON", u"CHECK", u"RADIO", u"STATIC", u"EDIT", u"COMBOBOX", u"SLIDER",
-                                      u"SLIDEREX", u"SPIN", u"PROGRESS", u"HOTKEY", u"IPADDRESS", u"SCROLLBAREX",
-                                      u"LISTCTRL"})
+            for (const char16_t* k :
+                 {u"PUSHBUTTON", u"CHECK", u"RADIO", u"STATIC", u"EDIT", u"COMBOBOX", u"SLIDER", u"SLIDEREX", u"SPIN",
+                  u"PROGRESS", u"HOTKEY", u"IPADDRESS", u"SCROLLBAREX", u"LISTCTRL"})
                 sections += entry->keyword == k;
         }
         EXPECT_EQ(wnd.LayoutRecords().size(), sections) << id;
@@ -95,6 +96,21 @@ TEST_F(SkinBaseWndTest, ASecondWindowOfTheSameClassIsCreatedToo)
     TestSkinWnd b(kId);
     ASSERT_TRUE(a.Create(kId, WS_POPUP, nullptr));
     ASSERT_TRUE(b.Create(kId, WS_POPUP, nullptr)) << "the class registered by the first window serves the second";
+}
+
+// Tools that list the program's windows (the inspection channel) read a skinned window's id
+// through the window layer; its controls and other windows have none.
+TEST_F(SkinBaseWndTest, TheWindowLayerReadsTheSkinWindowId)
+{
+    LoadOneWindow(60, 40, {});
+    TestSkinWnd wnd(kId);
+    ASSERT_TRUE(wnd.Create(kId, WS_POPUP, nullptr));
+    const HWND hwnd = wnd.GetSafeHwnd();
+    EXPECT_EQ(plat::ui::SkinIdOf(hwnd), kId);
+    HWND plain = CreateWindowExW(0, u"Static", u"plain", WS_CHILD, 0, 0, 5, 5, hwnd, nullptr, nullptr, nullptr);
+    EXPECT_EQ(plat::ui::SkinIdOf(plain), 0);
+    wnd.DestroyWindow();
+    EXPECT_EQ(plat::ui::SkinIdOf(hwnd), 0);
 }
 
 TEST_F(SkinBaseWndTest, WithoutAWindowSectionOrBkNNothingIsCreated)
