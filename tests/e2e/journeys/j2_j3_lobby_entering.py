@@ -147,6 +147,8 @@ class LobbyAndEntering(unittest.TestCase):
         self.assertTrue(game, "the navigation pane shows no game link")
         # The room list lies right of the navigation pane.
         self.assertGreater(rooms[0][1][0], game[1][2] - 1)
+        # B's lobby has its room list too (for the picture of both).
+        self.assertTrue(self.b.find_link(self.room_href(4001), self.b.wait_skin(LOBBY)), "B's room list is empty")
         screenshot(a.inspect, "j2_lobby")
 
         # The game link: the game popup with its page.
@@ -211,9 +213,12 @@ class LobbyAndEntering(unittest.TestCase):
         # From there back to the lobby and into 4001: he leaves 4002 first.
         b.click_control(b.wait_skin(ROOM), ROOM_LOBBY_BUTTON)
         lobby = self.wait_skin(b, LOBBY, "lobby")
-        # The lobby shows its saved page again (the group and game page); 房间列表 brings the list.
+        # The lobby shows its saved page again (the group and game page), whose page replaces the
+        # room list B left (no room link is shown once it has); 房间列表 brings the list back.
         self.assertTrue(wait_for(lambda: any(e.get("path") == "/lobby/game.php" for e in self.community.requests()),
                                  30), self.community.requests())
+        self.assertTrue(wait_for(lambda: b.find_link(self.room_href(4001), lobby, bound=0) is None, 30),
+                        "the lobby's saved page does not replace the room list")
         b.click_control(lobby, ROOM_LIST_BUTTON)
         b.click_link(self.room_href(4001), lobby)
         leave = frames.wait_line(received(0x101C, lambda f: f.u32(0) == BOB and f.u32(4) == 4002))
