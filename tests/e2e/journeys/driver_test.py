@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
-"""The journeys driver's own parts that need no client: the ini reader, the fake server's log
+"""The journeys driver's own parts, without a client: the ini reader, the fake server's log
 lines, log offsets, the channel client against a socket of the test's own, the gate in front of
-a server, and the comparison with the skin's windows."""
+a server, the comparison with the skin's windows, a missing tool, and (given the run folder) the
+community a group starts, ended by pid.
+
+  driver_test.py [RUN_FOLDER]
+"""
 import json
 import os
 import shutil
@@ -15,6 +19,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import driver  # noqa: E402
+
+RUN = None  # the build's run folder (the fake server and relays), when given
 
 
 class IniReader(unittest.TestCase):
@@ -243,6 +249,41 @@ class MissingTools(unittest.TestCase):
                                  ["missing tool: %s (the journeys need it; tools/install-deps.sh installs it)" % missing])
 
 
+class CommunityStarted(unittest.TestCase):
+    """The community a group starts (relays, fake server, web fixture), talked to as a group does
+    and ended by pid."""
+
+    def setUp(self):
+        if RUN is None:
+            self.skipTest("needs the run folder")
+
+    def test_control_input_gate_and_lobby_links_then_nothing_left(self):
+        procs = driver.Processes()
+        community = driver.Community(RUN, procs, "driver-test")
+        try:
+            community.start()
+            self.assertEqual(sorted(name for name, _ in procs.started),
+                             ["audio_relay", "community_web", "fake_server", "media_relay"])
+            # The control input answers each command: a member who is not connected is no target.
+            self.assertFalse(community.control("event @424242 kick room=4001 user=424242 reason=1"))
+            self.assertFalse(community.control("nonsense"))
+            # A connection through the gate reaches the room server, which greets it.
+            frames = community.frames
+            frames.skip()
+            with socket.create_connection(("127.0.0.1", community.gate.port), 10):
+                self.assertTrue(frames.wait_line(lambda l: driver.parse_frame(l) is not None and
+                                                 driver.parse_frame(l).direction == "send", 20), frames.text())
+            # The room links point at the gate, so the lobby enters rooms through it.
+            links = community.lobby_links()
+            self.assertTrue(links["room-4001"].startswith("tolvcb://"))
+            self.assertTrue(links["nav-flash"].startswith("flashgame://"))
+            self.assertEqual(community.sections["community"]["room_port"], str(community.gate.port))
+        finally:
+            procs.stop_all()
+            community.close()
+        self.assertEqual(procs.still_running(), [])
+
+
 class PageLinks(unittest.TestCase):
     def test_hrefs_as_the_dom_holds_them(self):
         body = '<p><a id="room-1" href="tolvcb://a&amp;b=&quot;">x</a></p><p><a id="nav" href="flashgame://Zg==">y</a>'
@@ -250,4 +291,6 @@ class PageLinks(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) > 1 and os.path.isdir(sys.argv[1]):
+        RUN = os.path.abspath(sys.argv.pop(1))
     unittest.main()

@@ -178,6 +178,8 @@ class LobbyAndEntering(unittest.TestCase):
         try:
             a.click_link(self.room_href(4001), a.wait_skin(LOBBY))
             self.wait_skin(a, WAIT_WINDOW, "wait window", 30)
+            # ... while the gate holds its room connection.
+            self.assertTrue(wait_for(lambda: gate.held == 1, 20), "no room connection held: %d" % gate.held)
             note_seen(a.inspect)
         finally:
             gate.open_gate()
