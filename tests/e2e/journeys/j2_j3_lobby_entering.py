@@ -43,6 +43,7 @@ ROOM_LOBBY_BUTTON = 1014
 ROOM_LIST_BUTTON = 1002
 WRONG_PASSWORD = "对不起房间密码错误，无法进入房间！"
 DEMO, BOB = 10001, 1002
+FIRST_GIFT = "ormap://101/"  # the first gift of the gift page (the resource pack's gift table)
 
 
 class LobbyAndEntering(unittest.TestCase):
@@ -106,10 +107,10 @@ class LobbyAndEntering(unittest.TestCase):
         return None
 
     def panes_filled(self, member):
-        """The room window's chat panes have their first lines and its user list its members."""
+        """The room window's chat panes have their first lines and its gift page its gifts."""
         tree = member.tree()
         room = tree.one_skin(ROOM)
-        if not room:
+        if not room or not member.find_link(FIRST_GIFT, room, bound=0):
             return False
         texts = []
         for w in tree.descendants(room["hwnd"]):
@@ -136,9 +137,9 @@ class LobbyAndEntering(unittest.TestCase):
         a = self.a
         # The room list and the navigation pane, asked with A's credentials.
         digest = hashlib.md5(b"demo123").hexdigest()
-        home = wait_for(lambda: self.query_of("/lobby/home.php", "userid=10001"), 60)
+        home = wait_for(lambda: self.query_of("/lobby/home.php", "userid=%d" % DEMO), 60)
         self.assertIsNotNone(home, self.community.requests())
-        self.assertRegex(home, r"^&userid=10001&password=%s&usertype=\d+&time=\d+$" % digest)
+        self.assertRegex(home, r"^&userid=%d&password=%s&usertype=\d+&time=\d+$" % (DEMO, digest))
         self.assertIsNotNone(wait_for(lambda: self.query_of("/lobby/navigate.php", "nettype="), 60))
         lobby = a.wait_skin(LOBBY)
         rooms = [a.find_link(self.room_href(room), lobby) for room in (4001, 4002)]
