@@ -42,7 +42,7 @@ SEEN_SKINS = os.environ.get("ORMA_JOURNEY_SKINS")
 GROUP = None
 
 # What the journeys need besides the built programs: each one missing fails the group by name.
-TOOLS = ("xvfb-run", "xdotool", "trayer", "ffprobe")
+TOOLS = ("xvfb-run", "xdotool", "trayer", "ffprobe", "ffmpeg")
 SCREEN = "1600x1000x24"
 UNDER_XVFB = "ORMA_JOURNEY_UNDER_XVFB"
 
@@ -363,6 +363,33 @@ def screenshot(channel, name):
     with open(path, "rb") as f:
         assert f.read(8) == b"\x89PNG\r\n\x1a\n", "no PNG at " + path
     return path
+
+
+def colours_in(png_path, rect):
+    """The number of distinct colours in a rectangle (left, top, right, bottom) of a PNG picture,
+    cut out and decoded by ffmpeg."""
+    left, top, right, bottom = rect
+    if right <= left or bottom <= top:
+        return 0
+    p = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", png_path, "-vf",
+                        "crop=%d:%d:%d:%d" % (right - left, bottom - top, left, top), "-f", "rawvideo",
+                        "-pix_fmt", "rgb24", "-"], capture_output=True)
+    if p.returncode != 0:
+        raise ValueError("ffmpeg could not read %s: %s" % (png_path, p.stderr.decode(errors="replace")))
+    data = p.stdout
+    return len({data[i:i + 3] for i in range(0, len(data) - 2, 3)})
+
+
+def wait_painted(channel, hwnd, scratch, bound=30):
+    """Whether the window shows more than one colour on the screen (a page painted into it)
+    within `bound` seconds, looked at through the channel's tree and screen shots."""
+    def look():
+        window = channel.tree().by_hwnd.get(hwnd)
+        if not window:
+            return False
+        channel.shot(scratch)
+        return colours_in(scratch, window["rect"]) > 1
+    return wait_for(look, bound, step=0.2)
 
 
 def private_folder(prefix):

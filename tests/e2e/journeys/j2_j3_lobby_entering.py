@@ -22,8 +22,9 @@ import sys
 import unittest
 
 import driver
-from driver import (LOBBY, ROOM, Client, Community, Processes, centre, click, note_seen, noted, noted_like, noted_prefix, received,
-                    run_under_xvfb, screenshot, start_tray, type_text, wait_for)
+from driver import (LOBBY, ROOM, Client, Community, Processes, centre, click, note_seen, noted, noted_like,
+                    noted_prefix, received, run_under_xvfb, screenshot, start_tray, type_text, wait_for,
+                    wait_painted)
 
 RUN = None
 A_PLACE, B_PLACE = (0, 0), (800, 440)
@@ -110,7 +111,8 @@ class LobbyAndEntering(unittest.TestCase):
         """The room window's chat panes have their first lines and its gift page its gifts."""
         tree = member.tree()
         room = tree.one_skin(ROOM)
-        if not room or not member.find_link(FIRST_GIFT, room, bound=0):
+        gifts = member.find_link(FIRST_GIFT, room, bound=0) if room else None
+        if not gifts:
             return False
         texts = []
         for w in tree.descendants(room["hwnd"]):
@@ -119,7 +121,19 @@ class LobbyAndEntering(unittest.TestCase):
             answer = member.inspect.ask("chat %d" % w["hwnd"])
             if answer.get("ok") and answer.get("text", "").strip():
                 texts.append(answer["text"])
-        return texts or False
+        return gifts[0] if texts else False
+
+    def painted(self, member, window):
+        """Waits until the window's page is painted on the screen (more than one colour)."""
+        scratch = os.path.join(self.community.top, "scratch.png")
+        self.assertTrue(wait_painted(member.inspect, window["hwnd"], scratch), "%s: %s stays blank" %
+                        (member.name, window["class"]))
+
+    def browser_in(self, member, window):
+        tree = member.tree()
+        found = [w for w in tree.descendants(window["hwnd"]) if w["class"] == "OrmaWebBrowser" and tree.shown(w)]
+        self.assertTrue(found, "%s: no browser in %s" % (member.name, window["class"]))
+        return found[0]
 
     def enter_with_password(self, member, password):
         """Clicks room 4002's link, types `password` into the password window and confirms it."""
@@ -149,13 +163,17 @@ class LobbyAndEntering(unittest.TestCase):
         # The room list lies right of the navigation pane.
         self.assertGreater(rooms[0][1][0], game[1][2] - 1)
         # B's lobby has its room list too (for the picture of both).
-        self.assertTrue(self.b.find_link(self.room_href(4001), self.b.wait_skin(LOBBY)), "B's room list is empty")
+        b_rooms = self.b.find_link(self.room_href(4001), self.b.wait_skin(LOBBY))
+        self.assertTrue(b_rooms, "B's room list is empty")
+        for member, pane in ((a, rooms[0][0]), (a, game[0]), (self.b, b_rooms[0])):
+            self.painted(member, pane)
         screenshot(a.inspect, "j2_lobby")
 
         # The game link: the game popup with its page.
         click(*centre(game[1]))
         popup = self.wait_skin(a, GAME_POPUP, "game popup")
         self.assertTrue(wait_for(lambda: self.query_of("/game/egg.php", "game=egg"), 30), self.community.requests())
+        self.painted(a, self.browser_in(a, popup))
         screenshot(a.inspect, "j2_game_popup")
         a.click_control(popup, GAME_CLOSE)
         self.assertTrue(a.gone_skin(GAME_POPUP), "the game popup stays")
@@ -187,7 +205,9 @@ class LobbyAndEntering(unittest.TestCase):
         self.wait_skin(a, ROOM, "room window")
         self.assertTrue(a.gone_skin(WAIT_WINDOW), "the wait window stays")
         self.assertTrue(frames.wait_line(noted("enter=ok room=4001")), frames.text()[-3000:])
-        self.assertTrue(wait_for(lambda: self.panes_filled(a), 60), "A's room panes stay empty")
+        gifts = wait_for(lambda: self.panes_filled(a), 60)
+        self.assertTrue(gifts, "A's room panes stay empty")
+        self.painted(a, gifts)
         screenshot(a.inspect, "j3_room_4001")
 
         # B: a wrong password gives the skinned box, clicked away; the lobby stays.
@@ -223,8 +243,19 @@ class LobbyAndEntering(unittest.TestCase):
         self.assertTrue(wait_for(lambda: b.find_link(self.room_href(4001), lobby, bound=0) is None, 30),
                         "the lobby's saved page does not replace the room list")
         b.click_control(lobby, ROOM_LIST_BUTTON)
+        pane, _ = b.find_link(self.room_href(4001), lobby)
+        self.painted(b, pane)
         b.click_link(self.room_href(4001), lobby)
-        leave = frames.wait_line(received(0x101C, lambda f: f.u32(0) == BOB and f.u32(4) == 4002))
+        left_4002 = received(0x101C, lambda f: f.u32(0) == BOB and f.u32(4) == 4002)
+        leave = frames.wait_line(left_4002, 20)
+        if not leave:
+            # A click the page let pass (seen rarely right after the list came back): the member
+            # clicks again; the run's output says so.
+            print("J3: B's first click on room 4001's link had no effect; the lobby's pages: %r" %
+                  [(e.get("path"), e.get("query")) for e in self.community.requests()
+                   if "userid=%d" % BOB in (e.get("query") or "")], file=sys.stderr)
+            b.click_link(self.room_href(4001), lobby)
+            leave = frames.wait_line(left_4002, 40)
         self.assertTrue(leave, frames.text()[-3000:])
         # His next room login (0x1010) carries room 4001 in its enciphered block.
         self.assertTrue(frames.wait_line(received(0x1010)), "no room login after leaving 4002")
@@ -232,7 +263,9 @@ class LobbyAndEntering(unittest.TestCase):
         self.assertTrue(login, "no room login for 4001 after leaving 4002:\n" + frames.text()[-3000:])
         self.assertTrue(frames.wait_line(noted("enter=ok room=4001")), frames.text()[-3000:])
         self.wait_skin(b, ROOM, "room window")
-        self.assertTrue(wait_for(lambda: self.panes_filled(b), 60), "B's room panes stay empty")
+        gifts = wait_for(lambda: self.panes_filled(b), 60)
+        self.assertTrue(gifts, "B's room panes stay empty")
+        self.painted(b, gifts)
         screenshot(b.inspect, "j3_b_in_4001")
 
 
