@@ -84,6 +84,14 @@ std::string DecodeJsonString(std::string_view json)
     return out;
 }
 
+// `digits` is a decimal spelling of `window` (leading zeros allowed).
+bool SpellsWindow(std::string_view digits, std::uint64_t window)
+{
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+    return digits == std::to_string(window);
+}
+
 void CheckLine(const std::string& line)
 {
     Check(line.size() <= plat::inspect::kMaxRequestLine);
@@ -92,8 +100,15 @@ void CheckLine(const std::string& line)
     switch (r.kind) {
     case RequestKind::Invalid: Check(!r.error.empty()); break;
     case RequestKind::Tree: Check(line == "tree"); break;
-    case RequestKind::Chat: Check(line == "chat " + std::to_string(r.window)); break;
-    case RequestKind::Link: Check(line == "link " + std::to_string(r.window) + " " + r.text); break;
+    case RequestKind::Chat: Check(line.rfind("chat ", 0) == 0 && SpellsWindow(line.substr(5), r.window)); break;
+    case RequestKind::Link: {
+        Check(line.rfind("link ", 0) == 0 && line.size() >= 5 + r.text.size() + 2);
+        const std::string_view rest = std::string_view(line).substr(5);
+        Check(rest.substr(rest.size() - r.text.size()) == r.text);
+        Check(rest[rest.size() - r.text.size() - 1] == ' ');
+        Check(SpellsWindow(rest.substr(0, rest.size() - r.text.size() - 1), r.window));
+        break;
+    }
     case RequestKind::Shot: Check(!r.text.empty() && line == "shot " + r.text); break;
     }
     if (r.kind != RequestKind::Invalid) Check(plat::inspect::IsUtf8(line) && line.find('\0') == std::string::npos);

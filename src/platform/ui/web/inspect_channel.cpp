@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace plat::ui::web {
@@ -80,11 +81,24 @@ std::u16string TextOf(HWND hwnd)
     return text;
 }
 
+// The child windows of a window, in creation order (a window's list holds the top-level windows
+// it owns too; those are listed as top-level windows).
+std::vector<HWND> ChildrenOf(const plat::ui::detail::Window* w)
+{
+    std::vector<HWND> out;
+    for (HWND c : w->children) {
+        const plat::ui::detail::Window* child = plat::ui::detail::Find(c);
+        if (child && child->IsChild()) out.push_back(c);
+    }
+    return out;
+}
+
 // Every window of the layer: each top-level window followed by its children, depth first, in
-// creation order.
+// creation order; each window once.
 std::vector<HWND> AllWindows()
 {
     std::vector<HWND> out;
+    std::unordered_set<HWND> seen;
     std::vector<HWND> stack;
     const std::vector<HWND>& tops = plat::ui::detail::TopLevels();
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) stack.push_back(*it);
@@ -92,9 +106,10 @@ std::vector<HWND> AllWindows()
         const HWND h = stack.back();
         stack.pop_back();
         const plat::ui::detail::Window* w = plat::ui::detail::Find(h);
-        if (!w) continue;
+        if (!w || !seen.insert(h).second) continue;
         out.push_back(h);
-        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) stack.push_back(*it);
+        const std::vector<HWND> children = ChildrenOf(w);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
     return out;
 }
@@ -138,7 +153,8 @@ HWND FindOfClass(HWND root, const char16_t* cls)
         const plat::ui::detail::Window* w = plat::ui::detail::Find(h);
         if (!w) continue;
         if (w->cls && w->cls->name == cls) return h;
-        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) stack.push_back(*it);
+        const std::vector<HWND> children = ChildrenOf(w);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
     return nullptr;
 }

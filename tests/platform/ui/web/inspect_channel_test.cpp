@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -51,6 +52,7 @@ struct Scene {
     HWND edit = nullptr;
     HWND hiddenStatic = nullptr;
     HWND skinned = nullptr;
+    HWND owned = nullptr;  // a top-level window owned by the parent
     InspectChannel channel;
 };
 Scene* g_scene = nullptr;
@@ -101,6 +103,9 @@ protected:
         s.skinned = CreateWindowExW(0, u"InspectTop", kTopText, WS_POPUP | WS_VISIBLE, 800, 100, 200, 150, nullptr,
                                     nullptr, nullptr, nullptr);
         ASSERT_NE(s.skinned, nullptr);
+        s.owned = CreateWindowExW(0, u"InspectTop", u"owned", WS_POPUP | WS_VISIBLE, 900, 300, 50, 40, s.parent->hwnd,
+                                  nullptr, nullptr, nullptr);
+        ASSERT_NE(s.owned, nullptr);
 
         // The page with the links, from a local file.
         const std::string page = s.folder + "/links.htm";
@@ -188,6 +193,8 @@ TEST_F(InspectChannelTest, TreeListsEveryWindowWithItsFields)
         {S().hiddenStatic, S().parent->hwnd, "Static", 0, 1002, u"hidden", false, false},
         {S().edit, S().parent->hwnd, "Edit", 0, 1003, u"输入", true, true},
         {S().skinned, nullptr, "InspectTop", kSkinId, 0, kTopText, true, true},
+        // Owned, not a child: a top-level window of its own, listed once.
+        {S().owned, nullptr, "InspectTop", 0, 0, u"owned", true, true},
     };
     for (const Expect& e : expected) {
         const auto it = tree.find(Id(e.hwnd));
@@ -425,6 +432,12 @@ TEST_F(InspectChannelTest, AMegabyteLineIsRefusedAndTheConnectionEnds)
 
 TEST_F(InspectChannelTest, APeerThatLeavesMidAnswerCostsNothing)
 {
+    // The web engine ignores SIGPIPE for the whole process; a program without it would die of a
+    // write to a peer that left, and so does this test then.
+    struct sigaction dflt { };
+    struct sigaction before { };
+    dflt.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &dflt, &before);
     std::string start;
     ASSERT_TRUE(OnWorker([&] {
         const int fd = Connect(S().socket);
@@ -439,6 +452,7 @@ TEST_F(InspectChannelTest, APeerThatLeavesMidAnswerCostsNothing)
         ::close(fd);
     }));
     EXPECT_EQ(start.rfind("{\"ok\":true,\"windows\":[", 0), 0u) << start;
+    ::sigaction(SIGPIPE, &before, nullptr);
     // The channel serves the next client as before.
     EXPECT_TRUE(AskJson("tree").value("ok").toBool());
     EXPECT_EQ(AskJson("chat " + std::to_string(Id(S().chat))).value("text").toString().toStdString(),
