@@ -588,6 +588,16 @@ def write_ini(path, sections):
 
 # ---- every window, end to end ------------------------------------------------------------------
 
+def start_group(group):
+    """Names the running group; its file of seen skin windows starts empty, so what a group
+    records is what this run of it saw."""
+    global GROUP
+    GROUP = group
+    path = seen_file(group)
+    if path and os.path.exists(path):
+        os.unlink(path)
+
+
 def seen_file(group):
     return os.path.join(SEEN_SKINS, "skins_seen_%s.txt" % group) if SEEN_SKINS else None
 

@@ -226,6 +226,11 @@ class EveryWindow(unittest.TestCase):
         driver.record_seen("j1", {1000})
         driver.record_seen("j2_j3", {1001, 1077})
         self.assertEqual(driver.all_seen(), {1000, 1001, 1077, 1178})
+        # A group's new run starts its own list again; the others' stay.
+        old_group = driver.GROUP
+        self.addCleanup(setattr, driver, "GROUP", old_group)
+        driver.start_group("j1")
+        self.assertEqual(driver.all_seen(), {1001, 1077})
 
 
 class MissingTools(unittest.TestCase):

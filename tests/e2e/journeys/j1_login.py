@@ -256,6 +256,6 @@ if __name__ == "__main__":
     status = run_under_xvfb(sys.argv)
     if status is not None:
         sys.exit(status)
-    driver.GROUP = "j1"
+    driver.start_group("j1")
     RUN = os.path.abspath(sys.argv.pop(1))
     unittest.main()
