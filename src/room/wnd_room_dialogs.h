@@ -34,16 +34,6 @@ public:
     void RemoveComboEntry(int level) { (void)level; }
 };
 
-class CWndMyCost : public CRoomDialog {
-public:
-    explicit CWndMyCost(CWnd* parent = nullptr) : CRoomDialog(parent, 1102, {kDialogCloseButton, 1107, 1108}) { }
-};
-
-class CWndMyRight : public CRoomDialog {
-public:
-    explicit CWndMyRight(CWnd* parent = nullptr) : CRoomDialog(parent, 1092, {kDialogCloseButton, 1093}) { }
-};
-
 class CWndUserDefineReply : public CRoomDialog {
 public:
     // Its skin closes with its own cancel (1219) and close (1220) buttons.
