@@ -359,7 +359,8 @@ TEST_F(UserEvents, TheUserMenusActOnTheChatInputTheTargetAndTheSmokeDialog)
                                           [&](HWND w) {
                                               shown = true;
                                               QWidget* close = plat::ui::WidgetForWindow(::GetDlgItem(w, 1060));
-                                              if (close) QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+                                              if (close)
+                                                  QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
                                           });
     Ask(WM_UI_USER_DIALOG, 0, 2002);
     plat::ui::CancelWhenModal(watch);
