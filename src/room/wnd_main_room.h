@@ -17,6 +17,8 @@
 #include "room/video_wnd_manager.h"
 #include "room/wnd_room_control.h"
 #include "room/wnd_horn.h"
+#include "room/wnd_my_cost.h"
+#include "room/wnd_my_right.h"
 #include "room/wnd_room_dialogs.h"
 #include "room/wnd_set_my_info.h"
 #include "room/wnd_smoke.h"

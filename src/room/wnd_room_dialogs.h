@@ -1,6 +1,6 @@
-// The room's small modal dialogs as skinned windows of their own skin ids. Each opens with its
-// skin's controls and closes with 0 from any of its closing buttons; what they edit and send
-// belongs to the dialogs themselves and is added to these classes.
+// The base of the room's small modal dialogs: a skinned window of its own skin id that opens with
+// its skin's controls and closes with 0 from any of its closing buttons. What a dialog edits and
+// sends belongs to the dialog's own class.
 //
 // Which thread calls: the UI thread.
 #pragma once
@@ -25,13 +25,3 @@ private:
 
 // The default close button every skinned dialog carries.
 constexpr UINT kDialogCloseButton = 1063;
-
-class CWndMyCost : public CRoomDialog {
-public:
-    explicit CWndMyCost(CWnd* parent = nullptr) : CRoomDialog(parent, 1102, {kDialogCloseButton, 1107, 1108}) { }
-};
-
-class CWndMyRight : public CRoomDialog {
-public:
-    explicit CWndMyRight(CWnd* parent = nullptr) : CRoomDialog(parent, 1092, {kDialogCloseButton, 1093}) { }
-};

@@ -327,8 +327,18 @@ TEST_F(UserEvents, TheUserMenusActOnTheChatInputTheTargetAndTheSmokeDialog)
     Ask(WM_UI_TOGGLE_BLOCK_USER, 0, 2002);
     EXPECT_FALSE(room->IsUserChatBlocked(2002));
 
-    // The user dialog makes the member the target (the information window comes later).
+    // The user dialog makes the member the target and runs the information window (closed here).
+    bool shown = false;
+    const int watch = plat::ui::WhenModal([](HWND w) { return ::GetDlgItem(w, 1061) != nullptr; },
+                                          [&](HWND w) {
+                                              shown = true;
+                                              QWidget* close = plat::ui::WidgetForWindow(::GetDlgItem(w, 1060));
+                                              if (close)
+                                                  QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+                                          });
     Ask(WM_UI_USER_DIALOG, 0, 2002);
+    plat::ui::CancelWhenModal(watch);
+    EXPECT_TRUE(shown);
     EXPECT_EQ(Room()->TargetUserId(), 2002);
     EXPECT_EQ(Room()->TargetNickname(), u"Mike");
 

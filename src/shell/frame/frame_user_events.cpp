@@ -133,14 +133,15 @@ LRESULT CMainFrame::OnUiRequestVideo(WPARAM, LPARAM lParam)
     return 0;
 }
 
-// The user-information window comes with the personal dialogs; until then the member it is to
-// show is kept and nothing opens.
+// The member becomes the target and the user information window shows his page.
 LRESULT CMainFrame::OnUiUserDialog(WPARAM, LPARAM lParam)
 {
     if (!m_roomWindow) return 0;
     m_roomWindow->SetTargetUser(static_cast<std::int32_t>(lParam));
     ::SetActiveWindow(GetSafeHwnd());
-    m_userInfoUserId = static_cast<std::int32_t>(lParam);
+    if (m_userInformation.GetSafeHwnd()) return 0;
+    m_userInformation.SetShowUserId(static_cast<std::int32_t>(lParam));
+    m_userInformation.DoModal();
     return 0;
 }
 

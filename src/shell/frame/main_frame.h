@@ -27,6 +27,7 @@
 #include "media/video/decoded_picture.h"
 #include "platform/respack/resource_mrg.h"
 #include "room/wnd_play_sound.h"
+#include "room/wnd_user_information.h"
 #include "platform/ui/copy_data.h"
 #include "shell/frame/banned_words.h"
 #include "shell/frame/egg_timer.h"
@@ -395,8 +396,8 @@ private:
     // ---- user events and commands (frame_user_events.cpp) ----
     // Where other processes send WM_COPYDATA, open while the window exists.
     plat::ui::CopyDataEndpoint m_copyData;
-    // The member the user-information window is to show.
-    std::int32_t m_userInfoUserId = 0;
+    // The user information window, run for the member a user menu or a video window names.
+    CWndUserInformation m_userInformation{this};
     // The picture upload's image transfer, set up on the first upload step.
     bool m_imageTransferSetUp = false;
 };
