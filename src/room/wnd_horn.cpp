@@ -19,6 +19,7 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/ui/choose_color.h"
 #include "platform/ui/controls/richedit.h"
+#include "room/compose_edit.h"
 #include "room/wnd_main_room.h"
 #include "room/wnd_message_box.h"
 #include "session/client_application.h"
@@ -63,18 +64,6 @@ std::tm LocalNow()
     std::tm local{};
     localtime_r(&now, &local);
     return local;
-}
-
-HFONT MakeArial10()
-{
-    LOGFONTW lf{};
-    // 10 points at 96 dots an inch.
-    lf.lfHeight = -13;
-    lf.lfWeight = 400;
-    lf.lfCharSet = 1;
-    const std::u16string_view face = u"Arial";
-    std::copy(face.begin(), face.end(), lf.lfFaceName);
-    return CreateFontIndirectW(&lf);
 }
 
 // The child's rectangle in the parent's client coordinates.
@@ -122,17 +111,8 @@ int CWndHorn::OnCreate(CREATESTRUCTW* cs)
     m_shifted = false;
     if (CRoomDialog::OnCreate(cs) == -1) return -1;
     m_emotionButton = GetDlgItem(kEmotionButton);
-    m_edit = std::make_unique<CChatEditCtrl>();
-    if (!m_edit->Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VSCROLL | ES_MULTILINE |
-                            ES_WANTRETURN,
-                        RECT{12, 55, 287, 193}, this, kEditId)) {
-        m_edit.reset();
-        return -1;
-    }
-    if (!m_editFont) m_editFont = MakeArial10();
-    m_edit->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_editFont), TRUE);
-    m_edit->SendMessage(EM_AUTOURLDETECT, 1);
-    m_edit->SendMessage(EM_EXLIMITTEXT, 0, 0);
+    m_edit = CreateComposeEdit(this, kEditId, m_editFont);
+    if (!m_edit) return -1;
     // The skin laid the buttons out before this handler ran: the room broadcast's layout now.
     RECT client{};
     GetClientRect(&client);
@@ -213,11 +193,7 @@ void CWndHorn::OnEmotion()
 
 LRESULT CWndHorn::OnEmotionPicked(WPARAM wParam, LPARAM)
 {
-    if (!m_emotionBox) {
-        delete reinterpret_cast<EmotionPickedRecord*>(wParam);
-        return 0;
-    }
-    return HandleEmotionPicked(*m_emotionBox, m_edit.get(), wParam);
+    return TakeEmotionPicked(m_emotionBox.get(), m_edit.get(), wParam);
 }
 
 // ---- the colour ----------------------------------------------------------------------------------

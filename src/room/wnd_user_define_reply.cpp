@@ -12,6 +12,7 @@
 #include "platform/base/text.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/ui/controls/richedit.h"
+#include "room/compose_edit.h"
 #include "room/reply_text.h"
 #include "room/wnd_main_room.h"
 #include "room/wnd_message_box.h"
@@ -34,18 +35,6 @@ constexpr int kMaxWeightedLength = 450;
 
 // Presses this close to the top edge drag the window.
 constexpr int kCaptionHeight = 24;
-
-HFONT MakeArial10()
-{
-    LOGFONTW lf{};
-    // 10 points at 96 dots an inch.
-    lf.lfHeight = -13;
-    lf.lfWeight = 400;
-    lf.lfCharSet = 1;
-    const std::u16string_view face = u"Arial";
-    std::copy(face.begin(), face.end(), lf.lfFaceName);
-    return CreateFontIndirectW(&lf);
-}
 
 std::u16string ReplySection(std::int32_t userId) { return u"AUTOCHAT-" + replytext::DecimalText(userId); }
 
@@ -75,17 +64,8 @@ int CWndUserDefineReply::OnCreate(CREATESTRUCTW* cs)
     m_boxPlaced = false;
     if (CRoomDialog::OnCreate(cs) == -1) return -1;
     m_emotionButton = GetDlgItem(kEmotionButton);
-    m_edit = std::make_unique<CChatEditCtrl>();
-    if (!m_edit->Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VSCROLL | ES_WANTRETURN |
-                            ES_MULTILINE,
-                        RECT{12, 55, 287, 193}, this, kEditId)) {
-        m_edit.reset();
-        return -1;
-    }
-    if (!m_editFont) m_editFont = MakeArial10();
-    m_edit->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_editFont), TRUE);
-    m_edit->SendMessage(EM_AUTOURLDETECT, 1);
-    m_edit->SendMessage(EM_EXLIMITTEXT, 0, 0);
+    m_edit = CreateComposeEdit(this, kEditId, m_editFont);
+    if (!m_edit) return -1;
     // The box is built (and its pictures known to the edit) before the stored reply needs them.
     ShowEmotionBox();
     LoadReply();
@@ -160,11 +140,7 @@ void CWndUserDefineReply::ShowEmotionBox()
 
 LRESULT CWndUserDefineReply::OnEmotionPicked(WPARAM wParam, LPARAM)
 {
-    if (!m_emotionBox) {
-        delete reinterpret_cast<EmotionPickedRecord*>(wParam);
-        return 0;
-    }
-    return HandleEmotionPicked(*m_emotionBox, m_edit.get(), wParam);
+    return TakeEmotionPicked(m_emotionBox.get(), m_edit.get(), wParam);
 }
 
 // ---- the save ------------------------------------------------------------------------------------
