@@ -340,10 +340,14 @@ WINDOWS = [
         B(1099, "IDC_SMI_CANCEL", (250, 200, 70, 26), "取消"),
     ], shaped=True),
     Win(1102, "IDW_MY_COST", "CWndMyCost", 340, 220, [
-        ST(1105, "IDC_MC_BALANCE", (20, 40, 300, 20), "礼金："),
-        ED(1103, "IDC_MC_AMOUNT", (20, 70, 140, 24), IsNumber=1),
-        B(1104, "IDC_MC_EXCHANGE", (170, 70, 70, 24), "兑换"),
-        ST(1106, "IDC_MC_RESULT", (20, 104, 300, 20), ""),
+        # The dialog writes bare numbers into 1105 and 1106: the labels stand beside them.
+        LBL((20, 42, 90, 20), "礼币余额："),
+        ST(1105, "IDC_MC_BALANCE", (110, 42, 210, 20), ""),
+        LBL((20, 74, 90, 20), "兑换数量："),
+        ED(1103, "IDC_MC_AMOUNT", (110, 70, 120, 24), IsNumber=1),
+        B(1104, "IDC_MC_EXCHANGE", (240, 70, 70, 24), "兑换"),
+        LBL((20, 106, 90, 20), "可得金币："),
+        ST(1106, "IDC_MC_RESULT", (110, 106, 210, 20), ""),
         B(1109, "IDC_MC_RECHARGE1", (20, 184, 90, 26), "充值一"),
         B(1110, "IDC_MC_RECHARGE2", (116, 184, 90, 26), "充值二"),
         B(1107, "IDC_MC_CLOSE", (250, 184, 70, 26), "关闭"),
