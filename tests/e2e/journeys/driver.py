@@ -309,6 +309,14 @@ class Windows:
             w = self.by_hwnd.get(w.get("parent")) if w.get("parent") else None
         return True
 
+    def usable(self, w):
+        """Whether the window and all its ancestors are enabled (a modal run's owner is not)."""
+        while w is not None:
+            if not w.get("enabled"):
+                return False
+            w = self.by_hwnd.get(w.get("parent")) if w.get("parent") else None
+        return True
+
     def skins_shown(self):
         return {w["skin"] for w in self.all if w.get("skin") and self.shown(w)}
 
@@ -1073,7 +1081,8 @@ class Client:
             tree = self.tree()
             candidates = tree.descendants(within["hwnd"]) if within else tree.all
             for w in candidates:
-                if not tree.shown(w):
+                # A pane under a window a modal run has disabled takes no click yet.
+                if not tree.shown(w) or not tree.usable(w):
                     continue
                 rect = self.inspect.link(w["hwnd"], href)
                 if rect and rect[2] > rect[0] and rect[3] > rect[1]:

@@ -138,6 +138,11 @@ class LobbyAndEntering(unittest.TestCase):
     def enter_with_password(self, member, password):
         """Clicks room 4002's link, types `password` into the password window and confirms it."""
         member.click_link(self.room_href(4002))
+        if not member.wait_skin(PASSWORD_WINDOW, 20):
+            # A click the page let pass (seen under load right after a box closed over the lobby):
+            # the member clicks again; the run's output says so.
+            print("J3: %s's click on room 4002's link had no effect" % member.name, file=sys.stderr)
+            member.click_link(self.room_href(4002))
         prompt = self.wait_skin(member, PASSWORD_WINDOW, "password window")
         member.click_control(prompt, PASSWORD_EDIT)
         type_text(password)
@@ -226,12 +231,11 @@ class LobbyAndEntering(unittest.TestCase):
         b.click_control(b.wait_skin(PASSWORD_WINDOW), PASSWORD_OK)
         self.wait_skin(b, ROOM, "room window")
         self.assertTrue(frames.wait_line(noted("enter=ok room=4002")), frames.text()[-3000:])
-        # The room has no free microphone: the server refuses the camera state B's client
-        # announces on entry, and B confirms the plain box that tells him.
+        # The camera state B's client announces on entry asks for no microphone, so the room's
+        # lack of a free microphone refuses nothing (and no box comes up).
         mic = frames.wait_line(noted_prefix("mic user=%d " % BOB))
         self.assertTrue(mic, frames.text()[-3000:])
-        if not mic.endswith(" result=0"):
-            self.assertTrue(b.dismiss_plain_box(), "no box for the refused microphone")
+        self.assertTrue(mic.endswith(" result=0"), mic)
 
         # From there back to the lobby and into 4001: he leaves 4002 first.
         b.click_control(b.wait_skin(ROOM), ROOM_LOBBY_BUTTON)
