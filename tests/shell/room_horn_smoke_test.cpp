@@ -5,6 +5,7 @@
 // box log and her settings file (read by an independent reader of the UTF-16LE file). A second
 // member's client (chat_test_host, its own process) shows what the server relayed to him.
 #include "room_panes_fixture.h"
+#include "room_dialog_input.h"
 
 #include "chat_host_driver.h"
 #include "chat_test_pack.h"
@@ -89,33 +90,11 @@ ChatRequest ReadChat(const std::string& body)
                        FieldAt(body, 16, 1400), WordAt(body, 1416), WordAt(body, 1420)};
 }
 
-std::string Md5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-    return Hex(std::string(reinterpret_cast<const char*>(digest), size));
-}
-
 std::string TextOf(HWND window)
 {
     char16_t text[512] = {};
     ::GetWindowTextW(window, text, 512);
     return plat::Utf16ToUtf8(text);
-}
-
-QWidget* Widget(HWND parent, UINT id)
-{
-    const HWND child = ::GetDlgItem(parent, static_cast<int>(id));
-    return child ? plat::ui::WidgetForWindow(child) : nullptr;
-}
-
-void Click(HWND parent, UINT id)
-{
-    QWidget* w = Widget(parent, id);
-    ASSERT_NE(w, nullptr) << id;
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    plat::ui::PumpMessages();
 }
 
 // A member's click into the edit, then one key event per character.
@@ -134,20 +113,6 @@ void Type(HWND parent, UINT id, const std::string& utf8)
             QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
     plat::ui::PumpMessages();
-}
-
-// The visible top-level popup whose window class starts with `word` and a space.
-HWND ShownPopup(const std::string& word)
-{
-    for (HWND top : plat::ui::detail::TopLevelWindows()) {
-        char16_t name[128] = {};
-        ::GetClassNameW(top, name, 128);
-        const std::string cls = plat::Utf16ToUtf8(name);
-        if (::IsWindowVisible(top) && cls.compare(0, word.size() + 1, word + " ") == 0 &&
-            plat::ui::WidgetForWindow(top))
-            return top;
-    }
-    return nullptr;
 }
 
 // The composer's emoticon button, then a click on cell `cell` of the first row of the box's

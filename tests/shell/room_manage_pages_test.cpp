@@ -8,6 +8,7 @@
 // rights 29 to 32, so the dialog opens on the automatic-chat page; the tests reach the other
 // pages with the radios.
 #include "room_test_fixture.h"
+#include "room_dialog_input.h"
 
 #include "chat_test_pack.h"
 #include "community_web_client.h"
@@ -71,14 +72,6 @@ std::string Repeat(const std::string& piece, int times)
     std::string out;
     for (int i = 0; i < times; ++i) out += piece;
     return out;
-}
-
-std::string Md5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(text.data(), text.size(), digest, &n, EVP_md5(), nullptr);
-    return Hex(std::string(reinterpret_cast<const char*>(digest), n));
 }
 
 // Room 3001's owner as community.conf (the fake server's copy beside the tests) gives it.
@@ -146,23 +139,6 @@ std::uint32_t Number(const Fields& f, const std::string& key)
 {
     const auto it = f.find(key);
     return it == f.end() ? 0xDEADBEEF : static_cast<std::uint32_t>(std::strtoul(it->second.c_str(), nullptr, 0));
-}
-
-std::string WindowText(HWND w)
-{
-    const int n = GetWindowTextLengthW(w);
-    std::u16string text(static_cast<std::size_t>(n) + 1, u'\0');
-    GetWindowTextW(w, text.data(), n + 1);
-    text.resize(static_cast<std::size_t>(n));
-    return plat::Utf16ToUtf8(text);
-}
-
-void ClickWindow(HWND w)
-{
-    QWidget* widget = plat::ui::WidgetForWindow(w);
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    plat::ui::PumpMessages();
 }
 
 // A box's text replaced as a member does it: a click into it, all selected, the new text typed

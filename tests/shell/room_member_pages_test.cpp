@@ -6,6 +6,7 @@
 // boxes from the box log and the exchange from the room server's log. The password digest is
 // checked against OpenSSL's MD5.
 #include "room_pack_fixture.h"
+#include "room_dialog_input.h"
 
 #include "chat_view_probe.h"
 #include "community_web_client.h"
@@ -52,31 +53,6 @@ const std::string kNotAPositiveNumber = "请输入大于零 的数";
 const std::string kNotEnoughGiftCoins = "礼物币不够";
 
 CommunityWeb* g_web = nullptr;
-
-std::string Md5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(text.data(), text.size(), digest, &n, EVP_md5(), nullptr);
-    return Hex(std::string(reinterpret_cast<const char*>(digest), n));
-}
-
-std::string WindowText(HWND w)
-{
-    const int n = GetWindowTextLengthW(w);
-    std::u16string text(static_cast<std::size_t>(n) + 1, u'\0');
-    GetWindowTextW(w, text.data(), n + 1);
-    text.resize(static_cast<std::size_t>(n));
-    return plat::Utf16ToUtf8(text);
-}
-
-void ClickWindow(HWND w)
-{
-    QWidget* widget = plat::ui::WidgetForWindow(w);
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    plat::ui::PumpMessages();
-}
 
 template <std::size_t N>
 void SetPage(char16_t (&field)[N], const std::u16string& address)

@@ -4,6 +4,7 @@
 // as UTF-16LE, no ini code of the product), the box log and what the editor shows when it opens
 // again.
 #include "room_panes_fixture.h"
+#include "room_dialog_input.h"
 
 #include "chat_test_pack.h"
 #include "chat_test_support.h"
@@ -48,20 +49,6 @@ constexpr char kTooMuch[] = "CWndMessageBox\t您发送的文字或表情太多!\
 constexpr char kEmpty[] = "CWndMessageBox\t请输入“自定义回复”内容。\t";
 constexpr char kMarker[] = "*#$bo@&*";
 
-QWidget* Widget(HWND parent, UINT id)
-{
-    const HWND child = ::GetDlgItem(parent, static_cast<int>(id));
-    return child ? plat::ui::WidgetForWindow(child) : nullptr;
-}
-
-void Click(HWND parent, UINT id)
-{
-    QWidget* w = Widget(parent, id);
-    ASSERT_NE(w, nullptr) << id;
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    plat::ui::PumpMessages();
-}
-
 // A click at the end of the edit's text, then the text as the member enters it: ASCII as key
 // presses, other text as an input method commits it.
 void Type(HWND dialog, const std::string& utf8)
@@ -93,20 +80,6 @@ void Paste(HWND dialog, const QString& text)
     QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
     plat::ui::PumpMessages();
-}
-
-// The visible top-level popup whose window class starts with `word` and a space.
-HWND ShownPopup(const std::string& word)
-{
-    for (HWND top : plat::ui::detail::TopLevelWindows()) {
-        char16_t name[128] = {};
-        ::GetClassNameW(top, name, 128);
-        const std::string cls = plat::Utf16ToUtf8(name);
-        if (::IsWindowVisible(top) && cls.compare(0, word.size() + 1, word + " ") == 0 &&
-            plat::ui::WidgetForWindow(top))
-            return top;
-    }
-    return nullptr;
 }
 
 // With ORMA_REPLY_SHOT naming a folder (and an X display), the whole screen saved there as

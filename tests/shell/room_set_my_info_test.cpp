@@ -4,6 +4,7 @@
 // process) byte for byte, the boxes she was shown (the box log), her private pane and what the
 // server's answers changed in her client. The time between two saves runs on the manual clock.
 #include "room_panes_fixture.h"
+#include "room_dialog_input.h"
 
 #include "chat_test_pack.h"
 
@@ -96,20 +97,6 @@ std::vector<std::string> PackTerms()
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) terms.push_back(line);
     return terms;
-}
-
-QWidget* Widget(HWND parent, UINT id)
-{
-    const HWND child = ::GetDlgItem(parent, static_cast<int>(id));
-    return child ? plat::ui::WidgetForWindow(child) : nullptr;
-}
-
-void Click(HWND parent, UINT id)
-{
-    QWidget* w = Widget(parent, id);
-    ASSERT_NE(w, nullptr) << id;
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    plat::ui::PumpMessages();
 }
 
 // The edit's text replaced as a member does it: a click into it, all selected and deleted, the
