@@ -80,9 +80,9 @@ Request ParseRequest(std::string_view line)
         r.kind = RequestKind::Tree;
         return r;
     }
-    if (verb == "chat") {
+    if (verb == "chat" || verb == "rows") {
         if (!ReadWindow(rest, &r.window)) return Invalid("bad window");
-        r.kind = RequestKind::Chat;
+        r.kind = verb == "chat" ? RequestKind::Chat : RequestKind::Rows;
         return r;
     }
     if (verb == "link") {

@@ -5,6 +5,7 @@
 //   tree                  every window
 //   link <window> <href>  a browser's link by its href attribute, the text after the second blank raw
 //   chat <window>         a chat view's body text
+//   rows <window>         a list view's rows, each the texts of its columns
 //   shot <path>           the whole screen as a PNG file, the path after the first blank raw
 // Windows are decimal handles. Anything else is refused with a short error text.
 //
@@ -21,11 +22,11 @@ namespace plat::inspect {
 // The longest request line taken (without its "\n"); a longer one ends the connection.
 constexpr std::size_t kMaxRequestLine = 64 * 1024;
 
-enum class RequestKind { Invalid, Tree, Link, Chat, Shot };
+enum class RequestKind { Invalid, Tree, Link, Chat, Rows, Shot };
 
 struct Request {
     RequestKind kind = RequestKind::Invalid;
-    std::uint64_t window = 0;  // link, chat
+    std::uint64_t window = 0;  // link, chat, rows
     std::string text;          // link: the href; shot: the path
     std::string error;         // Invalid: why
 };

@@ -33,6 +33,7 @@ TEST(InspectRequest, ParsesEachRequestAndRefusesTheRest)
         {"link 7 ", K::Link, 7, ""},
         {"link 18446744073709551615 x", K::Link, 18446744073709551615ULL, "x"},
         {"chat 42", K::Chat, 42, ""},
+        {"rows 9", K::Rows, 9, ""},
         {"shot /tmp/a b/屏幕.png", K::Shot, 0, "/tmp/a b/屏幕.png"},
         // Refused.
         {"", K::Invalid, 0, ""},
@@ -52,6 +53,9 @@ TEST(InspectRequest, ParsesEachRequestAndRefusesTheRest)
         {"chat ", K::Invalid, 0, ""},
         {"chat 4 2", K::Invalid, 0, ""},
         {"chat 0x10", K::Invalid, 0, ""},
+        {"rows", K::Invalid, 0, ""},
+        {"rows 9 1", K::Invalid, 0, ""},
+        {"rows x", K::Invalid, 0, ""},
         {"shot", K::Invalid, 0, ""},
         {"shot ", K::Invalid, 0, ""},
         {"hello world", K::Invalid, 0, ""},

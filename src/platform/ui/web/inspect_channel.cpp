@@ -3,6 +3,8 @@
 #include "platform/base/inspect_request.h"
 #include "platform/base/text.h"
 #include "platform/ui/screen_grab.h"
+#include "platform/ui/controls/header.h"
+#include "platform/ui/controls/list_view.h"
 #include "platform/ui/skin_id_hook.h"
 #include "platform/ui/web/chat_view.h"
 #include "platform/ui/web/chat_view_internal.h"
@@ -23,6 +25,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -210,6 +213,39 @@ std::string ChatAnswer(const Request& request)
     return "{\"ok\":true,\"text\":" + JsonString(Utf8(text)) + "}\n";
 }
 
+// Each row's texts (its item's, then its sub-items' under the header's columns) and its rectangle
+// on the screen, wherever the list's scrolling has put it.
+std::string RowsAnswer(const Request& request)
+{
+    const HWND list = FindOfClass(WindowOf(request.window), WC_LISTVIEWW);
+    if (!list) return ErrorAnswer("no list view there");
+    const HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    const int columns = header ? std::max(1, static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0))) : 1;
+    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    std::string out = "{\"ok\":true,\"rows\":[";
+    for (int item = 0; item < count && IsWindow(list); ++item) {
+        out += item ? ",{\"texts\":[" : "{\"texts\":[";
+        for (int column = 0; column < columns; ++column) {
+            char16_t text[512] = {};
+            LVITEMW lv{};
+            lv.iSubItem = column;
+            lv.pszText = text;
+            lv.cchTextMax = static_cast<int>(sizeof text / sizeof text[0]);
+            const LRESULT n =
+                SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv));
+            const std::size_t length = n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), 511) : 0;
+            out += (column ? "," : "") + JsonString(Utf8(std::u16string(text, length)));
+        }
+        RECT r{LVIR_BOUNDS, 0, 0, 0};
+        if (!SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&r))) r = RECT{};
+        POINT origin{0, 0};
+        ClientToScreen(list, &origin);
+        const RECT screen{r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y};
+        out += "],\"rect\":" + RectJson(screen) + "}";
+    }
+    return out + "]}\n";
+}
+
 std::string ShotAnswer(const Request& request)
 {
     const RECT all{0, 0, 0, 0};
@@ -235,6 +271,7 @@ std::string Answer(const std::string& line)
     case RequestKind::Tree: return TreeAnswer();
     case RequestKind::Link: return LinkAnswer(request);
     case RequestKind::Chat: return ChatAnswer(request);
+    case RequestKind::Rows: return RowsAnswer(request);
     case RequestKind::Shot: return ShotAnswer(request);
     case RequestKind::Invalid: break;
     }

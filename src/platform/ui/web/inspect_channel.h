@@ -13,6 +13,10 @@
 //                      href attribute is exactly <href>
 //   chat <w>           {"ok":true,"text":"..."} the body text of chat view <w> (or of the first
 //                      chat view inside <w>)
+//   rows <w>           {"ok":true,"rows":[{"texts":["...",...],"rect":[l,t,r,b]},...]} the rows of
+//                      list view <w> (or of the first list view inside <w>): its item's text and
+//                      its sub-items' under the header's columns (at most 511 characters each),
+//                      and the row's rectangle on the screen, also when scrolled out of sight
 //   shot <path>        {"ok":true} once the whole screen is written to <path> as PNG
 // A failure of any kind: {"ok":false,"error":"..."}. A request line longer than
 // plat::inspect::kMaxRequestLine gets that answer and the connection ends.

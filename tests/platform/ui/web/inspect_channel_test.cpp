@@ -4,6 +4,7 @@
 #include "inspect_client.h"
 #include "web_test_util.h"
 
+#include "platform/ui/controls/list_view.h"
 #include "platform/ui/skin_id_hook.h"
 #include "platform/ui/web/chat_view.h"
 #include "platform/ui/web/inspect_channel.h"
@@ -288,6 +289,65 @@ TEST_F(InspectChannelTest, ChatGivesTheViewsBodyText)
     }
     EXPECT_FALSE(AskJson("chat " + std::to_string(Id(S().browser))).value("ok").toBool(true));
     EXPECT_FALSE(AskJson("chat 12345").value("ok").toBool(true));
+}
+
+// ---- rows ---------------------------------------------------------------------------------------------
+TEST_F(InspectChannelTest, RowsGiveEachItemsTextsUnderTheColumns)
+{
+    // A report list of its own, as a member list shows its members: three columns, three rows, one
+    // sub-item left empty and texts a page would take for markup.
+    HWND list = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 10, 300, 100,
+                                S().parent->hwnd, reinterpret_cast<HMENU>(1010), nullptr, nullptr);
+    ASSERT_NE(list, nullptr);
+    const char16_t* columns[] = {u"等级", u"昵称", u"号码"};
+    for (int c = 0; c < 3; ++c) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = 90;
+        column.pszText = const_cast<char16_t*>(columns[c]);
+        SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
+    }
+    const std::vector<std::vector<std::u16string>> rows = {
+        {u"6", u"演示用户", u"10001"}, {u"1", u"<b>x</b>&amp;\"", u"10004"}, {u"", u"Bob", u""}};
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = r;
+        item.pszText = const_cast<char16_t*>(rows[r][0].c_str());
+        SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        for (int c = 1; c < 3; ++c) {
+            LVITEMW sub{};
+            sub.iSubItem = c;
+            sub.pszText = const_cast<char16_t*>(rows[r][static_cast<std::size_t>(c)].c_str());
+            SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&sub));
+        }
+    }
+    // Asked of the list and of its parent: the same rows, in order, each where the list puts it.
+    for (HWND window : {list, S().parent->hwnd}) {
+        const QJsonObject answer = AskJson("rows " + std::to_string(Id(window)));
+        ASSERT_TRUE(answer.value("ok").toBool()) << QJsonDocument(answer).toJson().toStdString();
+        std::vector<std::vector<std::u16string>> got;
+        int index = 0;
+        for (const QJsonValue& row : answer.value("rows").toArray()) {
+            got.emplace_back();
+            for (const QJsonValue& text : row.toObject().value("texts").toArray())
+                got.back().push_back(text.toString().toStdU16String());
+            RECT r{LVIR_BOUNDS, 0, 0, 0};
+            ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(index++), reinterpret_cast<LPARAM>(&r)));
+            POINT origin{0, 0};
+            ClientToScreen(list, &origin);
+            EXPECT_EQ(RectOf(row.toObject().value("rect")),
+                      (std::vector<int>{r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y}));
+            EXPECT_GT(r.bottom, r.top);
+        }
+        EXPECT_EQ(got, rows);
+    }
+    // An emptied list has no rows; a window without a list and a handle of no window are refused.
+    SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+    EXPECT_EQ(AskJson("rows " + std::to_string(Id(list))).value("rows").toArray().size(), 0);
+    EXPECT_FALSE(AskJson("rows " + std::to_string(Id(S().chat))).value("ok").toBool(true));
+    EXPECT_FALSE(AskJson("rows 12345").value("ok").toBool(true));
+    DestroyWindow(list);
 }
 
 // ---- shot without an X server -----------------------------------------------------------------------
