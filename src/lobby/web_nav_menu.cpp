@@ -6,6 +6,7 @@
 #include "foundation/util/net_utils.h"
 #include "foundation/util/text_utils.h"
 #include "foundation/xml/xml_document.h"
+#include "platform/base/files.h"
 #include "platform/base/sync.h"
 #include "platform/base/text.h"
 
@@ -76,7 +77,9 @@ int CWebNavMenu::LoadFromXml(const std::u16string& path)
 {
     if (m_topMenu.GetSafeHmenu()) return 0;
     CXmlDocument doc;
-    if (!doc.LoadFile(plat::Utf16ToUtf8(path)) || !doc.IsWellFormed()) return 0;
+    // The frame names the file as the module folder and "\\webnavigate.xml", as the download
+    // writes it: resolved to the real path first.
+    if (!doc.LoadFile(plat::ResolvePath(path)) || !doc.IsWellFormed()) return 0;
     if (!doc.FindElement(u"config")) return 0;
 
     m_topMenu.CreatePopupMenu();

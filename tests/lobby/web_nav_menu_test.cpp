@@ -185,9 +185,10 @@ TEST_F(NavDownloadTest, FailuresKeepTheOldFileAndTheFirstSuccessEndsTheList)
     EXPECT_EQ(m_web->Count("/ok/webnavigate.xml"), 1);
     EXPECT_EQ(m_web->Count("/cut/webnavigate.xml"), 1);  // the first round only
 
-    // The next start shows the downloaded entries.
+    // The next start shows the downloaded entries, from the file as the frame names it: the
+    // module folder and "\\webnavigate.xml", the name the download wrote.
     CWebNavMenu menu;
-    ASSERT_EQ(menu.LoadFromXml(plat::Utf8ToUtf16(m_file.string())), 1);
+    ASSERT_EQ(menu.LoadFromXml(plat::Utf8ToUtf16(m_run.string()) + u"\\webnavigate.xml"), 1);
     EXPECT_EQ(menu.Links().at(u"新条目"), u"http://web.test/fresh");
 }
 
