@@ -1174,3 +1174,159 @@ def start_tray(procs):
     """trayer as the tray host, so the clients' tray icons have a home."""
     return procs.start("trayer", ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+# ---- chat, microphones and gifts (J4-J6): menus, member lists, panes, pictures, X events ---------
+#
+# What the media journeys add; nothing above depends on it.
+
+# The room window's panes by their control ids (tools/gen_skin.py lays the room out; the chat
+# window's and the notice views' panes carry these ids).
+PUBLIC_PANE, PRIVATE_PANE = 20000, 20001
+SIEGE_VIEW, BANNER_VIEW, BROADCAST_VIEW = 20010, 20011, 20012
+MENU_CLASS = "#32768"  # a popup menu's window
+
+
+def pulse_server():
+    """The address of the running PulseAudio daemon (`pactl info`), as PULSE_SERVER takes it, or
+    None. A client whose XDG_RUNTIME_DIR is a folder of its own finds the daemon only by it."""
+    p = subprocess.run(["pactl", "info"], capture_output=True, text=True)
+    for line in p.stdout.splitlines():
+        if line.startswith("Server String: "):
+            value = line.split(": ", 1)[1].strip()
+            return "unix:" + value if value.startswith("/") else value
+    return None
+
+
+def set_section_values(path, section, values):
+    """Sets keys of one "[section]" of a community file ("key = value" lines), adding the ones it
+    lacks at the section's end."""
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    out, inside, left = [], False, dict(values)
+    for line in lines:
+        stripped = line.strip()
+        if stripped.startswith("[") and stripped.endswith("]"):
+            if inside:
+                out += ["%s = %s" % kv for kv in left.items()]
+                left = {}
+            inside = stripped[1:-1] == section
+        elif inside and "=" in stripped and not stripped.startswith("#"):
+            key = stripped.split("=", 1)[0].strip()
+            if key in left:
+                line = "%s = %s" % (key, left.pop(key))
+        out.append(line)
+    if inside:
+        out += ["%s = %s" % kv for kv in left.items()]
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(out))
+
+
+def hover_click(x, y, button=1):
+    """A click at (x, y) after the pointer came to it from a few pixels away, as a hand moves it:
+    the pickers mark the cell under the pointer on its moves and choose the marked one."""
+    for step in (8, 4, 0):
+        xdotool("mousemove", "--sync", x + step, y + step)
+    xdotool("click", button)
+
+
+def popup_menu(member, bound=10):
+    """The client's shown popup menu (the last opened), within `bound` seconds."""
+    def look():
+        tree = member.tree()
+        shown = [w for w in tree.all if w["class"] == MENU_CLASS and not w["parent"] and tree.shown(w)]
+        return shown[-1] if shown else None
+    return wait_for(look, bound)
+
+
+def choose_menu_item(member, index, count):
+    """Clicks item `index` of the shown popup menu of `count` text items (text items are equally
+    high, inside the popup's one-pixel frame)."""
+    menu = popup_menu(member)
+    assert menu, "%s: no popup menu" % member.name
+    left, top, right, bottom = menu["rect"]
+    height = (bottom - top - 2) / count
+    hover_click((left + right) // 2, int(top + 1 + height * (index + 0.5)))
+    return menu
+
+
+def list_rows(member, window):
+    """[(texts, screen rect)] of the rows of the list view at or under `window` (its hwnd)."""
+    answer = member.inspect.ok("rows %d" % int(window))
+    return [(row["texts"], row["rect"]) for row in answer["rows"]]
+
+
+def room_pane(member, pane):
+    """The shown pane of the member's room window with that control id, else None."""
+    tree = member.tree()
+    room = tree.one_skin(ROOM)
+    return tree.control(room["hwnd"], pane) if room else None
+
+
+def pane_text(member, pane):
+    """The text of the room window's chat pane or notice view `pane` as the member reads it."""
+    w = room_pane(member, pane)
+    if not w:
+        return ""
+    answer = member.inspect.ask("chat %d" % w["hwnd"])
+    return answer.get("text", "") if answer.get("ok") else ""
+
+
+def wait_pane(member, pane, test, bound=60):
+    """The pane's text once test(text) holds, within `bound` seconds, else None."""
+    return wait_for(lambda: (lambda t: t if test(t) else None)(pane_text(member, pane)), bound, step=0.25)
+
+
+def area_pixels(png_path, rect):
+    """The RGB bytes of a rectangle (left, top, right, bottom) of a PNG picture (ffmpeg)."""
+    left, top, right, bottom = rect
+    p = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", png_path, "-vf",
+                        "crop=%d:%d:%d:%d" % (right - left, bottom - top, left, top), "-f", "rawvideo",
+                        "-pix_fmt", "rgb24", "-"], capture_output=True)
+    if p.returncode != 0:
+        raise ValueError("ffmpeg could not read %s: %s" % (png_path, p.stderr.decode(errors="replace")))
+    return p.stdout
+
+
+def probe_streams(path):
+    """[{codec_type, codec_name, width, height}] of a media file and its duration in seconds, as
+    ffprobe reads them."""
+    p = subprocess.run(["ffprobe", "-v", "error", "-show_entries",
+                        "stream=codec_type,codec_name,width,height:format=duration,format_name", "-of", "json",
+                        path], capture_output=True, text=True)
+    if p.returncode != 0:
+        return [], None, None
+    data = json.loads(p.stdout or "{}")
+    fmt = data.get("format", {})
+    try:
+        duration = float(fmt.get("duration"))
+    except (TypeError, ValueError):
+        duration = None
+    return data.get("streams", []), duration, fmt.get("format_name")
+
+
+class ConfigureWatch:
+    """The positions the X server gives a top-level window, as xev reports its ConfigureNotify
+    events: what a member sees the window do, however fast the client moves it."""
+
+    EVENT = re.compile(r"ConfigureNotify event.*?\((-?\d+),(-?\d+)\), width (\d+), height (\d+)", re.S)
+
+    def __init__(self, procs, window, path):
+        self.path = path
+        self.out = open(path, "w")
+        self.process = procs.start("xev", ["xev", "-id", str(window), "-event", "structure"], stdout=self.out,
+                                   stderr=subprocess.STDOUT)
+        self.procs = procs
+
+    def positions(self):
+        try:
+            with open(self.path, errors="replace") as f:
+                text = f.read()
+        except OSError:
+            return []
+        return [(int(m.group(1)), int(m.group(2))) for m in self.EVENT.finditer(text)]
+
+    def close(self):
+        self.procs.stop(self.process)
+        self.out.close()
+
