@@ -696,8 +696,12 @@ def draw_face(cv, win, ctl, state):
         face, border = BUTTON[state]
         box = min(13, y1 - y0 - 2)
         by = y0 + (y1 - y0 - box) // 2
-        cv.fill(x0 + 2, by, x0 + 2 + box, by + box, WHITE if state != 3 else face)
-        cv.frame(x0 + 2, by, x0 + 2 + box, by + box, border)
+        if kind == "RADIO":
+            # A radio button's box is round, a check box's square.
+            draw_disc(cv, (x0 + 2, by, x0 + 2 + box, by + box), WHITE if state != 3 else face, border)
+        else:
+            cv.fill(x0 + 2, by, x0 + 2 + box, by + box, WHITE if state != 3 else face)
+            cv.frame(x0 + 2, by, x0 + 2 + box, by + box, border)
         if state == 1:
             cv.frame(x0, y0, x1, y1, (200, 216, 240))
     elif kind in ("EDIT", "RICHEDIT", "COMBOBOX", "HOTKEY", "IPADDRESS", "LISTCTRL", "TREECTRL",
@@ -778,7 +782,7 @@ def checked_images(win, canvases):
             if ctl["type"] == "CHECK":
                 cv.fill(5, by + 3, 2 + box - 3, by + box - 3, mark)
             else:
-                cv.fill(6, by + 4, 2 + box - 4, by + box - 4, mark)
+                draw_disc(cv, (6, by + 4, 2 + box - 4, by + box - 4), mark, mark)
             looks[STATE_NAMES[state]] = cv.bmp()
         out[id(ctl)] = looks
     return out
