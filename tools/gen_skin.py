@@ -192,10 +192,13 @@ def row(x, y, w, h, gap, items):
 
 
 WINDOWS = [
-    Win(1000, "IDW_MAIN_FRAME", "CMainFrame", 800, 560, [], shaped=True, resize=True),
+    # The frame is as high as the room window's layout needs: its three fixed video windows stand
+    # one above the other down to y 675, the device pane below them at H - 56, and the user list
+    # (72 .. H - 409) holds a dozen rows above the gift panel.
+    Win(1000, "IDW_MAIN_FRAME", "CMainFrame", 800, 740, [], shaped=True, resize=True),
     # The lobby and the room window fill the frame's client area less a pixel all round (the room
     # window is first made a pixel narrower and two lower): never larger than that rectangle.
-    Win(1001, "IDW_LOBBY", "CWndLobby", 798, 558, [
+    Win(1001, "IDW_LOBBY", "CWndLobby", 798, 738, [
         *row(12, 34, 72, 24, 6, [
             lambda r: B(1002, "IDC_LOBBY_ROOMS", r, "房间列表"),
             lambda r: B(1003, "IDC_LOBBY_WEB1", r, "个人中心"),
@@ -207,7 +210,7 @@ WINDOWS = [
         ]),
         MINI(1009, "IDC_LOBBY_MIN"), MAXI(1011, "IDC_LOBBY_MAX"), CLOSE(1010, "IDC_LOBBY_CLOSE"),
     ], resize=True),
-    Win(1012, "IDW_MAIN_ROOM", "CWndMainRoom", 796, 554, [
+    Win(1012, "IDW_MAIN_ROOM", "CWndMainRoom", 796, 734, [
         ST(1013, "IDC_ROOM_TITLE", (10, 6, 300, 18), "房间", FontN=FONT_BOLD, ColorN=16777215),
         *row(12, 34, 72, 24, 6, [
             lambda r: B(1014, "IDC_ROOM_LOBBY", r, "大厅"),
