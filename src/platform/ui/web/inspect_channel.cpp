@@ -160,12 +160,14 @@ HWND FindOfClass(HWND root, const char16_t* cls)
 }
 
 // Finds the element by comparing each href attribute with the text, which reaches the script
-// as a string literal: it is never part of a selector or of the code.
+// as a string literal: it is never part of a selector or of the code. The answer starts with the
+// size of the viewport the page is laid out for.
 std::u16string LinkScript(const std::string& href)
 {
     return plat::Utf8ToUtf16("(function(h){var all=document.querySelectorAll('[href]');"
                              "for(var i=0;i<all.length;i++){if(all[i].getAttribute('href')===h){"
-                             "var r=all[i].getBoundingClientRect();return [r.left,r.top,r.right,r.bottom].join(',');}}"
+                             "var r=all[i].getBoundingClientRect();return [innerWidth,innerHeight,"
+                             "r.left,r.top,r.right,r.bottom].join(',');}}"
                              "return '';})(" +
                              JsonString(href) + ")");
 }
@@ -178,18 +180,23 @@ std::string LinkAnswer(const Request& request)
     if (!BrowserRunScriptSync(browser, LinkScript(request.text).c_str(), &result, kScriptAnswerMs))
         return ErrorAnswer("the page gave no answer");
     if (result.empty()) return ErrorAnswer("no such link");
-    double edge[4] = {};
+    double values[6] = {};
     const std::string text = Utf8(result);
     const char* p = text.c_str();
-    for (int i = 0; i < 4; ++i) {
+    for (double& value : values) {
         char* end = nullptr;
-        edge[i] = std::strtod(p, &end);
-        if (end == p || !std::isfinite(edge[i])) return ErrorAnswer("the page gave no rectangle");
+        value = std::strtod(p, &end);
+        if (end == p || !std::isfinite(value)) return ErrorAnswer("the page gave no rectangle");
         p = *end == ',' ? end + 1 : end;
     }
+    const double* edge = values + 2;
     if (edge[2] <= edge[0] || edge[3] <= edge[1]) return ErrorAnswer("the link is not shown");
     QWebEngineView* view = detail::ViewOf(browser);
     const double zoom = view ? view->zoomFactor() : 1.0;
+    // A pane sized a moment ago shows its page laid out for the old size until the engine has laid
+    // it out again, and takes a click in the new layout: a rectangle of the old one would miss.
+    if (view && (std::abs(values[0] * zoom - view->width()) > 1 || std::abs(values[1] * zoom - view->height()) > 1))
+        return ErrorAnswer("the page is not laid out for its pane yet");
     POINT origin{0, 0};
     if (!IsWindow(browser) || !ClientToScreen(browser, &origin)) return ErrorAnswer("no browser there");
     // Whole pixels that the element covers.
