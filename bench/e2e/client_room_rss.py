@@ -14,7 +14,7 @@ Prints one line:
 
 The local community as the journeys start it (tests/e2e/journeys/driver.py: relays, the fake
 server with its control input open, the web fixture), three real clients (A the demo account,
-B bob, C demo2) under an X server of their own, moved by real X input. The 300 lines are public
+B bob, C alice) under an X server of their own, moved by real X input. The 300 lines are public
 chat lines of B that the fake server sends to A's room connection. Per-process figures go to
 stderr. Not a test: it waits for the room to settle and reports what it measured.
 """
@@ -171,7 +171,7 @@ def main(run):
         frames = community.frames
         a = Client(community, "a", "demo", "demo123")
         b = Client(community, "b", "bob", "hunter2")
-        c = Client(community, "c", "demo2", "demo456")
+        c = Client(community, "c", "alice", "secret")
         members = [a, b, c]
         # C and B each enter and take a public microphone, one after the other (the newest window
         # is on top of the screen, so each member's clicks reach his own window); A comes last.
