@@ -295,6 +295,18 @@ TEST_F(InspectChannelTest, LinkComesFromALayoutOfThePanesPresentSize)
     }
     EXPECT_EQ(stale, 0) << "rectangles of a layout for another size";
     EXPECT_GT(answered, 0);
+
+    // Collapsed behind another browser (as a pane loads its page behind its loading page), the
+    // page still has the link, but nothing of it is on the screen.
+    SetWindowPos(browser, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER);
+    std::string collapsed;
+    ASSERT_TRUE(plat::ui::PumpUntil(
+        [&] {
+            collapsed = AskJson(request).value("error").toString().toStdString();
+            return collapsed != "the page is not laid out for its pane yet";
+        },
+        kLoadMs));
+    EXPECT_EQ(collapsed, "the link is not shown");
     DestroyWindow(browser);
     plat::ui::FlushDestroyedWidgets();
 }
