@@ -198,8 +198,10 @@ WINDOWS = [
     Win(1000, "IDW_MAIN_FRAME", "CMainFrame", 800, 740, [], shaped=True, resize=True),
     # The lobby and the room window fill the frame's client area less a pixel all round (the room
     # window is first made a pixel narrower and two lower): never larger than that rectangle.
+    # The lobby's panes start at y 95: its page buttons stand in the middle of the band between
+    # the title band's buttons (down to y 23) and the panes.
     Win(1001, "IDW_LOBBY", "CWndLobby", 798, 738, [
-        *row(12, 34, 72, 24, 6, [
+        *row(12, 45, 72, 28, 6, [
             lambda r: B(1002, "IDC_LOBBY_ROOMS", r, "房间列表"),
             lambda r: B(1003, "IDC_LOBBY_WEB1", r, "个人中心"),
             lambda r: B(1004, "IDC_LOBBY_WEB2", r, "充值"),

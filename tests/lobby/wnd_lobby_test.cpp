@@ -407,6 +407,24 @@ TEST_F(LobbyTest, FrameCommandsAndTheTopStrip)
     EXPECT_FALSE(IsWindow(frame));
 }
 
+// The band between the title band's buttons and the panes holds the row of page buttons in its
+// middle, not at its top over an empty strip.
+TEST_F(LobbyTest, ThePageButtonsStandInTheMiddleOfTheBandAboveThePanes)
+{
+    CWndLobby& lobby = MakeLobby();
+    const HWND hwnd = lobby.GetSafeHwnd();
+    const RECT title = InParent(GetDlgItem(hwnd, 1009));
+    const int panes = InParent(lobby.Navigate().GetSafeHwnd()).top;
+    for (int id = 1002; id <= 1008; ++id) {
+        SCOPED_TRACE(id);
+        const RECT r = InParent(GetDlgItem(hwnd, id));
+        const int above = r.top - title.bottom, below = panes - r.bottom;
+        EXPECT_GT(above, 0);
+        EXPECT_GT(below, 0);
+        EXPECT_LE(std::abs(above - below), 3) << above << " px above, " << below << " px below";
+    }
+}
+
 TEST_F(LobbyTest, NavigationPaneIsWhiteWithAPurpleBorder)
 {
     CWndLobby& lobby = MakeLobby();
