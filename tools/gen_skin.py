@@ -192,11 +192,16 @@ def row(x, y, w, h, gap, items):
 
 
 WINDOWS = [
-    Win(1000, "IDW_MAIN_FRAME", "CMainFrame", 800, 560, [], shaped=True, resize=True),
+    # The frame is as high as the room window's layout needs: its three fixed video windows stand
+    # one above the other down to y 675, the device pane below them at H - 56, and the user list
+    # (72 .. H - 409) holds a dozen rows above the gift panel.
+    Win(1000, "IDW_MAIN_FRAME", "CMainFrame", 800, 740, [], shaped=True, resize=True),
     # The lobby and the room window fill the frame's client area less a pixel all round (the room
     # window is first made a pixel narrower and two lower): never larger than that rectangle.
-    Win(1001, "IDW_LOBBY", "CWndLobby", 798, 558, [
-        *row(12, 34, 72, 24, 6, [
+    # The lobby's panes start at y 95: its page buttons stand in the middle of the band between
+    # the title band's buttons (down to y 23) and the panes.
+    Win(1001, "IDW_LOBBY", "CWndLobby", 798, 738, [
+        *row(12, 45, 72, 28, 6, [
             lambda r: B(1002, "IDC_LOBBY_ROOMS", r, "房间列表"),
             lambda r: B(1003, "IDC_LOBBY_WEB1", r, "个人中心"),
             lambda r: B(1004, "IDC_LOBBY_WEB2", r, "充值"),
@@ -207,7 +212,7 @@ WINDOWS = [
         ]),
         MINI(1009, "IDC_LOBBY_MIN"), MAXI(1011, "IDC_LOBBY_MAX"), CLOSE(1010, "IDC_LOBBY_CLOSE"),
     ], resize=True),
-    Win(1012, "IDW_MAIN_ROOM", "CWndMainRoom", 796, 554, [
+    Win(1012, "IDW_MAIN_ROOM", "CWndMainRoom", 796, 734, [
         ST(1013, "IDC_ROOM_TITLE", (10, 6, 300, 18), "房间", FontN=FONT_BOLD, ColorN=16777215),
         *row(12, 34, 72, 24, 6, [
             lambda r: B(1014, "IDC_ROOM_LOBBY", r, "大厅"),
@@ -696,8 +701,12 @@ def draw_face(cv, win, ctl, state):
         face, border = BUTTON[state]
         box = min(13, y1 - y0 - 2)
         by = y0 + (y1 - y0 - box) // 2
-        cv.fill(x0 + 2, by, x0 + 2 + box, by + box, WHITE if state != 3 else face)
-        cv.frame(x0 + 2, by, x0 + 2 + box, by + box, border)
+        if kind == "RADIO":
+            # A radio button's box is round, a check box's square.
+            draw_disc(cv, (x0 + 2, by, x0 + 2 + box, by + box), WHITE if state != 3 else face, border)
+        else:
+            cv.fill(x0 + 2, by, x0 + 2 + box, by + box, WHITE if state != 3 else face)
+            cv.frame(x0 + 2, by, x0 + 2 + box, by + box, border)
         if state == 1:
             cv.frame(x0, y0, x1, y1, (200, 216, 240))
     elif kind in ("EDIT", "RICHEDIT", "COMBOBOX", "HOTKEY", "IPADDRESS", "LISTCTRL", "TREECTRL",
@@ -778,7 +787,7 @@ def checked_images(win, canvases):
             if ctl["type"] == "CHECK":
                 cv.fill(5, by + 3, 2 + box - 3, by + box - 3, mark)
             else:
-                cv.fill(6, by + 4, 2 + box - 4, by + box - 4, mark)
+                draw_disc(cv, (6, by + 4, 2 + box - 4, by + box - 4), mark, mark)
             looks[STATE_NAMES[state]] = cv.bmp()
         out[id(ctl)] = looks
     return out

@@ -10,10 +10,13 @@
 #include "skinui/skinkit/skin_loader.h"
 #include "skinui/web/html_ctrl.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -121,6 +124,47 @@ TEST_F(SmallWindows, LineDialogTable)
         EXPECT_EQ(first, row.initialLine ? BST_UNCHECKED : BST_CHECKED);
         EXPECT_EQ(second, row.initialLine ? BST_CHECKED : BST_UNCHECKED);
     }
+}
+
+// The line dialog's two choices are radio buttons and look it: each box, as the control paints
+// it, is round (its corners show the dialog behind it, the middle of each side the ring), checked
+// or not.
+TEST_F(SmallWindows, LineDialogRadioButtonsAreRound)
+{
+    CWndChangeLine dialog;
+    RunModal(dialog, [&](HWND hwnd) {
+        for (int id : {1226, 1227}) {
+            SCOPED_TRACE(id);
+            QWidget* w = plat::ui::WidgetForWindow(GetDlgItem(hwnd, id));
+            ASSERT_NE(w, nullptr);
+            const QImage image = w->grab().toImage();
+            ASSERT_FALSE(image.isNull());
+            // The box stands left of the caption: the marked pixels of the control's first
+            // sixteen columns, against the colour at its left edge.
+            const QRgb back = image.pixel(0, image.height() / 2);
+            auto marked = [&](int x, int y) {
+                const QRgb p = image.pixel(x, y);
+                return std::abs(qRed(p) - qRed(back)) + std::abs(qGreen(p) - qGreen(back)) +
+                           std::abs(qBlue(p) - qBlue(back)) > 60;
+            };
+            int left = image.width(), top = image.height(), right = -1, bottom = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < std::min(16, image.width()); ++x)
+                    if (marked(x, y)) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+            ASSERT_GE(right - left, 8) << "no box painted";
+            ASSERT_GE(bottom - top, 8);
+            const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+            EXPECT_TRUE(marked(cx, top) && marked(cx, bottom) && marked(left, cy) && marked(right, cy))
+                << "the ring";
+            EXPECT_FALSE(marked(left, top) || marked(right, top) || marked(left, bottom) || marked(right, bottom))
+                << "a square box";
+        }
+        Screenshot(hwnd, "line_dialog_radios");
+        Click(hwnd, 1229);
+    });
 }
 
 TEST_F(SmallWindows, WaitWindowShowsTheComingPageAndItsButtonHidesIt)

@@ -195,6 +195,7 @@ TEST_F(LobbyTest, LayoutTable)
     };
     const Row rows[] = {
         {798, 558, "2,95 200x461", "202,95 5x463", "207,96 589x460"},
+        {798, 738, "2,95 200x641", "202,95 5x643", "207,96 589x640"},
         {1200, 800, "2,95 200x703", "202,95 5x705", "207,96 991x702"},
         {210, 200, "2,95 200x103", "202,95 5x105", "207,96 1x102"},
         // Too small for a pane: that pane keeps its place with no size, never a negative one.
@@ -227,7 +228,7 @@ TEST_F(LobbyTest, SplitterDragToTheLimitTicksTheToggleAndAClickRestores)
     plat::ui::PumpMessages();
     EXPECT_EQ(lobby.NavigationWidth(), 3);
     EXPECT_EQ(lobby.ToggleButton().GetCheck(), BST_CHECKED);
-    EXPECT_EQ(Rect(InParent(lobby.Navigate().GetSafeHwnd())), "2,95 1x461");
+    EXPECT_EQ(Rect(InParent(lobby.Navigate().GetSafeHwnd())), "2,95 1x641");
     EXPECT_EQ(InParent(lobby.RoomList().GetSafeHwnd()).left, 8);
 
     Click(lobby, CWndLobby::kToggleId);
@@ -406,6 +407,24 @@ TEST_F(LobbyTest, FrameCommandsAndTheTopStrip)
     EXPECT_FALSE(IsWindow(frame));
 }
 
+// The band between the title band's buttons and the panes holds the row of page buttons in its
+// middle, not at its top over an empty strip.
+TEST_F(LobbyTest, ThePageButtonsStandInTheMiddleOfTheBandAboveThePanes)
+{
+    CWndLobby& lobby = MakeLobby();
+    const HWND hwnd = lobby.GetSafeHwnd();
+    const RECT title = InParent(GetDlgItem(hwnd, 1009));
+    const int panes = InParent(lobby.Navigate().GetSafeHwnd()).top;
+    for (int id = 1002; id <= 1008; ++id) {
+        SCOPED_TRACE(id);
+        const RECT r = InParent(GetDlgItem(hwnd, id));
+        const int above = r.top - title.bottom, below = panes - r.bottom;
+        EXPECT_GT(above, 0);
+        EXPECT_GT(below, 0);
+        EXPECT_LE(std::abs(above - below), 3) << above << " px above, " << below << " px below";
+    }
+}
+
 TEST_F(LobbyTest, NavigationPaneIsWhiteWithAPurpleBorder)
 {
     CWndLobby& lobby = MakeLobby();
@@ -428,7 +447,7 @@ TEST_F(LobbyTest, NavigationPaneIsWhiteWithAPurpleBorder)
     }
     EXPECT_EQ(wrong, 0);
     // The browser pane is inset by a pixel.
-    EXPECT_EQ(Rect(InParent(lobby.Navigate().Browser().GetSafeHwnd())), "1,1 198x459");
+    EXPECT_EQ(Rect(InParent(lobby.Navigate().Browser().GetSafeHwnd())), "1,1 198x639");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "room_window_fixture.h"
 
 #include "room/wnd_props_package.h"
+#include "room/wnd_video.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,37 @@ TEST_F(RoomWindowTest, ChildrenExistAndFollowTheLayoutTableAtTwoSizes)
     const RECT second = check("enlarged");
     EXPECT_GT(second.right, first.right);
     EXPECT_GT(second.bottom, first.bottom);
+}
+
+// At the frame's own size, as the member first sees the room: the three fixed video windows
+// stand whole inside the room window, clear of the device pane below them, and the user list
+// has room for rows above the gift panel.
+TEST_F(RoomWindowTest, AtTheFramesFirstSizeTheThreeVideoWindowsAndTheUserListShowWhole)
+{
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    const HWND hwnd = room->GetSafeHwnd();
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const RECT pane = InClient(hwnd, GetDlgItem(hwnd, CWndMainRoom::kMediaSetId));
+    for (int slot = 0; slot < CVideoWndManager::kFixedWindowCount; ++slot) {
+        SCOPED_TRACE(slot);
+        CWndVideo* video = room->VideoManager().SlotAt(slot).window;
+        ASSERT_NE(video, nullptr);
+        ASSERT_TRUE(video->IsWindowVisible());
+        const RECT r = InClient(hwnd, video->GetSafeHwnd());
+        EXPECT_GT(r.bottom, r.top);
+        EXPECT_LE(r.bottom, client.bottom) << "cut by the room window's bottom edge";
+        EXPECT_LE(r.right, client.right);
+        const bool underPane =
+            r.left < pane.right && pane.left < r.right && r.top < pane.bottom && pane.top < r.bottom;
+        EXPECT_FALSE(underPane) << "covered by the device pane";
+    }
+    const RECT list = InClient(hwnd, GetDlgItem(hwnd, 20008));
+    const RECT gifts = InClient(hwnd, GetDlgItem(hwnd, 20013));
+    EXPECT_LE(list.bottom, gifts.top);
+    // Room for a dozen rows (the list's rows are under 20 px high), not just one.
+    EXPECT_GE(list.bottom - list.top, 12 * 20);
 }
 
 TEST_F(RoomWindowTest, ButtonsShowTheLobbyRunTheDialogsMinimiseMaximiseAndLeave)

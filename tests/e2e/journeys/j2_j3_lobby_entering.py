@@ -27,7 +27,7 @@ from driver import (LOBBY, ROOM, Client, Community, Processes, centre, click, no
                     wait_painted)
 
 RUN = None
-A_PLACE, B_PLACE = (0, 0), (800, 440)
+A_PLACE, B_PLACE = (0, 0), (800, 260)
 GAME_POPUP = 1206
 GAME_CLOSE = 1207
 LINE_WINDOW = 1224

@@ -75,12 +75,12 @@ TEST_F(SkinXTest, TheMainFrameGrowsByItsGrip)
     const RECT r = WindowRectOf(frame.GetSafeHwnd());
     m_input.Drag(r.right - 4, r.bottom - 4, r.right + 96, r.bottom + 56);
     ASSERT_TRUE(Until([&] { return ClientSize(frame.GetSafeHwnd()).cx == 900; }));
-    EXPECT_EQ(ClientSize(frame.GetSafeHwnd()).cy, 620);
+    EXPECT_EQ(ClientSize(frame.GetSafeHwnd()).cy, 800);
     // The background stretched through the resize point to the new size.
     HBITMAP bkN = LoadBitmapFile(GetSkinFolder() + frame.WindowRecord().bkN);
     HBITMAP stretched = nullptr;
     ASSERT_EQ(CreateResizedBitmap(bkN, &stretched, frame.WindowRecord().resizingPtX, frame.WindowRecord().resizingPtY,
-                                  900, 620),
+                                  900, 800),
               0);
     // Where the stretched background has the mask colour, the window has no pixels (outside its
     // shape); everywhere else it shows the stretched background.
@@ -101,7 +101,7 @@ TEST_F(SkinXTest, TheMainFrameGrowsByItsGrip)
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(maskInside, 0);
     EXPECT_FALSE(shape.contains(QPoint(0, 0)));
-    EXPECT_FALSE(shape.contains(QPoint(899, 619))) << "the corner moved with the grip";
+    EXPECT_FALSE(shape.contains(QPoint(899, 799))) << "the corner moved with the grip";
     DeleteObject(stretched);
     DeleteObject(bkN);
 }

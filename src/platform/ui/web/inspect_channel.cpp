@@ -145,62 +145,99 @@ std::string TreeAnswer()
     return out;
 }
 
-// The window itself when it is of the class, else the first of its descendants that is.
-HWND FindOfClass(HWND root, const char16_t* cls)
+// The window itself when it is of the class, and its descendants that are, in window order.
+std::vector<HWND> AllOfClass(HWND root, const char16_t* cls)
 {
-    if (!plat::ui::detail::Find(root)) return nullptr;
+    std::vector<HWND> out;
+    if (!plat::ui::detail::Find(root)) return out;
     std::vector<HWND> stack{root};
     while (!stack.empty()) {
         const HWND h = stack.back();
         stack.pop_back();
         const plat::ui::detail::Window* w = plat::ui::detail::Find(h);
         if (!w) continue;
-        if (w->cls && w->cls->name == cls) return h;
+        if (w->cls && w->cls->name == cls) out.push_back(h);
         const std::vector<HWND> children = ChildrenOf(w);
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
-    return nullptr;
+    return out;
+}
+
+// The window itself when it is of the class, else the first of its descendants that is.
+HWND FindOfClass(HWND root, const char16_t* cls)
+{
+    const std::vector<HWND> all = AllOfClass(root, cls);
+    return all.empty() ? nullptr : all.front();
 }
 
 // Finds the element by comparing each href attribute with the text, which reaches the script
-// as a string literal: it is never part of a selector or of the code.
+// as a string literal: it is never part of a selector or of the code. The answer starts with the
+// size of the viewport the page is laid out for.
 std::u16string LinkScript(const std::string& href)
 {
     return plat::Utf8ToUtf16("(function(h){var all=document.querySelectorAll('[href]');"
                              "for(var i=0;i<all.length;i++){if(all[i].getAttribute('href')===h){"
-                             "var r=all[i].getBoundingClientRect();return [r.left,r.top,r.right,r.bottom].join(',');}}"
+                             "var r=all[i].getBoundingClientRect();return [innerWidth,innerHeight,"
+                             "r.left,r.top,r.right,r.bottom].join(',');}}"
                              "return '';})(" +
                              JsonString(href) + ")");
 }
 
-std::string LinkAnswer(const Request& request)
+// The link's rectangle on the screen in one browser, or why there is none.
+std::string LinkInBrowser(HWND browser, const std::string& href)
 {
-    const HWND browser = FindOfClass(WindowOf(request.window), kWebBrowserClass);
-    if (!browser) return ErrorAnswer("no browser there");
     std::u16string result;
-    if (!BrowserRunScriptSync(browser, LinkScript(request.text).c_str(), &result, kScriptAnswerMs))
+    if (!BrowserRunScriptSync(browser, LinkScript(href).c_str(), &result, kScriptAnswerMs))
         return ErrorAnswer("the page gave no answer");
     if (result.empty()) return ErrorAnswer("no such link");
-    double edge[4] = {};
+    double values[6] = {};
     const std::string text = Utf8(result);
     const char* p = text.c_str();
-    for (int i = 0; i < 4; ++i) {
+    for (double& value : values) {
         char* end = nullptr;
-        edge[i] = std::strtod(p, &end);
-        if (end == p || !std::isfinite(edge[i])) return ErrorAnswer("the page gave no rectangle");
+        value = std::strtod(p, &end);
+        if (end == p || !std::isfinite(value)) return ErrorAnswer("the page gave no rectangle");
         p = *end == ',' ? end + 1 : end;
     }
+    const double* edge = values + 2;
     if (edge[2] <= edge[0] || edge[3] <= edge[1]) return ErrorAnswer("the link is not shown");
     QWebEngineView* view = detail::ViewOf(browser);
     const double zoom = view ? view->zoomFactor() : 1.0;
+    // A pane sized a moment ago shows its page laid out for the old size until the engine has laid
+    // it out again, and takes a click in the new layout: a rectangle of the old one would miss.
+    if (view && (std::abs(values[0] * zoom - view->width()) > 1 || std::abs(values[1] * zoom - view->height()) > 1))
+        return ErrorAnswer("the page is not laid out for its pane yet");
+    // Only a link whose middle the browser shows can be clicked: not one scrolled away, nor one in
+    // a browser collapsed behind another (a pane loading its page behind its loading page).
+    RECT client{};
+    if (!IsWindow(browser) || !IsWindowVisible(browser) || !GetClientRect(browser, &client))
+        return ErrorAnswer("no browser there");
+    const double midX = (edge[0] + edge[2]) / 2 * zoom, midY = (edge[1] + edge[3]) / 2 * zoom;
+    if (midX < 0 || midY < 0 || midX >= client.right || midY >= client.bottom)
+        return ErrorAnswer("the link is not shown");
     POINT origin{0, 0};
-    if (!IsWindow(browser) || !ClientToScreen(browser, &origin)) return ErrorAnswer("no browser there");
+    if (!ClientToScreen(browser, &origin)) return ErrorAnswer("no browser there");
     // Whole pixels that the element covers.
     const RECT r{origin.x + static_cast<LONG>(std::floor(edge[0] * zoom)),
                  origin.y + static_cast<LONG>(std::floor(edge[1] * zoom)),
                  origin.x + static_cast<LONG>(std::ceil(edge[2] * zoom)),
                  origin.y + static_cast<LONG>(std::ceil(edge[3] * zoom))};
     return "{\"ok\":true,\"rect\":" + RectJson(r) + "}\n";
+}
+
+// The first browser below the window that shows the link gives its rectangle; without one, the
+// first browser's reason.
+std::string LinkAnswer(const Request& request)
+{
+    const std::vector<HWND> browsers = AllOfClass(WindowOf(request.window), kWebBrowserClass);
+    if (browsers.empty()) return ErrorAnswer("no browser there");
+    std::string first;
+    for (HWND browser : browsers) {
+        std::string answer = LinkInBrowser(browser, request.text);
+        if (answer.rfind("{\"ok\":true", 0) == 0) return answer;
+        if (first.empty()) first = std::move(answer);
+    }
+    return first;
 }
 
 std::string ChatAnswer(const Request& request)

@@ -257,6 +257,61 @@ TEST_F(InspectChannelTest, LinkGivesTheScreenRectangleOfTheFirstElementWithThatH
     }
 }
 
+// A pane that was just sized shows its page laid out for the old size until the engine has laid it
+// out again: the channel gives a rectangle only from a layout made for the pane's present size
+// (a click at a rectangle of the old layout misses the link), and says so meanwhile.
+TEST_F(InspectChannelTest, LinkComesFromALayoutOfThePanesPresentSize)
+{
+    const HWND browser = S().parent->MakeBrowser(80, 400, 200);
+    ASSERT_NE(browser, nullptr);
+    const std::string page = S().folder + "/centred.htm";
+    // The link's place follows the page's width.
+    std::ofstream(page) << "<!DOCTYPE html><html><body style='margin:0'>"
+                           "<a href='ormaid://centre' style='position:absolute;left:50%;top:20px;"
+                           "width:40px;height:20px;margin-left:-20px;display:block'>c</a></body></html>";
+    const std::size_t before = S().parent->completes.size();
+    ASSERT_TRUE(plat::ui::web::BrowserNavigate(browser, Wide(page).c_str()));
+    ASSERT_TRUE(plat::ui::PumpUntil([&] { return S().parent->completes.size() > before; }, kLoadMs));
+    ASSERT_TRUE(ReadyForInput(browser));
+    const std::string request = "link " + std::to_string(Id(browser)) + " ormaid://centre";
+    int stale = 0, answered = 0;
+    for (int width : {560, 240, 500, 300, 620, 200, 480, 360}) {
+        SCOPED_TRACE(width);
+        SetWindowPos(browser, nullptr, 0, 0, width, 200, SWP_NOMOVE | SWP_NOZORDER);
+        // Asked at once, before the engine has caught up, and again until it has.
+        for (int ask = 0; ask < 50; ++ask) {
+            const QJsonObject answer = AskJson(request);
+            if (!answer.value("ok").toBool()) {
+                EXPECT_EQ(answer.value("error").toString().toStdString(), "the page is not laid out for its pane yet");
+                continue;
+            }
+            ++answered;
+            const std::vector<int> r = RectOf(answer.value("rect"));
+            ASSERT_EQ(r.size(), 4u);
+            POINT origin{0, 0};
+            ClientToScreen(browser, &origin);
+            if ((r[0] + r[2]) / 2 - origin.x != width / 2) ++stale;
+            break;
+        }
+    }
+    EXPECT_EQ(stale, 0) << "rectangles of a layout for another size";
+    EXPECT_GT(answered, 0);
+
+    // Collapsed behind another browser (as a pane loads its page behind its loading page), the
+    // page still has the link, but nothing of it is on the screen.
+    SetWindowPos(browser, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER);
+    std::string collapsed;
+    ASSERT_TRUE(plat::ui::PumpUntil(
+        [&] {
+            collapsed = AskJson(request).value("error").toString().toStdString();
+            return collapsed != "the page is not laid out for its pane yet";
+        },
+        kLoadMs));
+    EXPECT_EQ(collapsed, "the link is not shown");
+    DestroyWindow(browser);
+    plat::ui::FlushDestroyedWidgets();
+}
+
 TEST_F(InspectChannelTest, LinkRefusesWhatItCannotFindAndRunsNothingOfTheText)
 {
     const std::string browser = std::to_string(Id(S().browser));
