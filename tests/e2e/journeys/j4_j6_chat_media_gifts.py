@@ -5,7 +5,7 @@
 
 The local community as the run command starts it (relays, fake server with its control input
 open, web fixture); member A is the demo account (owner of room 4001) with his frame at the top
-left of the 1600 x 1000 screen, member B is bob with his at (800, 440), so the two room windows lie
+left of the 1600 x 1000 screen, member B is bob with his at (800, 260), so the two room windows lie
 side by side and a click reaches the one it is meant for. Both enter room 4001 through their
 lobby's room link. For this group A holds 100000 coins (a cheque is 50000 at least) and fireworks
 (five for every room, two for this one); the clients reach the PulseAudio daemon of
@@ -40,7 +40,7 @@ from driver import (BANNER_VIEW, BROADCAST_VIEW, LOBBY, PRIVATE_PANE, PUBLIC_PAN
                     set_section_values, start_tray, type_text, wait_for, wait_pane, xdotool)
 
 RUN = None
-A_PLACE, B_PLACE = (0, 0), (800, 440)
+A_PLACE, B_PLACE = (0, 0), (800, 260)
 DEMO, BOB, MARKUP_MEMBER = 10001, 1002, 10004
 A_NAME, B_NAME = "演示用户", "Bob"
 MARKUP_NICKNAME = "<b>x</b>&amp;"
