@@ -1,0 +1,388 @@
+#!/usr/bin/env python3
+"""Journeys 7 to 9 with two real clients in room 4001: management, the personal dialogs, leaving
+and quitting.
+
+  j7_j9_admin_personal_quit.py RUN_FOLDER
+
+The local community as the run command starts it (relays, fake server with its control input
+open, web fixture). Member A is the demo account, owner of room 4001; member B is bob. Both log in
+with their saved accounts and enter room 4001 through their lobbies' links.
+
+J7 management: A's room management dialog changes the notice and the room's name (B's title and
+notice follow the server's 0x1024), adds B as room manager and takes him off again (0x1015 at the
+server, the list lines in both chats), mutes B (his chat is refused, his usersetting.ini says
+"fbd" 1) and lifts it ("fbd" 0). A kicks B through the user list's member menu: B's connection
+ends, he sees the kick box and the lobby, A sees the expel line; B's way back is refused until A
+takes him off the kicked list. A's automatic chat line is in A's omlocal.db (the sqlite3 tool) and,
+sent from A's preset phrases, reaches B.
+"""
+import os
+import struct
+import subprocess
+import sys
+import time
+import unittest
+
+import driver
+from driver import (LOBBY, ROOM, Client, Community, Processes, centre, click, key, note_seen, noted,
+                    noted_prefix, read_ini, received, run_under_xvfb, screenshot, start_tray, type_text,
+                    wait_for, xdotool)
+
+RUN = None
+A_PLACE, B_PLACE = (0, 0), (800, 440)
+DEMO, BOB, MARKUP = 10001, 1002, 10004
+ROOM_ID = 4001
+
+# Skin windows and their controls (tools/gen_skin.py).
+ROOM_TITLE = 1013
+ROOM_CLOSE = 1019
+CHAT_INPUT = 1021
+CHAT_TARGET = 1031
+CHAT_REPLY_BUTTON = 1034
+ROOM_CONTROL = 1042
+MANAGE_BUTTON = 1044
+USER_PANEL = 1050
+MESSAGE_BOX = 1164
+MESSAGE_TEXT = 1167
+MESSAGE_LINK = 1168
+MESSAGE_OK = 1165
+MANAGER = 1127
+MANAGER_TABS = {1134: 1130, 1142: 1131, 1145: 1132, 1174: 1133}
+MANAGER_SAVE = 1128
+MANAGER_CANCEL = 1129
+USERS_TAB, DECLARE_TAB, PROPERTY_TAB, CHAT_TAB = 1134, 1142, 1145, 1174
+UM_KIND, UM_USERID, UM_ADD, UM_REMOVE, UM_LIST = 1135, 1136, 1137, 1139, 1141
+NOTICE_EDIT = 1143
+ROOM_NAME_EDIT = 1146
+CM_LINES, CM_ADD = 1175, 1176
+MENU_CLASS = "#32768"
+LIST_VIEW = "SysListView32"
+HEADER = "SysHeader32"
+CHAT_VIEW = "OrmaChatView"
+RICH_EDIT = "RichEdit50W"
+
+# The user list's member menu, its selectable items in order (separators are passed over).
+MEMBER_MENU = ["看看这家伙的老底", "复制用户昵称", "复制用户号码", "请求私聊，看看长的怎样", "投她一票",
+               "这小子是这里常客，把他加管理吧", "递麦", "收麦", "加入黑名单", "禁言十分钟,这个人很烦", "屏蔽",
+               "踢出房间，这个人违规"]
+KICK_BOX = "对不起,您被 管理员 踢出房间!"
+KICK_RULES = "点此查看聊天室管理条例"
+KICKED_RECENTLY = "您已被踢出房间,请稍后进入!"
+STILL_MUTED = "对不起，你还在被禁言中，现在不能发言，请稍后再试!"
+
+
+class AdminPersonalQuit(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.procs = Processes()
+        cls.community = None
+        cls.a = cls.b = None
+        try:
+            start_tray(cls.procs)
+            cls.community = Community(RUN, cls.procs, "j7")
+            cls.community.start()
+            cls.links = cls.community.lobby_links()
+            cls.a = Client(cls.community, "a", "demo", "demo123").start()
+            cls.a.login(A_PLACE)
+            cls.b = Client(cls.community, "b", "bob", "hunter2").start()
+            cls.b.login(B_PLACE)
+            # Entering is J3's; here both go in through their room lists' links.
+            for member in (cls.a, cls.b):
+                cls.enter(member)
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.procs.stop_all()
+        left = cls.procs.still_running()
+        for member in (cls.a, cls.b):
+            if member:
+                member.close()
+        if cls.community:
+            cls.community.close()
+        assert not left, "still running: %r" % left
+
+    def tearDown(self):
+        for member in (self.a, self.b):
+            if member.process.poll() is None and member.inspect.ready():
+                screenshot(member.inspect, "end_%s" % self.id().rsplit(".", 1)[-1])
+                break
+
+    # ---- helpers -------------------------------------------------------------------------------
+
+    @classmethod
+    def enter(cls, member, room=4001):
+        """Clicks the room's link in the member's lobby and waits for the room window with its
+        public pane written to."""
+        frames = cls.community.frames
+        href = cls.links["room-%d" % room]
+        member.click_link(href, member.wait_skin(LOBBY))
+        if not member.wait_skin(ROOM, 30):
+            print("J7: %s's click on room %d's link had no effect" % (member.name, room), file=sys.stderr)
+            member.click_link(href, member.wait_skin(LOBBY))
+        assert member.wait_skin(ROOM, 60), "%s: no room window:\n%s" % (member.name, member.output())
+        assert wait_for(lambda: cls.chat_text(member), 60), "%s: the room's panes stay empty" % member.name
+        del frames
+
+    @staticmethod
+    def chat_views(member):
+        tree = member.tree()
+        room = tree.one_skin(ROOM)
+        if not room:
+            return []
+        return [w for w in tree.descendants(room["hwnd"]) if w["class"] == CHAT_VIEW and tree.shown(w)]
+
+    @classmethod
+    def chat_text(cls, member):
+        """The text of every chat view of the member's room window, one after the other."""
+        texts = []
+        for w in cls.chat_views(member):
+            answer = member.inspect.ask("chat %d" % w["hwnd"])
+            if answer.get("ok"):
+                texts.append(answer.get("text", ""))
+        return "\n".join(texts)
+
+    def wait_chat(self, member, *parts, bound=30, after=""):
+        """Waits until the member's room holds one more chat line with every part than the
+        text `after` (what its panes held before) did."""
+        def count(text):
+            return sum(1 for line in text.splitlines() if all(p in line for p in parts))
+        already = count(after)
+        found = wait_for(lambda: count(self.chat_text(member)) > already, bound, step=0.3)
+        self.assertTrue(found, "%s: no new chat line with %r:\n%s" % (member.name, parts,
+                                                                      self.chat_text(member)[-2000:]))
+
+    def wait_skin(self, member, skin, what, bound=60):
+        w = member.wait_skin(skin, bound)
+        if w is None:
+            screenshot(member.inspect, "failed_%s_%d" % (member.name, skin))
+            tree = member.tree()
+            tops = [(t["class"], t["skin"], t["text"]) for t in tree.all if not t["parent"] and tree.shown(t)]
+            self.fail("%s: no %s (skin %d); shown %r:\n%s" % (member.name, what, skin, tops, member.output()))
+        return w
+
+    def control(self, member, parent_skin, control_id):
+        tree = member.tree()
+        parent = tree.one_skin(parent_skin)
+        self.assertIsNotNone(parent, "%s: no window %d" % (member.name, parent_skin))
+        w = tree.control(parent["hwnd"], control_id)
+        self.assertIsNotNone(w, "%s: no control %d in %d" % (member.name, control_id, parent_skin))
+        return w
+
+    def click_in(self, member, parent_skin, control_id):
+        w = self.control(member, parent_skin, control_id)
+        click(*centre(w["rect"]))
+        return w
+
+    def replace_text(self, member, parent_skin, control_id, text):
+        """Clicks into an edit, selects all it holds and types `text` over it; waits until the
+        edit holds it."""
+        self.click_in(member, parent_skin, control_id)
+        key("ctrl+a")
+        type_text(text)
+        held = wait_for(lambda: self.control(member, parent_skin, control_id)["text"] == text, 10)
+        self.assertTrue(held, "%s: the edit %d holds %r" % (member.name, control_id,
+                                                            self.control(member, parent_skin, control_id)["text"]))
+
+    def popup_menu(self, member, bound=20):
+        def look():
+            tree = member.tree()
+            return next((w for w in tree.all if w["class"] == MENU_CLASS and tree.shown(w)), None)
+        return wait_for(look, bound)
+
+    def choose_from_menu(self, member, items, item):
+        """Chooses `item` of an open popup menu with the keyboard, as a member may: Down to it,
+        then Return. `items` are the menu's selectable items in order."""
+        self.assertTrue(self.popup_menu(member), "%s: no menu came up" % member.name)
+        for _ in range(items.index(item) + 1):
+            key("Down")
+        key("Return")
+        self.assertTrue(wait_for(lambda: self.popup_menu(member, 0) is None, 20), "%s: the menu stays" % member.name)
+
+    def plain_box_text(self, member, bound=30):
+        """Confirms a plain message box with Enter; false when none shows."""
+        return member.dismiss_plain_box(bound)
+
+    def open_manager(self, page):
+        """A clicks 房间管理 and the tab of `page`; returns the page once shown."""
+        a = self.a
+        if not a.tree().one_skin(MANAGER):
+            self.click_in(a, ROOM_CONTROL, MANAGE_BUTTON)
+            self.wait_skin(a, MANAGER, "room management dialog")
+        if not a.tree().one_skin(page):
+            self.click_in(a, MANAGER, MANAGER_TABS[page])
+        shown = self.wait_skin(a, page, "management page %d" % page, 20)
+        note_seen(a.inspect)
+        return shown
+
+    def close_manager(self, button=MANAGER_CANCEL):
+        self.click_in(self.a, MANAGER, button)
+        self.assertTrue(self.a.gone_skin(MANAGER), "the management dialog stays")
+
+    def choose_kind(self, text):
+        """Chooses a list in the members page's kind combo with the keyboard."""
+        a = self.a
+        combo = self.control(a, USERS_TAB, UM_KIND)
+        if combo["text"] == text:
+            return
+        click(*centre(combo["rect"]))
+        key("Home")
+        for _ in range(12):
+            if self.control(a, USERS_TAB, UM_KIND)["text"] == text:
+                break
+            key("Down")
+        key("Return")
+        chosen = wait_for(lambda: self.control(a, USERS_TAB, UM_KIND)["text"] == text, 10)
+        self.assertTrue(chosen, "the kind combo shows %r" % self.control(a, USERS_TAB, UM_KIND)["text"])
+
+    def list_rows_top(self, member, parent_skin, list_id=None):
+        """(list window, the first row's y) of a list view: the row band starts below its header."""
+        tree = member.tree()
+        parent = tree.one_skin(parent_skin)
+        lists = [w for w in tree.descendants(parent["hwnd"]) if w["class"] == LIST_VIEW and tree.shown(w) and
+                 (list_id is None or w["id"] == list_id)]
+        self.assertTrue(lists, "%s: no list in %d" % (member.name, parent_skin))
+        header = [w for w in tree.descendants(lists[0]["hwnd"]) if w["class"] == HEADER]
+        top = header[0]["rect"][3] if header and tree.shown(header[0]) else lists[0]["rect"][1]
+        return lists[0], top
+
+    def click_first_row(self, member, parent_skin, list_id):
+        view, top = self.list_rows_top(member, parent_skin, list_id)
+        click(view["rect"][0] + 30, top + 6)
+
+    def member_row(self, member, nickname):
+        """The screen point of the member's row with that nickname in the room's user list:
+        a click on a row makes its member the chat's target (the target combo shows his name),
+        so the rows are clicked from the top, scrolling the list down, until it does."""
+        for attempt in range(3):
+            view, top = self.list_rows_top(member, USER_PANEL)
+            left, _, right, bottom = view["rect"]
+            x = left + 60
+            for _ in range(6):
+                for y in range(top + 3, bottom - 2, 5):
+                    click(x, y)
+                    if wait_for(lambda: self.control(member, CHAT_INPUT, CHAT_TARGET)["text"] == nickname, 1):
+                        return x, y
+                # The rows further down: the wheel scrolls the list.
+                xdotool("mousemove", "--sync", x, top + 10)
+                xdotool("click", 5)
+            # Back to the top for another round (a click lost under load).
+            for _ in range(6):
+                xdotool("click", 4)
+        self.fail("%s: no row of %s in the user list" % (member.name, nickname))
+
+    def ini_value(self, member, section, key_name):
+        path = os.path.join(member.folder, "usersetting.ini")
+        try:
+            return read_ini(path).get(section, {}).get(key_name)
+        except (OSError, ValueError):
+            return None
+
+    def send_line(self, member, text):
+        """Types a line into the member's chat input and presses Enter."""
+        edit = self.control(member, CHAT_INPUT, 1000)
+        click(*centre(edit["rect"]))
+        type_text(text)
+        self.assertTrue(wait_for(lambda: text in self.control(member, CHAT_INPUT, 1000)["text"], 10),
+                        "%s's chat input holds %r" % (member.name, self.control(member, CHAT_INPUT, 1000)["text"]))
+        key("Return")
+
+    # ---- J7 ------------------------------------------------------------------------------------
+
+    def test_j7_1_notice_and_properties(self):
+        a, b, frames = self.a, self.b, self.community.frames
+        frames.skip()
+        # The notice: B's room shows it once the server's 0x1024 came.
+        self.open_manager(DECLARE_TAB)
+        notice = "J7 notice 2026"
+        self.replace_text(a, DECLARE_TAB, NOTICE_EDIT, notice)
+        screenshot(a.inspect, "j7_management_dialog")
+        self.click_in(a, MANAGER, MANAGER_SAVE)
+        self.assertTrue(a.gone_skin(MANAGER), "the management dialog stays")
+        self.assertTrue(frames.wait_line(received(0x1022)), frames.text()[-3000:])
+        self.wait_chat(b, notice)
+        # The room's name: B's title follows.
+        self.open_manager(PROPERTY_TAB)
+        name = "J7 room"
+        self.replace_text(a, PROPERTY_TAB, ROOM_NAME_EDIT, name)
+        self.click_in(a, MANAGER, MANAGER_SAVE)
+        self.assertTrue(a.gone_skin(MANAGER), "the management dialog stays")
+        self.assertTrue(frames.wait_line(received(0x1022)), frames.text()[-3000:])
+        self.assertTrue(wait_for(lambda: self.control(b, ROOM, ROOM_TITLE)["text"] == name, 30),
+                        "B's title: %r" % self.control(b, ROOM, ROOM_TITLE)["text"])
+
+    def test_j7_2_managers(self):
+        a, b, frames = self.a, self.b, self.community.frames
+        frames.skip()
+        before = {m.name: self.chat_text(m) for m in (a, b)}
+        self.open_manager(USERS_TAB)
+        self.choose_kind("房间管理员列表")
+        self.replace_text(a, USERS_TAB, UM_USERID, str(BOB))
+        self.click_in(a, USERS_TAB, UM_ADD)
+        # 0x1015: operation, room, operator, member, level.
+        add = frames.wait_line(received(0x1015, lambda f: f.u32(4) == ROOM_ID and f.u32(8) == DEMO and
+                                        f.u32(12) == BOB))
+        self.assertTrue(add, frames.text()[-3000:])
+        add_op = driver.parse_frame(add).u32(0)
+        self.assertTrue(frames.wait_line(noted_prefix("admin managers op=%d target=%d " % (add_op, BOB))))
+        self.wait_chat(a, "您把Bob添加到房间管理员列表中", after=before["a"])
+        self.wait_chat(b, "演示用户把您添加到房间管理员列表中", after=before["b"])
+        # His row in the list, clicked, then 删除.
+        self.assertTrue(wait_for(lambda: self.control(a, USERS_TAB, UM_LIST), 10))
+        before = {m.name: self.chat_text(m) for m in (a, b)}
+        self.click_first_row(a, USERS_TAB, UM_LIST)
+        self.click_in(a, USERS_TAB, UM_REMOVE)
+        remove = frames.wait_line(received(0x1015, lambda f: f.u32(0) != add_op and f.u32(12) == BOB))
+        self.assertTrue(remove, frames.text()[-3000:])
+        self.assertTrue(frames.wait_line(noted_prefix("admin managers op=%d target=%d " %
+                                                      (driver.parse_frame(remove).u32(0), BOB))))
+        self.wait_chat(a, "您把Bob从房间管理员列表中删除", after=before["a"])
+        self.wait_chat(b, "演示用户把您从房间管理员列表中删除", after=before["b"])
+
+    def test_j7_3_mute(self):
+        a, b, frames = self.a, self.b, self.community.frames
+        section = "%d%d" % (ROOM_ID, BOB)
+        frames.skip()
+        before = {m.name: self.chat_text(m) for m in (a, b)}
+        self.open_manager(USERS_TAB)
+        self.choose_kind("被禁言列表")
+        self.replace_text(a, USERS_TAB, UM_USERID, str(BOB))
+        self.click_in(a, USERS_TAB, UM_ADD)
+        self.assertTrue(frames.wait_line(received(0x1039, lambda f: f.u32(8) == BOB)), frames.text()[-3000:])
+        self.assertTrue(wait_for(lambda: self.ini_value(b, section, "fbd") == "1", 30),
+                        "B's usersetting.ini: %r" % self.ini_value(b, section, "fbd"))
+        self.wait_chat(b, "您已被管理员禁言十分钟", after=before["b"])
+        self.wait_chat(a, "用户(%d)被管理员(%d)设置禁言十分钟" % (BOB, DEMO), after=before["a"])
+        # B's line is refused in his own client: nothing reaches the server.
+        before = self.chat_text(b)
+        frames.skip()
+        self.send_line(b, "muted line")
+        self.wait_chat(b, STILL_MUTED, after=before)
+        self.assertIsNone(frames.wait_line(received(0x102E, lambda f: f.u32(8) == BOB), 2))
+        # Lifted: "fbd" 0.
+        before = {m.name: self.chat_text(m) for m in (a, b)}
+        self.choose_kind("被禁言列表")
+        self.click_first_row(a, USERS_TAB, UM_LIST)
+        self.click_in(a, USERS_TAB, UM_REMOVE)
+        self.assertTrue(frames.wait_line(received(0x107A, lambda f: f.u32(8) == BOB)),
+                        frames.text()[-3000:])
+        self.assertTrue(wait_for(lambda: self.ini_value(b, section, "fbd") == "0", 30),
+                        "B's usersetting.ini: %r" % self.ini_value(b, section, "fbd"))
+        for m in (a, b):
+            self.wait_chat(m, "演示用户 解除了Bob 的禁言", after=before[m.name])
+        self.close_manager()
+
+    def dump_chat(self):
+        for m in (self.a, self.b):
+            print("---- %s chat:\n%s" % (m.name, self.chat_text(m)[-3000:]), file=sys.stderr)
+
+
+if __name__ == "__main__":
+    status = run_under_xvfb(sys.argv)
+    if status is not None:
+        sys.exit(status)
+    driver.start_group("j7_j9")
+    RUN = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
