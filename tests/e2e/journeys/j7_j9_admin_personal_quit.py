@@ -35,6 +35,7 @@ ROOM_ID = 4001
 
 # Skin windows and their controls (tools/gen_skin.py).
 ROOM_TITLE = 1013
+ROOM_LIST_BUTTON = 1002
 ROOM_CLOSE = 1019
 CHAT_INPUT = 1021
 CHAT_TARGET = 1031
@@ -113,18 +114,24 @@ class AdminPersonalQuit(unittest.TestCase):
     # ---- helpers -------------------------------------------------------------------------------
 
     @classmethod
-    def enter(cls, member, room=4001):
-        """Clicks the room's link in the member's lobby and waits for the room window with its
-        public pane written to."""
-        frames = cls.community.frames
+    def enter(cls, member, room=4001, expect=ROOM):
+        """Clicks the room's link in the member's lobby (房间列表 first when the lobby shows its
+        saved page instead of the list) and waits for the window `expect`: the room window, with
+        its panes written to, or a box."""
         href = cls.links["room-%d" % room]
-        member.click_link(href, member.wait_skin(LOBBY))
-        if not member.wait_skin(ROOM, 30):
+        lobby = member.wait_skin(LOBBY)
+        assert lobby, "%s: no lobby" % member.name
+        if not member.find_link(href, lobby, bound=10):
+            member.click_control(lobby, ROOM_LIST_BUTTON)
+        member.click_link(href, lobby)
+        if not member.wait_skin(expect, 30):
             print("J7: %s's click on room %d's link had no effect" % (member.name, room), file=sys.stderr)
             member.click_link(href, member.wait_skin(LOBBY))
-        assert member.wait_skin(ROOM, 60), "%s: no room window:\n%s" % (member.name, member.output())
-        assert wait_for(lambda: cls.chat_text(member), 60), "%s: the room's panes stay empty" % member.name
-        del frames
+        shown = member.wait_skin(expect, 60)
+        assert shown, "%s: no window %d:\n%s" % (member.name, expect, member.output())
+        if expect == ROOM:
+            assert wait_for(lambda: cls.chat_text(member), 60), "%s: the room's panes stay empty" % member.name
+        return shown
 
     @staticmethod
     def chat_views(member):
@@ -221,21 +228,40 @@ class AdminPersonalQuit(unittest.TestCase):
         self.click_in(self.a, MANAGER, button)
         self.assertTrue(self.a.gone_skin(MANAGER), "the management dialog stays")
 
-    def choose_kind(self, text):
-        """Chooses a list in the members page's kind combo with the keyboard."""
-        a = self.a
-        combo = self.control(a, USERS_TAB, UM_KIND)
+    def dropped_list(self, member):
+        tree = member.tree()
+        return next((w for w in tree.all if w["class"] == "ComboLBox" and not w["parent"] and tree.shown(w)), None)
+
+    def choose_in_combo(self, member, parent_skin, combo_id, text, first=False):
+        """Chooses the entry `text` of a drop-down list as a member does with the keyboard: the
+        combo clicked open, Home, Down until it shows, Return; the list closed again. The first
+        entry (`first`) is clicked instead."""
+        combo = self.control(member, parent_skin, combo_id)
         if combo["text"] == text:
             return
         click(*centre(combo["rect"]))
+        self.assertTrue(wait_for(lambda: self.dropped_list(member), 10), "%s: combo %d did not open" %
+                        (member.name, combo_id))
+        if first:
+            listed = self.dropped_list(member)
+            click(listed["rect"][0] + 20, listed["rect"][1] + 6)
+            self.assertTrue(wait_for(lambda: self.dropped_list(member) is None, 10), "%s: combo %d stays open" %
+                            (member.name, combo_id))
+            self.assertEqual(self.control(member, parent_skin, combo_id)["text"], text)
+            return
         key("Home")
-        for _ in range(12):
-            if self.control(a, USERS_TAB, UM_KIND)["text"] == text:
+        for _ in range(16):
+            if wait_for(lambda: self.control(member, parent_skin, combo_id)["text"] == text, 1):
                 break
             key("Down")
         key("Return")
-        chosen = wait_for(lambda: self.control(a, USERS_TAB, UM_KIND)["text"] == text, 10)
-        self.assertTrue(chosen, "the kind combo shows %r" % self.control(a, USERS_TAB, UM_KIND)["text"])
+        self.assertTrue(wait_for(lambda: self.dropped_list(member) is None, 10), "%s: combo %d stays open" %
+                        (member.name, combo_id))
+        self.assertEqual(self.control(member, parent_skin, combo_id)["text"], text)
+
+    def choose_kind(self, text):
+        """Chooses a list in the members page's kind combo."""
+        self.choose_in_combo(self.a, USERS_TAB, UM_KIND, text)
 
     def list_rows_top(self, member, parent_skin, list_id=None):
         """(list window, the first row's y) of a list view: the row band starts below its header."""
@@ -272,6 +298,11 @@ class AdminPersonalQuit(unittest.TestCase):
             for _ in range(6):
                 xdotool("click", 4)
         self.fail("%s: no row of %s in the user list" % (member.name, nickname))
+
+    def target_everyone(self, member):
+        """Chooses 所有人 in the member's chat target combo (a member who left the room leaves it
+        empty). The chat input keeps Return for sending, so the entry is clicked."""
+        self.choose_in_combo(member, CHAT_INPUT, CHAT_TARGET, "所有人", first=True)
 
     def ini_value(self, member, section, key_name):
         path = os.path.join(member.folder, "usersetting.ini")
@@ -373,6 +404,87 @@ class AdminPersonalQuit(unittest.TestCase):
         for m in (a, b):
             self.wait_chat(m, "演示用户 解除了Bob 的禁言", after=before[m.name])
         self.close_manager()
+
+    def test_j7_4_kick(self):
+        a, b, frames = self.a, self.b, self.community.frames
+        frames.skip()
+        before = self.chat_text(a)
+        x, y = self.member_row(a, "Bob")
+        xdotool("mousemove", "--sync", x, y)
+        xdotool("click", 3)
+        self.choose_from_menu(a, MEMBER_MENU, "踢出房间，这个人违规")
+        # The kick request: room, manager, member, kind 1.
+        kick = frames.wait_line(received(0x1028, lambda f: f.body[:16] == struct.pack("<4I", ROOM_ID, DEMO, BOB, 1)))
+        self.assertTrue(kick, frames.text()[-3000:])
+        # B's connection ends; he is told why, with the rules' link, and is in the lobby.
+        self.assertTrue(frames.wait_line(noted("admin kicked user=%d closed" % BOB)), frames.text()[-3000:])
+        box = self.wait_skin(b, MESSAGE_BOX, "kick box")
+        tree = b.tree()
+        self.assertEqual(tree.control(box["hwnd"], MESSAGE_TEXT)["text"], KICK_BOX)
+        self.assertEqual(tree.control(box["hwnd"], MESSAGE_LINK)["text"], KICK_RULES)
+        self.assertTrue(b.wait_skin(LOBBY, 30), "B is not in the lobby")
+        self.assertIsNone(b.tree().one_skin(ROOM))
+        screenshot(b.inspect, "j7_b_kicked")
+        b.click_control(box, MESSAGE_OK)
+        self.assertTrue(b.gone_skin(MESSAGE_BOX), "the kick box stays")
+        # A sees him expelled.
+        self.wait_chat(a, "Bob", "(%d)" % BOB, "被管理员", after=before)
+
+    def test_j7_5_kicked_until_taken_off_the_list(self):
+        a, b, frames = self.a, self.b, self.community.frames
+        frames.skip()
+        # Refused as recently kicked.
+        box = self.enter(b, expect=MESSAGE_BOX)
+        self.assertEqual(b.tree().control(box["hwnd"], MESSAGE_TEXT)["text"], KICKED_RECENTLY)
+        self.assertIsNone(b.tree().one_skin(ROOM))
+        b.click_control(box, MESSAGE_OK)
+        self.assertTrue(b.gone_skin(MESSAGE_BOX), "the refusal box stays")
+        # A takes him off the kicked list: 0x107D.
+        self.open_manager(USERS_TAB)
+        self.choose_kind("被踢列表")
+        self.click_first_row(a, USERS_TAB, UM_LIST)
+        self.click_in(a, USERS_TAB, UM_REMOVE)
+        unkick = frames.wait_line(received(0x107D, lambda f: f.body[:12] == struct.pack("<3I", ROOM_ID, DEMO, BOB)))
+        self.assertTrue(unkick, frames.text()[-3000:])
+        self.assertTrue(frames.wait_line(noted("admin unkick target=%d result=0" % BOB)), frames.text()[-3000:])
+        self.close_manager()
+        # Now he is let in.
+        self.enter(b)
+        self.assertTrue(frames.wait_line(noted("enter=ok room=4001")), frames.text()[-3000:])
+
+    def test_j7_6_automatic_chat_lines(self):
+        a, b, frames = self.a, self.b, self.community.frames
+        line = "J7 preset line"
+        page = self.open_manager(CHAT_TAB)
+        tree = a.tree()
+        editor = [w for w in tree.descendants(page["hwnd"]) if w["id"] not in (CM_LINES, CM_ADD, 1177) and
+                  w["class"] in (RICH_EDIT, "Edit") and tree.shown(w)]
+        self.assertTrue(editor, "no editor on the automatic chat page")
+        click(*centre(editor[0]["rect"]))
+        type_text(line)
+        self.click_in(a, CHAT_TAB, CM_ADD)
+        self.assertTrue(wait_for(lambda: self.control(a, CHAT_TAB, CM_LINES)["text"] == line, 10),
+                        "the lines combo shows %r" % self.control(a, CHAT_TAB, CM_LINES)["text"])
+        self.close_manager()
+        # Kept in A's local database (UTF-8 bytes in the member's row).
+        def stored():
+            p = subprocess.run(["sqlite3", os.path.join(a.folder, "omlocal.db"),
+                                "SELECT " + " || '|' || ".join("CAST(str%d AS TEXT)" % i for i in range(1, 21)) +
+                                " FROM Tab_Automatic_Chat WHERE userid=%d" % DEMO], capture_output=True, text=True)
+            return line in p.stdout.split("|") or line in p.stdout.strip().split("|")
+        self.assertTrue(wait_for(stored, 10), "A's omlocal.db keeps no %r" % line)
+        # Sent from A's preset phrases (an empty input's 发送 offers them): it reaches B.
+        frames.skip()
+        before = self.chat_text(b)
+        self.target_everyone(a)
+        edit = self.control(a, CHAT_INPUT, 1000)
+        click(*centre(edit["rect"]))
+        key("Return")
+        phrases = [line, "编辑"]
+        self.choose_from_menu(a, phrases, line)
+        self.assertTrue(frames.wait_line(received(0x102E, lambda f: f.u32(8) == DEMO and line.encode() in f.body)),
+                        frames.text()[-3000:])
+        self.wait_chat(b, line, after=before)
 
     def dump_chat(self):
         for m in (self.a, self.b):
