@@ -17,6 +17,7 @@ takes him off the kicked list. A's automatic chat line is in A's omlocal.db (the
 sent from A's preset phrases, reaches B.
 """
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -57,6 +58,29 @@ NOTICE_EDIT = 1143
 ROOM_NAME_EDIT = 1146
 CM_LINES, CM_ADD = 1175, 1176
 MENU_CLASS = "#32768"
+# The room window's buttons and the personal dialogs.
+MYINFO_BUTTON, MYCOST_BUTTON, MYRIGHT_BUTTON = 1015, 1016, 1017
+SET_MY_INFO = 1094
+SMI_SAVE, SMI_NICK, SMI_COLOUR, SMI_CANCEL = 1095, 1096, 1097, 1099
+REPLY_EDITOR = 1216
+UDR_EMOTION, UDR_SAVE = 1217, 1218
+USER_INFO = 1058
+UI_OK = 1059
+MY_RIGHT = 1092
+MR_CLOSE = 1093
+MY_COST = 1102
+MC_AMOUNT, MC_EXCHANGE, MC_BALANCE, MC_RESULT, MC_CLOSE = 1103, 1104, 1105, 1106, 1107
+CHAT_PRIVATE = 1029
+MIC_BUTTON = 1043
+COINS, GIFT_COINS = 1048, 1049
+VIDEO = 1067
+VIDEO_TITLE, VIDEO_AREA = 1072, 1074
+EMOTION_PAGE = "OVEmotionViewer 1.x"
+EMOTION_CELL = 29
+MIC_MENU = ["上公麦", "上私麦", "好友麦", "下麦"]
+REPLY_MENU_CUSTOM = 6  # the five preset replies, then 自定义回复
+VIDEO_MENU = ["看看这家伙的老底", "复制用户号码", "复制用户昵称", "投她一票", "收麦"]
+MARKUP_NAME = "<b>x</b>&amp;"
 LIST_VIEW = "SysListView32"
 HEADER = "SysHeader32"
 CHAT_VIEW = "OrmaChatView"
@@ -280,23 +304,27 @@ class AdminPersonalQuit(unittest.TestCase):
 
     def member_row(self, member, nickname):
         """The screen point of the member's row with that nickname in the room's user list:
-        a click on a row makes its member the chat's target (the target combo shows his name),
-        so the rows are clicked from the top, scrolling the list down, until it does."""
-        for attempt in range(3):
+        a click on a row makes its member the chat's target (the target combo shows his name).
+        The rows shown are clicked from the top; then Down moves the selection past the last one
+        clicked, scrolling the list, and the rows shown are clicked again, until it does."""
+        for attempt in range(int(os.environ.get('J8_ATTEMPTS', '3'))):
             view, top = self.list_rows_top(member, USER_PANEL)
             left, _, right, bottom = view["rect"]
             x = left + 60
+            click(x, top + 3)
+            # Up to the first row (the list shows a row or two at a time).
+            for _ in range(8):
+                key("Up")
+            seen = []
             for _ in range(6):
+                seen.append(self.control(member, CHAT_INPUT, CHAT_TARGET)["text"])
                 for y in range(top + 3, bottom - 2, 5):
                     click(x, y)
-                    if wait_for(lambda: self.control(member, CHAT_INPUT, CHAT_TARGET)["text"] == nickname, 1):
+                    if wait_for(lambda: self.control(member, CHAT_INPUT, CHAT_TARGET)["text"] == nickname, 0.6):
                         return x, y
-                # The rows further down: the wheel scrolls the list.
-                xdotool("mousemove", "--sync", x, top + 10)
-                xdotool("click", 5)
-            # Back to the top for another round (a click lost under load).
-            for _ in range(6):
-                xdotool("click", 4)
+                key("Down")
+            print("J7-J8: %s found no row of %r (targets %r), looks again" % (member.name, nickname, seen),
+                  file=sys.stderr)
         self.fail("%s: no row of %s in the user list" % (member.name, nickname))
 
     def target_everyone(self, member):
@@ -485,6 +513,199 @@ class AdminPersonalQuit(unittest.TestCase):
         self.assertTrue(frames.wait_line(received(0x102E, lambda f: f.u32(8) == DEMO and line.encode() in f.body)),
                         frames.text()[-3000:])
         self.wait_chat(b, line, after=before)
+
+    # ---- J8 ------------------------------------------------------------------------------------
+
+    def open_room_dialog(self, member, button, skin, what):
+        self.click_in(member, ROOM, button)
+        shown = self.wait_skin(member, skin, what, 30)
+        note_seen(member.inspect)
+        return shown
+
+    def test_j8_1_nickname_and_colour(self):
+        a, b, frames = self.a, self.b, self.community.frames
+        frames.skip()
+        self.open_room_dialog(a, MYINFO_BUTTON, SET_MY_INFO, "personal settings")
+        nickname = "DemoJ8"
+        self.replace_text(a, SET_MY_INFO, SMI_NICK, nickname)
+        colour = self.control(a, SET_MY_INFO, SMI_COLOUR)
+        self.assertTrue(colour["enabled"], "A's colour combo is disabled")
+        # The colours dropped open for the picture, closed again, the next one chosen.
+        click(*centre(colour["rect"]))
+        self.assertTrue(wait_for(lambda: self.dropped_list(a), 10), "the colour list did not open")
+        screenshot(a.inspect, "j8_personal_settings_colours")
+        click(*centre(colour["rect"]))
+        self.assertTrue(wait_for(lambda: self.dropped_list(a) is None, 10), "the colour list stays open")
+        before = self.control(a, SET_MY_INFO, SMI_COLOUR)["text"]
+        key("Down")
+        self.assertTrue(wait_for(lambda: self.control(a, SET_MY_INFO, SMI_COLOUR)["text"] != before, 10),
+                        "the colour stays %r" % before)
+        self.click_in(a, SET_MY_INFO, SMI_SAVE)
+        self.assertTrue(a.gone_skin(SET_MY_INFO), "the personal settings stay")
+        # 0x101F: room, own id, nickname, colour at 172; the room hears 0x1021.
+        sent = frames.wait_line(received(0x101F, lambda f: f.u32(0) == ROOM_ID and f.u32(4) == DEMO))
+        self.assertTrue(sent, frames.text()[-3000:])
+        body = driver.parse_frame(sent).body
+        self.assertEqual(len(driver.parse_frame(sent).data), 312)
+        self.assertEqual(body[8:8 + len(nickname)], nickname.encode())
+        colour_value = struct.unpack_from("<I", body, 172)[0]
+        self.assertNotEqual(colour_value, 0, "the colour stays black")
+        # The room hears it (0x1021: A's id at 4, the nickname at 8, the colour at 172).
+        def told(f):
+            return (f.direction == "send" and f.type == 0x1021 and f.u32(4) == DEMO and
+                    f.body[8:8 + len(nickname)] == nickname.encode() and f.u32(172) == colour_value)
+        self.assertTrue(frames.wait_line(lambda line: (lambda f: f is not None and told(f))(driver.parse_frame(line))),
+                        frames.text()[-3000:])
+        # B's own colour combo is disabled (no right to colours).
+        self.open_room_dialog(b, MYINFO_BUTTON, SET_MY_INFO, "B's personal settings")
+        self.assertFalse(self.control(b, SET_MY_INFO, SMI_COLOUR)["enabled"], "B's colour combo is enabled")
+        self.click_in(b, SET_MY_INFO, SMI_CANCEL)
+        self.assertTrue(b.gone_skin(SET_MY_INFO), "B's personal settings stay")
+
+    def pick_emoticon(self, member, editor, cell):
+        """Opens the reply editor's emoticon box (its button again when the first click only made
+        it) and clicks the cell-th picture of its page."""
+        def page():
+            tree = member.tree()
+            return next((w for w in tree.all if w["class"] == EMOTION_PAGE and tree.shown(w)), None)
+        self.click_in(member, REPLY_EDITOR, UDR_EMOTION)
+        if not wait_for(page, 5):
+            self.click_in(member, REPLY_EDITOR, UDR_EMOTION)
+        shown = wait_for(page, 20)
+        self.assertTrue(shown, "%s: no emoticon box" % member.name)
+        note_seen(member.inspect)
+        left, top = shown["rect"][:2]
+        x, y = left + EMOTION_CELL * cell + EMOTION_CELL // 2, top + EMOTION_CELL // 2
+        # The pointer comes onto the picture (it is framed), then the click picks it.
+        xdotool("mousemove", "--sync", x - 3, y - 3)
+        xdotool("mousemove", "--sync", x, y)
+        click(x, y)
+        self.assertTrue(wait_for(lambda: page() is None, 10), "the emoticon box stays")
+
+    def test_j8_2_custom_reply(self):
+        a, b, frames = self.a, self.b, self.community.frames
+        # B: 回 -> 自定义回复 runs the reply editor.
+        self.click_in(b, CHAT_INPUT, CHAT_REPLY_BUTTON)
+        self.assertTrue(self.popup_menu(b), "B: no reply menu")
+        for _ in range(REPLY_MENU_CUSTOM):
+            key("Down")
+        key("Return")
+        editor = self.wait_skin(b, REPLY_EDITOR, "reply editor", 30)
+        tree = b.tree()
+        edits = [w for w in tree.descendants(editor["hwnd"]) if w["class"] == RICH_EDIT and tree.shown(w)]
+        self.assertTrue(edits, "no edit in the reply editor")
+        click(*centre(edits[0]["rect"]))
+        type_text("J8reply")
+        self.pick_emoticon(b, editor, 0)
+        self.pick_emoticon(b, editor, 1)
+        screenshot(b.inspect, "j8_reply_editor")
+        self.click_in(b, REPLY_EDITOR, UDR_SAVE)
+        self.assertTrue(b.gone_skin(REPLY_EDITOR), "the reply editor stays")
+        saved = self.ini_value(b, "AUTOCHAT-%d" % BOB, "Content") or ""
+        self.assertTrue(saved.startswith("J8reply"), saved)
+        self.assertEqual(saved.count("*#$bo@&*"), 2, saved)
+        # A's private line to B is answered with B's reply, its codes numbered with B's nonce.
+        frames.skip()
+        self.member_row(a, "Bob")
+        self.send_line(a, "hello bob")
+        reply = frames.wait_line(received(0x102E, lambda f: f.u32(8) == BOB and f.u32(12) == DEMO))
+        self.assertTrue(reply, frames.text()[-3000:])
+        frame = driver.parse_frame(reply)
+        text = frame.body[16:1416].split(b"\0", 1)[0].decode("utf-8", "replace")
+        self.assertIn("J8reply", text)
+        self.assertNotIn("*#$bo@&*", text)
+        # Both codes carry the number B's client gave this line.
+        numbers = re.findall(r"\{!2-\d+-(\d+)!\}", text)
+        self.assertEqual(numbers, [str(frame.u32(1420))] * 2, text)
+        self.wait_chat(a, "J8reply")
+
+    def query_of(self, path, bound=30):
+        """The query of the web fixture's latest request for `path` made after `since`."""
+        def look():
+            found = [e.get("query") or "" for e in self.community.requests() if e.get("path") == path]
+            return found[-1] if len(found) > self.seen_requests.get(path, 0) else None
+        query = wait_for(look, bound)
+        self.seen_requests[path] = len([e for e in self.community.requests() if e.get("path") == path])
+        return query
+
+    def close_info(self):
+        a = self.a
+        info = self.wait_skin(a, USER_INFO, "user information", 30)
+        note_seen(a.inspect)
+        query = self.query_of("/user/info.php")
+        self.assertIsNotNone(query, self.community.requests()[-5:])
+        self.assertRegex(query, r"^&time=\d+&userid=%d&password=[0-9a-f]{32}&showid=%d$" % (DEMO, BOB))
+        a.click_control(info, UI_OK)
+        self.assertTrue(a.gone_skin(USER_INFO), "the user information stays")
+
+    def test_j8_3_information_rights_spending(self):
+        a, b, frames = self.a, self.b, self.community.frames
+        self.__class__.seen_requests = {}
+        self.seen_requests["/user/info.php"] = len([e for e in self.community.requests()
+                                                    if e.get("path") == "/user/info.php"])
+        # B takes the public microphone; A sees his video window.
+        self.click_in(b, ROOM_CONTROL, MIC_BUTTON)
+        self.choose_from_menu(b, MIC_MENU, "上公麦")
+        def bobs_video():
+            tree = a.tree()
+            for w in tree.by_skin(VIDEO):
+                title = tree.control(w["hwnd"], VIDEO_TITLE)
+                if title and title["text"].startswith("Bob"):
+                    return w
+            return None
+        video = wait_for(bobs_video, 30)
+        self.assertTrue(video, "A sees no video window of B")
+        # Its menu's first item: B's information.
+        area = a.tree().control(video["hwnd"], VIDEO_AREA)
+        xdotool("mousemove", "--sync", *centre(area["rect"]))
+        xdotool("click", 3)
+        self.choose_from_menu(a, VIDEO_MENU, "看看这家伙的老底")
+        self.close_info()
+        # The same from the user list's member menu.
+        x, y = self.member_row(a, "Bob")
+        xdotool("mousemove", "--sync", x, y)
+        xdotool("click", 3)
+        self.choose_from_menu(a, MEMBER_MENU, "看看这家伙的老底")
+        self.close_info()
+        # 我的权限: the rights page with A's id and level.
+        self.seen_requests["/help/rights.php"] = 0
+        rights = self.open_room_dialog(a, MYRIGHT_BUTTON, MY_RIGHT, "rights")
+        self.assertEqual(self.query_of("/help/rights.php"), "&userid=%d&levelid=6" % DEMO)
+        a.click_control(rights, MR_CLOSE)
+        self.assertTrue(a.gone_skin(MY_RIGHT), "the rights dialog stays")
+        # 兑换: 10 gift coins give 9 coins; the balances move after the server's 0x105B.
+        coins = int(self.control(a, ROOM_CONTROL, COINS)["text"])
+        gift_coins = int(self.control(a, ROOM_CONTROL, GIFT_COINS)["text"])
+        cost = self.open_room_dialog(a, MYCOST_BUTTON, MY_COST, "spending")
+        self.assertEqual(self.control(a, MY_COST, MC_BALANCE)["text"], str(gift_coins))
+        self.click_in(a, MY_COST, MC_AMOUNT)
+        type_text("10")
+        self.assertTrue(wait_for(lambda: self.control(a, MY_COST, MC_RESULT)["text"] == "9", 10),
+                        "1106 shows %r" % self.control(a, MY_COST, MC_RESULT)["text"])
+        screenshot(a.inspect, "j8_spending_dialog")
+        frames.skip()
+        a.click_control(cost, MC_EXCHANGE)
+        exchange = frames.wait_line(received(0x105A, lambda f: f.body[:16] == struct.pack("<4I", ROOM_ID, DEMO, 10, 1)))
+        self.assertTrue(exchange, frames.text()[-3000:])
+        self.assertTrue(frames.wait_line(noted_prefix("exchange user=%d " % DEMO)), frames.text()[-3000:])
+        moved = wait_for(lambda: (self.control(a, ROOM_CONTROL, COINS)["text"],
+                                  self.control(a, ROOM_CONTROL, GIFT_COINS)["text"]) ==
+                         (str(coins + 9), str(gift_coins - 10)), 30)
+        self.assertTrue(moved, "A's balances: %r %r" % (self.control(a, ROOM_CONTROL, COINS)["text"],
+                                                        self.control(a, ROOM_CONTROL, GIFT_COINS)["text"]))
+        a.click_control(self.wait_skin(a, MY_COST, "spending"), MC_CLOSE)
+        self.assertTrue(a.gone_skin(MY_COST), "the spending dialog stays")
+
+    def test_j8_4_markup_member_shows_literally(self):
+        a, b = self.a, self.b
+        # Both user lists: his row makes him the target by his nickname as it stands.
+        for member in (b, a):
+            self.member_row(member, MARKUP_NAME)
+        # A's line to him: both chats show his name as it stands.
+        before = {m.name: self.chat_text(m) for m in (a, b)}
+        self.send_line(a, "hello markup")
+        for member in (a, b):
+            self.wait_chat(member, MARKUP_NAME, "hello markup", after=before[member.name])
 
     def dump_chat(self):
         for m in (self.a, self.b):
