@@ -109,6 +109,7 @@ def sound_daemon_for_clients():
 
 
 class AdminPersonalQuit(unittest.TestCase):
+    level = 6  # A's level (the room owner's) until the personal settings choose another
     @classmethod
     def setUpClass(cls):
         cls.procs = Processes()
@@ -563,6 +564,11 @@ class AdminPersonalQuit(unittest.TestCase):
         self.assertEqual(body[8:8 + len(nickname)], nickname.encode())
         colour_value = struct.unpack_from("<I", body, 172)[0]
         self.assertNotEqual(colour_value, 0, "the colour stays black")
+        # The identity the dialog chose (0x108C, answered with 0x1057): A's level from now on.
+        identity = frames.wait_line(noted_prefix("personal identity=kept user=%d " % DEMO), 5)
+        self.__class__.level = int(identity.rsplit("level=", 1)[1]) if identity else 6
+        if identity:
+            print("J8: saving the personal settings set A's level to %d" % self.level, file=sys.stderr)
         # The room hears it (0x1021: A's id at 4, the nickname at 8, the colour at 172).
         def told(f):
             return (f.direction == "send" and f.type == 0x1021 and f.u32(4) == DEMO and
@@ -689,7 +695,7 @@ class AdminPersonalQuit(unittest.TestCase):
         # 我的权限: the rights page with A's id and level.
         self.seen_requests["/help/rights.php"] = 0
         rights = self.open_room_dialog(a, MYRIGHT_BUTTON, MY_RIGHT, "rights")
-        self.assertEqual(self.query_of("/help/rights.php"), "&userid=%d&levelid=6" % DEMO)
+        self.assertEqual(self.query_of("/help/rights.php"), "&userid=%d&levelid=%d" % (DEMO, self.level))
         a.click_control(rights, MR_CLOSE)
         self.assertTrue(a.gone_skin(MY_RIGHT), "the rights dialog stays")
         # 兑换: 10 gift coins give 9 coins; the balances move after the server's 0x105B.
