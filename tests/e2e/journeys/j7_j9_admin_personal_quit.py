@@ -539,6 +539,7 @@ class AdminPersonalQuit(unittest.TestCase):
     def test_j8_1_nickname_and_colour(self):
         a, b, frames = self.a, self.b, self.community.frames
         frames.skip()
+        start = frames.offset
         self.open_room_dialog(a, MYINFO_BUTTON, SET_MY_INFO, "personal settings")
         nickname = "DemoJ8"
         self.replace_text(a, SET_MY_INFO, SMI_NICK, nickname)
@@ -564,17 +565,19 @@ class AdminPersonalQuit(unittest.TestCase):
         self.assertEqual(body[8:8 + len(nickname)], nickname.encode())
         colour_value = struct.unpack_from("<I", body, 172)[0]
         self.assertNotEqual(colour_value, 0, "the colour stays black")
-        # The identity the dialog chose (0x108C, answered with 0x1057): A's level from now on.
-        identity = frames.wait_line(noted_prefix("personal identity=kept user=%d " % DEMO), 5)
-        self.__class__.level = int(identity.rsplit("level=", 1)[1]) if identity else 6
-        if identity:
-            print("J8: saving the personal settings set A's level to %d" % self.level, file=sys.stderr)
         # The room hears it (0x1021: A's id at 4, the nickname at 8, the colour at 172).
         def told(f):
             return (f.direction == "send" and f.type == 0x1021 and f.u32(4) == DEMO and
                     f.body[8:8 + len(nickname)] == nickname.encode() and f.u32(172) == colour_value)
         self.assertTrue(frames.wait_line(lambda line: (lambda f: f is not None and told(f))(driver.parse_frame(line))),
                         frames.text()[-3000:])
+        # The identity the dialog chose (0x108C, answered with 0x1057): A's level from now on.
+        notes = driver.LogReader(frames.path)
+        notes.offset = start
+        identity = notes.wait_line(noted_prefix("personal identity=kept user=%d " % DEMO), 5)
+        self.__class__.level = int(identity.rsplit("level=", 1)[1]) if identity else 6
+        if identity:
+            print("J8: saving the personal settings set A's level to %d" % self.level, file=sys.stderr)
         # B's own colour combo is disabled (no right to colours).
         self.open_room_dialog(b, MYINFO_BUTTON, SET_MY_INFO, "B's personal settings")
         self.assertFalse(self.control(b, SET_MY_INFO, SMI_COLOUR)["enabled"], "B's colour combo is enabled")
