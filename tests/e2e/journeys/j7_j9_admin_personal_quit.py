@@ -15,6 +15,15 @@ server, the list lines in both chats), mutes B (his chat is refused, his userset
 ends, he sees the kick box and the lobby, A sees the expel line; B's way back is refused until A
 takes him off the kicked list. A's automatic chat line is in A's omlocal.db (the sqlite3 tool) and,
 sent from A's preset phrases, reaches B.
+J8 personal: A's personal settings save a new nickname and colour (0x101F at the server, 0x1021 to
+the room); B's colour combo is disabled. B writes a custom reply with two emoticons (usersetting.ini
+keeps it with the message-number marker); A's line to B is answered with it, its codes numbered
+with the number B's client gave the line. B on the public microphone: A opens B's information from
+B's video window and from the user list (the web fixture's query), then the rights and spending
+dialogs; an exchange of 10 gift coins moves A's balances after the server's 0x105B. The member
+whose nickname holds markup shows as it stands in B's user list and chat line.
+J9 leave and quit: B leaves with the room window's close button (0x101C; the lobby's saved page is
+asked for again); A and B end the program with the lobby's close button, status 0 within 10 s.
 """
 import os
 import re
