@@ -210,6 +210,14 @@ void CWndSetMyInfo::FillIdentities()
             break;
         }
     }
+    m_shownIdentity = SelectedIdentity();
+}
+
+std::int32_t CWndSetMyInfo::SelectedIdentity() const
+{
+    CComboBox* identities = Combo(kIdentityCombo);
+    const int index = identities ? identities->GetCurSel() : -1;
+    return index >= 0 ? static_cast<std::int32_t>(identities->GetItemData(index)) : -1;
 }
 
 void CWndSetMyInfo::RemoveComboEntry(int level)
@@ -220,6 +228,7 @@ void CWndSetMyInfo::RemoveComboEntry(int level)
         if (static_cast<std::int32_t>(identities->GetItemData(i)) == level) identities->DeleteString(i);
     }
     identities->SetCurSel(0);
+    m_shownIdentity = SelectedIdentity();
 }
 
 void CWndSetMyInfo::OnDestroy()
@@ -301,12 +310,9 @@ void CWndSetMyInfo::OnSave()
     CClientInputMsg* requests = g_pClientApp ? g_pClientApp->InputMsg() : nullptr;
     if (requests) requests->SendModifyUserInfo(record);
 
-    CComboBox* identities = Combo(kIdentityCombo);
-    const int identityIndex = identities ? identities->GetCurSel() : -1;
-    if (identityIndex >= 0) {
-        const auto level = static_cast<std::int32_t>(identities->GetItemData(identityIndex));
-        if (level != own->level && requests) requests->SendMsg108C(m_room->RoomId(), static_cast<std::uint32_t>(level));
-    }
+    const std::int32_t level = SelectedIdentity();
+    if (level >= 0 && level != own->level && level != m_shownIdentity && requests)
+        requests->SendMsg108C(m_room->RoomId(), static_cast<std::uint32_t>(level));
     EndDialog(1);
 }
 

@@ -67,10 +67,17 @@ protected:
 private:
     CComboBox* Combo(UINT id) const;
     void FillIdentities();
+    // The level of the identity entry selected when the combo was last filled or changed by the
+    // room, or -1 for none.
+    std::int32_t SelectedIdentity() const;
     void AppendPrivateLine(const std::u16string& line);
     void ShowBox(const char16_t* text);
 
     CWndMainRoom* m_room = nullptr;
     HFONT m_comboFont = nullptr;
     HFONT m_signatureFont = nullptr;
+    // The identity the dialog showed before the member chose: a save sends the identity request
+    // only for another one. A current level the member holds under no identity (a room's owner
+    // or manager level) shows the first entry, and saving that unchanged must not set it.
+    std::int32_t m_shownIdentity = -1;
 };

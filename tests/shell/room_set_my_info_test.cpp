@@ -445,6 +445,29 @@ TEST_F(SetMyInfoTest, TheColourAndTheIdentityGoOutAndTheServersAnswersComeBack)
                 }).ran);
 }
 
+// A current level she holds under none of her identities (the level a room gives its owner) shows
+// the first identity; a save that leaves it as shown keeps her level: no identity request.
+TEST_F(SetMyInfoTest, ASaveWithTheShownIdentityKeepsALevelNoIdentityNames)
+{
+    EnterRoom({"account alice/level=6"});
+    ASSERT_TRUE(RunDialog([&](HWND h) {
+                    EXPECT_EQ(Selected(h, kIdentity), 0);
+                    Type(h, kNickname, "房主爱丽丝");
+                    Click(h, kSave);
+                }).ran);
+    ASSERT_TRUE(WaitBodies(0x101F, 1)) << m_server->Log();
+    Fence();
+    EXPECT_TRUE(Bodies(0x108C).empty()) << "saving the nickname set her level to the first identity";
+    // Choosing another identity still sends it.
+    LetTheIntervalPass();
+    ASSERT_TRUE(RunDialog([&](HWND h) {
+                    Choose(h, kIdentity, 1);
+                    Click(h, kSave);
+                }).ran);
+    ASSERT_TRUE(WaitBodies(0x108C, 1)) << m_server->Log();
+    EXPECT_EQ(Hex(Bodies(0x108C).back()), Hex(Words({kRoom, kOwnId, 2})));
+}
+
 // Without right 20 and without an end time of her colour the combo cannot be changed; right 20
 // (level 4) or an end time make it free.
 TEST_F(SetMyInfoTest, TheColourComboFollowsRightTwentyOrTheColoursEndTime)
