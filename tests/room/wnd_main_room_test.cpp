@@ -266,14 +266,16 @@ TEST_F(RoomWindowTest, FireworksPlayOneAfterAnotherAndAreDroppedWhileBlockedOrMi
     const fs::path log = InstallStubPlayer();
     CWndMainRoom* room = Enter();
     ASSERT_NE(room, nullptr);
-    std::vector<std::string> shows;
+    std::vector<std::vector<std::string>> shows;
     for (int index = 1; index <= 3; ++index) {
         std::u16string file;
         ASSERT_TRUE(g_pResourceMrg.load()->GetFlashPath(file, index - 1));
-        shows.push_back(plat::Utf16ToUtf8(file) + "?calias=bob \"<b>\"(" + std::to_string(2000 + index) +
-                        ") 的烟花&text=hi; $(touch x) " + std::to_string(index));
-        room->PlayFireworks(index, u"bob \"<b>\"", 2000 + index,
-                            u"hi; $(touch x) " + plat::Utf8ToUtf16(std::to_string(index)));
+        // The show, the caption and the text arrive as three arguments, whatever "&", "?" or
+        // shell syntax the alias and the text hold.
+        const std::string text = "hi&text=x?y; $(touch x) " + std::to_string(index);
+        shows.push_back({plat::Utf16ToUtf8(file), "bob&calias=\"<b>\"(" + std::to_string(2000 + index) + ") 的烟花",
+                         text});
+        room->PlayFireworks(index, u"bob&calias=\"<b>\"", 2000 + index, plat::Utf8ToUtf16(text));
     }
     room->PlayFireworks(99, u"nobody", 1, u"no such show");
     EXPECT_EQ(room->FireworksQueueSize(), 3u);
@@ -286,12 +288,13 @@ TEST_F(RoomWindowTest, FireworksPlayOneAfterAnotherAndAreDroppedWhileBlockedOrMi
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);  // the stub has written and stopped
         ASSERT_TRUE(WIFSTOPPED(status));
-        std::vector<std::string> expected(shows.begin(), shows.begin() + static_cast<long>(n) + 1);
+        std::vector<std::string> expected;
+        for (std::size_t k = 0; k <= n; ++k) expected.insert(expected.end(), shows[k].begin(), shows[k].end());
         EXPECT_EQ(Lines(log), expected);
         // While the player runs, the next show waits.
         Advance(1000);
         EXPECT_EQ(room->FireworksPid(), pid);
-        EXPECT_EQ(Lines(log).size(), n + 1);
+        EXPECT_EQ(Lines(log).size(), 3 * (n + 1));
         ASSERT_EQ(kill(pid, SIGKILL), 0);
         siginfo_t info{};
         ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
