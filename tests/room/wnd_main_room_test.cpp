@@ -5,6 +5,7 @@
 // item queue. The control bar has its own file (wnd_room_control_test.cpp).
 #include "room_window_fixture.h"
 
+#include "chat/wnd_chat_input.h"
 #include "room/wnd_props_package.h"
 #include "room/wnd_video.h"
 
@@ -106,6 +107,50 @@ TEST_F(RoomWindowTest, AtTheFramesFirstSizeTheThreeVideoWindowsAndTheUserListSho
     EXPECT_LE(list.bottom, gifts.top);
     // Room for a dozen rows (the list's rows are under 20 px high), not just one.
     EXPECT_GE(list.bottom - list.top, 12 * 20);
+}
+
+// The chat input bar as the member sees it at the frame's first size, enlarged and at a whole
+// screen: every control of the bar stands inside the bar, none over another, the edit whole.
+TEST_F(RoomWindowTest, EveryControlOfTheChatInputBarStandsInsideItAtEverySize)
+{
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    CWndChatInput* input = room->ChatWindow()->GetChatInput();
+    ASSERT_NE(input, nullptr);
+    const HWND bar = input->GetSafeHwnd();
+    auto check = [&](const char* size) {
+        SCOPED_TRACE(size);
+        RECT client{};
+        GetClientRect(bar, &client);
+        ASSERT_GT(client.right, 0);
+        std::vector<std::pair<int, RECT>> shown;
+        for (HWND child = GetWindow(bar, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(child)) continue;
+            const int id = GetDlgCtrlID(child);
+            const RECT r = InClient(bar, child);
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+                << "control " << id << " at " << r.left << "," << r.top << "," << r.right << "," << r.bottom
+                << " outside the bar of " << client.right << " x " << client.bottom;
+            for (const auto& [other, o] : shown) {
+                const bool overlap = r.left < o.right && o.left < r.right && r.top < o.bottom && o.top < r.bottom;
+                EXPECT_FALSE(overlap) << "controls " << id << " and " << other << " overlap";
+            }
+            shown.emplace_back(id, r);
+        }
+        for (UINT id : {CWndChatInput::kSendButton, CWndChatInput::kPrivateCheck, CWndChatInput::kAutoScrollCheck,
+                        CWndChatInput::kTargetCombo}) {
+            const HWND control = GetDlgItem(bar, static_cast<int>(id));
+            ASSERT_NE(control, nullptr) << id;
+            EXPECT_TRUE(IsWindowVisible(control)) << id;
+        }
+    };
+    check("as created");
+    m_frame->MoveWindow(0, 0, 1180, 820, TRUE);
+    plat::ui::PumpMessages();
+    check("enlarged");
+    m_frame->MoveWindow(0, 0, 1600, 1000, TRUE);
+    plat::ui::PumpMessages();
+    check("as a whole screen");
 }
 
 TEST_F(RoomWindowTest, ButtonsShowTheLobbyRunTheDialogsMinimiseMaximiseAndLeave)
