@@ -222,8 +222,12 @@ WINDOWS = [
         ]),
         MINI(1018, "IDC_ROOM_MIN"), MAXI(1020, "IDC_ROOM_MAX"), CLOSE(1019, "IDC_ROOM_CLOSE"),
     ], resize=True),
-    Win(1021, "IDW_CHAT_INPUT", "CWndChatInput", 520, 96, [
-        *row(4, 4, 24, 22, 2, [
+    # The bar as the room window first gives it (371 x 92): a row of buttons and the two check
+    # boxes above the edit, the target combo and the send button in the 80 pixels right of the
+    # edit. The bar's code keeps the check boxes, the combo and the send button at the right edge
+    # and the send button at the bottom, whatever size the bar takes.
+    Win(1021, "IDW_CHAT_INPUT", "CWndChatInput", 371, 92, [
+        *row(4, 4, 22, 22, 1, [
             lambda r: B(1022, "IDC_CHAT_EMOTION", r, "☺", ToolTips="表情", UseToolTip=1),
             lambda r: B(1023, "IDC_CHAT_MOOD", r, "心", ToolTips="心情", UseToolTip=1),
             lambda r: B(1024, "IDC_CHAT_FONT", r, "A", ToolTips="字体", UseToolTip=1),
@@ -237,11 +241,11 @@ WINDOWS = [
             lambda r: B(1036, "IDC_CHAT_PROPS", r, "道", ToolTips="道具", UseToolTip=1),
             lambda r: B(1037, "IDC_CHAT_ACTION", r, "动", ToolTips="动作表情", UseToolTip=1),
         ]),
-        CB(1031, "IDC_CHAT_TARGET", (320, 4, 100, 22), ComboStyle=2, IsSort=0, DropListHeight="160"),
-        CHK(1029, "IDC_CHAT_PRIVATE", (424, 4, 46, 22), "私聊"),
-        CHK(1030, "IDC_CHAT_AUTOSCROLL", (472, 4, 46, 22), "滚屏"),
-        B(1028, "IDC_BTN_SEND", (452, 64, 62, 26), "发送", IsDefPushButton=1),
-    ], point=(318, 60)),
+        CHK(1029, "IDC_CHAT_PRIVATE", (283, 4, 42, 22), "私聊"),
+        CHK(1030, "IDC_CHAT_AUTOSCROLL", (327, 4, 42, 22), "滚屏"),
+        CB(1031, "IDC_CHAT_TARGET", (294, 31, 74, 22), ComboStyle=2, IsSort=0, DropListHeight="160"),
+        B(1028, "IDC_BTN_SEND", (294, 62, 74, 26), "发送", IsDefPushButton=1),
+    ], point=(281, 28), moving=(1028, 1029, 1030, 1031)),
     # The tabs sit above the row the panes start at (20); the room window makes the pane 210 wide.
     Win(1038, "IDW_USER_LIST", "CWndUserList", 210, 400, [
         *row(2, 0, 68, 20, 1, [

@@ -467,6 +467,9 @@ void CActEmotionViewer::OnAdd()
     const int result = dialog.DoModal();
     m_addRunning = false;
     if (!m_hWnd) return;
+    // The run gave the activation back to the picker but not its focus: without the focus no
+    // click elsewhere would take it away, and the picker would stay over the room for good.
+    if (IsWindowVisible()) SetFocus();
     if (result == 1 && m_page != m_pages) m_page = m_pages;
     RenewLabel();
     RenewTooltips();

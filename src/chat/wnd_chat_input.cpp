@@ -290,6 +290,39 @@ void CWndChatInput::OnSize(UINT type, int cx, int cy)
 {
     CSkinBaseWnd::OnSize(type, cx, cy);
     if (m_edit && m_edit->GetSafeHwnd()) m_edit->MoveWindow(3, 30, cx - 83, cy - 33);
+    PlaceRightControls(cx, cy);
+}
+
+// The check boxes close the row above the edit at the bar's right edge; the target combo and the
+// send button stand in the strip right of the edit, the send button at the bottom. Each keeps its
+// size, so the bar reads the same at any width it is given.
+void CWndChatInput::PlaceRightControls(int cx, int cy)
+{
+    auto sizeOf = [this](UINT id, SIZE& size) {
+        CWnd* control = GetDlgItem(id);
+        if (!control) return static_cast<CWnd*>(nullptr);
+        RECT r{};
+        control->GetWindowRect(&r);
+        size = SIZE{r.right - r.left, r.bottom - r.top};
+        return control;
+    };
+    auto put = [](CWnd* control, int x, int y) {
+        control->SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    SIZE size{};
+    int right = cx - 2;
+    for (UINT id : {kAutoScrollCheck, kPrivateCheck}) {
+        if (CWnd* box = sizeOf(id, size)) {
+            put(box, right - size.cx, 4);
+            right -= size.cx + 2;
+        }
+    }
+    int comboBottom = 30;
+    if (CWnd* combo = sizeOf(kTargetCombo, size)) {
+        put(combo, cx - 3 - size.cx, 31);
+        comboBottom = 31 + size.cy;
+    }
+    if (CWnd* send = sizeOf(kSendButton, size)) put(send, cx - 3 - size.cx, std::max(comboBottom + 3, cy - 4 - size.cy));
 }
 
 // The bar takes the place the chat window's layout gives it, however small.

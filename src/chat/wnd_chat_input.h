@@ -142,6 +142,7 @@ protected:
     int OnCreate(CREATESTRUCTW* cs);
     void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
+    void PlaceRightControls(int cx, int cy);
     LRESULT OnMinMaxInfo(WPARAM wParam, LPARAM lParam);
     void OnAutoScroll();
     void OnBlockMenu();

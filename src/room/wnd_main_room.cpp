@@ -480,9 +480,11 @@ void CWndMainRoom::PlayFireworks(int index, const std::u16string& senderAlias, s
     IResourceMrg* res = g_pResourceMrg.load();
     std::u16string show;
     if (!res || !res->GetFlashPath(show, index - 1) || show.empty()) return;
-    const std::u16string line = show + u"?calias=" + senderAlias + u"(" + Decimal(senderId) + u") 的烟花&text=" + text;
+    // The show, its caption and the text go to the player as arguments of their own: joined into
+    // one query a "&" or "?" in the alias or the text would cut it.
+    const std::u16string caption = senderAlias + u"(" + Decimal(senderId) + u") 的烟花";
     plat::CritLock lock(m_fireworksLock);
-    m_fireworksQueue.push_back(plat::Utf16ToUtf8(line));
+    m_fireworksQueue.push_back({plat::Utf16ToUtf8(show), plat::Utf16ToUtf8(caption), plat::Utf16ToUtf8(text)});
 }
 
 void CWndMainRoom::CheckFireworks()
@@ -493,10 +495,10 @@ void CWndMainRoom::CheckFireworks()
         m_playerPid = -1;
     }
     while (!m_fireworksQueue.empty()) {
-        const std::string show = m_fireworksQueue.front();
+        const std::vector<std::string> show = m_fireworksQueue.front();
         m_fireworksQueue.pop_front();
         if (g_blockFireworks || (m_frame && m_frame->IsFrameMinimized())) continue;
-        m_playerPid = plat::StartProcess(FireworksPlayer(), {show});
+        m_playerPid = plat::StartProcess(FireworksPlayer(), show);
         break;
     }
 }

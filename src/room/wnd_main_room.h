@@ -135,7 +135,8 @@ public:
     void PlayFireworks(int index, const std::u16string& senderAlias, std::int32_t senderId, const std::u16string& text);
     std::size_t FireworksQueueSize() const { return m_fireworksQueue.size(); }
     // The player started for the shows: the configured program (ORMA_FIREWORKS_PLAYER, else
-    // "OMFlash" in the module folder), handed one argument per show.
+    // "OMFlash" in the module folder), handed per show three arguments: the show's file, the
+    // caption "<alias>(<id>) 的烟花" and the text.
     static std::string FireworksPlayer();
     int FireworksPid() const { return m_playerPid; }
 
@@ -243,7 +244,7 @@ private:
 
     std::list<ItemAnnouncement> m_itemQueue;
     CRITICAL_SECTION m_itemLock;
-    std::list<std::string> m_fireworksQueue;
+    std::list<std::vector<std::string>> m_fireworksQueue;
     CRITICAL_SECTION m_fireworksLock;
     int m_playerPid = -1;
 

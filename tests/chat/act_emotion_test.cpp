@@ -881,6 +881,56 @@ TEST_F(ActEmotionTest, TheDialogLosingTheFocusClosesItAndThePicker)
     EXPECT_EQ(ReadBytes(Ini()), before);
 }
 
+// The picker goes as soon as the member clicks outside it, also once its add dialog has run and
+// whether or not he picked a cell meanwhile.
+TEST_F(ActEmotionTest, AClickOutsideHidesThePickerAlsoAfterItsAddDialog)
+{
+    WriteIni(Catalogue(16, "emotion_num=16"));
+    struct Case {
+        const char* what;
+        bool add;   // a new entry through the add dialog first
+        bool pick;  // then a cell picked
+    };
+    const Case cases[] = {
+        {"shown only", false, false},
+        {"a cell picked", false, true},
+        {"after adding", true, false},
+        {"after adding and picking", true, true},
+    };
+    int added = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenPicker();
+        ASSERT_TRUE(IsWindowVisible(Picker()));
+        if (c.add) {
+            const QString first = QString::fromUtf8("抱") + QString::number(++added);
+            RunAddDialog([&](HWND dialog) {
+                Type(dialog, kAddActionFirstEdit, first);
+                Type(dialog, kAddActionSecondEdit, QString::fromUtf8("一下"));
+                ClickControl(dialog, kAddActionAdd);
+            });
+            ASSERT_EQ(FindTopLevel(u"SKINDIALOG"), nullptr);
+            ASSERT_TRUE(IsWindowVisible(Picker()));
+        }
+        if (c.pick) {
+            const std::size_t picks = m_owner.picks.size();
+            const POINT cell = Centre(actpages::SlotRect(m_picker->CurrentPage(), 0));
+            MoveTo(Picker(), cell);
+            ClickAt(Picker(), cell);
+            ASSERT_EQ(m_owner.picks.size(), picks + 1);
+            ASSERT_TRUE(IsWindowVisible(Picker()));
+        }
+        CWnd other;
+        other.CreateEx(0, nullptr, u"other", WS_POPUP | WS_VISIBLE, 400, 400, 60, 40, nullptr, 0);
+        ClickAt(other.GetSafeHwnd(), POINT{20, 20});
+        plat::ui::PumpMessages();
+        EXPECT_FALSE(IsWindowVisible(Picker()));
+        other.DestroyWindow();
+        m_picker.reset();
+        plat::ui::PumpMessages();
+    }
+}
+
 // The picker's first page as a member sees it (ORMA_ACT_SHOT names the PNG to write).
 TEST_F(ActEmotionTest, FirstPageScreenshot)
 {

@@ -5,6 +5,7 @@
 // item queue. The control bar has its own file (wnd_room_control_test.cpp).
 #include "room_window_fixture.h"
 
+#include "chat/wnd_chat_input.h"
 #include "room/wnd_props_package.h"
 #include "room/wnd_video.h"
 
@@ -106,6 +107,50 @@ TEST_F(RoomWindowTest, AtTheFramesFirstSizeTheThreeVideoWindowsAndTheUserListSho
     EXPECT_LE(list.bottom, gifts.top);
     // Room for a dozen rows (the list's rows are under 20 px high), not just one.
     EXPECT_GE(list.bottom - list.top, 12 * 20);
+}
+
+// The chat input bar as the member sees it at the frame's first size, enlarged and at a whole
+// screen: every control of the bar stands inside the bar, none over another, the edit whole.
+TEST_F(RoomWindowTest, EveryControlOfTheChatInputBarStandsInsideItAtEverySize)
+{
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    CWndChatInput* input = room->ChatWindow()->GetChatInput();
+    ASSERT_NE(input, nullptr);
+    const HWND bar = input->GetSafeHwnd();
+    auto check = [&](const char* size) {
+        SCOPED_TRACE(size);
+        RECT client{};
+        GetClientRect(bar, &client);
+        ASSERT_GT(client.right, 0);
+        std::vector<std::pair<int, RECT>> shown;
+        for (HWND child = GetWindow(bar, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(child)) continue;
+            const int id = GetDlgCtrlID(child);
+            const RECT r = InClient(bar, child);
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+                << "control " << id << " at " << r.left << "," << r.top << "," << r.right << "," << r.bottom
+                << " outside the bar of " << client.right << " x " << client.bottom;
+            for (const auto& [other, o] : shown) {
+                const bool overlap = r.left < o.right && o.left < r.right && r.top < o.bottom && o.top < r.bottom;
+                EXPECT_FALSE(overlap) << "controls " << id << " and " << other << " overlap";
+            }
+            shown.emplace_back(id, r);
+        }
+        for (UINT id : {CWndChatInput::kSendButton, CWndChatInput::kPrivateCheck, CWndChatInput::kAutoScrollCheck,
+                        CWndChatInput::kTargetCombo}) {
+            const HWND control = GetDlgItem(bar, static_cast<int>(id));
+            ASSERT_NE(control, nullptr) << id;
+            EXPECT_TRUE(IsWindowVisible(control)) << id;
+        }
+    };
+    check("as created");
+    m_frame->MoveWindow(0, 0, 1180, 820, TRUE);
+    plat::ui::PumpMessages();
+    check("enlarged");
+    m_frame->MoveWindow(0, 0, 1600, 1000, TRUE);
+    plat::ui::PumpMessages();
+    check("as a whole screen");
 }
 
 TEST_F(RoomWindowTest, ButtonsShowTheLobbyRunTheDialogsMinimiseMaximiseAndLeave)
@@ -266,14 +311,16 @@ TEST_F(RoomWindowTest, FireworksPlayOneAfterAnotherAndAreDroppedWhileBlockedOrMi
     const fs::path log = InstallStubPlayer();
     CWndMainRoom* room = Enter();
     ASSERT_NE(room, nullptr);
-    std::vector<std::string> shows;
+    std::vector<std::vector<std::string>> shows;
     for (int index = 1; index <= 3; ++index) {
         std::u16string file;
         ASSERT_TRUE(g_pResourceMrg.load()->GetFlashPath(file, index - 1));
-        shows.push_back(plat::Utf16ToUtf8(file) + "?calias=bob \"<b>\"(" + std::to_string(2000 + index) +
-                        ") 的烟花&text=hi; $(touch x) " + std::to_string(index));
-        room->PlayFireworks(index, u"bob \"<b>\"", 2000 + index,
-                            u"hi; $(touch x) " + plat::Utf8ToUtf16(std::to_string(index)));
+        // The show, the caption and the text arrive as three arguments, whatever "&", "?" or
+        // shell syntax the alias and the text hold.
+        const std::string text = "hi&text=x?y; $(touch x) " + std::to_string(index);
+        shows.push_back({plat::Utf16ToUtf8(file), "bob&calias=\"<b>\"(" + std::to_string(2000 + index) + ") 的烟花",
+                         text});
+        room->PlayFireworks(index, u"bob&calias=\"<b>\"", 2000 + index, plat::Utf8ToUtf16(text));
     }
     room->PlayFireworks(99, u"nobody", 1, u"no such show");
     EXPECT_EQ(room->FireworksQueueSize(), 3u);
@@ -286,12 +333,13 @@ TEST_F(RoomWindowTest, FireworksPlayOneAfterAnotherAndAreDroppedWhileBlockedOrMi
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);  // the stub has written and stopped
         ASSERT_TRUE(WIFSTOPPED(status));
-        std::vector<std::string> expected(shows.begin(), shows.begin() + static_cast<long>(n) + 1);
+        std::vector<std::string> expected;
+        for (std::size_t k = 0; k <= n; ++k) expected.insert(expected.end(), shows[k].begin(), shows[k].end());
         EXPECT_EQ(Lines(log), expected);
         // While the player runs, the next show waits.
         Advance(1000);
         EXPECT_EQ(room->FireworksPid(), pid);
-        EXPECT_EQ(Lines(log).size(), n + 1);
+        EXPECT_EQ(Lines(log).size(), 3 * (n + 1));
         ASSERT_EQ(kill(pid, SIGKILL), 0);
         siginfo_t info{};
         ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);

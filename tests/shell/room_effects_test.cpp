@@ -493,7 +493,7 @@ TEST_F(RoomEffects, FireworksForTheSiteAndForTheRoom)
     const std::string script = m_dir + "/player.sh";
     {
         std::ofstream out(script);
-        out << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << players << "'\n";
+        out << "#!/bin/sh\nprintf '%s|' \"$@\" >> '" << players << "'\necho >> '" << players << "'\n";
     }
     ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
     ::setenv("ORMA_FIREWORKS_PLAYER", script.c_str(), 1);
@@ -502,13 +502,13 @@ TEST_F(RoomEffects, FireworksForTheSiteAndForTheRoom)
     struct Case {
         const char* what;
         std::uint32_t room, kind, scope;
-        std::string show;       // what the player is handed ("" nothing)
+        std::string show;       // the player's arguments, each ended by "|" ("" nothing)
         std::string broadcast;  // the broadcast line's text ("" none)
     };
     const Case cases[] = {
-        {"roses for the site from another room", 4001, 2, 1, "show1.gif?calias=<b>管理员&(2001) 的烟花&text=生日快乐",
+        {"roses for the site from another room", 4001, 2, 1, "show1.gif|<b>管理员&(2001) 的烟花|生日&text=快乐|",
          "[系统提示: <b>管理员&(2001) 发射了一个玫瑰烟花！]"},
-        {"a birthday for the open room", 3001, 6, 0, "show5.gif?calias=<b>管理员&(2001) 的烟花&text=生日快乐", ""},
+        {"a birthday for the open room", 3001, 6, 0, "show5.gif|<b>管理员&(2001) 的烟花|生日&text=快乐|", ""},
         {"a heart for another room", 3002, 1, 0, "", ""},
         {"an unknown scope", 3001, 1, 2, "", ""},
         {"an unknown kind", 3001, 7, 1, "", ""},
@@ -516,7 +516,7 @@ TEST_F(RoomEffects, FireworksForTheSiteAndForTheRoom)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string before = shows();
-        const Shown shown = Row([&] { Event(Horn(c.room, 2001, "<b>管理员&", 0, c.kind, c.scope, "生日快乐")); });
+        const Shown shown = Row([&] { Event(Horn(c.room, 2001, "<b>管理员&", 0, c.kind, c.scope, "生日&text=快乐")); });
         EXPECT_EQ(Texts(shown.broadcast), c.broadcast);
         EXPECT_TRUE(shown.priv.empty() && shown.pub.empty());
         if (!c.broadcast.empty()) {

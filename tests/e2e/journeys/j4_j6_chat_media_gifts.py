@@ -64,6 +64,8 @@ MIC_MENU_ITEMS = 4  # 上公麦, 上私麦, 好友麦, 下麦
 ICON_WINDOW, ICON_CLOSE = 1111, 1112
 # A video window.
 VIDEO, VIDEO_TITLE, VIDEO_AREA = 1067, 1072, 1074
+# The room window's device pane and its two menu buttons.
+MEDIA_SET, MIC_MENU, VIDEO_MENU = 20009, 1056, 1057
 VIDEO_MENU_ITEMS = 10  # five for the member, five for pictures and recordings (right 39)
 SNAPSHOT_ITEM, RECORD_ITEM, STOP_ITEM = 5, 6, 9
 # The gift page, the cheque, the props package, the horn and the fireworks.
@@ -423,6 +425,17 @@ class ChatMediaGifts(unittest.TestCase):
         self.assertTrue(wait_for(lambda: "本地视频预览" in self.video_windows(a), 30), list(self.video_windows(a)))
         self.assertTrue(wait_for(lambda: self.text_of(a, MIC_BUTTON).strip() == "下麦", 10), self.text_of(a, MIC_BUTTON))
 
+        # The device pane's menus open from their buttons: the microphone menu (the inputs and
+        # the mute item) and the video menu (the local video, a separator, the cameras).
+        for button in (MIC_MENU, VIDEO_MENU):
+            a.click_control(self.control(a, MEDIA_SET), button)
+            menu = popup_menu(a)
+            self.assertTrue(menu, "no menu from the device pane's %d" % button)
+            screenshot(a.inspect, "j5_device_menu_%d" % button)
+            self.assertGreaterEqual(menu["rect"][3] - menu["rect"][1], 2 * 16, menu)
+            key("Escape")
+            self.assertTrue(wait_for(lambda: popup_menu(a, 0) is None, 10), "the device menu stays")
+
         # A's picture moves at B's end: two shots of its area differ, each more than one colour.
         def moving():
             area = self.video_part(b, a_title, VIDEO_AREA)
@@ -458,6 +471,7 @@ class ChatMediaGifts(unittest.TestCase):
         self.assertTrue(dialog, "no save dialog for the recording")
         press(dialog, "ctrl+a")
         type_text(recording)
+        asked = time.monotonic()
         key("Return")
         self.assertTrue(wait_for(lambda: find_window(a.pid, name="Save As", bound=0) is None, 10), "the dialog stays")
         started = wait_for(lambda: os.path.exists(recording) and time.monotonic(), 20)
@@ -465,12 +479,20 @@ class ChatMediaGifts(unittest.TestCase):
         # The member records three seconds of B before stopping: the length of the recording is
         # what this step is about, so it waits out that time.
         wait_for(lambda: time.monotonic() - started >= 3, 10)
+        stopping = time.monotonic()
         self.video_menu(a, b_title, STOP_ITEM)
         probed = wait_for(lambda: (lambda s: s if len(s[0]) == 2 else None)(probe_streams(recording)), 20)
+        closed = time.monotonic()
         self.assertTrue(probed, "the recording has not both streams: %r" % (probe_streams(recording),))
         streams, duration, fmt = probed
         self.assertEqual(fmt, "avi")
         self.assertEqual(sorted(s.get("codec_type") for s in streams), ["audio", "video"])
+        # The file lasts as long as it was recorded: at least from its appearance to the stop
+        # being asked, at most from the start being asked to the file being closed (a second of
+        # slack either way for the clock's and the streams' granularity).
+        self.assertIsNotNone(duration, "ffprobe gives the recording no duration")
+        self.assertGreaterEqual(duration, stopping - started - 1.0, (duration, stopping - started))
+        self.assertLessEqual(duration, closed - asked + 1.0, (duration, closed - asked))
 
         # The control bar's icon window and navigation menu.
         a.click_control(self.room(a), ICONS_BUTTON)
@@ -574,7 +596,9 @@ class ChatMediaGifts(unittest.TestCase):
             self.assertTrue(shown, "%s's player never ran" % member.name)
             argv = shown[0]
             self.assertEqual(argv[0], member.fireworks)
-            show = self.show_arguments(argv[1:])
+            # Three arguments of their own: the show file, the caption and the blessing.
+            show = argv[1:]
+            self.assertEqual(len(show), 3, argv)
             self.assertTrue(os.path.isfile(show[0]), argv)
             self.assertEqual(os.path.dirname(show[0]), os.path.join(member.folder, "resource", "flash"))
             self.assertEqual(show[1:], ["%s(%d) 的烟花" % (A_NAME, DEMO), "祝 大家 快乐"])
@@ -648,17 +672,6 @@ class ChatMediaGifts(unittest.TestCase):
         self.assertRegex(self.chat_text(line), r"^\{!9-17-\d+-抱住-一下吧-\d\d:\d\d:\d\d-%d!\}$" % DEMO)
         self.assertTrue(wait_pane(b, PRIVATE_PANE, lambda t: "演示用户抱住你一下吧" in t), pane_text(b, PRIVATE_PANE))
         screenshot(a.inspect, "j4_action_emoticon")
-
-    @staticmethod
-    def show_arguments(args):
-        """[show file, alias, text] of the player's arguments. The player takes them as three
-        arguments; a client that hands over the one command line "<show>?calias=<alias>&text=<text>"
-        is read the same way (a text holding "&text=" is not told apart there)."""
-        if len(args) == 1 and "?calias=" in args[0]:
-            show, rest = args[0].split("?calias=", 1)
-            alias, _, text = rest.partition("&text=")
-            return [show, alias, text]
-        return args
 
     def fireworks_calls(self, member):
         """The argument vectors the member's player stub received (one per line, then a blank)."""
