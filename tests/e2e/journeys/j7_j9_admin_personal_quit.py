@@ -16,14 +16,16 @@ ends, he sees the kick box and the lobby, A sees the expel line; B's way back is
 takes him off the kicked list. A's automatic chat line is in A's omlocal.db (the sqlite3 tool) and,
 sent from A's preset phrases, reaches B.
 J8 personal: A's personal settings save a new nickname and colour (0x101F at the server, 0x1021 to
-the room); B's colour combo is disabled. B writes a custom reply with two emoticons (usersetting.ini
+the room; B's user list shows A's row with the new nickname in the new colour); B's colour combo is
+disabled. B writes a custom reply with two emoticons (usersetting.ini
 keeps it with the message-number marker); A's line to B is answered with it, its codes numbered
 with the number B's client gave the line. B on the public microphone: A opens B's information from
 B's video window and from the user list (the web fixture's query), then the rights and spending
 dialogs; an exchange of 10 gift coins moves A's balances after the server's 0x105B. The member
 whose nickname holds markup shows as it stands in B's user list and chat line.
 J9 leave and quit: B leaves with the room window's close button (0x101C; the lobby's saved page is
-asked for again); A and B end the program with the lobby's close button, status 0 within 10 s.
+asked for again); A ends the program with the lobby's close button, B with his tray icon's menu
+(退出), status 0 within 10 s each.
 """
 import os
 import re
@@ -564,6 +566,12 @@ class AdminPersonalQuit(unittest.TestCase):
         key("Down")
         self.assertTrue(wait_for(lambda: self.control(a, SET_MY_INFO, SMI_COLOUR)["text"] != before, 10),
                         "the colour stays %r" % before)
+        # A's row in B's user list before: the old nickname, not in the colour about to be chosen.
+        red = bytes((0xFF, 0x00, 0x00))
+        old_row = self.user_row(b, lambda texts: str(DEMO) in texts)
+        self.assertTrue(old_row, "B's user list has no row of A: %r" % self.user_rows(b))
+        self.assertNotIn(nickname, old_row[0])
+        self.assertNotIn(red, self.row_colours(b, old_row[1]), "A's row in B's list is red already")
         self.click_in(a, SET_MY_INFO, SMI_SAVE)
         self.assertTrue(a.gone_skin(SET_MY_INFO), "the personal settings stay")
         # 0x101F: room, own id, nickname, colour at 172; the room hears 0x1021.
@@ -580,6 +588,14 @@ class AdminPersonalQuit(unittest.TestCase):
                     f.body[8:8 + len(nickname)] == nickname.encode() and f.u32(172) == colour_value)
         self.assertTrue(frames.wait_line(lambda line: (lambda f: f is not None and told(f))(driver.parse_frame(line))),
                         frames.text()[-3000:])
+        # B's user list shows A's row with the new nickname, written in the new colour (the second
+        # scheme, red: 0xFF0000 on the wire).
+        self.assertEqual(colour_value, 0xFF0000)
+        row = wait_for(lambda: self.user_row(b, lambda texts: str(DEMO) in texts and nickname in texts), 20)
+        self.assertTrue(row, "B's user list shows no row of %s: %r" % (nickname, self.user_rows(b)))
+        self.assertTrue(wait_for(lambda: red in self.row_colours(b, row[1]), 10),
+                        "A's row in B's user list is not drawn in the new colour")
+        screenshot(b.inspect, "j8_b_user_list_after_rename")
         # The identity the dialog chose (0x108C, answered with 0x1057): A's level from now on.
         notes = driver.LogReader(frames.path)
         notes.offset = start
@@ -592,6 +608,35 @@ class AdminPersonalQuit(unittest.TestCase):
         self.assertFalse(self.control(b, SET_MY_INFO, SMI_COLOUR)["enabled"], "B's colour combo is enabled")
         self.click_in(b, SET_MY_INFO, SMI_CANCEL)
         self.assertTrue(b.gone_skin(SET_MY_INFO), "B's personal settings stay")
+
+    def user_rows(self, member):
+        """[(texts, screen rect)] of the rows of the member's user list."""
+        view, _ = self.list_rows_top(member, USER_PANEL)
+        return driver.list_rows(member, view["hwnd"])
+
+    def user_row(self, member, test):
+        """The first row of the member's user list whose texts pass `test`, brought into view (the
+        list scrolled with the keyboard when it lies outside); None when there is none."""
+        view, top = self.list_rows_top(member, USER_PANEL)
+        found = next(((t, r) for t, r in driver.list_rows(member, view["hwnd"]) if test(t)), None)
+        if not found:
+            return None
+        texts, rect = found
+        bottom = view["rect"][3]
+        if rect[1] < top or rect[3] > bottom:
+            # Home or End brings the row into view when the list holds more rows than it shows.
+            click(view["rect"][0] + 30, top + 3)
+            key("Home" if rect[1] < top else "End")
+            found = wait_for(lambda: next(((t, r) for t, r in driver.list_rows(member, view["hwnd"])
+                                           if test(t) and r[1] >= top and r[3] <= bottom), None), 10)
+        return found
+
+    def row_colours(self, member, rect):
+        """The RGB triples of a screen rectangle as the member's client shoots the screen."""
+        scratch = os.path.join(self.community.top, "row.png")
+        member.inspect.shot(scratch)
+        data = driver.area_pixels(scratch, rect)
+        return {data[i:i + 3] for i in range(0, len(data) - 2, 3)}
 
     def pick_emoticon(self, member, editor, cell):
         """Opens the reply editor's emoticon box (its button again when the first click only made
@@ -790,14 +835,47 @@ class AdminPersonalQuit(unittest.TestCase):
         a.click_control(a.wait_skin(LOBBY), 1010)
         self.assert_quits(a, time.monotonic())
 
-    def test_j9_3_b_quits_from_the_lobby(self):
-        # B, in the lobby since he left, ends the program with the lobby's close button. (The
-        # tray menu's 退出 is not reached here: a right click on the icon in trayer brings the
-        # menu up only now and then.)
+    def test_j9_3_b_quits_from_the_tray_menu(self):
+        # B, in the lobby since he left, ends the program with his tray icon's menu: a right click
+        # on his icon in trayer, then 退出 (the menu's third and last item).
         b = self.b
-        b.click_control(self.wait_skin(b, LOBBY, "B's lobby"), 1010)
+        self.wait_skin(b, LOBBY, "B's lobby")
+        icon = wait_for(lambda: tray_icon_of(b.pid), 30)
+        self.assertTrue(icon, "B has no tray icon in the tray")
+        click(*centre(icon), button=3)
+        menu = driver.popup_menu(b, 20)
+        if not menu:
+            # The click came while the tray host was still placing the icon: a member clicks again.
+            print("J9: no menu after the right click on B's tray icon, clicks again", file=sys.stderr)
+            icon = wait_for(lambda: tray_icon_of(b.pid), 30)
+            click(*centre(icon), button=3)
+            menu = driver.popup_menu(b, 20)
+        self.assertTrue(menu, "B's tray icon opened no menu")
+        note_seen(b.inspect)
+        screenshot(b.inspect, "j9_b_tray_menu")
+        driver.choose_menu_item(b, 2, 3)
         self.assert_quits(b, time.monotonic())
 
+
+def tray_icon_of(pid):
+    """The screen rectangle (left, top, right, bottom) of the process's icon in the tray, or None.
+    Each client's icon is an X window of its own that the tray host (trayer) has taken into its
+    panel: of the windows inside trayer's, the one that carries the process id (_NET_WM_PID, which
+    `xdotool search --pid` reads). So two clients' icons are told apart by their pids."""
+    def ids(args):
+        out = subprocess.run(["xdotool", "search"] + args, capture_output=True, text=True).stdout
+        return {int(w) for w in out.split()}
+    own = ids(["--pid", str(pid)])
+    for host in sorted(ids(["--class", "trayer"])):
+        tree = subprocess.run(["xwininfo", "-id", str(host), "-tree"], capture_output=True, text=True).stdout
+        for line in tree.splitlines():
+            m = re.match(r"\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$", line)
+            if not m or int(m.group(1), 16) not in own:
+                continue
+            width, height, left, top = (int(g) for g in m.groups()[1:])
+            if width > 1 and height > 1 and left >= 0 and top >= 0:
+                return (left, top, left + width, top + height)
+    return None
 
 
 if __name__ == "__main__":
