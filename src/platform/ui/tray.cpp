@@ -2,6 +2,11 @@
 // tray selection, and embeds it again when a host appears later, so an icon added without a
 // tray shows once there is one. Until the host has taken the icon's window in, Qt gives the
 // window's own place as the icon's; the X server tells when it is in.
+//
+// Qt tells of a click on the icon when its button goes down. The window hears the button's down
+// message then and its up message when the member lets the button go, as the tray of the system
+// the program was written for sends them: a menu opened on the up message is up once the button
+// is, so the release does not land in it.
 #include "platform/ui/tray.h"
 
 #include "platform/ui/cursor_internal.h"
@@ -9,6 +14,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -20,6 +27,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -59,23 +67,78 @@ void Show(TrayIcon& icon)
     if (icon.qt && !icon.qt->icon().isNull()) icon.qt->show();
 }
 
-// A click on the icon (or one acted by a test) becomes the callback message pair.
+void Post(const Key& key, UINT mouseMessage)
+{
+    auto it = Icons().find(key);
+    if (it == Icons().end() || !it->second.callback || !IsWindow(key.first)) return;
+    PostMessageW(key.first, it->second.callback, key.second, static_cast<LPARAM>(mouseMessage));
+}
+
+// The up message of the icon whose button is down, waiting for the button's release.
+struct PendingUp {
+    Key key;
+    Qt::MouseButton button;
+    UINT message;
+};
+std::optional<PendingUp> g_pendingUp;
+
+// Watches the program's mouse releases for the one that ends a click on an icon. While the button
+// is down the icon's window has the pointer, so the release comes to the program.
+class ReleaseWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* target, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease && g_pendingUp &&
+            static_cast<QMouseEvent*>(e)->button() == g_pendingUp->button) {
+            const PendingUp up = *g_pendingUp;
+            g_pendingUp.reset();
+            Post(up.key, up.message);
+        }
+        return QObject::eventFilter(target, e);
+    }
+};
+
+void WatchReleases()
+{
+    static QPointer<ReleaseWatch> watch;
+    if (!watch && qApp) {
+        watch = new ReleaseWatch(qApp);
+        qApp->installEventFilter(watch);
+    }
+}
+
+// A click on the icon (or one acted by a test) becomes the callback message pair: the down
+// message now, the up message when the button goes up (at once when it is not down: a click
+// acted without the button).
 void Notify(const Key& key, QSystemTrayIcon::ActivationReason reason)
 {
     auto it = Icons().find(key);
     if (it == Icons().end() || !it->second.callback) return;
     UINT first = 0;
     UINT second = 0;
+    Qt::MouseButton button = Qt::NoButton;
     switch (reason) {
-    case QSystemTrayIcon::Trigger: first = WM_LBUTTONDOWN, second = WM_LBUTTONUP; break;
-    case QSystemTrayIcon::Context: first = WM_RBUTTONDOWN, second = WM_RBUTTONUP; break;
-    case QSystemTrayIcon::MiddleClick: first = WM_MBUTTONDOWN, second = WM_MBUTTONUP; break;
-    case QSystemTrayIcon::DoubleClick: first = WM_LBUTTONDBLCLK, second = WM_LBUTTONUP; break;
+    case QSystemTrayIcon::Trigger: first = WM_LBUTTONDOWN, second = WM_LBUTTONUP, button = Qt::LeftButton; break;
+    case QSystemTrayIcon::Context: first = WM_RBUTTONDOWN, second = WM_RBUTTONUP, button = Qt::RightButton; break;
+    case QSystemTrayIcon::MiddleClick: first = WM_MBUTTONDOWN, second = WM_MBUTTONUP, button = Qt::MiddleButton; break;
+    case QSystemTrayIcon::DoubleClick: first = WM_LBUTTONDBLCLK, second = WM_LBUTTONUP, button = Qt::LeftButton; break;
     default: return;
     }
     if (!IsWindow(key.first)) return;
-    PostMessageW(key.first, it->second.callback, key.second, static_cast<LPARAM>(first));
-    PostMessageW(key.first, it->second.callback, key.second, static_cast<LPARAM>(second));
+    // A release that never came (the pointer taken away meanwhile) ends the earlier click now.
+    if (g_pendingUp) {
+        const PendingUp up = *g_pendingUp;
+        g_pendingUp.reset();
+        Post(up.key, up.message);
+    }
+    Post(key, first);
+    if (QGuiApplication::mouseButtons() & button) {
+        WatchReleases();
+        g_pendingUp = PendingUp{key, button, second};
+    } else {
+        Post(key, second);
+    }
 }
 
 // Where the pointer is, for GetCursorPos: the icon is no window of the layer, so its clicks

@@ -16,7 +16,8 @@ ends, he sees the kick box and the lobby, A sees the expel line; B's way back is
 takes him off the kicked list. A's automatic chat line is in A's omlocal.db (the sqlite3 tool) and,
 sent from A's preset phrases, reaches B.
 J8 personal: A's personal settings save a new nickname and colour (0x101F at the server, 0x1021 to
-the room); B's colour combo is disabled. B writes a custom reply with two emoticons (usersetting.ini
+the room; B's user list shows A's row with the new nickname in the new colour); B's colour combo is
+disabled. B writes a custom reply with two emoticons (usersetting.ini
 keeps it with the message-number marker); A's line to B is answered with it, its codes numbered
 with the number B's client gave the line. B on the public microphone: A opens B's information from
 B's video window and from the user list (the web fixture's query), then the rights and spending
@@ -564,6 +565,12 @@ class AdminPersonalQuit(unittest.TestCase):
         key("Down")
         self.assertTrue(wait_for(lambda: self.control(a, SET_MY_INFO, SMI_COLOUR)["text"] != before, 10),
                         "the colour stays %r" % before)
+        # A's row in B's user list before: the old nickname, not in the colour about to be chosen.
+        red = bytes((0xFF, 0x00, 0x00))
+        old_row = self.user_row(b, lambda texts: str(DEMO) in texts)
+        self.assertTrue(old_row, "B's user list has no row of A: %r" % self.user_rows(b))
+        self.assertNotIn(nickname, old_row[0])
+        self.assertNotIn(red, self.row_colours(b, old_row[1]), "A's row in B's list is red already")
         self.click_in(a, SET_MY_INFO, SMI_SAVE)
         self.assertTrue(a.gone_skin(SET_MY_INFO), "the personal settings stay")
         # 0x101F: room, own id, nickname, colour at 172; the room hears 0x1021.
@@ -580,6 +587,14 @@ class AdminPersonalQuit(unittest.TestCase):
                     f.body[8:8 + len(nickname)] == nickname.encode() and f.u32(172) == colour_value)
         self.assertTrue(frames.wait_line(lambda line: (lambda f: f is not None and told(f))(driver.parse_frame(line))),
                         frames.text()[-3000:])
+        # B's user list shows A's row with the new nickname, written in the new colour (the second
+        # scheme, red: 0xFF0000 on the wire).
+        self.assertEqual(colour_value, 0xFF0000)
+        row = wait_for(lambda: self.user_row(b, lambda texts: str(DEMO) in texts and nickname in texts), 20)
+        self.assertTrue(row, "B's user list shows no row of %s: %r" % (nickname, self.user_rows(b)))
+        self.assertTrue(wait_for(lambda: red in self.row_colours(b, row[1]), 10),
+                        "A's row in B's user list is not drawn in the new colour")
+        screenshot(b.inspect, "j8_b_user_list_after_rename")
         # The identity the dialog chose (0x108C, answered with 0x1057): A's level from now on.
         notes = driver.LogReader(frames.path)
         notes.offset = start
@@ -592,6 +607,35 @@ class AdminPersonalQuit(unittest.TestCase):
         self.assertFalse(self.control(b, SET_MY_INFO, SMI_COLOUR)["enabled"], "B's colour combo is enabled")
         self.click_in(b, SET_MY_INFO, SMI_CANCEL)
         self.assertTrue(b.gone_skin(SET_MY_INFO), "B's personal settings stay")
+
+    def user_rows(self, member):
+        """[(texts, screen rect)] of the rows of the member's user list."""
+        view, _ = self.list_rows_top(member, USER_PANEL)
+        return driver.list_rows(member, view["hwnd"])
+
+    def user_row(self, member, test):
+        """The first row of the member's user list whose texts pass `test`, brought into view (the
+        list scrolled with the keyboard when it lies outside); None when there is none."""
+        view, top = self.list_rows_top(member, USER_PANEL)
+        found = next(((t, r) for t, r in driver.list_rows(member, view["hwnd"]) if test(t)), None)
+        if not found:
+            return None
+        texts, rect = found
+        bottom = view["rect"][3]
+        if rect[1] < top or rect[3] > bottom:
+            # Home or End brings the row into view when the list holds more rows than it shows.
+            click(view["rect"][0] + 30, top + 3)
+            key("Home" if rect[1] < top else "End")
+            found = wait_for(lambda: next(((t, r) for t, r in driver.list_rows(member, view["hwnd"])
+                                           if test(t) and r[1] >= top and r[3] <= bottom), None), 10)
+        return found
+
+    def row_colours(self, member, rect):
+        """The RGB triples of a screen rectangle as the member's client shoots the screen."""
+        scratch = os.path.join(self.community.top, "row.png")
+        member.inspect.shot(scratch)
+        data = driver.area_pixels(scratch, rect)
+        return {data[i:i + 3] for i in range(0, len(data) - 2, 3)}
 
     def pick_emoticon(self, member, editor, cell):
         """Opens the reply editor's emoticon box (its button again when the first click only made
