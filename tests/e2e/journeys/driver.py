@@ -1060,8 +1060,12 @@ class Client:
         return self.inspect.tree()
 
     def wait_skin(self, skin, bound=60):
-        """The first shown window with that skin window id, within `bound` seconds."""
-        return wait_for(lambda: self.tree().one_skin(skin), bound)
+        """The first shown window with that skin window id, within `bound` seconds. A window found
+        shown counts as seen by the running group."""
+        found = wait_for(lambda: self.tree().one_skin(skin), bound)
+        if found and GROUP:
+            record_seen(GROUP, {skin})
+        return found
 
     def gone_skin(self, skin, bound=30):
         return wait_for(lambda: self.tree().one_skin(skin) is None, bound)
