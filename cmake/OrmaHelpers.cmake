@@ -48,6 +48,9 @@ function(orma_test name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${ORMA_RUN_DIR}
     DISCOVERY_MODE PRE_TEST
+    # Listing the tests starts the program: a sanitizer build on a busy machine takes longer
+    # than the default 5 s, and a listing cut short fails the whole run.
+    DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_TESTS
     PROPERTIES TIMEOUT ${T_TIMEOUT})
   # Labels and environment are lists, which do not survive the discovery script's own list
