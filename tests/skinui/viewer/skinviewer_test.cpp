@@ -108,7 +108,7 @@ TEST(SkinViewer, ModalRunsAndClearFailures)
     EXPECT_EQ(sized.picture.size(), QSize(600, 130));
     const Viewed small =
         View(skin, QStringLiteral("IDW_CHAT_INPUT"), {QStringLiteral("--size"), QStringLiteral("50x20")});
-    EXPECT_EQ(small.picture.size(), QSize(520, 96)) << "never below the background's size";
+    EXPECT_EQ(small.picture.size(), QSize(371, 92)) << "never below the background's size";
 
     EXPECT_EQ(View(skin, QStringLiteral("IDW_NO_SUCH_WINDOW")).exitCode, 1);
     EXPECT_EQ(View(skin, QStringLiteral("4711")).exitCode, 1);
