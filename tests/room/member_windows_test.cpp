@@ -19,20 +19,6 @@ using namespace roomwindowtest;
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
-std::string Md5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(text.data(), text.size(), digest, &n, EVP_md5(), nullptr);
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < n; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
-
 template <std::size_t N>
 void SetPage(char16_t (&field)[N], const std::u16string& address)
 {

@@ -39,7 +39,7 @@
 
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
+#include "md5_hex.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -78,19 +78,7 @@ inline std::vector<std::string> Lines(const fs::path& path)
     return out;
 }
 
-inline std::string Md5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
+using testsupport::Md5Hex;
 
 // The sound graph of the effect window, writing down what it renders and how often it runs.
 struct GraphLog {

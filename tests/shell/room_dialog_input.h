@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
+#include "md5_hex.h"
 
 #include <string>
 
@@ -64,19 +64,6 @@ inline HWND ShownPopup(const std::string& word)
     return nullptr;
 }
 
-// The lower-case hex MD5 of `text`.
-inline std::string Md5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(text.data(), text.size(), digest, &n, EVP_md5(), nullptr);
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < n; ++i) {
-        out += digits[digest[i] >> 4];
-        out += digits[digest[i] & 15];
-    }
-    return out;
-}
+using testsupport::Md5Hex;
 
 }  // namespace roomtest

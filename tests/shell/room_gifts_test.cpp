@@ -17,7 +17,7 @@
 #include "room/wnd_room_control.h"
 #include "session/user_object.h"
 
-#include <openssl/evp.h>
+#include "md5_hex.h"
 
 #include <QImage>
 #include <QString>
@@ -37,19 +37,7 @@ using namespace roomtest;
 
 constexpr char16_t kRechargePage[] = u"http://pay.example/recharge?site=1";
 
-std::string Md5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
+using testsupport::Md5Hex;
 
 // A fixed text field as the client writes it: the UTF-8 bytes, zero-padded.
 std::string Field(const std::string& text, std::size_t size)

@@ -47,6 +47,19 @@ protected:
             if (m.hwnd == w && m.msg == kCallback) out.emplace_back(m.wp, m.lp);
         return out;
     }
+    // The test's icon of window w: its callback message, the program's icon and a tip.
+    static NOTIFYICONDATAW IconData(HWND w)
+    {
+        NOTIFYICONDATAW d{};
+        d.cbSize = 952;
+        d.hWnd = w;
+        d.uID = kIconId;
+        d.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+        d.uCallbackMessage = kCallback;
+        d.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(128));
+        std::memcpy(d.szTip, u"Orma", sizeof(u"Orma"));
+        return d;
+    }
     tray_test::TrayHost tray_;
 };
 
@@ -54,14 +67,7 @@ TEST_F(TrayX11Test, IconAddedBeforeTheTrayShowsInItAndTakesClicks)
 {
     HWND w = CreateWindowExW(0, LogClass(false), u"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(w);
-    NOTIFYICONDATAW d{};
-    d.cbSize = 952;
-    d.hWnd = w;
-    d.uID = kIconId;
-    d.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    d.uCallbackMessage = kCallback;
-    d.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(128));
-    std::memcpy(d.szTip, u"Orma", sizeof(u"Orma"));
+    NOTIFYICONDATAW d = IconData(w);
     ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &d));
     EXPECT_FALSE(plat::ui::TrayIconGeometry(w, kIconId, nullptr));
 
@@ -103,14 +109,7 @@ TEST_F(TrayX11Test, RightButtonOnTheIconOpensTheMenuAtItsReleaseAndChoosesWithIt
     HWND w = CreateWindowExW(0, LogClass(false), u"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(w);
     ASSERT_TRUE(tray_.Start());
-    NOTIFYICONDATAW d{};
-    d.cbSize = 952;
-    d.hWnd = w;
-    d.uID = kIconId;
-    d.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    d.uCallbackMessage = kCallback;
-    d.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(128));
-    std::memcpy(d.szTip, u"Orma", sizeof(u"Orma"));
+    NOTIFYICONDATAW d = IconData(w);
     ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &d));
     RECT icon{};
     ASSERT_TRUE(tray_test::SettledPlace([&](RECT* r) { return plat::ui::TrayIconGeometry(w, kIconId, r); }, &icon))
@@ -164,9 +163,9 @@ TEST_F(TrayX11Test, RightButtonOnTheIconOpensTheMenuAtItsReleaseAndChoosesWithIt
                     release();
                     RECT last{};
                     EXPECT_TRUE(GetMenuItemRect(w, menu, 2, &last));
-                    EXPECT_TRUE(tray_test::Xdotool({QStringLiteral("mousemove"),
-                                                    QString::number((last.left + last.right) / 2),
-                                                    QString::number((last.top + last.bottom) / 2)}));
+                    EXPECT_TRUE(
+                        tray_test::Xdotool({QStringLiteral("mousemove"), QString::number((last.left + last.right) / 2),
+                                            QString::number((last.top + last.bottom) / 2)}));
                     plat::ui::PumpUntil(
                         [&] {
                             return plat::ui::OpenMenuWindows().empty() ||
@@ -188,13 +187,14 @@ TEST_F(TrayX11Test, RightButtonOnTheIconOpensTheMenuAtItsReleaseAndChoosesWithIt
         };
 
         if (held) {
-            ASSERT_TRUE(tray_test::Xdotool({QStringLiteral("mousemove"), x, y, QStringLiteral("mousedown"),
-                                            QStringLiteral("3")}));
-            EXPECT_TRUE(plat::ui::PumpUntil([&] { return !Callbacks(w).empty(); }, 10000)) << "the press reached nobody";
+            ASSERT_TRUE(tray_test::Xdotool(
+                {QStringLiteral("mousemove"), x, y, QStringLiteral("mousedown"), QStringLiteral("3")}));
+            EXPECT_TRUE(plat::ui::PumpUntil([&] { return !Callbacks(w).empty(); }, 10000))
+                << "the press reached nobody";
             release();
         } else {
-            ASSERT_TRUE(tray_test::Xdotool({QStringLiteral("mousemove"), x, y, QStringLiteral("click"),
-                                            QStringLiteral("3")}));
+            ASSERT_TRUE(
+                tray_test::Xdotool({QStringLiteral("mousemove"), x, y, QStringLiteral("click"), QStringLiteral("3")}));
             released = true;
         }
         EXPECT_TRUE(plat::ui::PumpUntil([&] { return tracked; }, 20000)) << "no menu opened";
