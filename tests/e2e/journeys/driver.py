@@ -31,6 +31,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
@@ -1180,6 +1181,46 @@ def start_tray(procs):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+class TwoMembersGroup(unittest.TestCase):
+    """A group of journeys of members A and B. Its setUpClass starts `procs`, `community`, `a`
+    and `b` (each None until started, and tearDownClass called when starting fails); the end of
+    the group ends every process started, and fails when one still runs."""
+
+    procs = community = a = b = None
+    WAIT_BOUND = 60  # seconds `wait_skin` gives a window by default
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.procs.stop_all()
+        left = cls.procs.still_running()
+        for member in (cls.a, cls.b):
+            if member:
+                member.close()
+        if cls.community:
+            cls.community.close()
+        assert not left, "still running: %r" % left
+
+    def tearDown(self):
+        # The screen as each journey left it: where it stopped when it failed.
+        for member in (self.a, self.b):
+            if member and member.process and member.process.poll() is None and member.inspect.ready():
+                screenshot(member.inspect, "end_%s" % self.id().rsplit(".", 1)[-1])
+                break
+
+    def wait_skin(self, member, skin, what, bound=None):
+        """The member's shown window of that skin id; else the step fails with a screenshot, the
+        member's top-level windows (with their first controls) and his output."""
+        w = member.wait_skin(skin, self.WAIT_BOUND if bound is None else bound)
+        if w is None:
+            screenshot(member.inspect, "failed_%s_%d" % (member.name, skin))
+            tree = member.tree()
+            tops = [(t["class"], t["skin"], t["text"], [(c["class"], c["id"], c["text"]) for c in
+                                                         tree.descendants(t["hwnd"])][:8])
+                    for t in tree.all if not t["parent"] and tree.shown(t)]
+            self.fail("%s: no %s (skin %d); shown %r:\n%s" % (member.name, what, skin, tops, member.output()))
+        return w
+
+
 # ---- chat, microphones and gifts (J4-J6): menus, member lists, panes, pictures, X events ---------
 #
 # What the media journeys add; nothing above depends on it.
@@ -1200,6 +1241,15 @@ def pulse_server():
             value = line.split(": ", 1)[1].strip()
             return "unix:" + value if value.startswith("/") else value
     return None
+
+
+def point_clients_at_sound_daemon():
+    """The clients keep their runtime folders private, where no sound daemon's socket lies: the
+    running daemon's address (tools/start-pulse.sh) goes to them in the environment, so their
+    microphones and players find it."""
+    server = pulse_server()
+    assert server, "no PulseAudio daemon answers (tools/start-pulse.sh starts one)"
+    os.environ["PULSE_SERVER"] = server
 
 
 def set_section_values(path, section, values):

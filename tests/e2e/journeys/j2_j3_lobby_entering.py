@@ -47,7 +47,7 @@ DEMO, BOB = 10001, 1002
 FIRST_GIFT = "ormap://101/"  # the first gift of the gift page (the resource pack's gift table)
 
 
-class LobbyAndEntering(unittest.TestCase):
+class LobbyAndEntering(driver.TwoMembersGroup):
     @classmethod
     def setUpClass(cls):
         cls.procs = Processes()
@@ -66,39 +66,10 @@ class LobbyAndEntering(unittest.TestCase):
             cls.tearDownClass()
             raise
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.procs.stop_all()
-        left = cls.procs.still_running()
-        for member in (cls.a, cls.b):
-            if member:
-                member.close()
-        if cls.community:
-            cls.community.close()
-        assert not left, "still running: %r" % left
-
-    def tearDown(self):
-        # The screen as each journey left it: where it stopped when it failed.
-        for member in (self.a, self.b):
-            if member.inspect.ready():
-                screenshot(member.inspect, "end_%s" % self.id().rsplit(".", 1)[-1])
-                break
-
     # ---- helpers -------------------------------------------------------------------------------
 
     def room_href(self, room):
         return self.links["room-%d" % room]
-
-    def wait_skin(self, member, skin, what, bound=60):
-        w = member.wait_skin(skin, bound)
-        if w is None:
-            screenshot(member.inspect, "failed_%s_%d" % (member.name, skin))
-            tree = member.tree()
-            tops = [(w["class"], w["skin"], w["text"], [(c["class"], c["id"], c["text"]) for c in
-                                                         tree.descendants(w["hwnd"])][:8])
-                    for w in tree.all if not w["parent"] and tree.shown(w)]
-            self.fail("%s: no %s (skin %d); shown %r:\n%s" % (member.name, what, skin, tops, member.output()))
-        return w
 
     def query_of(self, path, account_field):
         """The query of the web fixture's first request for `path` holding `account_field`."""

@@ -36,7 +36,7 @@ import driver
 from driver import (BANNER_VIEW, BROADCAST_VIEW, LOBBY, PRIVATE_PANE, PUBLIC_PANE, ROOM, SIEGE_VIEW, Client,
                     Community, ConfigureWatch, Processes, area_pixels, centre, choose_menu_item, click, colours_in,
                     find_window, hover_click, key, list_rows, noted, noted_like, noted_prefix, pane_text,
-                    popup_menu, press, probe_streams, pulse_server, received, run_under_xvfb, screenshot,
+                    popup_menu, press, probe_streams, received, run_under_xvfb, screenshot,
                     set_section_values, start_tray, type_text, wait_for, wait_pane, xdotool)
 
 RUN = None
@@ -78,18 +78,15 @@ HORN, HORN_EDIT, HORN_SEND = 1124, 329, 1028
 SMOKE, SMOKE_BLESSING, SMOKE_KIND3, SMOKE_FIRE = 1113, 1115, 1119, 1028
 
 
-class ChatMediaGifts(unittest.TestCase):
+class ChatMediaGifts(driver.TwoMembersGroup):
+    WAIT_BOUND = 30
     @classmethod
     def setUpClass(cls):
         cls.procs = Processes()
         cls.community = None
         cls.a = cls.b = None
         try:
-            # The clients keep their runtime folders private: the sound daemon's address goes to
-            # them in the environment.
-            server = pulse_server()
-            assert server, "no PulseAudio daemon answers (tools/start-pulse.sh starts one)"
-            os.environ["PULSE_SERVER"] = server
+            driver.point_clients_at_sound_daemon()
             start_tray(cls.procs)
             cls.community = Community(RUN, cls.procs, "j4")
             set_section_values(cls.community.file, "account demo",
@@ -124,23 +121,6 @@ class ChatMediaGifts(unittest.TestCase):
             cls.tearDownClass()
             raise
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.procs.stop_all()
-        left = cls.procs.still_running()
-        for member in (cls.a, cls.b):
-            if member:
-                member.close()
-        if cls.community:
-            cls.community.close()
-        assert not left, "still running: %r" % left
-
-    def tearDown(self):
-        for member in (self.a, self.b):
-            if member.inspect.ready():
-                screenshot(member.inspect, "end_%s" % self.id().rsplit(".", 1)[-1])
-                break
-
     # ---- helpers -------------------------------------------------------------------------------
 
     def room(self, member):
@@ -154,13 +134,6 @@ class ChatMediaGifts(unittest.TestCase):
     def text_of(self, member, control_id):
         w = self.control(member, control_id)
         return w["text"] if w else None
-
-    def wait_skin(self, member, skin, what, bound=30):
-        w = member.wait_skin(skin, bound)
-        if w is None:
-            screenshot(member.inspect, "failed_%s_%d" % (member.name, skin))
-            self.fail("%s: no %s (skin %d):\n%s" % (member.name, what, skin, member.output()))
-        return w
 
     def member_list(self, member):
         tree = member.tree()

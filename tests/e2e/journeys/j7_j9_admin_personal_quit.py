@@ -106,19 +106,7 @@ KICKED_RECENTLY = "您已被踢出房间,请稍后进入!"
 STILL_MUTED = "对不起，你还在被禁言中，现在不能发言，请稍后再试!"
 
 
-def sound_daemon_for_clients():
-    """The clients run with a runtime folder of their own, where no sound daemon's socket lies:
-    they are pointed at the running daemon (tools/start-pulse.sh), so a video window's menu finds
-    a microphone."""
-    if os.environ.get("PULSE_SERVER"):
-        return
-    p = subprocess.run(["pactl", "info"], capture_output=True, text=True)
-    for line in p.stdout.splitlines():
-        if line.startswith("Server String:"):
-            os.environ["PULSE_SERVER"] = line.split(":", 1)[1].strip()
-
-
-class AdminPersonalQuit(unittest.TestCase):
+class AdminPersonalQuit(driver.TwoMembersGroup):
     level = 6  # A's level (the room owner's) until the personal settings choose another
     @classmethod
     def setUpClass(cls):
@@ -127,7 +115,7 @@ class AdminPersonalQuit(unittest.TestCase):
         cls.a = cls.b = None
         try:
             start_tray(cls.procs)
-            sound_daemon_for_clients()
+            driver.point_clients_at_sound_daemon()
             cls.community = Community(RUN, cls.procs, "j7")
             cls.community.start()
             cls.links = cls.community.lobby_links()
@@ -141,23 +129,6 @@ class AdminPersonalQuit(unittest.TestCase):
         except BaseException:
             cls.tearDownClass()
             raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.procs.stop_all()
-        left = cls.procs.still_running()
-        for member in (cls.a, cls.b):
-            if member:
-                member.close()
-        if cls.community:
-            cls.community.close()
-        assert not left, "still running: %r" % left
-
-    def tearDown(self):
-        for member in (self.a, self.b):
-            if member.process.poll() is None and member.inspect.ready():
-                screenshot(member.inspect, "end_%s" % self.id().rsplit(".", 1)[-1])
-                break
 
     # ---- helpers -------------------------------------------------------------------------------
 
@@ -208,15 +179,6 @@ class AdminPersonalQuit(unittest.TestCase):
         found = wait_for(lambda: count(self.chat_text(member)) > already, bound, step=0.3)
         self.assertTrue(found, "%s: no new chat line with %r:\n%s" % (member.name, parts,
                                                                       self.chat_text(member)[-2000:]))
-
-    def wait_skin(self, member, skin, what, bound=60):
-        w = member.wait_skin(skin, bound)
-        if w is None:
-            screenshot(member.inspect, "failed_%s_%d" % (member.name, skin))
-            tree = member.tree()
-            tops = [(t["class"], t["skin"], t["text"]) for t in tree.all if not t["parent"] and tree.shown(t)]
-            self.fail("%s: no %s (skin %d); shown %r:\n%s" % (member.name, what, skin, tops, member.output()))
-        return w
 
     def control(self, member, parent_skin, control_id):
         tree = member.tree()
