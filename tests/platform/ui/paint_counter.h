@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/ui/ui_loop.h"
+
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
@@ -26,3 +28,16 @@ protected:
 private:
     QPointer<QWidget> m_widget;
 };
+
+// Lets what a paint asked of Qt settle: pumps until the widget has gone a fifth of a second without
+// a paint, for at most five seconds. A loaded machine may deliver a late expose well after the
+// paint; a widget that keeps repainting itself never gets quiet, and the caller's count shows it.
+inline bool SettlePaints(QWidget* widget)
+{
+    for (int round = 0; round < 25; ++round) {
+        PaintCounter counter(widget);
+        plat::ui::PumpUntil([] { return false; }, 200);
+        if (counter.paints == 0) return true;
+    }
+    return false;
+}

@@ -342,7 +342,7 @@ TEST_F(ImgStaticTest, AfterOnePaintAnIdleSecondBringsNoFurtherPaints)
     Advance(1);
     Shot(img);
     // What the paint itself asked of Qt settles first.
-    plat::ui::PumpUntil([] { return false; }, 100);
+    ASSERT_TRUE(SettlePaints(plat::ui::WidgetForWindow(img)));
     Watch(img);
     PaintCounter counter(plat::ui::WidgetForWindow(img));
     // The clock stands: no frame is due, and nothing else may paint.

@@ -588,14 +588,14 @@ TEST_F(SkinSliderTest, AfterOnePaintAnIdleSecondBringsNoFurtherPaint)
     slider.GetThumbRect(&thumb);
     EXPECT_EQ(slider.MarkPosition(), (thumb.left + thumb.right) / 2) << "the paint asked for the thumb";
     // What the paint itself asked of Qt settles first.
-    plat::ui::PumpUntil([] { return false; }, 100);
+    ASSERT_TRUE(SettlePaints(plat::ui::WidgetForWindow(h)));
     PaintCounter counter(plat::ui::WidgetForWindow(h));
     plat::ui::PumpUntil([] { return false; }, 1000);
     EXPECT_EQ(counter.paints, 0);
     // A change is one paint again, then quiet.
     slider.SetPos(60);
     WindowPicture(h);
-    plat::ui::PumpUntil([] { return false; }, 100);
+    ASSERT_TRUE(SettlePaints(plat::ui::WidgetForWindow(h)));
     PaintCounter again(plat::ui::WidgetForWindow(h));
     plat::ui::PumpUntil([] { return false; }, 1000);
     EXPECT_EQ(again.paints, 0);

@@ -658,7 +658,8 @@ TEST_F(SkinTreeBarsTest, AfterAPaintAnIdleSecondBringsNoFurtherPaint)
         SCOPED_TRACE(step);
         WindowPicture(Hwnd());
         // What the paint itself asked of Qt settles first.
-        plat::ui::PumpUntil([] { return false; }, 100);
+        ASSERT_TRUE(SettlePaints(plat::ui::WidgetForWindow(Hwnd())));
+        ASSERT_TRUE(SettlePaints(plat::ui::WidgetForWindow(Bar(SB_VERT))));
         PaintCounter treePaints(plat::ui::WidgetForWindow(Hwnd()));
         PaintCounter barPaints(plat::ui::WidgetForWindow(Bar(SB_VERT)));
         m_owner.offers.clear();

@@ -551,7 +551,7 @@ TEST_F(TrackbarTest, AfterOnePaintAnIdleTimeBringsNoFurtherPaints)
     plat::ui::GrabClient(bar);
     ASSERT_GE(asked, 1);
     // What the paint itself asked of Qt settles first.
-    plat::ui::PumpUntil([] { return false; }, 100);
+    ASSERT_TRUE(SettlePaints(Widget(bar)));
     paints = 0;
     asked = 0;
     PaintCounter counter(Widget(bar));
