@@ -456,7 +456,7 @@ WINDOWS = [
         B(1168, "IDC_MB_LINK", (16, 122, 200, 24), "", ColorN=13369344),
         B(1165, "IDC_MB_OK", (234, 122, 70, 26), "确定", IsDefPushButton=1),
         CLOSE(1166, "IDC_MB_CLOSE"),
-    ], shaped=True),
+    ], shaped=True, moving=(1168,)),
     # The browser takes (10, 80), 260 x 200. The window hides its use button: no face behind it.
     Win(1169, "IDW_PROPS_PACKAGE", "CWndPropsPackage", 420, 300, [
         CB(1170, "IDC_PP_RECEIVER", (280, 80, 130, 24), ComboStyle=1, IsSort=0),

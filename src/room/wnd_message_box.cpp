@@ -45,7 +45,11 @@ int CWndMessageBox::OnCreate(CREATESTRUCTW* cs)
 {
     if (CSkinBaseWnd::OnCreate(cs) == -1) return -1;
     if (CWnd* text = GetDlgItem(kMessageText)) text->SetWindowText(m_message.c_str());
-    if (CWnd* link = GetDlgItem(kLinkButton)) link->SetWindowText(m_linkText.c_str());
+    if (CWnd* link = GetDlgItem(kLinkButton)) {
+        link->SetWindowText(m_linkText.c_str());
+        // A box without a link caption shows no link: an empty button face would stand there.
+        if (m_linkText.empty()) link->ShowWindow(SW_HIDE);
+    }
     return 0;
 }
 

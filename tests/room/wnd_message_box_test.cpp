@@ -7,6 +7,7 @@
 #include "client_start.h"
 
 #include "platform/base/files.h"
+#include "platform/base/text.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/window_internal.h"
 #include "skinui/skinkit/skin_loader.h"
@@ -157,10 +158,39 @@ TEST_F(MessageBoxTest, TheLinkOpensItsAddressEachTimeAndTheBoxStays)
     if (box.GetSafeHwnd()) box.DestroyWindow();
 }
 
+TEST_F(MessageBoxTest, WithoutACaptionNoLinkShows)
+{
+    for (const char16_t* address : {u"", u"http://127.0.0.1/rules"}) {
+        CWndMessageBox box(nullptr);
+        box.SetTexts(u"支票最小金额不能少于5万!", u"", address);
+        bool linkShown = true, okShown = false;
+        QImage picture;
+        RECT link{};
+        const int result = RunBox(box, [&](HWND hwnd) {
+            linkShown = ::IsWindowVisible(GetDlgItem(hwnd, kLink));
+            okShown = ::IsWindowVisible(GetDlgItem(hwnd, kOk));
+            ::GetWindowRect(GetDlgItem(hwnd, kLink), &link);
+            ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&link), 2);
+            picture = plat::ui::GrabClient(hwnd);
+            Click(hwnd, kOk);
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_FALSE(linkShown) << plat::Utf16ToUtf8(address);
+        EXPECT_TRUE(okShown);
+        // Where the link would stand, the box shows its own background, as just above it.
+        ASSERT_FALSE(picture.isNull());
+        const QRgb background = picture.pixel(link.left + 2, link.top - 4);
+        for (const QPoint p : {QPoint(link.left + 1, link.top + 1), QPoint((link.left + link.right) / 2, link.top + 1),
+                               QPoint(link.right - 2, link.bottom - 2)})
+            EXPECT_EQ(picture.pixel(p), background) << p.x() << "," << p.y();
+        if (box.GetSafeHwnd()) box.DestroyWindow();
+    }
+}
+
 TEST_F(MessageBoxTest, AnEmptyAddressLeavesTheLinkWithoutEffect)
 {
     CWndMessageBox box(nullptr);
-    box.SetTexts(u"对不起,您在黑名单中!", u"", u"");
+    box.SetTexts(u"对不起,您在黑名单中!", u"点此查看", u"");
     bool stayed = false;
     const int result = RunBox(box, [&](HWND hwnd) {
         Click(hwnd, kLink);
