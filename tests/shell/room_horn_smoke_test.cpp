@@ -2,8 +2,7 @@
 // room broadcast or horn on WM_UI_ROOM_BROADCAST, fireworks on the chat input's 7453), the test
 // types, clicks and picks in the real windows with real input events, and reads what left her
 // session at the fake room server (a separate process) byte for byte, what her panes show, the
-// box log and her settings file (read by an independent reader of the UTF-16LE file). A second
-// member's client (chat_test_host, its own process) shows what the server relayed to him.
+// box log and her settings file (read by an independent reader of the UTF-16LE file).
 #include "room_panes_fixture.h"
 #include "room_dialog_input.h"
 
@@ -25,8 +24,6 @@
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/window_internal.h"
 #include "room/wnd_main_room.h"
-#include "session/client_room_manager.h"
-#include "session/room_object.h"
 #include "session/user_object.h"
 #include "skinui/skinkit/skin_base_wnd.h"
 
@@ -173,8 +170,6 @@ protected:
     {
         plat::ui::SetChooseColorHook({});
         ::setenv("PATH", m_path.c_str(), 1);
-        ::unsetenv("ORMA_FIREWORKS_PLAYER");
-        m_bob.reset();
         RoomPanesTest::TearDown();
         m_folder.Unload();
     }
@@ -257,35 +252,9 @@ protected:
         ::setenv("PATH", (m_dir + ":" + m_path).c_str(), 1);
         return opened;
     }
-    // A fireworks player that writes its arguments, one a line, to `log` and ends.
-    static std::string StubPlayer(const std::string& folder, const std::string& name)
-    {
-        const std::string log = folder + "/" + name + ".log";
-        const std::string stub = folder + "/" + name;
-        std::ofstream(stub) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << log << "'\n";
-        fs::permissions(stub, fs::perms::owner_all);
-        return stub;
-    }
-    // Bob's client in its own process, in the same room.
-    void StartBob(const std::vector<std::string>& env)
-    {
-        const std::vector<std::string> args{"--account",    "bob",
-                                            "--password",   "hunter2",
-                                            "--login-port", std::to_string(m_server->loginPort()),
-                                            "--room-port",  std::to_string(m_server->roomPort())};
-        m_bob = std::make_unique<chattest::HostProcess>(chattest::kRunDir + "/chat_test_host", args, env);
-        ASSERT_EQ(m_bob->Ask("ready"), "ready 1002") << m_server->Log();
-        ASSERT_TRUE(Wait([&] { return Room() && Room()->GetUser(1002); }, 30000)) << m_server->Log();
-    }
-    static CClientRoomObject* Room()
-    {
-        CClientRoomManager* manager = CClientApplication::GetInstance()->RoomManager();
-        return manager ? manager->Room() : nullptr;
-    }
 
     chattest::ProgramFolder m_folder;
     std::string m_path;
-    std::unique_ptr<chattest::HostProcess> m_bob;
 };
 
 // ---- the horn ----------------------------------------------------------------------------------
@@ -466,7 +435,9 @@ TEST_P(HornMuteTest, AMutedMemberSendsOnlyWhatTheMuteAllows)
         return Bodies(0x102E).size() > before;
     };
     EXPECT_EQ(send(1), c.broadcastLeaves);
-    if (!c.broadcastLeaves) EXPECT_EQ(Lines(2).at(0).text, muted);
+    if (!c.broadcastLeaves) {
+        EXPECT_EQ(Lines(2).at(0).text, muted);
+    }
     EXPECT_FALSE(send(2));
     ASSERT_EQ(Lines(2).size(), 1u);
     EXPECT_EQ(Lines(2)[0].text, muted);
@@ -668,49 +639,6 @@ TEST_F(HornSmokeTest, TickingSiteWideWithoutSiteWideFireworksShowsTheShop)
     ASSERT_FALSE(BoxLines().empty());
     EXPECT_EQ(BoxLines().back().rfind("CWndMessageBox\t您的全站烟花数量不够!\t点此处购买\t", 0), 0u)
         << BoxLines().back();
-}
-
-// ---- the other member ------------------------------------------------------------------------------
-
-// Bob, in his own client: alice's horn shows in his broadcast view, and alice's room fireworks
-// reach both members' players.
-TEST_F(HornSmokeTest, TheOtherMemberSeesTheHornAndBothPlayTheFireworks)
-{
-    EnterRoom({"account alice/protechny=1:5,2:2"});
-    const std::string alicePlayer = StubPlayer(m_dir, "alice_player");
-    const std::string bobPlayer = StubPlayer(m_dir, "bob_player");
-    ::setenv("ORMA_FIREWORKS_PLAYER", alicePlayer.c_str(), 1);
-    StartBob({"ORMA_FIREWORKS_PLAYER=" + bobPlayer});
-
-    ASSERT_TRUE(RunHorn(2, [&](HWND h) {
-        Type(h, kHornEdit, "hello bob");
-        Click(h, kHornSend);
-    }));
-    ASSERT_TRUE(WaitLog("horn from=1001 cost=0")) << m_server->Log();
-    EXPECT_TRUE(chattest::WaitDiv(*m_bob, 3, [](const chattest::Div& d) {
-        return Contains(d.text, "hello bob") && Contains(d.text, "爱丽丝");
-    })) << chattest::Dump(*m_bob, 3);
-
-    ASSERT_TRUE(RunSmoke([&](HWND h) {
-        EXPECT_EQ(TextOf(::GetDlgItem(h, kSmokeCount)), "您有5个全站烟花，2个房间烟花。");
-        // With room fireworks the site-wide box starts unticked: a room show.
-        EXPECT_EQ(::SendMessageW(::GetDlgItem(h, kSmokeSiteWide), BM_GETCHECK, 0, 0), BST_UNCHECKED);
-        Type(h, kSmokeBlessing, "祝福");
-        Click(h, 1119);
-        Click(h, kSmokeFire);
-    }));
-    ASSERT_TRUE(WaitLog("fireworks from=1001 kind=3 scope=0 blessing=祝福 left=5,1 to=")) << m_server->Log();
-    // Each member's room window hands its player the show on its timer.
-    ASSERT_TRUE(Wait([&] { return fs::exists(m_dir + "/alice_player.log"); }, 30000));
-    ASSERT_TRUE(chattest::Eventually([&] { return fs::exists(m_dir + "/bob_player.log"); }));
-    for (const char* log : {"/alice_player.log", "/bob_player.log"}) {
-        std::ifstream in(m_dir + log);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_TRUE(Contains(text, "祝福")) << log << ": " << text;
-    }
-    // The next opening shows the counts the server gave back.
-    ASSERT_TRUE(
-        RunSmoke([&](HWND h) { EXPECT_EQ(TextOf(::GetDlgItem(h, kSmokeCount)), "您有5个全站烟花，1个房间烟花。"); }));
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ DEMO, BOB, MARKUP_MEMBER = 10001, 1002, 10004
 A_NAME, B_NAME = "演示用户", "Bob"
 MARKUP_NICKNAME = "<b>x</b>&amp;"
 ROOM_ID = 4001
+ROOM_NAME = "本地演示房间"
 A_COINS = 100000
 FLOOD = "请不要刷屏!"
 NAV_FILE = "webnavigate.xml"
@@ -70,12 +71,16 @@ VIDEO_MENU_ITEMS = 10  # five for the member, five for pictures and recordings (
 SNAPSHOT_ITEM, RECORD_ITEM, STOP_ITEM = 5, 6, 9
 # The gift page, the cheque, the props package, the horn and the fireworks.
 GIFT_PANEL, GIFT_RECEIVER = 1157, 1158
-ROSE, CHEQUE = "ormap://101/", "ormap://801/"
+ROSE, CAR, CHEQUE = "ormap://101/", "ormap://201/", "ormap://801/"
+GIFT_QUANTITY = 1159
+MESSAGE_BOX, MESSAGE_OK, MESSAGE_TEXT = 1164, 1165, 1167
 CHEQUE_WINDOW, CHEQUE_RECEIVER, CHEQUE_AMOUNT, CHEQUE_SEND = 1184, 1192, 1188, 1189
+CHEQUE_DATE = (1185, 1186, 1187)
 PROPS, PROPS_CLOSE = 1169, 1173
 EGG = "ormap://403/10"  # the props page's link of the rotten eggs A holds (ten of them)
 HORN, HORN_EDIT, HORN_SEND = 1124, 329, 1028
 SMOKE, SMOKE_BLESSING, SMOKE_KIND3, SMOKE_FIRE = 1113, 1115, 1119, 1028
+SMOKE_COUNT, SMOKE_CLOSE = 1114, 1063
 
 
 class ChatMediaGifts(driver.TwoMembersGroup):
@@ -269,6 +274,13 @@ class ChatMediaGifts(driver.TwoMembersGroup):
     def chat_text(line):
         f = driver.parse_frame(line)
         return f.body[16:].split(b"\0", 1)[0].decode("utf-8", "replace")
+
+    def set_quantity(self, member, text):
+        """Types `text` into the gift page's quantity box (its combo's edit)."""
+        combo = self.control(member, GIFT_QUANTITY)
+        edit = [w for w in member.tree().descendants(combo["hwnd"]) if w["class"] == "Edit"]
+        self.assertTrue(edit, "%s: the quantity box has no edit" % member.name)
+        self.type_into(member, edit[0]["hwnd"], text)
 
     def balances(self, member):
         return self.text_of(member, COINS), self.text_of(member, GIFT_COINS)
@@ -500,33 +512,67 @@ class ChatMediaGifts(driver.TwoMembersGroup):
         frames.skip()
         coins = int(self.text_of(a, COINS))
         b_gift = int(self.text_of(b, GIFT_COINS))
-        # A picks B (the gift page's receiver follows the list) and clicks the rose.
+        # A picks B (the gift page's receiver follows the list), types 11 as the quantity and clicks
+        # the rose.
         self.pick_member(a, B_NAME)
         self.assertTrue(wait_for(lambda: self.text_of(a, GIFT_RECEIVER) == B_NAME, 10), self.text_of(a, GIFT_RECEIVER))
-        panel = a.tree().one_skin(GIFT_PANEL)
-        a.click_link(ROSE, panel)
-        self.assertTrue(frames.wait_line(noted("gift from=%d to=%d gift=101 count=1 kind=1 price=100 result=0 why=ok"
+        self.set_quantity(a, "11")
+        a.click_link(ROSE, a.tree().one_skin(GIFT_PANEL))
+        self.assertTrue(frames.wait_line(noted("gift from=%d to=%d gift=101 count=11 kind=1 price=1100 result=0 why=ok"
                                                % (DEMO, BOB)), 30), frames.text()[-3000:])
-        self.assertTrue(wait_for(lambda: self.text_of(a, COINS) == str(coins - 100), 20), self.balances(a))
-        self.assertTrue(wait_for(lambda: self.text_of(b, GIFT_COINS) == str(b_gift + 100), 20), self.balances(b))
-        self.assertTrue(wait_pane(b, PRIVATE_PANE, lambda t: "演示用户 送给 您 1 朵玫瑰" in t), pane_text(b, PRIVATE_PANE))
-        # The item announcement in both public panes.
-        self.assertTrue(wait_pane(a, PUBLIC_PANE, lambda t: "您 送给 Bob 1 朵玫瑰，共 1 玫瑰" in t), pane_text(a, PUBLIC_PANE))
-        self.assertTrue(wait_pane(b, PUBLIC_PANE, lambda t: "演示用户 送给 您 1 朵玫瑰，共 1 玫瑰" in t),
-                        pane_text(b, PUBLIC_PANE))
+        self.assertTrue(wait_for(lambda: self.text_of(a, COINS) == str(coins - 1100), 20), self.balances(a))
+        self.assertTrue(wait_for(lambda: self.text_of(b, GIFT_COINS) == str(b_gift + 1100), 20), self.balances(b))
+        self.assertTrue(wait_pane(b, PRIVATE_PANE, lambda t: "演示用户 送给 您 11 朵玫瑰" in t), pane_text(b, PRIVATE_PANE))
+        # The item announcement counts the eleven roses up in both public panes, one line a step.
+        for member, giver, receiver in ((a, "您", B_NAME), (b, A_NAME, "您")):
+            steps = ["%s 送给 %s 11 朵玫瑰，共 %d 玫瑰" % (giver, receiver, n) for n in range(1, 12)]
+            self.assertTrue(wait_pane(member, PUBLIC_PANE, lambda t: steps[-1] in t), pane_text(member, PUBLIC_PANE))
+            text = pane_text(member, PUBLIC_PANE)
+            self.assertEqual([line for line in steps if line in text], steps, text)
+            at = [text.index(line) for line in steps]
+            self.assertEqual(at, sorted(at), "%s's steps out of order:\n%s" % (member.name, text))
         screenshot(a.inspect, "j6_gift_page")
 
-        # The cheque: 50000 to B.
+        # One sports car (a big present): the line naming both members and the room in both
+        # broadcast views.
+        self.set_quantity(a, "1")
+        a.click_link(CAR, a.tree().one_skin(GIFT_PANEL))
+        self.assertTrue(frames.wait_line(noted("gift from=%d to=%d gift=201 count=1 kind=2 price=1000 result=0 why=ok"
+                                               % (DEMO, BOB)), 30), frames.text()[-3000:])
+        self.assertTrue(wait_for(lambda: self.text_of(a, COINS) == str(coins - 2100), 20), self.balances(a))
+        self.assertTrue(wait_for(lambda: self.text_of(b, GIFT_COINS) == str(b_gift + 2100), 20), self.balances(b))
+        big = "%s(%d) 在 %s(%d) 送给 %s(%d) 1 辆跑车" % (A_NAME, DEMO, ROOM_NAME, ROOM_ID, B_NAME, BOB)
+        for member in (a, b):
+            self.assertTrue(wait_pane(member, BROADCAST_VIEW, lambda t: "系统提示" in t and big in t),
+                            pane_text(member, BROADCAST_VIEW))
+
+        # The cheque: less than its minimum is refused with a box while the dialog stays and
+        # nothing is sent; then 50000 to B.
         a.click_link(CHEQUE, a.tree().one_skin(GIFT_PANEL))
         cheque = self.wait_skin(a, CHEQUE_WINDOW, "cheque")
         self.assertEqual(a.tree().control(cheque["hwnd"], CHEQUE_RECEIVER)["text"], "%s(%d)" % (B_NAME, BOB))
-        self.type_into(a, a.tree().control(cheque["hwnd"], CHEQUE_AMOUNT)["hwnd"], "50000")
+        # It is dated today.
+        today = time.localtime()
+        self.assertEqual([a.tree().control(cheque["hwnd"], field)["text"] for field in CHEQUE_DATE],
+                         [str(today.tm_year), "%02d" % today.tm_mon, "%02d" % today.tm_mday])
+        amount = a.tree().control(cheque["hwnd"], CHEQUE_AMOUNT)["hwnd"]
+        cheques = frames.text().count("gift=801 ")
+        self.type_into(a, amount, "49999")
+        a.click_control(cheque, CHEQUE_SEND)
+        box = self.wait_skin(a, MESSAGE_BOX, "the cheque's minimum box")
+        self.assertEqual(a.tree().control(box["hwnd"], MESSAGE_TEXT)["text"], "支票最小金额不能少于5万!")
+        screenshot(a.inspect, "j6_cheque_minimum")
+        a.click_control(box, MESSAGE_OK)
+        self.assertTrue(a.gone_skin(MESSAGE_BOX, 20), "the cheque's minimum box stays")
+        self.assertTrue(a.tree().one_skin(CHEQUE_WINDOW), "the cheque closed with the refusal")
+        self.assertEqual(frames.text().count("gift=801 "), cheques, "a cheque under its minimum reached the server")
+        self.type_into(a, amount, "50000")
         a.click_control(cheque, CHEQUE_SEND)
         self.assertTrue(a.gone_skin(CHEQUE_WINDOW, 20), "the cheque stays")
         self.assertTrue(frames.wait_line(noted_prefix("gift from=%d to=%d gift=801 count=50000 kind=5" % (DEMO, BOB)),
                                          30), frames.text()[-3000:])
-        self.assertTrue(wait_for(lambda: self.text_of(a, COINS) == str(coins - 100 - 50000), 20), self.balances(a))
-        self.assertTrue(wait_for(lambda: self.text_of(b, GIFT_COINS) == str(b_gift + 100 + 50000), 20),
+        self.assertTrue(wait_for(lambda: self.text_of(a, COINS) == str(coins - 2100 - 50000), 20), self.balances(a))
+        self.assertTrue(wait_for(lambda: self.text_of(b, GIFT_COINS) == str(b_gift + 2100 + 50000), 20),
                         self.balances(b))
 
         # A prop from the props package: a rotten egg for B.
@@ -558,6 +604,8 @@ class ChatMediaGifts(driver.TwoMembersGroup):
         # the giver's name and the blessing as arguments of their own.
         a.click_control(self.room(a), SMOKE_BUTTON)
         smoke = self.wait_skin(a, SMOKE, "fireworks")
+        # It shows what A has: five site-wide and two room fireworks.
+        self.assertEqual(a.tree().control(smoke["hwnd"], SMOKE_COUNT)["text"], "您有5个全站烟花，2个房间烟花。")
         self.type_into(a, a.tree().control(smoke["hwnd"], SMOKE_BLESSING)["hwnd"], "祝 大家 快乐")
         a.click_control(smoke, SMOKE_KIND3)
         a.click_control(smoke, SMOKE_FIRE)
@@ -575,6 +623,12 @@ class ChatMediaGifts(driver.TwoMembersGroup):
             self.assertTrue(os.path.isfile(show[0]), argv)
             self.assertEqual(os.path.dirname(show[0]), os.path.join(member.folder, "resource", "flash"))
             self.assertEqual(show[1:], ["%s(%d) 的烟花" % (A_NAME, DEMO), "祝 大家 快乐"])
+        # The next opening shows the counts the server gave back.
+        a.click_control(self.room(a), SMOKE_BUTTON)
+        smoke = self.wait_skin(a, SMOKE, "fireworks")
+        self.assertEqual(a.tree().control(smoke["hwnd"], SMOKE_COUNT)["text"], "您有5个全站烟花，1个房间烟花。")
+        a.click_control(smoke, SMOKE_CLOSE)
+        self.assertTrue(a.gone_skin(SMOKE, 20), "the fireworks dialog stays")
 
         # A shakes B: the X server moves B's frame away and back.
         frame_window = find_window(b.pid, name=b.frame()["text"], bound=10)
@@ -582,8 +636,13 @@ class ChatMediaGifts(driver.TwoMembersGroup):
         try:
             self.pick_member(a, B_NAME)
             a.click_control(self.room(a), SHAKE_BUTTON)
+            # A second press within ten seconds is refused at A's end: one shake leaves.
+            a.click_control(self.room(a), SHAKE_BUTTON)
             self.assertTrue(frames.wait_line(noted("shake from=%d target=%d value=10 delivered" % (DEMO, BOB)), 30),
                             frames.text()[-3000:])
+            self.assertTrue(wait_pane(a, PRIVATE_PANE, lambda t: "请勿频繁发送震动，请十秒后再试！" in t),
+                            pane_text(a, PRIVATE_PANE))
+            self.assertEqual(frames.text().count(" note shake from="), 1, frames.text()[-3000:])
             self.assertTrue(wait_pane(b, PRIVATE_PANE, lambda t: "演示用户 发给您一个震动窗口！" in t),
                             pane_text(b, PRIVATE_PANE))
             self.assertTrue(wait_pane(a, PRIVATE_PANE, lambda t: "您发给 %d 一个震动窗口！" % BOB in t),

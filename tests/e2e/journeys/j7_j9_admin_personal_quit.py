@@ -751,12 +751,16 @@ class AdminPersonalQuit(driver.TwoMembersGroup):
     # ---- J9 ------------------------------------------------------------------------------------
 
     def test_j9_1_b_leaves(self):
-        b, frames = self.b, self.community.frames
+        a, b, frames = self.a, self.b, self.community.frames
         frames.skip()
         games = len([e for e in self.community.requests() if e.get("path") == "/lobby/game.php"])
+        bobs_row = lambda texts: str(BOB) in texts
+        self.assertTrue(wait_for(lambda: any(bobs_row(t) for t, _ in self.user_rows(a)), 30), self.user_rows(a))
         self.click_in(b, ROOM, ROOM_CLOSE)
         left = frames.wait_line(received(0x101C, lambda f: f.u32(0) == BOB and f.u32(4) == ROOM_ID))
         self.assertTrue(left, frames.text()[-3000:])
+        # A's list loses his row.
+        self.assertTrue(wait_for(lambda: not any(bobs_row(t) for t, _ in self.user_rows(a)), 30), self.user_rows(a))
         self.assertTrue(b.gone_skin(ROOM), "B's room window stays")
         self.assertTrue(b.wait_skin(LOBBY, 30), "B has no lobby")
         # The lobby's saved page is asked for again.
