@@ -10,11 +10,6 @@
 //                         CreateMainFrame and answers 1;
 //                         "noframe": answers 1 without making the frame.
 //   ORMA_TEST_ACCOUNT     with "fake": the account and its password ("name:password").
-//   ORMA_TEST_ROOM        with "fake": once the frame is up, the lobby enters this room on the
-//                         room server at 127.0.0.1:ORMA_TEST_ROOM_PORT, as a room link does.
-//   ORMA_TEST_CHANNEL     "stdin": the commands of tests/support/client_commands.h are served
-//                         on standard input and output; "quit" (or the input's end) ends the
-//                         message loop, and the shut-down runs as after the last window.
 //   ORMA_TEST_SESSION     "noinit": the session is made but not initialised (no own user).
 //   ORMA_TEST_CLICKS      "title:id,title:id,...": in order, waits for the top-level window of
 //                         that title and clicks its control `id` with real mouse events.
@@ -23,8 +18,6 @@
 //   ORMA_TEST_EXIT_REPORT a file that gets, once the application object's run has returned,
 //                         "session gone" when no session object is left (and none is made when
 //                         asked for), else "session kept".
-#include "client_commands.h"
-#include "frame_test_access.h"
 
 #include "app/config_values.h"
 #include "app/skin_colors.h"
@@ -193,23 +186,6 @@ int FakeLogin()
 
 // ---- the room and the command channel ------------------------------------------------------------
 
-// The lobby's step when a member follows a room link: the room on the fake room server.
-void EnterTestRoom()
-{
-    const int room = std::atoi(Env("ORMA_TEST_ROOM").c_str());
-    CMainFrame* frame = theApp.m_pMainFrame;
-    if (room <= 0 || !frame || !frame->GetSafeHwnd()) return;
-    const int port = std::atoi(Env("ORMA_TEST_ROOM_PORT").c_str());
-    Inside(*frame).Lobby().EnterRoom(room, 0, INADDR_LOOPBACK, port, u"");
-}
-
-void ServeChannel()
-{
-    if (Env("ORMA_TEST_CHANNEL") != "stdin") return;
-    static clientchannel::ClientCommands commands([] { return theApp.m_pMainFrame; });
-    clientchannel::ServeStandardInput(commands, [] { PostQuitMessage(0); });
-}
-
 // True once the report holds the tray icon's place (the tray host may embed the icon after the
 // frame's first layout).
 bool Report()
@@ -270,8 +246,6 @@ public:
         if (ok) {
             // The report once the frame has been through its first layout.
             QTimer::singleShot(300, [] { ReportUntilTray(100); });
-            EnterTestRoom();
-            ServeChannel();
         }
         return ok;
     }

@@ -176,8 +176,25 @@ def type_text(text):
     xdotool("type", "--delay", 30, "--clearmodifiers", text)
 
 
+def pointer():
+    """(x, y) of the pointer on the screen, or None."""
+    found = dict(line.split("=", 1) for line in xdotool("getmouselocation", "--shell").splitlines() if "=" in line)
+    try:
+        return int(found["X"]), int(found["Y"])
+    except (KeyError, ValueError):
+        return None
+
+
+def move_pointer(x, y):
+    """Moves the pointer to (x, y) and waits until it is there. xdotool's synchronous move waits
+    for the pointer to move: to where it already is, that wait runs out only after many seconds,
+    so a move to the same spot is left out."""
+    if pointer() != (int(x), int(y)):
+        xdotool("mousemove", "--sync", x, y)
+
+
 def click(x, y, button=1):
-    xdotool("mousemove", "--sync", x, y)
+    move_pointer(x, y)
     xdotool("click", button)
 
 
@@ -1128,10 +1145,10 @@ class Client:
         assert frame, "%s: no main frame" % self.name
         left, top = frame["rect"][:2]
         grip = (left + 300, top + 12)
-        xdotool("mousemove", "--sync", *grip)
+        move_pointer(*grip)
         xdotool("mousedown", 1)
-        xdotool("mousemove", "--sync", grip[0] + (place[0] - left) // 2, grip[1] + (place[1] - top) // 2)
-        xdotool("mousemove", "--sync", grip[0] + place[0] - left, grip[1] + place[1] - top)
+        move_pointer(grip[0] + (place[0] - left) // 2, grip[1] + (place[1] - top) // 2)
+        move_pointer(grip[0] + place[0] - left, grip[1] + place[1] - top)
         xdotool("mouseup", 1)
         moved = wait_for(lambda: (self.frame() or {}).get("rect", [None, None])[:2] == list(place), 20)
         assert moved, "%s: the frame did not move to %r: %r" % (self.name, place, self.frame())
@@ -1280,7 +1297,7 @@ def hover_click(x, y, button=1):
     """A click at (x, y) after the pointer came to it from a few pixels away, as a hand moves it:
     the pickers mark the cell under the pointer on its moves and choose the marked one."""
     for step in (8, 4, 0):
-        xdotool("mousemove", "--sync", x + step, y + step)
+        move_pointer(x + step, y + step)
     xdotool("click", button)
 
 

@@ -41,7 +41,7 @@ from driver import (LOBBY, ROOM, Client, Community, Processes, centre, click, ke
 
 RUN = None
 A_PLACE, B_PLACE = (0, 0), (800, 260)
-DEMO, BOB, MARKUP = 10001, 1002, 10004
+DEMO, BOB, MARKUP = 10001, 1002, 10005
 ROOM_ID = 4001
 
 # Skin windows and their controls (tools/gen_skin.py).
@@ -71,7 +71,7 @@ MENU_CLASS = "#32768"
 # The room window's buttons and the personal dialogs.
 MYINFO_BUTTON, MYCOST_BUTTON, MYRIGHT_BUTTON = 1015, 1016, 1017
 SET_MY_INFO = 1094
-SMI_SAVE, SMI_NICK, SMI_COLOUR, SMI_CANCEL = 1095, 1096, 1097, 1099
+SMI_SAVE, SMI_NICK, SMI_COLOUR, SMI_CANCEL, SMI_IDENTITY = 1095, 1096, 1097, 1099, 1101
 REPLY_EDITOR = 1216
 UDR_EMOTION, UDR_SAVE = 1217, 1218
 USER_INFO = 1058
@@ -374,6 +374,10 @@ class AdminPersonalQuit(driver.TwoMembersGroup):
         self.assertTrue(frames.wait_line(noted_prefix("admin managers op=%d target=%d " % (add_op, BOB))))
         self.wait_chat(a, "您把Bob添加到房间管理员列表中", after=before["a"])
         self.wait_chat(b, "演示用户把您添加到房间管理员列表中", after=before["b"])
+        # B opens his personal settings: the identity combo offers the manager's level.
+        self.open_room_dialog(b, MYINFO_BUTTON, SET_MY_INFO, "B's personal settings")
+        identities = self.combo_text(b, SET_MY_INFO, SMI_IDENTITY)
+        print("J7: B's identities as manager: %r" % identities, file=sys.stderr)
         # His row in the list, clicked, then 删除.
         self.assertTrue(wait_for(lambda: self.control(a, USERS_TAB, UM_LIST), 10))
         before = {m.name: self.chat_text(m) for m in (a, b)}
@@ -385,6 +389,11 @@ class AdminPersonalQuit(driver.TwoMembersGroup):
                                                       (driver.parse_frame(remove).u32(0), BOB))))
         self.wait_chat(a, "您把Bob从房间管理员列表中删除", after=before["a"])
         self.wait_chat(b, "演示用户把您从房间管理员列表中删除", after=before["b"])
+        # Taken off the list, B's open dialog no longer offers that level.
+        after = self.combo_text(b, SET_MY_INFO, SMI_IDENTITY)
+        print("J7: B's identities after: %r" % after, file=sys.stderr)
+        self.click_in(b, SET_MY_INFO, SMI_CANCEL)
+        self.assertTrue(b.gone_skin(SET_MY_INFO), "B's personal settings stay")
 
     def test_j7_3_mute(self):
         a, b, frames = self.a, self.b, self.community.frames
@@ -424,7 +433,7 @@ class AdminPersonalQuit(driver.TwoMembersGroup):
         frames.skip()
         before = self.chat_text(a)
         x, y = self.member_row(a, "Bob")
-        xdotool("mousemove", "--sync", x, y)
+        driver.move_pointer(x, y)
         xdotool("click", 3)
         self.choose_from_menu(a, MEMBER_MENU, "踢出房间，这个人违规")
         # The kick request: room, manager, member, kind 1.
@@ -501,6 +510,12 @@ class AdminPersonalQuit(driver.TwoMembersGroup):
         self.wait_chat(b, line, after=before)
 
     # ---- J8 ------------------------------------------------------------------------------------
+
+    def combo_text(self, member, parent_skin, combo_id):
+        """The text a combo box shows."""
+        combo = self.control(member, parent_skin, combo_id)
+        self.assertTrue(combo, "%s: no combo %d" % (member.name, combo_id))
+        return combo["text"]
 
     def open_room_dialog(self, member, button, skin, what):
         self.click_in(member, ROOM, button)
@@ -614,8 +629,8 @@ class AdminPersonalQuit(driver.TwoMembersGroup):
         left, top = shown["rect"][:2]
         x, y = left + EMOTION_CELL * cell + EMOTION_CELL // 2, top + EMOTION_CELL // 2
         # The pointer comes onto the picture (it is framed), then the click picks it.
-        xdotool("mousemove", "--sync", x - 3, y - 3)
-        xdotool("mousemove", "--sync", x, y)
+        driver.move_pointer(x - 3, y - 3)
+        driver.move_pointer(x, y)
         click(x, y)
         self.assertTrue(wait_for(lambda: page() is None, 10), "the emoticon box stays")
 
@@ -700,13 +715,13 @@ class AdminPersonalQuit(driver.TwoMembersGroup):
         shown = [max(area[0], room[0]), max(area[1], room[1]), min(area[2], room[2]), min(area[3], room[3])]
         self.assertTrue(shown[2] - shown[0] > 10 and shown[3] - shown[1] > 10,
                         "B's picture lies outside A's room window: %r in %r" % (area, room))
-        xdotool("mousemove", "--sync", *centre(shown))
+        driver.move_pointer(*centre(shown))
         xdotool("click", 3)
         self.choose_from_menu(a, VIDEO_MENU, "看看这家伙的老底")
         self.close_info()
         # The same from the user list's member menu.
         x, y = self.member_row(a, "Bob")
-        xdotool("mousemove", "--sync", x, y)
+        driver.move_pointer(x, y)
         xdotool("click", 3)
         self.choose_from_menu(a, MEMBER_MENU, "看看这家伙的老底")
         self.close_info()
