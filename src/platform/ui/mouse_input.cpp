@@ -284,6 +284,13 @@ void TranslateMouse(HWND hwnd, QMouseEvent* e)
     InputState& in = Input();
     NoteInputState(e->buttons(), e->modifiers());
     in.cursor = ScreenPoint(w, e->position());
+    if (in.drag.hwnd) {
+        // The drag moves the window under the pointer: a move the display server made before
+        // the window's new place reached it is relative to where the window was, so the drag
+        // follows the pointer's place on the screen (or each such move would add itself again).
+        const QPoint global = e->globalPosition().toPoint();
+        in.cursor = {global.x(), global.y()};
+    }
     if (ContinueDrag(e)) return;
     if (ContinueScrollTrack(e)) return;
 

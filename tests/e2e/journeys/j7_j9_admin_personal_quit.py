@@ -42,6 +42,7 @@ from driver import (LOBBY, ROOM, Client, Community, Processes, centre, click, ke
 RUN = None
 A_PLACE, B_PLACE = (0, 0), (800, 260)
 DEMO, BOB, MARKUP = 10001, 1002, 10005
+MANAGER_LEVEL = 4  # the pack's 房间管理员
 ROOM_ID = 4001
 
 # Skin windows and their controls (tools/gen_skin.py).
@@ -117,6 +118,9 @@ class AdminPersonalQuit(driver.TwoMembersGroup):
             start_tray(cls.procs)
             driver.point_clients_at_sound_daemon()
             cls.community = Community(RUN, cls.procs, "j7")
+            # B may also act as a room manager (a further identity of his): his personal settings
+            # offer it until he is taken off the managers' list.
+            driver.set_section_values(cls.community.file, "account bob", {"templevel": str(MANAGER_LEVEL)})
             cls.community.start()
             cls.links = cls.community.lobby_links()
             cls.a = Client(cls.community, "a", "demo", "demo123").start()
@@ -376,8 +380,7 @@ class AdminPersonalQuit(driver.TwoMembersGroup):
         self.wait_chat(b, "演示用户把您添加到房间管理员列表中", after=before["b"])
         # B opens his personal settings: the identity combo offers the manager's level.
         self.open_room_dialog(b, MYINFO_BUTTON, SET_MY_INFO, "B's personal settings")
-        identities = self.combo_text(b, SET_MY_INFO, SMI_IDENTITY)
-        print("J7: B's identities as manager: %r" % identities, file=sys.stderr)
+        self.assertIn("房间管理员", self.combo_entries(b, SET_MY_INFO, SMI_IDENTITY))
         # His row in the list, clicked, then 删除.
         self.assertTrue(wait_for(lambda: self.control(a, USERS_TAB, UM_LIST), 10))
         before = {m.name: self.chat_text(m) for m in (a, b)}
@@ -390,8 +393,9 @@ class AdminPersonalQuit(driver.TwoMembersGroup):
         self.wait_chat(a, "您把Bob从房间管理员列表中删除", after=before["a"])
         self.wait_chat(b, "演示用户把您从房间管理员列表中删除", after=before["b"])
         # Taken off the list, B's open dialog no longer offers that level.
-        after = self.combo_text(b, SET_MY_INFO, SMI_IDENTITY)
-        print("J7: B's identities after: %r" % after, file=sys.stderr)
+        self.assertTrue(wait_for(lambda: "房间管理员" not in self.combo_entries(b, SET_MY_INFO, SMI_IDENTITY), 10),
+                        self.combo_entries(b, SET_MY_INFO, SMI_IDENTITY))
+        self.assertIn("会员", self.combo_entries(b, SET_MY_INFO, SMI_IDENTITY))
         self.click_in(b, SET_MY_INFO, SMI_CANCEL)
         self.assertTrue(b.gone_skin(SET_MY_INFO), "B's personal settings stay")
 
@@ -511,11 +515,11 @@ class AdminPersonalQuit(driver.TwoMembersGroup):
 
     # ---- J8 ------------------------------------------------------------------------------------
 
-    def combo_text(self, member, parent_skin, combo_id):
-        """The text a combo box shows."""
+    def combo_entries(self, member, parent_skin, combo_id):
+        """The entries of a combo box, through the channel's `rows`."""
         combo = self.control(member, parent_skin, combo_id)
         self.assertTrue(combo, "%s: no combo %d" % (member.name, combo_id))
-        return combo["text"]
+        return [texts[0] for texts, _ in driver.list_rows(member, combo["hwnd"])]
 
     def open_room_dialog(self, member, button, skin, what):
         self.click_in(member, ROOM, button)

@@ -8,8 +8,10 @@
 #include "platform/ui/msgbox.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -509,6 +511,24 @@ TEST_F(WindowTest, LayerResizesFramelessWindowsWithinTheMinMaxLimits)
     GetWindowRect(top, &r);
     EXPECT_EQ(r.left, 130);
     EXPECT_EQ(r.top, 120);
+
+    // Under a display server the moves of a drag can come relative to where the window stood
+    // when each was made, before the window's new place reached the server: the window follows
+    // the pointer's place on the screen and does not run ahead of it.
+    const QPoint origin(130, 120);
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(10, 5));
+    for (const QPoint step : {QPoint(40, 25), QPoint(70, 45), QPoint(100, 65)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(step), QPointF(origin + step), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(100, 65), QPointF(origin + QPoint(100, 65)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.left, 130 + 90);
+    EXPECT_EQ(r.top, 120 + 60);
+    SetWindowPos(top, nullptr, 130, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 
     // Maximise fills the work area; restore brings the rectangle back.
     SendMessageW(top, WM_SYSCOMMAND, SC_MAXIMIZE, 0);

@@ -250,11 +250,33 @@ std::string ChatAnswer(const Request& request)
     return "{\"ok\":true,\"text\":" + JsonString(Utf8(text)) + "}\n";
 }
 
+// A combo box's entries, in order, each with the combo's rectangle on the screen.
+std::string ComboRows(HWND combo)
+{
+    RECT r{};
+    GetWindowRect(combo, &r);
+    const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    std::string out = "{\"ok\":true,\"rows\":[";
+    for (int item = 0; item < count && IsWindow(combo); ++item) {
+        const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(item), 0);
+        std::u16string text(length > 0 ? static_cast<std::size_t>(length) : 0, u'\0');
+        if (length > 0) {
+            std::vector<char16_t> buffer(static_cast<std::size_t>(length) + 1, u'\0');
+            SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(buffer.data()));
+            text.assign(buffer.data());
+        }
+        out += (item ? ",{\"texts\":[" : "{\"texts\":[") + JsonString(Utf8(text)) + "],\"rect\":" + RectJson(r) + "}";
+    }
+    return out + "]}\n";
+}
+
 // Each row's texts (its item's, then its sub-items' under the header's columns) and its rectangle
-// on the screen, wherever the list's scrolling has put it.
+// on the screen, wherever the list's scrolling has put it; asked of a combo box, its entries.
 std::string RowsAnswer(const Request& request)
 {
-    const HWND list = FindOfClass(WindowOf(request.window), WC_LISTVIEWW);
+    const HWND window = WindowOf(request.window);
+    if (window && ClassOf(window) == u"ComboBox") return ComboRows(window);
+    const HWND list = FindOfClass(window, WC_LISTVIEWW);
     if (!list) return ErrorAnswer("no list view there");
     const HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
     const int columns = header ? std::max(1, static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0))) : 1;

@@ -403,6 +403,21 @@ TEST_F(InspectChannelTest, RowsGiveEachItemsTextsUnderTheColumns)
     EXPECT_FALSE(AskJson("rows " + std::to_string(Id(S().chat))).value("ok").toBool(true));
     EXPECT_FALSE(AskJson("rows 12345").value("ok").toBool(true));
     DestroyWindow(list);
+
+    // Asked of a combo box: its entries in order, an empty one kept.
+    HWND combo = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 120, 120, 200,
+                                 S().parent->hwnd, reinterpret_cast<HMENU>(1101), nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+    const std::vector<std::u16string> entries = {u"会员", u"", u"房间管理员<b>"};
+    for (const std::u16string& entry : entries)
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+    const QJsonObject answer = AskJson("rows " + std::to_string(Id(combo)));
+    ASSERT_TRUE(answer.value("ok").toBool()) << QJsonDocument(answer).toJson().toStdString();
+    std::vector<std::u16string> got;
+    for (const QJsonValue& row : answer.value("rows").toArray())
+        got.push_back(row.toObject().value("texts").toArray().at(0).toString().toStdU16String());
+    EXPECT_EQ(got, entries);
+    DestroyWindow(combo);
 }
 
 // ---- shot without an X server -----------------------------------------------------------------------
