@@ -20,10 +20,13 @@ picture in a video window titled with A's name, A's own window is the preview; B
 microphone; A snapshots B's picture (a 176 x 144 JPEG in LocalSave) and records it (an AVI with a
 video and an audio stream); the device menus, the icon window and the navigation menu open from
 the bars; A leaves the microphone and B's window for him goes.
-J6 gifts and effects: A gives B a rose from the gift page and a cheque of 50000 (balances at the
-server and in both control bars follow), uses a prop, sends a room broadcast and a horn (in B's
-broadcast view), sets off fireworks (the player stub's argument vector) and shakes B's window (its
-positions at the X server); a siege and a banner pushed by the server show in both clients.
+J6 gifts and effects: A gives B eleven roses from the gift page (the announcement counts them up
+in both public panes), a sports car (the big-present line in both broadcast views) and a cheque
+dated today, refused under its minimum and sent at 50000 (balances at the server and in both
+control bars follow), uses a prop, sends a room broadcast and a horn (in B's broadcast view), sets
+off fireworks (the counts in the dialog, the player stub's argument vector) and shakes B's window
+(its positions at the X server; a second press within ten seconds is refused); a siege and a
+banner pushed by the server show in both clients.
 """
 import os
 import shutil

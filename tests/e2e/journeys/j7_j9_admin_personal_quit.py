@@ -10,7 +10,8 @@ with their saved accounts and enter room 4001 through their lobbies' links.
 
 J7 management: A's room management dialog changes the notice and the room's name (B's title and
 notice follow the server's 0x1024), adds B as room manager and takes him off again (0x1015 at the
-server, the list lines in both chats), mutes B (his chat is refused, his usersetting.ini says
+server, the list lines in both chats; B's open personal settings stop offering the manager
+identity), mutes B (his chat is refused, his usersetting.ini says
 "fbd" 1) and lifts it ("fbd" 0). A kicks B through the user list's member menu: B's connection
 ends, he sees the kick box and the lobby, A sees the expel line; B's way back is refused until A
 takes him off the kicked list. A's automatic chat line is in A's omlocal.db (the sqlite3 tool) and,
@@ -23,8 +24,8 @@ with the number B's client gave the line. B on the public microphone: A opens B'
 B's video window and from the user list (the web fixture's query), then the rights and spending
 dialogs; an exchange of 10 gift coins moves A's balances after the server's 0x105B. The member
 whose nickname holds markup shows as it stands in B's user list and chat line.
-J9 leave and quit: B leaves with the room window's close button (0x101C; the lobby's saved page is
-asked for again); A and B end the program with the lobby's close button, status 0 within 10 s.
+J9 leave and quit: B leaves with the room window's close button (0x101C; his row leaves A's user
+list; the lobby's saved page is asked for again); A and B end the program with the lobby's close button, status 0 within 10 s.
 """
 import os
 import re
