@@ -456,9 +456,9 @@ TEST_F(RoomMemberPagesTest, MarkupInAMembersNicknameShowsAsItStands)
     ASSERT_TRUE(Entered()) << m_server->Log();
     CWndUserList* users = Room()->UserList();
     ASSERT_NE(users, nullptr);
-    ASSERT_TRUE(Wait([&] { return users->AllList().FindUserItem(10004) >= 0; })) << m_server->Log();
-    EXPECT_EQ(users->AllList().List().GetItemText(users->AllList().FindUserItem(10004), 2), u"<b>x</b>&amp;");
-    ASSERT_TRUE(m_server->Control("event @1001 chat event=4001 kind=1 sender=10004 name=%3Cb%3Ex%3C/b%3E%26amp; "
+    ASSERT_TRUE(Wait([&] { return users->AllList().FindUserItem(10005) >= 0; })) << m_server->Log();
+    EXPECT_EQ(users->AllList().List().GetItemText(users->AllList().FindUserItem(10005), 2), u"<b>x</b>&amp;");
+    ASSERT_TRUE(m_server->Control("event @1001 chat event=4001 kind=1 sender=10005 name=%3Cb%3Ex%3C/b%3E%26amp; "
                                   "level=2 receiver=0 text=hello%20there"));
     CWndChatWindow* chat = Room()->ChatWindow();
     ASSERT_NE(chat, nullptr);

@@ -12,6 +12,7 @@
 #include "chat/wnd_chat_input.h"
 #include "chat/wnd_user_list.h"
 #include "foundation/util/net_utils.h"
+#include "platform/base/files.h"
 #include "platform/respack/resource_mrg.h"
 #include "platform/ui/copy_data.h"
 #include "platform/ui/screenshot.h"
@@ -480,6 +481,10 @@ TEST_F(UserEvents, ASystemLineShowsInItsPaneAndIsFreedWithOrWithoutAChatWindow)
 TEST_F(UserEvents, NavigationCommandsOpenTheirCaptionsLinks)
 {
     const fs::path opened = InstallOpener();
+    // A navigation file a run of the client downloaded into the run folder would give the frame a
+    // menu of its own as it starts.
+    std::error_code gone;
+    fs::remove(fs::path(plat::ModuleFolder()) / "webnavigate.xml", gone);
     EnterRoom();
     const fs::path file = fs::path(m_dir) / "webnavigate.xml";
     ASSERT_EQ(std::system((std::string(ORMA_PYTHON) + " " + ORMA_ROOM_NAV_MENU_FILE + " " + file.string()).c_str()), 0);
