@@ -65,7 +65,12 @@ ICON_WINDOW, ICON_CLOSE = 1111, 1112
 # A video window.
 VIDEO, VIDEO_TITLE, VIDEO_AREA = 1067, 1072, 1074
 # The room window's device pane and its two menu buttons.
-MEDIA_SET, MIC_MENU, VIDEO_MENU = 20009, 1056, 1057
+MEDIA_SET, MIC_MENU, VIDEO_MENU, MUTE_BOX = 20009, 1056, 1057, 1055
+LEVEL_METER = 1071
+SELF_TITLE = "本地视频预览"
+# The RMS levels (of 32767) below which a member's speakers are silent and above which they play
+# the other's tone (a sine swelling between a tenth and 0.8 of the full scale).
+SILENT, HEARD = 100, 1000
 VIDEO_MENU_ITEMS = 10  # five for the member, five for pictures and recordings (right 39)
 SNAPSHOT_ITEM, RECORD_ITEM, STOP_ITEM = 5, 6, 9
 # The gift page, the cheque, the props package, the horn and the fireworks.
@@ -93,12 +98,17 @@ class ChatMediaGifts(driver.TwoMembersGroup):
                                {"money": str(A_COINS), "protechny": "1:5,2:2"})
             cls.community.start()
             cls.links = cls.community.lobby_links()
+            # Each member plays into a null sink of his own and records its monitor.
+            cls.sinks = {"a": driver.OwnSink("a"), "b": driver.OwnSink("b")}
             # B logs in first: his client downloads the navigation file, which A's folder then
             # holds as from an earlier start (a client builds its navigation menu from the file
             # the last start downloaded).
-            cls.b = Client(cls.community, "b", "bob", "hunter2").start()
+            cls.b = Client(cls.community, "b", "bob", "hunter2")
+            cls.b.env = cls.sinks["b"].env()
+            cls.b.start()
             cls.b.login(B_PLACE)
             cls.a = Client(cls.community, "a", "demo", "demo123")
+            cls.a.env = cls.sinks["a"].env()
             navigation = os.path.join(cls.b.folder, NAV_FILE)
             assert wait_for(lambda: os.path.exists(navigation) and os.path.getsize(navigation) > 0, 60), \
                 "B's client downloaded no navigation file"
@@ -120,6 +130,16 @@ class ChatMediaGifts(driver.TwoMembersGroup):
         except BaseException:
             cls.tearDownClass()
             raise
+
+    sinks = {}
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+        finally:
+            for sink in cls.sinks.values():
+                sink.close()
 
     # ---- helpers -------------------------------------------------------------------------------
 
@@ -382,10 +402,38 @@ class ChatMediaGifts(driver.TwoMembersGroup):
 
     # ---- J5 ------------------------------------------------------------------------------------
 
+    def meter_pixels(self, member, name):
+        """The pixels of the level meter of the member's own video window, in a shot of his
+        screen."""
+        meter = self.video_part(member, SELF_TITLE, LEVEL_METER)
+        self.assertTrue(meter, "%s: no level meter in his own video window" % member.name)
+        return area_pixels(self.shot_of(member, name), meter["rect"])
+
+    def heard(self, member):
+        """The RMS level of a second of what the member's client plays (his sink's monitor)."""
+        level = driver.sound_level(self.procs, self.sinks[member.name].monitor)
+        self.assertIsNotNone(level, "nothing could be recorded of %s's speakers" % member.name)
+        return level
+
+    def picture_moves(self, viewer, title, name):
+        """Whether two shots of the picture of the viewer's video window titled `title` differ,
+        each with more than a few colours (a camera's picture, not a black or single-coloured
+        area)."""
+        area = self.video_part(viewer, title, VIDEO_AREA)
+        if not area:
+            return False
+        first = self.shot_of(viewer, name + "_1")
+        second = self.shot_of(viewer, name + "_2")
+        return (colours_in(first, area["rect"]) > 4 and colours_in(second, area["rect"]) > 4 and
+                area_pixels(first, area["rect"]) != area_pixels(second, area["rect"]))
+
     def test_j5_microphone_and_video(self):
         a, b, frames = self.a, self.b, self.community.frames
         frames.skip()
         relay = driver.LogReader(self.community.log_path("media_relay_events.log"))
+        # Nobody speaks: B's speakers are silent.
+        level = self.heard(b)
+        self.assertLess(level, SILENT, "B's speakers play before anyone is on a microphone")
         # A takes the public microphone.
         self.take_mic(a, 0)
         self.assertTrue(frames.wait_line(noted("mic user=%d status=1 result=0" % DEMO), 30), frames.text()[-3000:])
@@ -395,7 +443,7 @@ class ChatMediaGifts(driver.TwoMembersGroup):
                         frames.text()[-3000:])
         a_title = "%s(%d)" % (A_NAME, DEMO)
         self.assertTrue(wait_for(lambda: a_title in self.video_windows(b), 30), list(self.video_windows(b)))
-        self.assertTrue(wait_for(lambda: "本地视频预览" in self.video_windows(a), 30), list(self.video_windows(a)))
+        self.assertTrue(wait_for(lambda: SELF_TITLE in self.video_windows(a), 30), list(self.video_windows(a)))
         self.assertTrue(wait_for(lambda: self.text_of(a, MIC_BUTTON).strip() == "下麦", 10), self.text_of(a, MIC_BUTTON))
 
         # The device pane's menus open from their buttons: the microphone menu (the inputs and
@@ -409,20 +457,41 @@ class ChatMediaGifts(driver.TwoMembersGroup):
             key("Escape")
             self.assertTrue(wait_for(lambda: popup_menu(a, 0) is None, 10), "the device menu stays")
 
-        # A's picture moves at B's end: two shots of its area differ, each more than one colour.
-        def moving():
-            area = self.video_part(b, a_title, VIDEO_AREA)
-            first = self.shot_of(b, "b_sees_a_1")
-            second = self.shot_of(b, "b_sees_a_2")
-            return (colours_in(first, area["rect"]) > 4 and
-                    area_pixels(first, area["rect"]) != area_pixels(second, area["rect"]))
-        self.assertTrue(wait_for(moving, 30, step=0.3), "A's picture at B's end stands still:\n%s" % relay.text()[-2000:])
+        # A tone plays into A's microphone. He entered the room muted: his meter stays empty and
+        # B hears nothing of him.
+        silent_meter = self.meter_pixels(a, "a_meter_before_tone")
+        tone = driver.play_into(self.procs, self.sinks["a"].name,
+                                driver.write_tone(os.path.join(self.community.top, "tone.wav"), 60))
+        try:
+            level = self.heard(b)
+            self.assertLess(level, SILENT, "B hears A while A's microphone is muted")
+            self.assertEqual(self.meter_pixels(a, "a_meter_muted"), silent_meter, "A's meter moves while muted")
+            # A clicks the mute box away: his meter moves with the tone, and B hears it.
+            a.click_control(self.control(a, MEDIA_SET), MUTE_BOX)
+            seen = []
 
-        # B takes the microphone too; A sees him.
+            def meter_moves():
+                seen.append(self.meter_pixels(a, "a_meter_%d" % len(seen)))
+                return len(set(seen[-3:]) | {silent_meter}) >= 3
+            self.assertTrue(wait_for(meter_moves, 30, step=0.2), "A's meter stays still with his microphone on")
+            screenshot(a.inspect, "j5_own_meter_moving")
+            levels = []
+            self.assertTrue(wait_for(lambda: levels.append(self.heard(b)) or levels[-1] > HEARD, 30),
+                            "B does not hear A (levels %r):\n%s" % (levels, relay.text()[-2000:]))
+        finally:
+            self.procs.stop(tone)
+
+        # A's picture moves at B's end: two shots of its area differ, each more than a few colours.
+        self.assertTrue(wait_for(lambda: self.picture_moves(b, a_title, "b_sees_a"), 30, step=0.3),
+                        "A's picture at B's end stands still:\n%s" % relay.text()[-2000:])
+
+        # B takes the microphone too; A sees him, and B's picture moves at A's end.
         self.take_mic(b, 0)
         self.assertTrue(frames.wait_line(noted("mic user=%d status=1 result=0" % BOB), 30), frames.text()[-3000:])
         b_title = "%s(%d)" % (B_NAME, BOB)
         self.assertTrue(wait_for(lambda: b_title in self.video_windows(a), 30), list(self.video_windows(a)))
+        self.assertTrue(wait_for(lambda: self.picture_moves(a, b_title, "a_sees_b"), 30, step=0.3),
+                        "B's picture at A's end stands still:\n%s" % relay.text()[-2000:])
         screenshot(a.inspect, "j5_two_video_windows")
 
         # A's snapshot of B's picture: a 176 x 144 JPEG in A's LocalSave.
