@@ -9,15 +9,18 @@ left of the 1600 x 1000 screen, member B is bob with his at (800, 260), so the t
 side by side and a click reaches the one it is meant for. Both enter room 4001 through their
 lobby's room link. For this group A holds 100000 coins (a cheque is 50000 at least) and fireworks
 (five for every room, two for this one); the clients reach the PulseAudio daemon of
-tools/start-pulse.sh, whose null sink's monitor is the microphone.
+tools/start-pulse.sh, each playing into a null sink of his own that the group loads there and
+recording its monitor.
 
 J4 chat: both member lists show both members; A chooses a bigger font in the font dialog and an
 emoticon in the emoticon box, and his public line reaches B; B's public line reaches A; A picks B
 in his member list and whispers to him, adds an action emoticon through the add window of the
 action emoticon picker and sends it: both reach B's private pane.
-J5 microphone and video: A takes the public microphone: B reads the line and sees A's moving
-picture in a video window titled with A's name, A's own window is the preview; B takes a
-microphone; A snapshots B's picture (a 176 x 144 JPEG in LocalSave) and records it (an AVI with a
+J5 microphone and video: B's speakers are silent; A takes the public microphone: B reads the line
+and sees A's moving picture in a video window titled with A's name, A's own window is the preview.
+A tone plays into A's microphone: muted as he entered, his meter stays empty and B hears nothing;
+once he clicks the mute box away his meter moves and B's speakers play the tone. B takes a
+microphone and his moving picture reaches A; A snapshots B's picture (a 176 x 144 JPEG in LocalSave) and records it (an AVI with a
 video and an audio stream); the device menus, the icon window and the navigation menu open from
 the bars; A leaves the microphone and B's window for him goes.
 J6 gifts and effects: A gives B a rose from the gift page and a cheque of 50000 (balances at the
@@ -729,7 +732,7 @@ if __name__ == "__main__":
     status = run_under_xvfb(sys.argv)
     if status is not None:
         sys.exit(status)
-    missing = [t for t in ("xev", "pactl") if shutil.which(t) is None]
+    missing = [t for t in ("xev", "pactl", "paplay", "parec") if shutil.which(t) is None]
     if missing:
         for tool in missing:
             print("missing tool: %s (the journeys need it; tools/install-deps.sh installs it)" % tool, file=sys.stderr)
