@@ -1309,17 +1309,18 @@ def play_into(procs, sink, wav):
                        stderr=subprocess.DEVNULL)
 
 
-def sound_level(procs, source, seconds=1.0, bound=15):
-    """The RMS level (0 to 32767) of `seconds` of sound recorded from the source (a sink's
+SOUND_RATE = 22050
+
+
+def record_sound(procs, source, seconds=1.0, bound=15):
+    """`seconds` of sound (16-bit mono samples at SOUND_RATE) recorded from the source (a sink's
     monitor) by `parec`, ended by its pid; None when it delivered less within `bound` seconds."""
     import array
-    import math
     import select
-    rate = 22050
     p = procs.start("parec " + source, ["parec", "--device=" + source, "--raw", "--format=s16le",
-                                        "--rate=%d" % rate, "--channels=1", "--latency-msec=50"],
+                                        "--rate=%d" % SOUND_RATE, "--channels=1", "--latency-msec=50"],
                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    need = int(seconds * rate) * 2
+    need = int(seconds * SOUND_RATE) * 2
     data = b""
     deadline = time.monotonic() + bound
     try:
@@ -1336,7 +1337,28 @@ def sound_level(procs, source, seconds=1.0, bound=15):
     if len(data) < need:
         return None
     samples = array.array("h", data)
-    return math.sqrt(sum(s * s for s in samples) / len(samples))
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return samples
+
+
+def sound_level(samples):
+    """The RMS level (0 to 32767) of the samples."""
+    import math
+    return math.sqrt(sum(s * s for s in samples) / len(samples)) if samples else 0.0
+
+
+def share_at(samples, frequency):
+    """The share (0 to 1) of the samples' energy that lies at `frequency` (Goertzel's filter at
+    that frequency against the whole energy): near 1 for a tone of that pitch."""
+    import math
+    coefficient = 2 * math.cos(2 * math.pi * frequency / SOUND_RATE)
+    previous = before = 0.0
+    for s in samples:
+        previous, before = s + coefficient * previous - before, previous
+    power = previous * previous + before * before - coefficient * previous * before
+    energy = sum(s * s for s in samples)
+    return 2 * power / (len(samples) * energy) if energy else 0.0
 
 
 def set_section_values(path, section, values):

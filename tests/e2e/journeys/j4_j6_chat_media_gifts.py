@@ -74,6 +74,7 @@ SELF_TITLE = "本地视频预览"
 # The RMS levels (of 32767) below which a member's speakers are silent and above which they play
 # the other's tone (a sine swelling between a tenth and 0.8 of the full scale).
 SILENT, HEARD = 100, 1000
+TONE_PITCH = 1000  # Hz
 VIDEO_MENU_ITEMS = 10  # five for the member, five for pictures and recordings (right 39)
 SNAPSHOT_ITEM, RECORD_ITEM, STOP_ITEM = 5, 6, 9
 # The gift page, the cheque, the props package, the horn and the fireworks.
@@ -413,10 +414,11 @@ class ChatMediaGifts(driver.TwoMembersGroup):
         return area_pixels(self.shot_of(member, name), meter["rect"])
 
     def heard(self, member):
-        """The RMS level of a second of what the member's client plays (his sink's monitor)."""
-        level = driver.sound_level(self.procs, self.sinks[member.name].monitor)
-        self.assertIsNotNone(level, "nothing could be recorded of %s's speakers" % member.name)
-        return level
+        """A second of what the member's client plays (his sink's monitor): its RMS level and the
+        share of it at the tone's pitch."""
+        samples = driver.record_sound(self.procs, self.sinks[member.name].monitor)
+        self.assertIsNotNone(samples, "nothing could be recorded of %s's speakers" % member.name)
+        return driver.sound_level(samples), driver.share_at(samples, TONE_PITCH)
 
     def picture_moves(self, viewer, title, name):
         """Whether two shots of the picture of the viewer's video window titled `title` differ,
@@ -435,7 +437,7 @@ class ChatMediaGifts(driver.TwoMembersGroup):
         frames.skip()
         relay = driver.LogReader(self.community.log_path("media_relay_events.log"))
         # Nobody speaks: B's speakers are silent.
-        level = self.heard(b)
+        level, _ = self.heard(b)
         self.assertLess(level, SILENT, "B's speakers play before anyone is on a microphone")
         # A takes the public microphone.
         self.take_mic(a, 0)
@@ -464,9 +466,9 @@ class ChatMediaGifts(driver.TwoMembersGroup):
         # B hears nothing of him.
         silent_meter = self.meter_pixels(a, "a_meter_before_tone")
         tone = driver.play_into(self.procs, self.sinks["a"].name,
-                                driver.write_tone(os.path.join(self.community.top, "tone.wav"), 60))
+                                driver.write_tone(os.path.join(self.community.top, "tone.wav"), 60, TONE_PITCH))
         try:
-            level = self.heard(b)
+            level, _ = self.heard(b)
             self.assertLess(level, SILENT, "B hears A while A's microphone is muted")
             self.assertEqual(self.meter_pixels(a, "a_meter_muted"), silent_meter, "A's meter moves while muted")
             # A clicks the mute box away: his meter moves with the tone, and B hears it.
@@ -478,9 +480,12 @@ class ChatMediaGifts(driver.TwoMembersGroup):
                 return len(set(seen[-3:]) | {silent_meter}) >= 3
             self.assertTrue(wait_for(meter_moves, 30, step=0.2), "A's meter stays still with his microphone on")
             screenshot(a.inspect, "j5_own_meter_moving")
-            levels = []
-            self.assertTrue(wait_for(lambda: levels.append(self.heard(b)) or levels[-1] > HEARD, 30),
-                            "B does not hear A (levels %r):\n%s" % (levels, relay.text()[-2000:]))
+            # B's speakers play A's tone: loud enough, and most of it at the tone's pitch.
+            heard = []
+            self.assertTrue(wait_for(lambda: heard.append(self.heard(b)) or
+                                     (heard[-1][0] > HEARD and heard[-1][1] > 0.5), 30),
+                            "B does not hear A's tone (level, share at %d Hz: %r):\n%s"
+                            % (TONE_PITCH, heard, relay.text()[-2000:]))
         finally:
             self.procs.stop(tone)
 
