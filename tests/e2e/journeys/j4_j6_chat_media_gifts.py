@@ -406,11 +406,11 @@ class ChatMediaGifts(driver.TwoMembersGroup):
 
     # ---- J5 ------------------------------------------------------------------------------------
 
-    def meter_pixels(self, member, name):
-        """The pixels of the level meter of the member's own video window, in a shot of his
-        screen."""
-        meter = self.video_part(member, SELF_TITLE, LEVEL_METER)
-        self.assertTrue(meter, "%s: no level meter in his own video window" % member.name)
+    def meter_pixels(self, member, name, title=SELF_TITLE):
+        """The pixels of the level meter of the member's video window titled `title` (his own by
+        default), in a shot of his screen."""
+        meter = self.video_part(member, title, LEVEL_METER)
+        self.assertTrue(meter, "%s: no level meter in his video window %s" % (member.name, title))
         return area_pixels(self.shot_of(member, name), meter["rect"])
 
     def heard(self, member):
@@ -471,6 +471,7 @@ class ChatMediaGifts(driver.TwoMembersGroup):
             level, _ = self.heard(b)
             self.assertLess(level, SILENT, "B hears A while A's microphone is muted")
             self.assertEqual(self.meter_pixels(a, "a_meter_muted"), silent_meter, "A's meter moves while muted")
+            b_silent_meter = self.meter_pixels(b, "b_meter_of_a_muted", a_title)
             # A clicks the mute box away: his meter moves with the tone, and B hears it.
             a.click_control(self.control(a, MEDIA_SET), MUTE_BOX)
             seen = []
@@ -486,6 +487,9 @@ class ChatMediaGifts(driver.TwoMembersGroup):
                                      (heard[-1][0] > HEARD and heard[-1][1] > 0.5), 30),
                             "B does not hear A's tone (level, share at %d Hz: %r):\n%s"
                             % (TONE_PITCH, heard, relay.text()[-2000:]))
+            # B's meter of A moves with it too.
+            self.assertTrue(wait_for(lambda: self.meter_pixels(b, "b_meter_of_a", a_title) != b_silent_meter, 30,
+                                     step=0.2), "B's meter of A stays empty while he hears him")
         finally:
             self.procs.stop(tone)
 
