@@ -1263,6 +1263,7 @@ class OwnSink:
     default role stay as they are."""
 
     def __init__(self, name):
+        self.clear_left_over()
         self.name = "orma_%s_%d" % (name, os.getpid())
         self.monitor = self.name + ".monitor"
         p = subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=" + self.name, "rate=22050",
@@ -1271,6 +1272,17 @@ class OwnSink:
         assert p.returncode == 0 and p.stdout.strip().isdigit(), \
             "the sound daemon loads no sink %s: %s" % (self.name, p.stderr)
         self.module = p.stdout.strip()
+
+    @staticmethod
+    def clear_left_over():
+        """Unloads the sinks of groups that were killed before their end: those whose group's
+        process is gone."""
+        p = subprocess.run(["pactl", "list", "short", "modules"], capture_output=True, text=True)
+        for line in p.stdout.splitlines():
+            fields = line.split("\t")
+            found = re.search(r"\bsink_name=orma_[a-z]+_(\d+)\b", fields[2]) if len(fields) > 2 else None
+            if fields[1:2] == ["module-null-sink"] and found and not alive(int(found.group(1))):
+                subprocess.run(["pactl", "unload-module", fields[0]], capture_output=True)
 
     def env(self):
         """The environment that points a client's playback at the sink and its microphone at the
