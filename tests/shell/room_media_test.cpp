@@ -15,9 +15,11 @@
 #include "chat/video_call_rule.h"
 #include "chat/video_call_text.h"
 #include "media/manager/client_media_manager.h"
+#include "platform/media/wave_file_backend.h"
 #include "platform/respack/resource_mrg.h"
 #include "platform/ui/menu.h"
 #include "room/wnd_main_room.h"
+#include "room/wnd_media_set.h"
 #include "room/wnd_room_control.h"
 #include "session/client_room_manager.h"
 #include "session/room_object.h"
@@ -26,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -587,6 +590,55 @@ TEST_F(RoomMediaTest, TheMediaSettingsReachTheManager)
         }
         g_clientSettings.*c.setting = saved;
     }
+}
+
+// A member enters with his microphone muted; letting it speak while he already holds the public
+// microphone and sends to a caller makes his sound go out from then on.
+TEST_F(RoomMediaTest, UnmutingWhileOnTheMicrophoneSendsTheOwnSound)
+{
+    // The microphone records a second of a tone from a prepared buffer, not a sound card.
+    plat::WaveFileBackend device;
+    std::vector<std::uint8_t> tone(22050 * 4);
+    for (std::size_t i = 0; i < 22050; ++i) {
+        const auto s = static_cast<std::int16_t>(std::lround(8000.0 * std::sin(2 * 3.14159265358979 * 1000.0 * i / 22050)));
+        for (int c = 0; c < 2; ++c) std::memcpy(&tone[i * 4 + c * 2], &s, 2);
+    }
+    device.SetCaptureData(tone);
+    plat::ScopedAudioBackend useDevice(device);
+    const std::string log = mediatest::TempPath("relay_unmute.log");
+    mediatest::RelayProcess relay({"--log", log});
+    EnterRoom({}, relay.Port());
+    CWndMediaSet* pane = Inside(*m_frame).RoomWindow()->MediaSet();
+    ASSERT_NE(pane, nullptr);
+    CWnd* box = pane->GetDlgItem(CWndMediaSet::kMicrophoneMuteBox);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->SendMessage(BM_GETCHECK, 0, 0), BST_CHECKED) << "the room starts with the microphone muted";
+
+    // On the public microphone, a member's call is accepted: the picture goes out, no sound.
+    SetOwnStatus(0x1);
+    SendCall(2002, 1, "2", "HEARME");
+    ASSERT_TRUE(WaitBodies(0x104D, 1)) << m_server->Log();
+    CClientMediaManager* media = Inside(*m_frame).MediaManager();
+    ASSERT_EQ(media->SendSetSize(), 1u);
+    const auto ownSound = [&] {
+        const std::string text = mediatest::ReadFile(log);
+        for (std::size_t at = text.find("media ssrc=1001 "); at != std::string::npos;
+             at = text.find("media ssrc=1001 ", at + 1)) {
+            const std::string line = text.substr(at, text.find('\n', at) - at);
+            if (line.find(" pt=0 ") != std::string::npos) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(ownSound()) << mediatest::ReadFile(log);
+
+    // The member clicks the mute box away.
+    QWidget* widget = plat::ui::WidgetForWindow(box->GetSafeHwnd());
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    plat::ui::PumpMessages();
+    ASSERT_EQ(box->SendMessage(BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_TRUE(Wait(ownSound, 20000)) << "no sound of the member reaches the relay\n" << mediatest::ReadFile(log);
+    LetSleepsPass();
 }
 
 TEST_F(RoomMediaTest, AnAcceptedCallRunsTheCameraWhenItIsOn)

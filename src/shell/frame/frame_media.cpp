@@ -33,6 +33,8 @@ constexpr int kActionRequest = 1;
 constexpr int kActionEndSending = 3;
 constexpr int kStopSendingCode = 2;
 constexpr std::size_t kActionTextBytes = 51;
+// The bits of a member's status word that mean he holds a microphone of any kind.
+constexpr std::uint32_t kMicStatusBits = 0x1 | 0x100 | 0x200 | 0x400;
 
 CClientApplication* Session() { return g_pClientApp; }
 CClientInputMsg* Builder() { return g_pClientApp ? g_pClientApp->InputMsg() : nullptr; }
@@ -251,7 +253,22 @@ LRESULT CMainFrame::OnMediaSetPlayback(WPARAM, LPARAM lParam)
 
 LRESULT CMainFrame::OnMediaSetClosed(WPARAM, LPARAM)
 {
-    if (m_mediaManager) m_mediaManager->SetMicrophoneSending(g_clientSettings.ownAudioSending != 0);
+    if (!m_mediaManager) return 0;
+    const bool speaking = g_clientSettings.ownAudioSending != 0;
+    m_mediaManager->SetMicrophoneSending(speaking);
+    // Taking a microphone starts the capture only for a member who is not muted: one who lets
+    // his microphone speak while he already holds one is heard from now on, and one who mutes it
+    // records nothing more.
+    CWaveInCapture* capture = m_mediaManager->WaveIn();
+    if (!speaking) {
+        if (capture && capture->IsRunning()) capture->Stop();
+        return 0;
+    }
+    CUserObject* own = SessionOwnUser();
+    CClientRoomObject* room = SessionRoom();
+    std::uint32_t status = 0;
+    if (own && room && room->QueryUserStatus(own->userid, &status) == 0 && (status & kMicStatusBits) != 0)
+        m_mediaManager->RunAudioCapture();
     return 0;
 }
 

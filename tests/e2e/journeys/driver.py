@@ -1042,6 +1042,8 @@ class Client:
         self.inspect = Inspect(os.path.join(self.inspect_dir, "channel"))
         self.process = None
         self.out = None
+        # Further environment of the client (a group's own sound devices, say); empty by default.
+        self.env = {}
 
     def start(self):
         env = dict(os.environ)
@@ -1052,6 +1054,7 @@ class Client:
                     "QT_LOGGING_RULES": "qt.webenginecontext.info=false"})
         if os.getuid() == 0:
             env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+        env.update(self.env)
         self.out = open(os.path.join(self.community.logs, "client_%s.log" % self.name), "w")
         self.process = self.community.procs.start("client " + self.name, [os.path.join(self.folder, "orma")],
                                                   cwd=self.folder, env=env, stdin=subprocess.DEVNULL,
@@ -1267,6 +1270,124 @@ def point_clients_at_sound_daemon():
     server = pulse_server()
     assert server, "no PulseAudio daemon answers (tools/start-pulse.sh starts one)"
     os.environ["PULSE_SERVER"] = server
+
+
+class OwnSink:
+    """A null sink of one member's own on the running sound daemon, loaded as a module and
+    unloaded by `close` (by the module's index, nothing else): his client plays into it and records
+    its monitor (`env`), so a tone played into it reaches his microphone alone, and what his client
+    plays can be listened to apart from the other member's. The daemon's own null sink and its
+    default role stay as they are."""
+
+    def __init__(self, name):
+        self.clear_left_over()
+        self.name = "orma_%s_%d" % (name, os.getpid())
+        self.monitor = self.name + ".monitor"
+        p = subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=" + self.name, "rate=22050",
+                            "channels=2", "sink_properties=device.description=" + self.name],
+                           capture_output=True, text=True)
+        assert p.returncode == 0 and p.stdout.strip().isdigit(), \
+            "the sound daemon loads no sink %s: %s" % (self.name, p.stderr)
+        self.module = p.stdout.strip()
+
+    @staticmethod
+    def clear_left_over():
+        """Unloads the sinks of groups that were killed before their end: those whose group's
+        process is gone."""
+        p = subprocess.run(["pactl", "list", "short", "modules"], capture_output=True, text=True)
+        for line in p.stdout.splitlines():
+            fields = line.split("\t")
+            found = re.search(r"\bsink_name=orma_[a-z]+_(\d+)\b", fields[2]) if len(fields) > 2 else None
+            if fields[1:2] == ["module-null-sink"] and found and not alive(int(found.group(1))):
+                subprocess.run(["pactl", "unload-module", fields[0]], capture_output=True)
+
+    def env(self):
+        """The environment that points a client's playback at the sink and its microphone at the
+        sink's monitor."""
+        return {"PULSE_SINK": self.name, "PULSE_SOURCE": self.monitor}
+
+    def close(self):
+        if self.module:
+            subprocess.run(["pactl", "unload-module", self.module], capture_output=True)
+            self.module = None
+
+
+def write_tone(path, seconds, frequency=1000.0, swell=1.5, rate=22050):
+    """A WAV file (16-bit mono) of a sine tone whose loudness swells from a tenth to most of the
+    full scale and back every `swell` seconds, so a level meter fed by it keeps moving."""
+    import array
+    import math
+    import wave
+    samples = array.array("h", (int(32767 * (0.45 - 0.35 * math.cos(2 * math.pi * i / (swell * rate))) *
+                                    math.sin(2 * math.pi * frequency * i / rate))
+                                for i in range(int(seconds * rate))))
+    if sys.byteorder != "little":
+        samples.byteswap()
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(samples.tobytes())
+    return path
+
+
+def play_into(procs, sink, wav):
+    """Starts `paplay` of the WAV file into the sink (at the sink's real pace); the caller ends it
+    with procs.stop."""
+    return procs.start("paplay " + sink, ["paplay", "--device=" + sink, wav], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+
+SOUND_RATE = 22050
+
+
+def record_sound(procs, source, seconds=1.0, bound=15):
+    """`seconds` of sound (16-bit mono samples at SOUND_RATE) recorded from the source (a sink's
+    monitor) by `parec`, ended by its pid; None when it delivered less within `bound` seconds."""
+    import array
+    import select
+    p = procs.start("parec " + source, ["parec", "--device=" + source, "--raw", "--format=s16le",
+                                        "--rate=%d" % SOUND_RATE, "--channels=1", "--latency-msec=50"],
+                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    need = int(seconds * SOUND_RATE) * 2
+    data = b""
+    deadline = time.monotonic() + bound
+    try:
+        while len(data) < need and time.monotonic() < deadline:
+            ready, _, _ = select.select([p.stdout], [], [], 0.5)
+            if ready:
+                chunk = os.read(p.stdout.fileno(), need - len(data))
+                if not chunk:
+                    break
+                data += chunk
+    finally:
+        procs.stop(p)
+        p.stdout.close()
+    if len(data) < need:
+        return None
+    samples = array.array("h", data)
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return samples
+
+
+def sound_level(samples):
+    """The RMS level (0 to 32767) of the samples."""
+    import math
+    return math.sqrt(sum(s * s for s in samples) / len(samples)) if samples else 0.0
+
+
+def share_at(samples, frequency):
+    """The share (0 to 1) of the samples' energy that lies at `frequency` (Goertzel's filter at
+    that frequency against the whole energy): near 1 for a tone of that pitch."""
+    import math
+    coefficient = 2 * math.cos(2 * math.pi * frequency / SOUND_RATE)
+    previous = before = 0.0
+    for s in samples:
+        previous, before = s + coefficient * previous - before, previous
+    power = previous * previous + before * before - coefficient * previous * before
+    energy = sum(s * s for s in samples)
+    return 2 * power / (len(samples) * energy) if energy else 0.0
 
 
 def set_section_values(path, section, values):

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The journeys driver's own parts, without a client: the ini reader, the fake server's log
 lines, log offsets, the channel client against a socket of the test's own, the gate in front of
-a server, the comparison with the skin's windows, a missing tool, and (given the run folder) the
-community a group starts, ended by pid.
+a server, the comparison with the skin's windows, a missing tool, the tone and the sound level, and
+(given the run folder) the community a group starts, ended by pid.
 
   driver_test.py [RUN_FOLDER]
 """
@@ -293,6 +293,34 @@ class PageLinks(unittest.TestCase):
     def test_hrefs_as_the_dom_holds_them(self):
         body = '<p><a id="room-1" href="tolvcb://a&amp;b=&quot;">x</a></p><p><a id="nav" href="flashgame://Zg==">y</a>'
         self.assertEqual(driver.page_links(body), {"room-1": 'tolvcb://a&b="', "nav": "flashgame://Zg=="})
+
+
+class ToneAndLevel(unittest.TestCase):
+    """The tone a journey plays into a member's microphone, read back by the standard library's
+    WAV reader: at its pitch (and nowhere near another), and swelling, so a meter fed by it moves."""
+
+    def test_the_tone_is_at_its_pitch_and_swells(self):
+        import array
+        import wave
+        with tempfile.TemporaryDirectory() as folder:
+            path = driver.write_tone(os.path.join(folder, "tone.wav"), 2, 1000)
+            with wave.open(path, "rb") as w:
+                self.assertEqual((w.getnchannels(), w.getsampwidth(), w.getframerate()), (1, 2, driver.SOUND_RATE))
+                samples = array.array("h", w.readframes(w.getnframes()))
+        if sys.byteorder != "little":
+            samples.byteswap()
+        self.assertEqual(len(samples), 2 * driver.SOUND_RATE)
+        second = samples[:driver.SOUND_RATE]
+        self.assertGreater(driver.share_at(second, 1000), 0.8)
+        for other in (700, 1500):
+            self.assertLess(driver.share_at(second, other), 0.01, other)
+        # Quiet at the start of a swell, loud in its middle (0.75 s into 1.5 s).
+        tenth = driver.SOUND_RATE // 10
+        quiet = driver.sound_level(samples[:tenth])
+        loud = driver.sound_level(samples[int(0.7 * driver.SOUND_RATE):int(0.7 * driver.SOUND_RATE) + tenth])
+        self.assertGreater(loud, 4 * quiet)
+        self.assertEqual(driver.sound_level(array.array("h", [0] * tenth)), 0.0)
+        self.assertEqual(driver.share_at(array.array("h", [0] * tenth), 1000), 0.0)
 
 
 if __name__ == "__main__":

@@ -9,15 +9,18 @@ left of the 1600 x 1000 screen, member B is bob with his at (800, 260), so the t
 side by side and a click reaches the one it is meant for. Both enter room 4001 through their
 lobby's room link. For this group A holds 100000 coins (a cheque is 50000 at least) and fireworks
 (five for every room, two for this one); the clients reach the PulseAudio daemon of
-tools/start-pulse.sh, whose null sink's monitor is the microphone.
+tools/start-pulse.sh, each playing into a null sink of his own that the group loads there and
+recording its monitor.
 
 J4 chat: both member lists show both members; A chooses a bigger font in the font dialog and an
 emoticon in the emoticon box, and his public line reaches B; B's public line reaches A; A picks B
 in his member list and whispers to him, adds an action emoticon through the add window of the
 action emoticon picker and sends it: both reach B's private pane.
-J5 microphone and video: A takes the public microphone: B reads the line and sees A's moving
-picture in a video window titled with A's name, A's own window is the preview; B takes a
-microphone; A snapshots B's picture (a 176 x 144 JPEG in LocalSave) and records it (an AVI with a
+J5 microphone and video: B's speakers are silent; A takes the public microphone: B reads the line
+and sees A's moving picture in a video window titled with A's name, A's own window is the preview.
+A tone plays into A's microphone: muted as he entered, his meter stays empty and B hears nothing;
+once he clicks the mute box away his meter moves and B's speakers play the tone. B takes a
+microphone and his moving picture reaches A; A snapshots B's picture (a 176 x 144 JPEG in LocalSave) and records it (an AVI with a
 video and an audio stream); the device menus, the icon window and the navigation menu open from
 the bars; A leaves the microphone and B's window for him goes.
 J6 gifts and effects: A gives B eleven roses from the gift page (the announcement counts them up
@@ -69,7 +72,13 @@ ICON_WINDOW, ICON_CLOSE = 1111, 1112
 # A video window.
 VIDEO, VIDEO_TITLE, VIDEO_AREA = 1067, 1072, 1074
 # The room window's device pane and its two menu buttons.
-MEDIA_SET, MIC_MENU, VIDEO_MENU = 20009, 1056, 1057
+MEDIA_SET, MIC_MENU, VIDEO_MENU, MUTE_BOX = 20009, 1056, 1057, 1055
+LEVEL_METER = 1071
+SELF_TITLE = "本地视频预览"
+# The RMS levels (of 32767) below which a member's speakers are silent and above which they play
+# the other's tone (a sine swelling between a tenth and 0.8 of the full scale).
+SILENT, HEARD = 100, 1000
+TONE_PITCH = 1000  # Hz
 VIDEO_MENU_ITEMS = 10  # five for the member, five for pictures and recordings (right 39)
 SNAPSHOT_ITEM, RECORD_ITEM, STOP_ITEM = 5, 6, 9
 # The gift page, the cheque, the props package, the horn and the fireworks.
@@ -101,12 +110,17 @@ class ChatMediaGifts(driver.TwoMembersGroup):
                                {"money": str(A_COINS), "protechny": "1:5,2:2"})
             cls.community.start()
             cls.links = cls.community.lobby_links()
+            # Each member plays into a null sink of his own and records its monitor.
+            cls.sinks = {"a": driver.OwnSink("a"), "b": driver.OwnSink("b")}
             # B logs in first: his client downloads the navigation file, which A's folder then
             # holds as from an earlier start (a client builds its navigation menu from the file
             # the last start downloaded).
-            cls.b = Client(cls.community, "b", "bob", "hunter2").start()
+            cls.b = Client(cls.community, "b", "bob", "hunter2")
+            cls.b.env = cls.sinks["b"].env()
+            cls.b.start()
             cls.b.login(B_PLACE)
             cls.a = Client(cls.community, "a", "demo", "demo123")
+            cls.a.env = cls.sinks["a"].env()
             navigation = os.path.join(cls.b.folder, NAV_FILE)
             assert wait_for(lambda: os.path.exists(navigation) and os.path.getsize(navigation) > 0, 60), \
                 "B's client downloaded no navigation file"
@@ -128,6 +142,16 @@ class ChatMediaGifts(driver.TwoMembersGroup):
         except BaseException:
             cls.tearDownClass()
             raise
+
+    sinks = {}
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+        finally:
+            for sink in cls.sinks.values():
+                sink.close()
 
     # ---- helpers -------------------------------------------------------------------------------
 
@@ -397,10 +421,39 @@ class ChatMediaGifts(driver.TwoMembersGroup):
 
     # ---- J5 ------------------------------------------------------------------------------------
 
+    def meter_pixels(self, member, name, title=SELF_TITLE):
+        """The pixels of the level meter of the member's video window titled `title` (his own by
+        default), in a shot of his screen."""
+        meter = self.video_part(member, title, LEVEL_METER)
+        self.assertTrue(meter, "%s: no level meter in his video window %s" % (member.name, title))
+        return area_pixels(self.shot_of(member, name), meter["rect"])
+
+    def heard(self, member):
+        """A second of what the member's client plays (his sink's monitor): its RMS level and the
+        share of it at the tone's pitch."""
+        samples = driver.record_sound(self.procs, self.sinks[member.name].monitor)
+        self.assertIsNotNone(samples, "nothing could be recorded of %s's speakers" % member.name)
+        return driver.sound_level(samples), driver.share_at(samples, TONE_PITCH)
+
+    def picture_moves(self, viewer, title, name):
+        """Whether two shots of the picture of the viewer's video window titled `title` differ,
+        each with more than a few colours (a camera's picture, not a black or single-coloured
+        area)."""
+        area = self.video_part(viewer, title, VIDEO_AREA)
+        if not area:
+            return False
+        first = self.shot_of(viewer, name + "_1")
+        second = self.shot_of(viewer, name + "_2")
+        return (colours_in(first, area["rect"]) > 4 and colours_in(second, area["rect"]) > 4 and
+                area_pixels(first, area["rect"]) != area_pixels(second, area["rect"]))
+
     def test_j5_microphone_and_video(self):
         a, b, frames = self.a, self.b, self.community.frames
         frames.skip()
         relay = driver.LogReader(self.community.log_path("media_relay_events.log"))
+        # Nobody speaks: B's speakers are silent.
+        level, _ = self.heard(b)
+        self.assertLess(level, SILENT, "B's speakers play before anyone is on a microphone")
         # A takes the public microphone.
         self.take_mic(a, 0)
         self.assertTrue(frames.wait_line(noted("mic user=%d status=1 result=0" % DEMO), 30), frames.text()[-3000:])
@@ -410,7 +463,7 @@ class ChatMediaGifts(driver.TwoMembersGroup):
                         frames.text()[-3000:])
         a_title = "%s(%d)" % (A_NAME, DEMO)
         self.assertTrue(wait_for(lambda: a_title in self.video_windows(b), 30), list(self.video_windows(b)))
-        self.assertTrue(wait_for(lambda: "本地视频预览" in self.video_windows(a), 30), list(self.video_windows(a)))
+        self.assertTrue(wait_for(lambda: SELF_TITLE in self.video_windows(a), 30), list(self.video_windows(a)))
         self.assertTrue(wait_for(lambda: self.text_of(a, MIC_BUTTON).strip() == "下麦", 10), self.text_of(a, MIC_BUTTON))
 
         # The device pane's menus open from their buttons: the microphone menu (the inputs and
@@ -424,20 +477,48 @@ class ChatMediaGifts(driver.TwoMembersGroup):
             key("Escape")
             self.assertTrue(wait_for(lambda: popup_menu(a, 0) is None, 10), "the device menu stays")
 
-        # A's picture moves at B's end: two shots of its area differ, each more than one colour.
-        def moving():
-            area = self.video_part(b, a_title, VIDEO_AREA)
-            first = self.shot_of(b, "b_sees_a_1")
-            second = self.shot_of(b, "b_sees_a_2")
-            return (colours_in(first, area["rect"]) > 4 and
-                    area_pixels(first, area["rect"]) != area_pixels(second, area["rect"]))
-        self.assertTrue(wait_for(moving, 30, step=0.3), "A's picture at B's end stands still:\n%s" % relay.text()[-2000:])
+        # A tone plays into A's microphone. He entered the room muted: his meter stays empty and
+        # B hears nothing of him.
+        silent_meter = self.meter_pixels(a, "a_meter_before_tone")
+        tone = driver.play_into(self.procs, self.sinks["a"].name,
+                                driver.write_tone(os.path.join(self.community.top, "tone.wav"), 60, TONE_PITCH))
+        try:
+            level, _ = self.heard(b)
+            self.assertLess(level, SILENT, "B hears A while A's microphone is muted")
+            self.assertEqual(self.meter_pixels(a, "a_meter_muted"), silent_meter, "A's meter moves while muted")
+            b_silent_meter = self.meter_pixels(b, "b_meter_of_a_muted", a_title)
+            # A clicks the mute box away: his meter moves with the tone, and B hears it.
+            a.click_control(self.control(a, MEDIA_SET), MUTE_BOX)
+            seen = []
 
-        # B takes the microphone too; A sees him.
+            def meter_moves():
+                seen.append(self.meter_pixels(a, "a_meter_%d" % len(seen)))
+                return len(set(seen[-3:]) | {silent_meter}) >= 3
+            self.assertTrue(wait_for(meter_moves, 30, step=0.2), "A's meter stays still with his microphone on")
+            screenshot(a.inspect, "j5_own_meter_moving")
+            # B's speakers play A's tone: loud enough, and most of it at the tone's pitch.
+            heard = []
+            self.assertTrue(wait_for(lambda: heard.append(self.heard(b)) or
+                                     (heard[-1][0] > HEARD and heard[-1][1] > 0.5), 30),
+                            "B does not hear A's tone (level, share at %d Hz: %r):\n%s"
+                            % (TONE_PITCH, heard, relay.text()[-2000:]))
+            # B's meter of A moves with it too.
+            self.assertTrue(wait_for(lambda: self.meter_pixels(b, "b_meter_of_a", a_title) != b_silent_meter, 30,
+                                     step=0.2), "B's meter of A stays empty while he hears him")
+        finally:
+            self.procs.stop(tone)
+
+        # A's picture moves at B's end: two shots of its area differ, each more than a few colours.
+        self.assertTrue(wait_for(lambda: self.picture_moves(b, a_title, "b_sees_a"), 30, step=0.3),
+                        "A's picture at B's end stands still:\n%s" % relay.text()[-2000:])
+
+        # B takes the microphone too; A sees him, and B's picture moves at A's end.
         self.take_mic(b, 0)
         self.assertTrue(frames.wait_line(noted("mic user=%d status=1 result=0" % BOB), 30), frames.text()[-3000:])
         b_title = "%s(%d)" % (B_NAME, BOB)
         self.assertTrue(wait_for(lambda: b_title in self.video_windows(a), 30), list(self.video_windows(a)))
+        self.assertTrue(wait_for(lambda: self.picture_moves(a, b_title, "a_sees_b"), 30, step=0.3),
+                        "B's picture at A's end stands still:\n%s" % relay.text()[-2000:])
         screenshot(a.inspect, "j5_two_video_windows")
 
         # A's snapshot of B's picture: a 176 x 144 JPEG in A's LocalSave.
@@ -722,7 +803,7 @@ if __name__ == "__main__":
     status = run_under_xvfb(sys.argv)
     if status is not None:
         sys.exit(status)
-    missing = [t for t in ("xev", "pactl") if shutil.which(t) is None]
+    missing = [t for t in ("xev", "pactl", "paplay", "parec") if shutil.which(t) is None]
     if missing:
         for tool in missing:
             print("missing tool: %s (the journeys need it; tools/install-deps.sh installs it)" % tool, file=sys.stderr)
