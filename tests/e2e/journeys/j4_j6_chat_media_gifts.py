@@ -22,7 +22,7 @@ A tone plays into A's microphone: muted as he entered, his meter stays empty and
 once he clicks the mute box away his meter moves and B's speakers play the tone. B takes a
 microphone and his moving picture reaches A; A snapshots B's picture (a 176 x 144 JPEG in LocalSave) and records it (an AVI with a
 video and an audio stream); the device menus, the icon window and the navigation menu open from
-the bars; A leaves the microphone and B's window for him goes.
+the bars; A moves to a private microphone and B's view of him ends; A leaves the microphone.
 J6 gifts and effects: A gives B eleven roses from the gift page (the announcement counts them up
 in both public panes), a sports car (the big-present line in both broadcast views) and a cheque
 dated today, refused under its minimum and sent at 50000 (balances at the server and in both
@@ -574,12 +574,19 @@ class ChatMediaGifts(driver.TwoMembersGroup):
         self.assertTrue(wait_for(lambda: len(a.browser_calls()) > calls, 20), "the navigation entry opens nothing")
         self.assertTrue(a.browser_calls()[-1].split(" ", 1)[-1].startswith("http"), a.browser_calls())
 
-        # A leaves the microphone: B's window for him goes; B's client ends his stream at the relay.
-        self.take_mic(a, 3)
-        self.assertTrue(frames.wait_line(noted_like(r"mic user=%d status=0 " % DEMO), 30), frames.text()[-3000:])
+        # A moves to a private microphone: B reads the line, and his view of A ends (his window for
+        # A goes and his client gives A's streams up at the relay); A stays on a microphone.
+        self.take_mic(a, 1)
+        self.assertTrue(wait_pane(b, PUBLIC_PANE, lambda t: "演示用户 上了私麦!" in t), pane_text(b, PUBLIC_PANE))
         self.assertTrue(wait_for(lambda: a_title not in self.video_windows(b), 30), list(self.video_windows(b)))
         self.assertTrue(relay.wait_line(lambda l: l.startswith("cmd code=4 a=%d b=%d" % (BOB, DEMO)), 30),
                         relay.text()[-2000:])
+        self.assertEqual(self.text_of(a, MIC_BUTTON).strip(), "下麦")
+        # A leaves the microphone: the server notes it, and his button offers it again.
+        self.take_mic(a, 3)
+        self.assertTrue(frames.wait_line(noted_like(r"mic user=%d status=0 " % DEMO), 30), frames.text()[-3000:])
+        self.assertTrue(wait_for(lambda: self.text_of(a, MIC_BUTTON).strip() == "上麦", 10), self.text_of(a, MIC_BUTTON))
+        self.assertNotIn(a_title, self.video_windows(b))
         self.take_mic(b, 3)
 
     def menu_items(self, member):
