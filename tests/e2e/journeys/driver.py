@@ -1176,9 +1176,37 @@ def write_script(path, text):
 
 
 def start_tray(procs):
-    """trayer as the tray host, so the clients' tray icons have a home."""
-    return procs.start("trayer", ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request"],
+    """trayer as the tray host, so the clients' tray icons have a home. It sits at the top right
+    of the screen, right of A's frame and above B's: there is no window manager to keep a panel
+    above the windows, and B's frame (from (800, 260), 800 x 740) covers the bottom right corner,
+    where a click meant for an icon would land in B's lobby instead."""
+    return procs.start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def tray_icon(pid):
+    """(window id, screen rectangle) of the process's icon in the tray, or None. Each client's icon
+    is an X window of its own that trayer has taken into its panel; it carries the process id
+    (_NET_WM_PID, which `xdotool search --pid` reads), so two clients' icons are told apart by
+    their pids. Only an icon whose middle nothing covers counts: with the pointer there, the X
+    server names the tray's panel as the window under the pointer."""
+    own = {int(w) for w in xdotool("search", "--pid", pid).split()}
+    hosts = {int(w) for w in xdotool("search", "--class", "trayer").split()}
+    for host in sorted(hosts):
+        tree = subprocess.run(["xwininfo", "-id", str(host), "-tree"], capture_output=True, text=True).stdout
+        for line in tree.splitlines():
+            m = re.match(r"\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$", line)
+            if not m or int(m.group(1), 16) not in own:
+                continue
+            width, height, left, top = (int(g) for g in m.groups()[1:])
+            if width <= 1 or height <= 1 or left < 0 or top < 0:
+                continue
+            rect = (left, top, left + width, top + height)
+            xdotool("mousemove", "--sync", *centre(rect))
+            under = re.search(r"window:(\d+)", xdotool("getmouselocation"))
+            if under and int(under.group(1)) == host:
+                return int(m.group(1), 16), rect
+    return None
 
 
 class TwoMembersGroup(unittest.TestCase):
