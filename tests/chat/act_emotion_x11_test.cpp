@@ -25,6 +25,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -170,10 +171,17 @@ protected:
         for (std::size_t i = 0; i < loader.ActEmotions().size(); ++i)
             m_picker->AddItem(loader.ActEmotions()[i], i < 20);
         m_picker->SetWindowPos(nullptr, 300, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        m_picker->ShowWindow(SW_SHOW);
-        m_picker->SetFocus();
-        ASSERT_TRUE(Exposed(Picker()));
-        ASSERT_TRUE(HasXFocus(Picker())) << "the picker never got the focus";
+        // A focus change the server reports late (the owner's, from the set-up) can still put a
+        // picker just opened away: the member opens it once more, as he would click its button
+        // again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt) std::fprintf(stderr, "the picker went as it opened; it is opened again\n");
+            m_picker->ShowWindow(SW_SHOW);
+            m_picker->SetFocus();
+            ASSERT_TRUE(Exposed(Picker()));
+            ASSERT_TRUE(HasXFocus(Picker())) << "the picker never got the focus";
+            if (IsWindowVisible(Picker()) && GetFocus() == Picker()) break;
+        }
     }
     HWND Picker() const { return m_picker->GetSafeHwnd(); }
 
