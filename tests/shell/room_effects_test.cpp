@@ -535,7 +535,11 @@ TEST_F(RoomEffects, FireworksForTheSiteAndForTheRoom)
             EXPECT_EQ(Room()->FireworksQueueSize(), 0u);
             continue;
         }
-        ASSERT_TRUE(Wait([&] { return shows().size() > before.size(); })) << shows();
+        // The player writes its arguments, then the line's end: the call is whole once that is in.
+        ASSERT_TRUE(Wait([&] {
+            const std::string now = shows();
+            return now.size() > before.size() && now.back() == '\n';
+        })) << shows();
         const std::string handed = shows().substr(before.size());
         EXPECT_TRUE(Contains(handed, "resource/flash/" + c.show + "\n")) << handed;
     }

@@ -1143,17 +1143,33 @@ class Client:
 
     def move_frame(self, place):
         """Drags the main frame by its title band, as a member moves it, until its top left
-        corner is at `place`."""
+        corner is at `place`: half way, then all the way, each step once the frame has followed
+        the pointer (in the program and at the X server). A motion the server makes before the
+        frame has moved is measured from the frame's old place, and the program's drag takes the
+        frame too far by the distance still pending (seen as 1.5 times the drag on a busy
+        machine), so the hand waits for the frame as a member's eye would."""
         frame = self.frame()
         assert frame, "%s: no main frame" % self.name
         left, top = frame["rect"][:2]
         grip = (left + 300, top + 12)
         move_pointer(*grip)
+        under = re.search(r"window:(\d+)", xdotool("getmouselocation"))
+        window = under.group(1) if under else None
+        if window and (window_geometry(window) or (None, None))[:2] != (left, top):
+            window = None  # not the frame's own X window
+
+        def at(x, y):
+            if (self.frame() or {}).get("rect", [None, None])[:2] != [x, y]:
+                return False
+            geometry = window_geometry(window) if window else None
+            return geometry is None or geometry[:2] == (x, y)
         xdotool("mousedown", 1)
-        move_pointer(grip[0] + (place[0] - left) // 2, grip[1] + (place[1] - top) // 2)
-        move_pointer(grip[0] + place[0] - left, grip[1] + place[1] - top)
+        for share in (2, 1):
+            dx, dy = (place[0] - left) // share, (place[1] - top) // share
+            move_pointer(grip[0] + dx, grip[1] + dy)
+            wait_for(lambda: at(left + dx, top + dy), 20)
         xdotool("mouseup", 1)
-        moved = wait_for(lambda: (self.frame() or {}).get("rect", [None, None])[:2] == list(place), 20)
+        moved = wait_for(lambda: at(*place), 20)
         assert moved, "%s: the frame did not move to %r: %r" % (self.name, place, self.frame())
 
     def app_name(self):
@@ -1196,9 +1212,37 @@ def write_script(path, text):
 
 
 def start_tray(procs):
-    """trayer as the tray host, so the clients' tray icons have a home."""
-    return procs.start("trayer", ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request"],
+    """trayer as the tray host, so the clients' tray icons have a home. It sits at the top right
+    of the screen, right of A's frame and above B's: there is no window manager to keep a panel
+    above the windows, and B's frame (from (800, 260), 800 x 740) covers the bottom right corner,
+    where a click meant for an icon would land in B's lobby instead."""
+    return procs.start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def tray_icon(pid):
+    """(window id, screen rectangle) of the process's icon in the tray, or None. Each client's icon
+    is an X window of its own that trayer has taken into its panel; it carries the process id
+    (_NET_WM_PID, which `xdotool search --pid` reads), so two clients' icons are told apart by
+    their pids. Only an icon whose middle nothing covers counts: with the pointer there, the X
+    server names the tray's panel as the window under the pointer."""
+    own = {int(w) for w in xdotool("search", "--pid", pid).split()}
+    hosts = {int(w) for w in xdotool("search", "--class", "trayer").split()}
+    for host in sorted(hosts):
+        tree = subprocess.run(["xwininfo", "-id", str(host), "-tree"], capture_output=True, text=True).stdout
+        for line in tree.splitlines():
+            m = re.match(r"\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$", line)
+            if not m or int(m.group(1), 16) not in own:
+                continue
+            width, height, left, top = (int(g) for g in m.groups()[1:])
+            if width <= 1 or height <= 1 or left < 0 or top < 0:
+                continue
+            rect = (left, top, left + width, top + height)
+            move_pointer(*centre(rect))
+            under = re.search(r"window:(\d+)", xdotool("getmouselocation"))
+            if under and int(under.group(1)) == host:
+                return int(m.group(1), 16), rect
+    return None
 
 
 class TwoMembersGroup(unittest.TestCase):

@@ -15,14 +15,15 @@ recording its monitor.
 J4 chat: both member lists show both members; A chooses a bigger font in the font dialog and an
 emoticon in the emoticon box, and his public line reaches B; B's public line reaches A; A picks B
 in his member list and whispers to him, adds an action emoticon through the add window of the
-action emoticon picker and sends it: both reach B's private pane.
+action emoticon picker and sends it: both reach B's private pane; a click into his chat edit then
+puts the picker away.
 J5 microphone and video: B's speakers are silent; A takes the public microphone: B reads the line
 and sees A's moving picture in a video window titled with A's name, A's own window is the preview.
 A tone plays into A's microphone: muted as he entered, his meter stays empty and B hears nothing;
 once he clicks the mute box away his meter moves and B's speakers play the tone. B takes a
-microphone and his moving picture reaches A; A snapshots B's picture (a 176 x 144 JPEG in LocalSave) and records it (an AVI with a
-video and an audio stream); the device menus, the icon window and the navigation menu open from
-the bars; A moves to a private microphone and B's view of him ends; A leaves the microphone.
+microphone and his moving picture reaches A; A snapshots B's picture (a 176 x 144 JPEG in
+LocalSave) and records it (an AVI with a video and an audio stream); the device menus, the icon
+window and the navigation menu open from the bars; A moves to a private microphone and B's view of him ends; A leaves the microphone.
 J6 gifts and effects: A gives B eleven roses from the gift page (the announcement counts them up
 in both public panes), a sports car (the big-present line in both broadcast views) and a cheque
 dated today, refused under its minimum and sent at 50000 (balances at the server and in both
@@ -419,6 +420,38 @@ class ChatMediaGifts(driver.TwoMembersGroup):
         self.assertNotIn("{!10", shown)
         screenshot(a.inspect, "j4_chat_lines")
 
+        # An action emoticon of his own for B: the picker's add window, then the new cell (the
+        # seventeenth: four cells a row from (5, 29), 109 x 29 each).
+        frames.skip()
+        a.click_control(self.room(a), ACTION_BUTTON)
+        picker = self.wait_skin(a, ACTION_PICKER, "action emoticon picker")
+        a.click_control(picker, ACTION_ADD)
+        add = self.wait_skin(a, ADD_WINDOW, "add window")
+        tree = a.tree()
+        self.type_into(a, tree.control(add["hwnd"], ADD_FIRST_HALF)["hwnd"], "抱住")
+        self.type_into(a, tree.control(add["hwnd"], ADD_SECOND_HALF)["hwnd"], "一下吧")
+        screenshot(a.inspect, "j4_action_add_window")
+        a.click_control(add, ADD_OK)
+        self.assertTrue(a.gone_skin(ADD_WINDOW, 10), "the add window stays")
+        picker = self.wait_skin(a, ACTION_PICKER, "action emoticon picker")
+        cell = (picker["rect"][0] + 5 + 54, picker["rect"][1] + 29 + 4 * 29 + 14)
+        floods = pane_text(a, PRIVATE_PANE).count(FLOOD)
+        hover_click(*cell)
+        line = frames.wait_line(self.chat_frame(DEMO, 2), 10)
+        if not line and pane_text(a, PRIVATE_PANE).count(FLOOD) > floods:
+            print("J4: A's action emoticon was refused as too soon; he picks it again", file=sys.stderr)
+            hover_click(*cell)
+        line = line or frames.wait_line(self.chat_frame(DEMO, 2), 30)
+        self.assertTrue(line, frames.text()[-3000:])
+        self.assertRegex(self.chat_text(line), r"^\{!9-17-\d+-抱住-一下吧-\d\d:\d\d:\d\d-%d!\}$" % DEMO)
+        self.assertTrue(wait_pane(b, PRIVATE_PANE, lambda t: "演示用户抱住你一下吧" in t), pane_text(b, PRIVATE_PANE))
+        screenshot(a.inspect, "j4_action_emoticon")
+        # Picking keeps the picker up; A's click back into his chat edit puts it away, so it lies
+        # over none of the room's panes in the steps that follow.
+        self.assertTrue(a.tree().one_skin(ACTION_PICKER), "the picker went with the pick")
+        click(*centre(self.chat_edit(a)["rect"]))
+        self.assertTrue(a.gone_skin(ACTION_PICKER, 10), "the action emoticon picker stays after a click elsewhere")
+
     # ---- J5 ------------------------------------------------------------------------------------
 
     def meter_pixels(self, member, name, title=SELF_TITLE):
@@ -761,40 +794,6 @@ class ChatMediaGifts(driver.TwoMembersGroup):
             self.assertTrue(wait_pane(member, BANNER_VIEW, lambda t: "恭喜 演示用户 获得 2万 大奖" in t and
                                       "Bob(1002) 送给 演示用户(10001) 7 金币" in t), pane_text(member, BANNER_VIEW))
         screenshot(a.inspect, "j6_siege_and_banner")
-
-    # ---- J4, its last step -----------------------------------------------------------------------
-
-    def test_j6z_j4_action_emoticon_of_his_own(self):
-        """J4's action emoticon added through the add window, run after J6: once the picker has
-        run its add window it no longer goes away (reported), and it lies over A's control bar."""
-        a, b, frames = self.a, self.b, self.community.frames
-        frames.skip()
-        self.pick_member(a, B_NAME)
-        # An action emoticon of his own for B: the picker's add window, then the new cell (the
-        # seventeenth: four cells a row from (5, 29), 109 x 29 each).
-        a.click_control(self.room(a), ACTION_BUTTON)
-        picker = self.wait_skin(a, ACTION_PICKER, "action emoticon picker")
-        a.click_control(picker, ACTION_ADD)
-        add = self.wait_skin(a, ADD_WINDOW, "add window")
-        tree = a.tree()
-        self.type_into(a, tree.control(add["hwnd"], ADD_FIRST_HALF)["hwnd"], "抱住")
-        self.type_into(a, tree.control(add["hwnd"], ADD_SECOND_HALF)["hwnd"], "一下吧")
-        screenshot(a.inspect, "j4_action_add_window")
-        a.click_control(add, ADD_OK)
-        self.assertTrue(a.gone_skin(ADD_WINDOW, 10), "the add window stays")
-        picker = self.wait_skin(a, ACTION_PICKER, "action emoticon picker")
-        cell = (picker["rect"][0] + 5 + 54, picker["rect"][1] + 29 + 4 * 29 + 14)
-        floods = pane_text(a, PRIVATE_PANE).count(FLOOD)
-        hover_click(*cell)
-        line = frames.wait_line(self.chat_frame(DEMO, 2), 10)
-        if not line and pane_text(a, PRIVATE_PANE).count(FLOOD) > floods:
-            print("J4: A's action emoticon was refused as too soon; he picks it again", file=sys.stderr)
-            hover_click(*cell)
-        line = line or frames.wait_line(self.chat_frame(DEMO, 2), 30)
-        self.assertTrue(line, frames.text()[-3000:])
-        self.assertRegex(self.chat_text(line), r"^\{!9-17-\d+-抱住-一下吧-\d\d:\d\d:\d\d-%d!\}$" % DEMO)
-        self.assertTrue(wait_pane(b, PRIVATE_PANE, lambda t: "演示用户抱住你一下吧" in t), pane_text(b, PRIVATE_PANE))
-        screenshot(a.inspect, "j4_action_emoticon")
 
     def fireworks_calls(self, member):
         """The argument vectors the member's player stub received (one per line, then a blank)."""

@@ -25,7 +25,8 @@ B's video window and from the user list (the web fixture's query), then the righ
 dialogs; an exchange of 10 gift coins moves A's balances after the server's 0x105B. The member
 whose nickname holds markup shows as it stands in B's user list and chat line.
 J9 leave and quit: B leaves with the room window's close button (0x101C; his row leaves A's user
-list; the lobby's saved page is asked for again); A and B end the program with the lobby's close button, status 0 within 10 s.
+list; the lobby's saved page is asked for again); A ends the program with the lobby's close
+button, B with his tray icon's menu (退出), status 0 within 10 s each.
 """
 import os
 import re
@@ -820,14 +821,25 @@ class AdminPersonalQuit(driver.TwoMembersGroup):
         a.click_control(a.wait_skin(LOBBY), 1010)
         self.assert_quits(a, time.monotonic())
 
-    def test_j9_3_b_quits_from_the_lobby(self):
-        # B, in the lobby since he left, ends the program with the lobby's close button. (The
-        # tray menu's 退出 is not reached here: a right click on the icon in trayer brings the
-        # menu up only now and then.)
+    def test_j9_3_b_quits_from_the_tray_menu(self):
+        # B, in the lobby since he left, ends the program with his tray icon's menu: a right click
+        # on his icon in trayer (the icon whose window carries his pid), then 退出, the menu's
+        # third and last item.
         b = self.b
-        b.click_control(self.wait_skin(b, LOBBY, "B's lobby"), 1010)
+        self.wait_skin(b, LOBBY, "B's lobby")
+        icon = wait_for(lambda: driver.tray_icon(b.pid), 30)
+        self.assertTrue(icon, "B's tray icon is not in the tray, or something covers it")
+        at = centre(icon[1])
+        click(*at, button=3)
+        menu = driver.popup_menu(b, 20)
+        self.assertTrue(menu, "B's tray icon opened no menu")
+        # It opens where the pointer is: its right edge there, below it near the screen's top.
+        left, top, right, bottom = menu["rect"]
+        self.assertTrue(left <= at[0] <= right + 1 and top - 1 <= at[1] <= bottom + 1, (at, menu["rect"]))
+        note_seen(b.inspect)
+        screenshot(b.inspect, "j9_b_tray_menu")
+        driver.choose_menu_item(b, 2, 3)
         self.assert_quits(b, time.monotonic())
-
 
 
 if __name__ == "__main__":
