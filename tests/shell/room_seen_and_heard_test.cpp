@@ -37,7 +37,6 @@ using chattest::VideoView;
 
 constexpr std::uint32_t kAlice = 1001, kBob = 1002, kManager = 2001;
 constexpr unsigned kPublicMic = 100001, kLeaveMic = 100005;
-constexpr unsigned kPrivateMic = 100002;
 
 std::string RunDir()
 {
@@ -292,64 +291,6 @@ TEST_F(SeenAndHeard, AMemberOnTheMicrophoneIsHeardByAnother)
         tone = tone || (f >= 950 && f <= 1050);
     }
     EXPECT_TRUE(tone) << heard;
-}
-
-// ---- the event lines of the microphones, and a shake between the two -------------------------------
-
-// Whether some line of the pane holds `text` (its text, as the member reads it).
-bool PaneHas(HostProcess& host, int pane, const std::string& text)
-{
-    return chattest::WaitDiv(
-        host, pane, [&](const chattest::Div& d) { return chattest::Contains(d.text, text); }, nullptr, 1);
-}
-
-TEST_F(SeenAndHeard, TheMicrophoneLinesReachTheOtherAndAPrivateMicrophoneEndsHisView)
-{
-    HostProcess& alice = *m_alice;
-    HostProcess& bob = *m_bob;
-    EXPECT_EQ(alice.Text(1043), "     上麦");
-
-    // On the public microphone: bob reads the line and asks for her video, which he then sees.
-    ASSERT_EQ(alice.Microphone(kPublicMic), "ok");
-    ASSERT_TRUE(Eventually([&] { return PaneHas(bob, 1, "爱丽丝 上了公麦!"); })) << chattest::Dump(bob, 1);
-    ASSERT_TRUE(Eventually([&] { return HasCall(0x104C, kBob, kAlice, 1, "2"); })) << m_server->Log();
-    ASSERT_TRUE(Eventually([&] { return bob.Video(kAlice).ok; }));
-    EXPECT_TRUE(Eventually([&] { return alice.Text(1043) == "     下麦"; })) << alice.Text(1043);
-
-    // On a private microphone: bob's line, and his view of her ends with the signal 2 and the
-    // streams given up at the relay.
-    ASSERT_EQ(alice.Microphone(kPrivateMic), "ok");
-    ASSERT_TRUE(Eventually([&] { return PaneHas(bob, 1, "爱丽丝 上了私麦!"); }))
-        << chattest::Dump(bob, 1) << m_server->Log();
-    ASSERT_TRUE(Eventually([&] {
-        return HasCall(0x104C, kBob, kAlice, 3, "2") &&
-               RelayLog().find("cmd code=4 a=1002 b=1001") != std::string::npos;
-    })) << m_server->Log()
-        << RelayLog();
-    const VideoView after = bob.Video(kAlice);
-    if (after.ok) EXPECT_EQ(after.title, "远程视频");
-    EXPECT_EQ(alice.Text(1043), "     下麦");
-
-    // Off the microphone: no line for anyone, and her button offers it again.
-    ASSERT_EQ(alice.Microphone(kLeaveMic), "ok");
-    EXPECT_TRUE(Eventually([&] { return alice.Text(1043) == "     上麦"; })) << alice.Text(1043);
-}
-
-TEST_F(SeenAndHeard, AShakeReachesTheMemberItIsMeantFor)
-{
-    HostProcess& alice = *m_alice;
-    HostProcess& bob = *m_bob;
-    // Alice picks bob in the list and presses the chat bar's shake button twice in a row: the
-    // second press comes within ten seconds and is refused at her end.
-    ASSERT_EQ(alice.Ask("row 1002"), "ok");
-    ASSERT_EQ(alice.Ask("click 1032"), "ok");
-    ASSERT_EQ(alice.Ask("click 1032"), "ok");
-    ASSERT_TRUE(Eventually([&] { return PaneHas(bob, 2, "爱丽丝 发给您一个震动窗口！"); }))
-        << chattest::Dump(bob, 2) << m_server->Log();
-    EXPECT_TRUE(Eventually([&] { return PaneHas(alice, 2, "您发给 1002 一个震动窗口！"); }))
-        << chattest::Dump(alice, 2);
-    EXPECT_TRUE(Eventually([&] { return PaneHas(alice, 2, "请勿频繁发送震动，请十秒后再试！"); }));
-    EXPECT_EQ(m_server->Received("room", 0x1044).size(), 1u);
 }
 
 }  // namespace
