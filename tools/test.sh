@@ -55,7 +55,8 @@ for test in json.load(sys.stdin)["tests"]:
         found.add(named[name])
         continue
     if not command:
-        sys.exit("test_programs: the test " + name + " names no program; declare it with orma_test_program()")
+        sys.exit("test_programs: the test " + name + " names no program; "
+                 "declare it with orma_test_program()")
     for arg in command:
         if os.path.isabs(arg) and os.path.basename(arg) in programs and \
                 os.path.realpath(arg).startswith(build + os.sep):
