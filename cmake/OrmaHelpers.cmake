@@ -38,9 +38,13 @@ function(orma_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORMA_RUN_DIR})
+  if(NOT ORMA_TEST_PROGRAMS_IN_ALL)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  endif()
   set(env ${ORMA_TEST_ENV} ${T_ENV})
   if(T_ONE_PROCESS)
     add_test(NAME ${name} COMMAND ${name})
+    orma_test_program(${name} ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}"
       WORKING_DIRECTORY ${ORMA_RUN_DIR} TIMEOUT ${T_TIMEOUT})
     return()
@@ -62,6 +66,14 @@ function(orma_test name)
   file(APPEND ${extra} "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\n")
   file(APPEND ${extra} "else()\n  set_tests_properties(${name}_NOT_BUILT PROPERTIES LABELS [==[${T_LABELS}]==])\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${extra})
+endfunction()
+
+# orma_test_program(<test> <program>): records that <test> runs the program <program>, for a
+# test whose command names the program's target, which a listing of the tests before the build
+# cannot resolve to a file. The list goes to orma_test_programs.txt in the build tree, a
+# "test<TAB>program" line each (tools/test.sh reads it to build what a stage runs).
+function(orma_test_program test program)
+  set_property(GLOBAL APPEND PROPERTY ORMA_TEST_PROGRAMS "${test}\t${program}\n")
 endfunction()
 
 # orma_fuzz(<name> SOURCES <file>... LIBS <target>...): a libFuzzer target (clang builds with

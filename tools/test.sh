@@ -19,37 +19,92 @@ cmake --build build -j "$jobs"
 
 bash tools/fuzz.sh 10
 
+# A sanitizer stage builds the libraries, tools and data (the default target of a build
+# configured with -DORMA_TEST_PROGRAMS_IN_ALL=OFF) and only the test programs its ctest selections
+# run. test_programs <build dir> <ctest selection...> names them from ctest's own listing: a
+# program not built yet is listed as <program>_NOT_BUILT carrying its labels, a built one by the
+# command of each of its cases, a test started through another program (xvfb-run) by the path in
+# its command, and a test whose command is a program's target name by the build tree's
+# orma_test_programs.txt (orma_test_program()). A selected test whose program is missing when
+# ctest runs fails, so a selection and what is built for it cannot drift apart.
+test_programs() {
+  local dir=$1
+  shift
+  (cd "$dir" && ctest --show-only=json-v1 "$@") | python3 -c '
+import json, os, sys
+build = os.path.realpath(sys.argv[1])
+programs = set()
+with open(os.path.join(build, "orma_targets.txt"), encoding="utf-8") as targets:
+    for line in targets:
+        fields = line.split("\t")
+        if len(fields) > 1 and fields[1] == "EXECUTABLE":
+            programs.add(fields[0])
+named = {}
+with open(os.path.join(build, "orma_test_programs.txt"), encoding="utf-8") as lines:
+    for line in lines:
+        test, program = line.rstrip("\n").split("\t")
+        named[test] = program
+found = set()
+for test in json.load(sys.stdin)["tests"]:
+    name = test["name"]
+    if name.endswith("_NOT_BUILT") and name[: -len("_NOT_BUILT")] in programs:
+        found.add(name[: -len("_NOT_BUILT")])
+        continue
+    command = test.get("command")
+    if not command and name in named:
+        found.add(named[name])
+        continue
+    if not command:
+        sys.exit("test_programs: the test " + name + " names no program; "
+                 "declare it with orma_test_program()")
+    for arg in command:
+        if os.path.isabs(arg) and os.path.basename(arg) in programs and \
+                os.path.realpath(arg).startswith(build + os.sep):
+            found.add(os.path.basename(arg))
+print("\n".join(sorted(found)))
+' "$dir"
+}
+
 # Threads meet in the message layer, the socket library, the session and the media threads: a
 # ThreadSanitizer build runs their tests, with the hand-off of decoded pictures to their windows
 # (app, which needs no windows). The windows' tests stay out (Qt's own threads are not built
 # for it), and so do the tests that record, play or set volumes through PulseAudio, whose
 # client library is not either (its own locks look like races to the sanitizer).
+tsan_tests=(-L 'platform|foundation|session|media|app' -LE gui -E '^(PulseAudio|MediaGraphPulse|MixerPulseTest)[.]')
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMA_SANITIZE=thread \
-  -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;app"
-cmake --build build-tsan -j "$jobs"
-(cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 600 -L 'platform|foundation|session|media|app' -LE gui \
-  -E '^(PulseAudio|MediaGraphPulse|MixerPulseTest)[.]')
+  -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;app" -DORMA_TEST_PROGRAMS_IN_ALL=OFF
+programs=$(test_programs build-tsan "${tsan_tests[@]}")
+# shellcheck disable=SC2086 # one target a word
+cmake --build build-tsan -j "$jobs" --target all $programs
+(cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 600 "${tsan_tests[@]}")
 
 # ASan + UBSan over the platform layer and the libraries that parse what arrives from outside
 # (network frames, XML, skins, GIF files, resource packs), where memory faults hide best, the
 # services below the windows (app) and the shell on top of them (the application object, the
-# tray icon and the main frame, which link the media, lobby and room libraries; only the tests
-# of what runs here are built). The crash tests and the journeys that kill the program stay out:
-# the sanitizers' runtime owns the signal handlers. So do the tests that start the web engine
-# (label webengine): its own library, which is not built for the sanitizers, deletes objects
-# through a mismatched type (ASan aborts the first page load) and leaks at exit; they run in the
-# plain stage above.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined \
-  -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;gifimage;skinui;chat;app;lobby;room;shell" \
-  -DORMA_TESTS="platform;foundation;session;media;gifimage;skinui;app;lobby;room;shell"
-cmake --build build-asan -j "$jobs"
-(cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 -L 'platform|foundation|session|gifimage|skinui|app|shell' \
-  -LE webengine)
+# tray icon and the main frame, which link the media, lobby and room libraries). The crash tests
+# and the journeys that kill the program stay out: the sanitizers' runtime owns the signal
+# handlers. So do the tests that start the web engine (label webengine): its own library, which
+# is not built for the sanitizers, deletes objects through a mismatched type (ASan aborts the
+# first page load) and leaks at exit; they run in the plain stage above.
+asan_tests=(-L 'platform|foundation|session|gifimage|skinui|app|shell' -LE webengine)
 # The main frame's handlers own the records the session posts them, and their tests need a room
 # window and so the web engine: its mismatched deletes are let pass (they are the engine's own, not
 # the program's) and only the tests that count every record freed run, with leak checking on.
-(cd build-asan && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}new_delete_type_mismatch=0" GTEST_FILTER='*Freed*' \
-  ctest -j "$jobs" --output-on-failure --timeout 600 -R '^shell_(main_frame|room_admin|room_gifts|room_effects|user_events)_test$')
+asan_freed_tests=(-R '^shell_(main_frame|room_admin|room_gifts|room_effects|user_events)_test$')
 # The video windows: pictures and sound levels arrive from the media threads while windows are
-# made and deleted, so their tests run here too (they need no web engine).
-(cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 -L room -LE webengine -R '^VideoWindow')
+# made and deleted, so their tests run here too (they need no web engine). Their cases are in the
+# two programs the second half names, which is what the listing before the build sees.
+asan_video_tests=(-L room -LE webengine -R '^(VideoWindow|(room_video_window|room_video_level_pulse)_test_NOT_BUILT$)')
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined \
+  -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;gifimage;skinui;chat;app;lobby;room;shell" \
+  -DORMA_TESTS="platform;foundation;session;media;gifimage;skinui;app;lobby;room;shell" \
+  -DORMA_TEST_PROGRAMS_IN_ALL=OFF
+programs=$(test_programs build-asan "${asan_tests[@]}")
+programs+=" $(test_programs build-asan "${asan_freed_tests[@]}")"
+programs+=" $(test_programs build-asan "${asan_video_tests[@]}")"
+# shellcheck disable=SC2086
+cmake --build build-asan -j "$jobs" --target all $programs
+(cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 "${asan_tests[@]}")
+(cd build-asan && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}new_delete_type_mismatch=0" GTEST_FILTER='*Freed*' \
+  ctest -j "$jobs" --output-on-failure --timeout 600 "${asan_freed_tests[@]}")
+(cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 "${asan_video_tests[@]}")
