@@ -69,11 +69,17 @@ def run_under_xvfb(argv):
     env = dict(os.environ)
     env[UNDER_XVFB] = "1"
     env.pop("QT_QPA_PLATFORM", None)  # the real display
-    p = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 " + SCREEN, sys.executable] + argv, env=env)
+    p = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 " + SCREEN, sys.executable] + argv, env=env,
+                         start_new_session=True)
+
+    def end(signum, frame):
+        # The group, its X server and what it started end together.
+        os.killpg(p.pid, signal.SIGTERM)
+    signal.signal(signal.SIGTERM, end)
     try:
         return p.wait()
     except BaseException:
-        p.terminate()
+        os.killpg(p.pid, signal.SIGTERM)
         p.wait()
         raise
 
@@ -619,6 +625,7 @@ def start_group(group):
     records is what this run of it saw."""
     global GROUP
     GROUP = group
+    end_on_sigterm()
     path = seen_file(group)
     if path and os.path.exists(path):
         os.unlink(path)
@@ -676,12 +683,26 @@ def missing_windows(seen, windows=None):
 
 # ---- processes ---------------------------------------------------------------------------------
 
+RUNNING = []  # every Processes of this run, for the end a SIGTERM asks for
+
+
+def end_on_sigterm():
+    """A SIGTERM to the group (a person ending the run, a timeout) ends every process it started
+    before the group itself ends."""
+    def handler(signum, frame):
+        for procs in reversed(RUNNING):
+            procs.stop_all()
+        os._exit(128 + signum)
+    signal.signal(signal.SIGTERM, handler)
+
+
 class Processes:
     """Every process the driver starts, ended by the driver by its pid: SIGTERM, then SIGKILL
     after a bound."""
 
     def __init__(self):
         self.started = []  # (name, Popen)
+        RUNNING.append(self)
 
     def start(self, name, argv, **kw):
         kw.setdefault("start_new_session", True)
