@@ -8,6 +8,7 @@
 #include "chat/add_action.h"
 #include "chat/emotion_loader.h"
 
+#include "act_emotion_folder.h"
 #include "client_start.h"
 #include "gif_reference.h"
 
@@ -61,7 +62,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kRunDir = ORMA_RUN_DIR;
 const std::string kSourceDir = ORMA_SOURCE_DIR;
 
 std::string ReadBytes(const fs::path& path)
@@ -72,30 +72,9 @@ std::string ReadBytes(const fs::path& path)
     return s.str();
 }
 
-// The fixed halves of the test catalogues, and the member's own ones.
-std::u16string FixedFirst(int n) { return u"动作" + plat::Utf8ToUtf16(std::to_string(n)); }
-std::u16string OwnFirst(int n) { return u"自己" + plat::Utf8ToUtf16(std::to_string(n)); }
-
-// A catalogue as an outside editor writes it (UTF-16LE with its mark, CRLF): `count` sections,
-// 1-16 with the fixed pictures, later ones with "default.gif"; `countLine` replaces the
-// "emotion_num" line (empty: none).
-std::string Catalogue(int count, const std::string& countLine)
-{
-    std::u16string text = u"[common]\r\n";
-    if (!countLine.empty()) text += plat::Utf8ToUtf16(countLine) + u"\r\n";
-    for (int n = 1; n <= count; ++n) {
-        const std::u16string s = plat::Utf8ToUtf16(std::to_string(n));
-        const bool fixed = n < kFirstOwnActSection;
-        text += u"[" + s + u"]\r\npath=" + (fixed ? s + u".gif" : std::u16string(u"default.gif")) + u"\r\n";
-        text += u"tooltip1=" + (fixed ? FixedFirst(n) : OwnFirst(n)) + u"\r\ntooltip2=一下\r\n";
-    }
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
+using acttest::Catalogue;
+using acttest::FixedFirst;
+using acttest::OwnFirst;
 
 // What the reader prints for sections 1..count of Catalogue(count) with "emotion_num" `num`.
 std::string ReaderLines(int num, int count)
@@ -241,22 +220,7 @@ protected:
 
     void SetUp() override
     {
-        std::string tmpl = "/tmp/orma-act-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_folder = tmpl;
-        std::error_code ec;
-        fs::create_directories(Pictures(), ec);
-        for (int n = 1; n <= 16; ++n)
-            fs::copy_file(kRunDir + "/skins/ui/ActEmotions/" + std::to_string(n) + ".gif",
-                          Pictures() / (std::to_string(n) + ".gif"), ec);
-        fs::copy_file(kRunDir + "/skins/ui/ActEmotions/default.gif", Pictures() / "default.gif", ec);
-        ASSERT_FALSE(ec) << ec.message();
-        fs::create_directory_symlink(kRunDir + "/resource", m_folder / "resource", ec);
-        plat::SetModuleFolder(m_folder.string());
-        const std::u16string folder = plat::Utf8ToUtf16(m_folder.string());
-        ASSERT_TRUE(Res_InitializeResMrg(folder.c_str(), (folder + u"/resource/config.db").c_str(),
-                                         (folder + u"/resource").c_str(), u"", 0));
-        g_pResourceMrg.store(Res_GetResMrgInstance());
+        ASSERT_NO_FATAL_FAILURE(m_pack.Make("orma-act"));
         plat::ui::SetMessageBoxHook([this](const plat::ui::MessageBoxCall& call) {
             m_boxes.push_back(call);
             return IDOK;
@@ -271,13 +235,10 @@ protected:
         plat::ui::PumpMessages();
         plat::ui::FlushDestroyedWidgets();
         plat::ui::SetMessageBoxHook(nullptr);
-        Res_UnInitializeResMrg();
-        plat::SetModuleFolder("");
-        std::error_code ec;
-        fs::remove_all(m_folder, ec);
+        m_pack.Remove();
     }
 
-    fs::path Pictures() const { return m_folder / "skins" / "ui" / "ActEmotions"; }
+    fs::path Pictures() const { return m_pack.Pictures(); }
     fs::path Ini() const { return Pictures() / "actemotions.ini"; }
     void WriteIni(const std::string& bytes) const { std::ofstream(Ini(), std::ios::binary) << bytes; }
 
@@ -347,7 +308,7 @@ protected:
 
     plat::ManualClock m_clock;
     plat::ScopedClock m_scoped{m_clock};
-    fs::path m_folder;
+    acttest::ActEmotionFolder m_pack;
     PickOwner m_owner;
     std::unique_ptr<CActEmotionViewer> m_picker;
     std::vector<plat::ui::MessageBoxCall> m_boxes;
@@ -388,7 +349,7 @@ TEST_F(ActEmotionTest, IniPathsThatLeaveTheProgramFolderAreRefused)
 
 TEST_F(ActEmotionTest, TheGeneratedCatalogueHoldsThePacksSixteenActions)
 {
-    const fs::path out = m_folder / "generated";
+    const fs::path out = m_pack.Path() / "generated";
     int status = -1;
     const std::string log =
         RunCommand("python3 '" + kSourceDir + "/tools/gen_act_emotions.py' --out '" + out.string() + "' 2>&1", &status);
@@ -935,7 +896,7 @@ TEST_F(ActEmotionTest, AClickOutsideHidesThePickerAlsoAfterItsAddDialog)
 TEST_F(ActEmotionTest, FirstPageScreenshot)
 {
     int status = -1;
-    RunCommand("python3 '" + kSourceDir + "/tools/gen_act_emotions.py' --out '" + m_folder.string() + "'", &status);
+    RunCommand("python3 '" + kSourceDir + "/tools/gen_act_emotions.py' --out '" + m_pack.Path().string() + "'", &status);
     ASSERT_EQ(status, 0);
     // Four own entries after the sixteen generated ones.
     for (int n = 17; n <= 20; ++n) {

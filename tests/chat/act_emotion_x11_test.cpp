@@ -6,6 +6,7 @@
 #include "chat/add_action.h"
 #include "chat/emotion_loader.h"
 
+#include "act_emotion_folder.h"
 #include "client_start.h"
 #include "xtest_input.h"
 
@@ -40,26 +41,6 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kRunDir = ORMA_RUN_DIR;
-
-// A catalogue of the sixteen fixed entries, as the generated one is (UTF-16LE with its mark).
-std::string Catalogue()
-{
-    std::u16string text = u"[common]\r\nemotion_num=16\r\n";
-    for (int n = 1; n < kFirstOwnActSection; ++n) {
-        const std::u16string s = plat::Utf8ToUtf16(std::to_string(n));
-        text += u"[" + s + u"]\r\npath=" + s + u".gif\r\ntooltip1=动作" + s + u"\r\ntooltip2=一下\r\n";
-    }
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
-
 POINT CentreOnScreen(HWND h)
 {
     RECT r{};
@@ -93,24 +74,9 @@ protected:
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
             << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
         ASSERT_TRUE(m_input.Available()) << "the X server has no XTest extension";
-        std::string tmpl = "/tmp/orma-act-x11-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_folder = tmpl;
-        const fs::path pictures = m_folder / "skins" / "ui" / "ActEmotions";
-        std::error_code ec;
-        fs::create_directories(pictures, ec);
-        for (int n = 1; n < kFirstOwnActSection; ++n)
-            fs::copy_file(kRunDir + "/skins/ui/ActEmotions/" + std::to_string(n) + ".gif",
-                          pictures / (std::to_string(n) + ".gif"), ec);
-        fs::copy_file(kRunDir + "/skins/ui/ActEmotions/default.gif", pictures / "default.gif", ec);
-        fs::create_directory_symlink(kRunDir + "/resource", m_folder / "resource", ec);
-        ASSERT_FALSE(ec) << ec.message();
-        std::ofstream(pictures / "actemotions.ini", std::ios::binary) << Catalogue();
-        plat::SetModuleFolder(m_folder.string());
-        const std::u16string folder = plat::Utf8ToUtf16(m_folder.string());
-        ASSERT_TRUE(Res_InitializeResMrg(folder.c_str(), (folder + u"/resource/config.db").c_str(),
-                                         (folder + u"/resource").c_str(), u"", 0));
-        g_pResourceMrg.store(Res_GetResMrgInstance());
+        ASSERT_NO_FATAL_FAILURE(m_pack.Make("orma-act-x11"));
+        std::ofstream(m_pack.Pictures() / "actemotions.ini", std::ios::binary)
+            << acttest::Catalogue(kFirstOwnActSection - 1, "emotion_num=16");
         plat::ui::SetMessageBoxHook([](const plat::ui::MessageBoxCall&) { return IDOK; });
         // The owner stands for the room: the window a member clicks into beside the picker.
         m_owner.CreateEx(0, nullptr, u"owner", WS_POPUP | WS_VISIBLE, 20, 20, 200, 120, nullptr, 0);
@@ -126,10 +92,7 @@ protected:
         plat::ui::PumpMessages();
         plat::ui::FlushDestroyedWidgets();
         plat::ui::SetMessageBoxHook(nullptr);
-        Res_UnInitializeResMrg();
-        plat::SetModuleFolder("");
-        std::error_code ec;
-        fs::remove_all(m_folder, ec);
+        m_pack.Remove();
     }
 
     bool Until(const std::function<bool()>& done, int ms = 10000)
@@ -187,7 +150,7 @@ protected:
 
     CWnd m_owner;
     std::unique_ptr<CActEmotionViewer> m_picker;
-    fs::path m_folder;
+    acttest::ActEmotionFolder m_pack;
     xtest::XTestInput m_input;
 };
 

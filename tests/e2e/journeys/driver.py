@@ -1164,33 +1164,17 @@ class Client:
 
     def move_frame(self, place):
         """Drags the main frame by its title band, as a member moves it, until its top left
-        corner is at `place`: half way, then all the way, each step once the frame has followed
-        the pointer (in the program and at the X server). A motion the server makes before the
-        frame has moved is measured from the frame's old place, and the program's drag takes the
-        frame too far by the distance still pending (seen as 1.5 times the drag on a busy
-        machine), so the hand waits for the frame as a member's eye would."""
+        corner is at `place`."""
         frame = self.frame()
         assert frame, "%s: no main frame" % self.name
         left, top = frame["rect"][:2]
         grip = (left + 300, top + 12)
         move_pointer(*grip)
-        under = re.search(r"window:(\d+)", xdotool("getmouselocation"))
-        window = under.group(1) if under else None
-        if window and (window_geometry(window) or (None, None))[:2] != (left, top):
-            window = None  # not the frame's own X window
-
-        def at(x, y):
-            if (self.frame() or {}).get("rect", [None, None])[:2] != [x, y]:
-                return False
-            geometry = window_geometry(window) if window else None
-            return geometry is None or geometry[:2] == (x, y)
         xdotool("mousedown", 1)
-        for share in (2, 1):
-            dx, dy = (place[0] - left) // share, (place[1] - top) // share
-            move_pointer(grip[0] + dx, grip[1] + dy)
-            wait_for(lambda: at(left + dx, top + dy), 20)
+        move_pointer(grip[0] + (place[0] - left) // 2, grip[1] + (place[1] - top) // 2)
+        move_pointer(grip[0] + place[0] - left, grip[1] + place[1] - top)
         xdotool("mouseup", 1)
-        moved = wait_for(lambda: at(*place), 20)
+        moved = wait_for(lambda: (self.frame() or {}).get("rect", [None, None])[:2] == list(place), 20)
         assert moved, "%s: the frame did not move to %r: %r" % (self.name, place, self.frame())
 
     def app_name(self):

@@ -310,6 +310,17 @@ class ChatMediaGifts(driver.TwoMembersGroup):
         self.assertTrue(edit, "%s: the quantity box has no edit" % member.name)
         self.type_into(member, edit[0]["hwnd"], text)
 
+    def give(self, link, quantity, fields, coins, gift_coins):
+        """A gives B `quantity` of the gift page's `link`: the server notes the gift with `fields`
+        as accepted, then A's coins read `coins` and B's gift coins `gift_coins`."""
+        a, b, frames = self.a, self.b, self.community.frames
+        self.set_quantity(a, str(quantity))
+        a.click_link(link, a.tree().one_skin(GIFT_PANEL))
+        self.assertTrue(frames.wait_line(noted("gift from=%d to=%d %s result=0 why=ok" % (DEMO, BOB, fields)), 30),
+                        frames.text()[-3000:])
+        self.assertTrue(wait_for(lambda: self.text_of(a, COINS) == str(coins), 20), self.balances(a))
+        self.assertTrue(wait_for(lambda: self.text_of(b, GIFT_COINS) == str(gift_coins), 20), self.balances(b))
+
     def balances(self, member):
         return self.text_of(member, COINS), self.text_of(member, GIFT_COINS)
 
@@ -640,12 +651,7 @@ class ChatMediaGifts(driver.TwoMembersGroup):
         # the rose.
         self.pick_member(a, B_NAME)
         self.assertTrue(wait_for(lambda: self.text_of(a, GIFT_RECEIVER) == B_NAME, 10), self.text_of(a, GIFT_RECEIVER))
-        self.set_quantity(a, "11")
-        a.click_link(ROSE, a.tree().one_skin(GIFT_PANEL))
-        self.assertTrue(frames.wait_line(noted("gift from=%d to=%d gift=101 count=11 kind=1 price=1100 result=0 why=ok"
-                                               % (DEMO, BOB)), 30), frames.text()[-3000:])
-        self.assertTrue(wait_for(lambda: self.text_of(a, COINS) == str(coins - 1100), 20), self.balances(a))
-        self.assertTrue(wait_for(lambda: self.text_of(b, GIFT_COINS) == str(b_gift + 1100), 20), self.balances(b))
+        self.give(ROSE, 11, "gift=101 count=11 kind=1 price=1100", coins - 1100, b_gift + 1100)
         self.assertTrue(wait_pane(b, PRIVATE_PANE, lambda t: "演示用户 送给 您 11 朵玫瑰" in t), pane_text(b, PRIVATE_PANE))
         # The item announcement counts the eleven roses up in both public panes, one line a step.
         for member, giver, receiver in ((a, "您", B_NAME), (b, A_NAME, "您")):
@@ -659,12 +665,7 @@ class ChatMediaGifts(driver.TwoMembersGroup):
 
         # One sports car (a big present): the line naming both members and the room in both
         # broadcast views.
-        self.set_quantity(a, "1")
-        a.click_link(CAR, a.tree().one_skin(GIFT_PANEL))
-        self.assertTrue(frames.wait_line(noted("gift from=%d to=%d gift=201 count=1 kind=2 price=1000 result=0 why=ok"
-                                               % (DEMO, BOB)), 30), frames.text()[-3000:])
-        self.assertTrue(wait_for(lambda: self.text_of(a, COINS) == str(coins - 2100), 20), self.balances(a))
-        self.assertTrue(wait_for(lambda: self.text_of(b, GIFT_COINS) == str(b_gift + 2100), 20), self.balances(b))
+        self.give(CAR, 1, "gift=201 count=1 kind=2 price=1000", coins - 2100, b_gift + 2100)
         big = "%s(%d) 在 %s(%d) 送给 %s(%d) 1 辆跑车" % (A_NAME, DEMO, ROOM_NAME, ROOM_ID, B_NAME, BOB)
         for member in (a, b):
             self.assertTrue(wait_pane(member, BROADCAST_VIEW, lambda t: "系统提示" in t and big in t),
