@@ -116,7 +116,9 @@ protected:
 
 TEST_F(RoomProps, ThePageCarriesTheMemberAndItsLinksGivePropsFromTheStockAtTheServer)
 {
-    EnterRoom();
+    // The server holds one prop 401 of hers, the page (the community file) still shows three: a
+    // refusal by the server needs no stale page, and no click has to beat the page's reload.
+    EnterRoom({"account alice/props=401:1,402:1"});
     // The page as the room window made its props window: alice, the MD5 of her password (an
     // independent digest, 32 lower-case digits) and the settings' user type.
     ASSERT_TRUE(Wait([&] { return !PageQueries().empty(); })) << m_server->Log();
@@ -138,33 +140,34 @@ TEST_F(RoomProps, ThePageCarriesTheMemberAndItsLinksGivePropsFromTheStockAtTheSe
     Inside(*m_frame).RoomHost().UserCommand(WM_UI_SET_TARGET_USER, 0, 2001);
     const std::int32_t coins = CClientApplication::GetInstance()->OwnUser()->money;
 
-    // Three of her three: given, the stock empty, her coins untouched.
+    // Three by the page, one at the server: the server refuses and the member is told.
     TypeQuantity("3");
     ClickLink("prop-401");
-    ASSERT_TRUE(WaitLog("gift from=1001 to=2001 gift=401 count=3 kind=4 price=0 result=0 why=ok stock=0"))
-        << m_server->Log();
+    ASSERT_TRUE(WaitLog("gift=401 count=3 kind=4 price=0 result=32781 why=short-stock stock=1")) << m_server->Log();
     const ULONGLONG sent = GetTickCount64();
     ASSERT_TRUE(Wait([&] { return Received(WM_PROP_RESULT) >= 1; }));
-    EXPECT_EQ(CClientApplication::GetInstance()->OwnUser()->money, coins);
-    // The answer came well within the second: the window takes the next link at once, and the
-    // server refuses it, the stock being used up.
-    ASSERT_LT(GetTickCount64() - sent, CWndPropsPackage::kBusyMs);
-    ClickLink("prop-401");
-    ASSERT_TRUE(WaitLog("gift=401 count=3 kind=4 price=0 result=32781 why=short-stock stock=0")) << m_server->Log();
-    ASSERT_TRUE(Wait([&] { return Received(WM_PROP_RESULT) >= 2; }));
     plat::ui::PumpMessages();
     ASSERT_FALSE(BoxLines().empty());
     EXPECT_NE(BoxLines().back().find("您剩余的道具数目不足够!"), std::string::npos) << BoxLines().back();
-    // The room heard of the given prop: her open page was loaded again for the new counts.
-    EXPECT_TRUE(Wait([&] { return PageQueries().size() >= asked + 2; }));
-
-    // More than she holds by the page's count: refused here, nothing reaches the server.
+    // The answer came well within the second: the window takes the next link at once. More than
+    // she holds by the page's count is refused here, and nothing reaches the server.
+    ASSERT_LT(GetTickCount64() - sent, CWndPropsPackage::kBusyMs);
     TypeQuantity("2");
     const std::size_t gifts = Bodies(0x1032).size();
     ClickLink("prop-402");
     EXPECT_NE(BoxLines().back().find("对不起,您的道具数量不够!"), std::string::npos) << BoxLines().back();
     Wait([] { return false; }, 300);
     EXPECT_EQ(Bodies(0x1032).size(), gifts);
+
+    // The one she holds: given, the stock empty, her coins untouched.
+    TypeQuantity("1");
+    ClickLink("prop-401");
+    ASSERT_TRUE(WaitLog("gift from=1001 to=2001 gift=401 count=1 kind=4 price=0 result=0 why=ok stock=0"))
+        << m_server->Log();
+    ASSERT_TRUE(Wait([&] { return Received(WM_PROP_RESULT) >= 2; }));
+    EXPECT_EQ(CClientApplication::GetInstance()->OwnUser()->money, coins);
+    // The room heard of the given prop: her open page was loaded again for the new counts.
+    EXPECT_TRUE(Wait([&] { return PageQueries().size() >= asked + 2; }));
 }
 
 TEST_F(RoomProps, WithoutRight74TheButtonShowsTheLineAndNoWindow)
