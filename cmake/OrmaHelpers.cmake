@@ -17,15 +17,17 @@ endfunction()
 set(ORMA_TEST_ENV "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/fixtures/fonts/fonts.conf;QTWEBENGINE_DISABLE_SANDBOX=1")
 
 # orma_test(<name> LABELS <label>... SOURCES <file>... LIBS <target>... [ENV <VAR=value>...]
-#           [TIMEOUT <s>] [ONE_PROCESS])
+#           [TIMEOUT <s>] [ONE_PROCESS] [SERIAL])
 # One GoogleTest executable; its cases are discovered when ctest runs, each carrying the labels
 # and ORMA_TEST_ENV followed by ENV (a later setting of the same variable wins), each in a process
 # of its own. With ONE_PROCESS the cases run one after another in one process, as one test named
 # <name> (TIMEOUT is then the whole run's, 900 s at least): for programs whose start-up (the
 # web engine's, about two seconds) costs more than most of their cases, and whose cases leave
-# nothing behind for the next one (they pass shuffled: --gtest_shuffle).
+# nothing behind for the next one (they pass shuffled: --gtest_shuffle). With SERIAL its cases run
+# while no other test does (ctest's RUN_SERIAL): for cases that play and record in real time and
+# judge the gaps, which a machine busy with seven other tests opens.
 function(orma_test name)
-  cmake_parse_arguments(T "ONE_PROCESS" "TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS;SERIAL" "TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABELS)
     message(FATAL_ERROR "orma_test(${name}): every test needs a subsystem label")
   endif()
@@ -37,6 +39,11 @@ function(orma_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # A test program's own sources, big GoogleTest files, are most of an optimised build's compile
+  # time, and optimising them buys nothing: what they drive, the libraries, stays optimised.
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORMA_RUN_DIR})
   if(NOT ORMA_TEST_PROGRAMS_IN_ALL)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
@@ -46,7 +53,7 @@ function(orma_test name)
     add_test(NAME ${name} COMMAND ${name})
     orma_test_program(${name} ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}"
-      WORKING_DIRECTORY ${ORMA_RUN_DIR} TIMEOUT ${T_TIMEOUT})
+      WORKING_DIRECTORY ${ORMA_RUN_DIR} TIMEOUT ${T_TIMEOUT} RUN_SERIAL ${T_SERIAL})
     return()
   endif()
   gtest_discover_tests(${name}
@@ -56,7 +63,7 @@ function(orma_test name)
     # than the default 5 s, and a listing cut short fails the whole run.
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_TESTS
-    PROPERTIES TIMEOUT ${T_TIMEOUT})
+    PROPERTIES TIMEOUT ${T_TIMEOUT} RUN_SERIAL ${T_SERIAL})
   # Labels and environment are lists, which do not survive the discovery script's own list
   # handling; a second include file, read after the discovered tests, sets them.
   set(extra ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake ninja-build g++ pkg-config python3
+  cmake ninja-build g++ lld pkg-config python3
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6opengl6-dev
   # the keyboard library Qt's CMake files look for (without it every configure warns)
   libxkbcommon-dev
