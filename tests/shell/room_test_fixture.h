@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -106,16 +107,27 @@ protected:
     void Start(const std::vector<std::string>& overrides = {})
     {
         m_server = std::make_unique<FakeServer>(overrides);
-        ASSERT_TRUE(m_server->ok());
+        Require(m_server->ok(), "the fake servers did not start");
         CClientApplication* session = CClientApplication::GetInstance();
-        ASSERT_TRUE(testsupport::LogInAlice(*m_server, [this](const std::function<bool()>& done) {
-            return Wait(done);
-        })) << m_server->Log();
+        Require(testsupport::LogInAlice(*m_server, [this](const std::function<bool()>& done) { return Wait(done); }),
+                "alice was not logged in:\n" + m_server->Log());
         // The login reply may name another line; no navigation download in these tests.
         session->OwnUser()->nettype = 2;
         session->SetReceiverWindow(nullptr);
         m_frame = MakeFrame();
         session->SetReceiverWindow(m_frame->GetSafeHwnd());
+    }
+
+    // A step the rest of the case stands on: when it fails, the case ends here. An assertion in a
+    // helper only leaves the helper, and the case would go on without a frame to act on.
+    struct CaseEnded : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    static void Require(bool ok, const std::string& what)
+    {
+        if (ok) return;
+        ADD_FAILURE() << what;
+        throw CaseEnded("the case cannot go on");
     }
 
     // Pumps the frame's loop until `done`, moving the manual clock 10 ms a round so the socket
