@@ -462,8 +462,11 @@ TEST_F(HostilePage, ParentRunsAModalBoxAndANestedLoopInsideTheNotification)
     parent->during = [&](HWND b, const Offer& o) {
         if (o.origin == WEBNAV_PROGRAM) return;
         boxes += MessageBoxW(parent->hwnd, u"link", u"test", MB_OK) == IDOK ? 1 : 0;
+        // The page answers from inside the box's loop and the notification; a busy machine may
+        // keep its renderer waiting well past the default five seconds.
         std::u16string text;
-        EXPECT_TRUE(BrowserRunScriptSync(b, u"document.title", &text));
+        EXPECT_TRUE(BrowserRunScriptSync(b, u"document.title", &text, kLoadMs));
+        EXPECT_EQ(Narrow(text), "box");
     };
     ASSERT_TRUE(Route("/box.htm", "<html><head><title>box</title></head><body style='font:16px sans-serif'>"
                                   "<p><a id='a' href='ormaid://1'>a</a></p></body></html>"));
