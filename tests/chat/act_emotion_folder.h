@@ -1,6 +1,7 @@
 // The module folder the action-emoticon tests run the picker in: a fresh folder with the pack's
 // sixteen action pictures and "default.gif" copied from the run folder, the run folder's
-// resources linked, the resource manager loaded over it; and the catalogues they write there.
+// resources linked, the resource manager loaded over it; the catalogues they write there; and the
+// windows they look for.
 #pragma once
 
 #include "chat/act_emotion_catalog.h"
@@ -8,6 +9,7 @@
 #include "platform/base/files.h"
 #include "platform/base/text.h"
 #include "platform/respack/resource_mrg.h"
+#include "platform/ui/window_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +17,27 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace acttest {
+
+// The shown top-level window of class `cls` (the picker, the add dialog), or none.
+inline HWND FindTopLevel(const char16_t* cls)
+{
+    for (HWND h : plat::ui::detail::TopLevelWindows()) {
+        char16_t name[64] = {};
+        GetClassNameW(h, name, 64);
+        if (std::u16string_view(name) == cls && IsWindowVisible(h)) return h;
+    }
+    return nullptr;
+}
+
+inline std::u16string TextOf(HWND hwnd)
+{
+    char16_t buffer[300] = {};
+    GetWindowTextW(hwnd, buffer, 300);
+    return buffer;
+}
 
 // The fixed halves of the test catalogues, and the member's own ones.
 inline std::u16string FixedFirst(int n) { return u"动作" + plat::Utf8ToUtf16(std::to_string(n)); }

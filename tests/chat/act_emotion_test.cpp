@@ -60,6 +60,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
+using acttest::FindTopLevel;
+using acttest::TextOf;
+
 namespace fs = std::filesystem;
 
 const std::string kSourceDir = ORMA_SOURCE_DIR;
@@ -140,23 +143,6 @@ void ClickControl(HWND parent, int id)
 }
 
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-std::u16string TextOf(HWND hwnd)
-{
-    char16_t buffer[300] = {};
-    GetWindowTextW(hwnd, buffer, 300);
-    return buffer;
-}
-
-HWND FindTopLevel(const char16_t* cls)
-{
-    for (HWND h : plat::ui::detail::TopLevelWindows()) {
-        char16_t name[64] = {};
-        GetClassNameW(h, name, 64);
-        if (std::u16string_view(name) == cls && IsWindowVisible(h)) return h;
-    }
-    return nullptr;
-}
 
 HWND TooltipOf(HWND owner)
 {

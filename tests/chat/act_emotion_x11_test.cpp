@@ -41,28 +41,14 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
+using acttest::FindTopLevel;
+using acttest::TextOf;
+
 POINT CentreOnScreen(HWND h)
 {
     RECT r{};
     GetWindowRect(h, &r);
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-HWND ShownTopLevel(const char16_t* cls)
-{
-    for (HWND h : plat::ui::detail::TopLevelWindows()) {
-        char16_t name[64] = {};
-        GetClassNameW(h, name, 64);
-        if (std::u16string_view(name) == cls && IsWindowVisible(h)) return h;
-    }
-    return nullptr;
-}
-
-std::u16string TextOf(HWND hwnd)
-{
-    char16_t buffer[64] = {};
-    GetWindowTextW(hwnd, buffer, 64);
-    return buffer;
 }
 
 class ActEmotionX11Test : public ::testing::Test {
@@ -178,7 +164,7 @@ TEST_F(ActEmotionX11Test, AClickIntoTheRoomHidesThePickerBeforeAndAfterItsAddDia
             QTimer poll;
             poll.setInterval(20);
             QObject::connect(&poll, &QTimer::timeout, [&] {
-                const HWND dialog = driving ? nullptr : ShownTopLevel(u"SKINDIALOG");
+                const HWND dialog = driving ? nullptr : FindTopLevel(u"SKINDIALOG");
                 if (!dialog) return;
                 driving = true;
                 poll.stop();
@@ -198,7 +184,7 @@ TEST_F(ActEmotionX11Test, AClickIntoTheRoomHidesThePickerBeforeAndAfterItsAddDia
             ClickOn(GetDlgItem(Picker(), kActAddButton));
             // Evaluated between the outer loop's events, that is once the click's handling (and
             // the dialog's run in it) is over.
-            ASSERT_TRUE(Until([&] { return done && ShownTopLevel(u"SKINDIALOG") == nullptr; }, 30000));
+            ASSERT_TRUE(Until([&] { return done && FindTopLevel(u"SKINDIALOG") == nullptr; }, 30000));
             ASSERT_TRUE(IsWindowVisible(Picker()));
             EXPECT_EQ(m_picker->Count(), c.count);
         }
