@@ -22,7 +22,6 @@
 namespace {
 
 constexpr std::int32_t kOwn = 1001;
-constexpr std::int32_t kOther = 1002;
 
 CLocalDatabase* Database()
 {

@@ -101,6 +101,7 @@ void CheckLine(const std::string& line)
     case RequestKind::Invalid: Check(!r.error.empty()); break;
     case RequestKind::Tree: Check(line == "tree"); break;
     case RequestKind::Chat: Check(line.rfind("chat ", 0) == 0 && SpellsWindow(line.substr(5), r.window)); break;
+    case RequestKind::Rows: Check(line.rfind("rows ", 0) == 0 && SpellsWindow(line.substr(5), r.window)); break;
     case RequestKind::Link: {
         Check(line.rfind("link ", 0) == 0 && line.size() >= 5 + r.text.size() + 2);
         const std::string_view rest = std::string_view(line).substr(5);

@@ -133,8 +133,10 @@ void ThumbnailVisibleItems(const ThumbnailMetrics& m, const ThumbnailGrid& g, in
         firstRow = FloorDiv(shift - inset - g.frameHeight, m.cellHeight) + 1;
         lastRow = FloorDiv(i64{m.clientHeight} + shift - inset - 1, m.cellHeight);
     }
+    // Rows past the last item hold nothing; bounding them keeps the products below inside 64 bits.
     firstRow = std::max<i64>(firstRow, 0);
-    if (lastRow < firstRow) return;
+    lastRow = std::min<i64>(lastRow, m.count);
+    if (firstRow >= m.count || lastRow < firstRow) return;
     const i64 a = firstRow * g.columns;
     const i64 b = std::min<i64>(lastRow * g.columns + g.columns - 1, i64{m.count} - 1);
     if (a > b) return;

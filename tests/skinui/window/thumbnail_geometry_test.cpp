@@ -282,6 +282,38 @@ TEST(ThumbnailGeometry, EnsureVisibleMovesByWholeRows)
     }
 }
 
+TEST(ThumbnailGeometry, TheVisibleItemsStayWithinTheItemsAtTheLimitsOfInt)
+{
+    struct Case {
+        const char* name;
+        ThumbnailMetrics m;
+        int first, last;
+    };
+    // One-pixel cells in a client of INT_MAX: over two thousand million columns. A frame taller
+    // than its cell lets rows start above the cell, so the last row seen lies past INT_MAX x 2.
+    const Case cases[] = {
+        {"scrolled to the end", Grid(INT_MAX - 1, INT_MAX, 1, 1, 1, INT_MAX, INT_MAX, 1, INT_MAX), -1, -1},
+        {"at the top", Grid(INT_MAX - 1, INT_MAX, 1, 1, 1, INT_MAX, INT_MAX), 0, INT_MAX - 1},
+        {"list style scrolled to the end", [] {
+             ThumbnailMetrics m;
+             m.listStyle = true;
+             m.clientWidth = INT_MAX;
+             m.clientHeight = INT_MAX;
+             m.rowHeight = 1;
+             m.scrollPos = INT_MAX;
+             m.count = INT_MAX;
+             return m;
+         }(), -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int first = 0, last = 0;
+        ThumbnailVisibleItems(c.m, ComputeThumbnailGrid(c.m), &first, &last);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+    }
+}
+
 TEST(ThumbnailGeometry, TheReorderMovesTheSelectedAsOneBlock)
 {
     struct Case {
