@@ -370,6 +370,9 @@ TEST_F(RoomManagePagesTest, TheNoticeKeepsOneLevelOfEscapingAcrossTheServersEcho
     ASSERT_TRUE(WaitNotes(2)) << m_server->Log();
     EXPECT_EQ(Notes()[1].at("notice"), "a&lt;b");
     EXPECT_EQ(Notes()[1].at("welcome"), "hello");
+    // The server notes the request before it echoes it: the echo reaches the room before another
+    // client's change goes out, or the echo would overwrite that change.
+    ASSERT_TRUE(Wait([&] { return Room()->text4 == u"hello"; })) << m_server->Log();
 
     // Another client's raw markup is shown as it stands and escaped at the next save.
     ASSERT_TRUE(m_server->Control("event room props w0=3001 word2=" + std::to_string(Room()->OwnerId()) +
