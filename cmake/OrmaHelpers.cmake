@@ -26,6 +26,12 @@ set(ORMA_TEST_ENV "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/fixtures/fonts/font
 # nothing behind for the next one (they pass shuffled: --gtest_shuffle). With SERIAL its cases run
 # while no other test does (ctest's RUN_SERIAL): for cases that play and record in real time and
 # judge the gaps, which a machine busy with seven other tests opens.
+#
+# ctest starts the costliest tests first. A fresh build tree has no timings of earlier runs, so
+# without a hint the long one-process programs, declared among the last, would start last and
+# run on alone at the end: they carry a cost of ORMA_LONG_TEST_COST (as do the other long tests,
+# the journeys and the run command's test).
+set(ORMA_LONG_TEST_COST 100)
 function(orma_test name)
   cmake_parse_arguments(T "ONE_PROCESS;SERIAL" "TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABELS)
@@ -53,7 +59,8 @@ function(orma_test name)
     add_test(NAME ${name} COMMAND ${name})
     orma_test_program(${name} ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}"
-      WORKING_DIRECTORY ${ORMA_RUN_DIR} TIMEOUT ${T_TIMEOUT} RUN_SERIAL ${T_SERIAL})
+      WORKING_DIRECTORY ${ORMA_RUN_DIR} TIMEOUT ${T_TIMEOUT} RUN_SERIAL ${T_SERIAL}
+      COST ${ORMA_LONG_TEST_COST})
     return()
   endif()
   gtest_discover_tests(${name}

@@ -9,7 +9,7 @@ seconds=${1:-15}
 # Optimised, as fuzzing is: an unoptimised build with the sanitizers runs three times fewer inputs
 # in the same seconds.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORMA_BUILD_FUZZ=ON -DORMA_SANITIZE=address,undefined -DORMA_BUILD_BENCH=OFF >/dev/null
+  -DORMA_BUILD_FUZZ=ON -DORMA_SANITIZE=address,undefined -DORMA_BUILD_BENCH=OFF -DORMA_DEBUG_LINES_ONLY=ON >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target orma_fuzzers
 
 shopt -s nullglob

@@ -13,7 +13,7 @@ source tools/test-env.sh
 # Sound tests play into a PulseAudio null sink: machines here have no sound card.
 if [ -f tools/start-pulse.sh ]; then bash tools/start-pulse.sh; fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMA_DEBUG_LINES_ONLY=ON
 cmake --build build -j "$jobs"
 (cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
 
@@ -71,7 +71,7 @@ print("\n".join(sorted(found)))
 # for it), and so do the tests that record, play or set volumes through PulseAudio, whose
 # client library is not either (its own locks look like races to the sanitizer).
 tsan_tests=(-L 'platform|foundation|session|media|app' -LE gui -E '^(PulseAudio|MediaGraphPulse|MixerPulseTest)[.]')
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMA_SANITIZE=thread \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMA_SANITIZE=thread -DORMA_DEBUG_LINES_ONLY=ON \
   -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;app" -DORMA_TEST_PROGRAMS_IN_ALL=OFF
 programs=$(test_programs build-tsan "${tsan_tests[@]}")
 # shellcheck disable=SC2086 # one target a word
@@ -95,7 +95,7 @@ asan_freed_tests=(-R '^shell_(main_frame|room_admin|room_gifts|room_effects|user
 # made and deleted, so their tests run here too (they need no web engine). Their cases are in the
 # two programs the second half names, which is what the listing before the build sees.
 asan_video_tests=(-L room -LE webengine -R '^(VideoWindow|(room_video_window|room_video_level_pulse)_test_NOT_BUILT$)')
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined -DORMA_DEBUG_LINES_ONLY=ON \
   -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;gifimage;skinui;chat;app;lobby;room;shell" \
   -DORMA_TESTS="platform;foundation;session;media;gifimage;skinui;app;lobby;room;shell" \
   -DORMA_TEST_PROGRAMS_IN_ALL=OFF
