@@ -218,7 +218,7 @@ TEST_F(AutoChatTable, AReadOnlyOrCorruptDatabaseKeepsItsBytes)
     {
         CLocalDatabase* db = Open();
         // The owner of every file may still write a read-only one: the connection refuses writes.
-        if (::geteuid() == 0) ASSERT_TRUE(db->Execute(u"PRAGMA query_only = 1"));
+        if (::geteuid() == 0) { ASSERT_TRUE(db->Execute(u"PRAGMA query_only = 1")); }
         EXPECT_FALSE(autochat::EnsureMemberRow(db, kOwn, kRoom));
         // No row could be made: nothing is stored and nothing claims the row is full.
         EXPECT_EQ(autochat::StoreLine(db, kOwn, u"new"), StoreResult::kFailed);

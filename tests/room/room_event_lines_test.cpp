@@ -46,7 +46,7 @@ struct Row {
     bool target = false;          // the member is the target before the operation
     std::uint64_t advanceMs = 0;  // the clock moves this far first
     int pane = 1;                 // where the line shows
-    std::string line;             // the new line's text, or "" for no line
+    std::string line = {};        // the new line's text, or "" for no line
 };
 
 class RoomEventLinesTest : public RoomVideoTest {
@@ -198,7 +198,7 @@ TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
             member->ishide = row.hidden;
         }
         if (row.managerInRoom) Member(manager, kManagerNick);
-        if (row.window) ASSERT_TRUE(Manager().AddWindow(user));
+        if (row.window) { ASSERT_TRUE(Manager().AddWindow(user)); }
         if (row.target) {
             // He is in the list and the chat input's and the room's target, as a click makes him.
             if (!row.inRoom) Member(user, kNick);
@@ -243,8 +243,8 @@ TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
             const std::vector<std::int32_t> targets = ChatTargets();
             EXPECT_EQ(std::count(targets.begin(), targets.end(), user), 0);
         }
-        if (row.op == Op::Refused && row.window) EXPECT_FALSE(Manager().HasUser(user));
-        if (row.op == Op::Mic && row.inRoom) EXPECT_EQ(Manager().HasUser(user), row.status == 0x1);
+        if (row.op == Op::Refused && row.window) { EXPECT_FALSE(Manager().HasUser(user)); }
+        if (row.op == Op::Mic && row.inRoom) { EXPECT_EQ(Manager().HasUser(user), row.status == 0x1); }
     }
     // With ORMA_SCREENSHOT_DIR set: the panes with these lines, a siege and a banner of two.
     if (std::getenv("ORMA_SCREENSHOT_DIR")) {

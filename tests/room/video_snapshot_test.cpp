@@ -85,7 +85,7 @@ std::vector<BYTE> SmoothCameraPicture(DWORD code)
 {
     auto luma = [](int x, int y) { return 200 - y * 150 / kH + x * 10 / kW; };
     auto cb = [](int x, int y) { return 100 + x * 50 / kW + y * 10 / kH; };
-    auto cr = [](int x, int y) { return 160 - y * 50 / kH; };
+    auto cr = [](int, int y) { return 160 - y * 50 / kH; };
     std::vector<BYTE> f;
     if (code == videopicture::kCodeI420) {
         f.assign(static_cast<std::size_t>(kW * kH * 3 / 2), 0);
@@ -583,9 +583,9 @@ TEST_F(VideoSnapshotTest, RecordingQuestionsByStateCommandAndAnswer)
         // The state, reached by the commands a member would give (state 2: the menu itself
         // prepares the recorder when it opens, so a stop that finds nothing to stop leaves it
         // there).
-        if (c.state >= 2) ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuStopRecording));
-        if (c.state >= 3) ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuStartRecording));
-        if (c.state == 4) ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuPauseRecording));
+        if (c.state >= 2) { ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuStopRecording)); }
+        if (c.state >= 3) { ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuStartRecording)); }
+        if (c.state == 4) { ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuPauseRecording)); }
         ASSERT_EQ(w->Recorder().GetState(), c.state);
         fs::remove(m_boxLog);
         ::setenv("ORMA_MSGBOX_SCRIPT", c.answer, 1);

@@ -389,7 +389,9 @@ TEST_F(ChatPageTest, AReadOnlyOrCorruptDatabaseWritesNothingAndTheListStillWorks
         const std::string before = ReadFile(m_db);
         OpenDatabase();
         // The owner of every file may write a read-only one all the same: the connection refuses.
-        if (!corrupt && ::geteuid() == 0) ASSERT_TRUE(CLocalDatabase::GetInstance()->Execute(u"PRAGMA query_only = 1"));
+        if (!corrupt && ::geteuid() == 0) {
+            ASSERT_TRUE(CLocalDatabase::GetInstance()->Execute(u"PRAGMA query_only = 1"));
+        }
         ASSERT_NE(MakePage(room), nullptr);
         Add(u"one");
         Add(u"two");

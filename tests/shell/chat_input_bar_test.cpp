@@ -643,7 +643,7 @@ TEST_F(ChatBarTest, BlockItemsSwitchTheirFlagTickAndSay)
             choose(row.id);
             EXPECT_EQ(row.flag(), blocking ? 1u : 0u);
             const bool hidden = row.id == CWndChatInput::kBlockBroadcasts || row.id == CWndChatInput::kBlockFireworks;
-            if (!hidden) EXPECT_EQ(Ticked(menu, row.id), blocking);
+            if (!hidden) { EXPECT_EQ(Ticked(menu, row.id), blocking); }
             const std::string line = std::string("<font color=\"green\">") + (blocking ? row.on : row.off);
             EXPECT_TRUE(Wait([&] { return PrivateText().find(blocking ? row.on : row.off) != std::string::npos; }))
                 << PrivateText();

@@ -130,7 +130,7 @@ TEST(MessageMaps, EveryWindowTheTableNamesHasAnEntryForEachOfItsRows)
     // The login window's numbers never reach the frame's map.
     const std::vector<MsgMapEntry> frame = Own(MapOf<CMainFrame>::Get());
     for (const MessageRow& row : kMessageTable)
-        if (row.receiver == Receiver::LoginWindow) EXPECT_FALSE(HasMessage(frame, row.number)) << row.name;
+        if (row.receiver == Receiver::LoginWindow) { EXPECT_FALSE(HasMessage(frame, row.number)) << row.name; }
 }
 
 }  // namespace

@@ -400,7 +400,7 @@ TEST_F(RoomAdminTest, NoticeLinesShowNicknamesAsText)
             return found.size() >= c.texts.size();
         });
         for (const auto& d : Lines(1))
-            if (Contains(d.text, nick)) EXPECT_FALSE(Contains(d.html, "<i>")) << d.html;
+            if (Contains(d.text, nick)) { EXPECT_FALSE(Contains(d.html, "<i>")) << d.html; }
         // Lines of two notices of one event may come in either order.
         std::vector<std::string> expected = c.texts;
         std::sort(found.begin(), found.end());

@@ -188,8 +188,8 @@ TEST_F(ReceivedLines, EachKindRightAndBlockShowsOrDropsTheLine)
         EXPECT_TRUE(line.text.size() >= c.tail.size() &&
                     line.text.compare(line.text.size() - c.tail.size(), c.tail.size(), c.tail) == 0)
             << line.text;
-        if (!c.absent.empty()) EXPECT_FALSE(Contains(line.html, c.absent)) << line.html;
-        if (c.pictures >= 0) EXPECT_EQ(Count(line.html, "emotion/"), c.pictures) << line.html;
+        if (!c.absent.empty()) { EXPECT_FALSE(Contains(line.html, c.absent)) << line.html; }
+        if (c.pictures >= 0) { EXPECT_EQ(Count(line.html, "emotion/"), c.pictures) << line.html; }
     }
 }
 

@@ -362,8 +362,8 @@ TEST_F(RoomEffects, ResultsNoticesVotesDiceAndHintsShowTheirLines)
         std::string html;
         for (const auto* lines : {&shown.priv, &shown.pub, &shown.broadcast})
             for (const auto& d : *lines) html += d.html + "\n";
-        if (!c.html.empty()) EXPECT_TRUE(Contains(html, c.html)) << html;
-        if (!c.absent.empty()) EXPECT_FALSE(Contains(html, c.absent)) << html;
+        if (!c.html.empty()) { EXPECT_TRUE(Contains(html, c.html)) << html; }
+        if (!c.absent.empty()) { EXPECT_FALSE(Contains(html, c.absent)) << html; }
     }
     // The game hint's broadcast line carries the horn.
     const Shown hint = Row([&] { Event("gamehint text=x"); });
@@ -427,7 +427,7 @@ TEST_F(RoomEffects, AShakeMovesTheFrameFlashesItAndSoundsOnce)
         const std::vector<chattest::PageDiv> lines = ViewDivs(Pane(2));
         const std::string last = lines.back().text;
         EXPECT_EQ(last, own ? "【系统】您发给 2001 一个震动窗口！" : "【系统】<b>管理员& 发给您一个震动窗口！");
-        if (!own) EXPECT_TRUE(Contains(lines.back().html, "&lt;b&gt;管理员&amp;</a>")) << lines.back().html;
+        if (!own) { EXPECT_TRUE(Contains(lines.back().html, "&lt;b&gt;管理员&amp;</a>")) << lines.back().html; }
     }
     // The sound is the pack's: a PCM WAV.
     std::ifstream wav(m_folder / "resource/sound/shake.wav", std::ios::binary);

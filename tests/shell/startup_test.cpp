@@ -189,7 +189,7 @@ TEST_P(StartupFalsePaths, EndThroughExitInstance)
     ExpectWhatTheStepsLeft(folder, row.lastInitStep, r);
     // The notice writes its switch as it is made (its box is ticked): only a start that reached
     // step 11 has one.
-    if (!row.noRemind) EXPECT_EQ(Setting(folder, u"NoRemind"), row.lastInitStep >= 11 ? "1" : "<absent>");
+    if (!row.noRemind) { EXPECT_EQ(Setting(folder, u"NoRemind"), row.lastInitStep >= 11 ? "1" : "<absent>"); }
     ExpectNoLoginConnectionOpen(login);
 }
 

@@ -246,7 +246,7 @@ TEST_F(UserEventsWithPack, EachForwardedMessageReachesItsRoomWindowOperation)
             })) << m_server->Log();
             plat::ui::PumpMessages();
         }
-        if (row.shows) EXPECT_TRUE(Wait(row.shows));
+        if (row.shows) { EXPECT_TRUE(Wait(row.shows)); }
     }
     // With ORMA_SCREENSHOT_DIR set: the room window with a siege held for a day and a banner of two
     // from the server, as the member sees them.

@@ -137,7 +137,7 @@ protected:                                                                      
     const MsgMap* theClass::GetMessageMap() const { return GetThisMessageMap(); }                                      \
     const MsgMap* theClass::GetThisMessageMap()                                                                        \
     {                                                                                                                  \
-        using ThisClass = theClass;                                                                                    \
+        using ThisClass [[maybe_unused]] = theClass;                                                                   \
         using TheBaseClass = baseClass;                                                                                \
         static const MsgMapEntry entries[] = {
 

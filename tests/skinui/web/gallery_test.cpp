@@ -114,7 +114,7 @@ TEST_F(GalleryTest, EveryTypeIsMadeFromItsSectionAndEverythingGoesBack)
         EXPECT_EQ(at.left, want.left) << name;
         EXPECT_EQ(at.top, want.top) << name;
         EXPECT_EQ(at.right, want.right) << name;
-        if (std::u16string(t.keyword) != u"COMBOBOX") EXPECT_EQ(at.bottom, want.bottom) << name;
+        if (std::u16string(t.keyword) != u"COMBOBOX") { EXPECT_EQ(at.bottom, want.bottom) << name; }
         seen.insert(t.keyword);
     }
     EXPECT_EQ(seen.size(), 19u);

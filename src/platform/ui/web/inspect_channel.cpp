@@ -201,17 +201,19 @@ std::string LinkInBrowser(HWND browser, const std::string& href)
     }
     const double* edge = values + 2;
     if (edge[2] <= edge[0] || edge[3] <= edge[1]) return ErrorAnswer("the link is not shown");
+    RECT client{};
+    if (!IsWindow(browser) || !IsWindowVisible(browser) || !GetClientRect(browser, &client))
+        return ErrorAnswer("no browser there");
+    // A browser collapsed behind another (a pane loading its page behind its loading page) shows
+    // nothing, whatever size its page was last laid out for; the engine need not lay it out again.
+    if (client.right <= 0 || client.bottom <= 0) return ErrorAnswer("the link is not shown");
     QWebEngineView* view = detail::ViewOf(browser);
     const double zoom = view ? view->zoomFactor() : 1.0;
     // A pane sized a moment ago shows its page laid out for the old size until the engine has laid
     // it out again, and takes a click in the new layout: a rectangle of the old one would miss.
     if (view && (std::abs(values[0] * zoom - view->width()) > 1 || std::abs(values[1] * zoom - view->height()) > 1))
         return ErrorAnswer("the page is not laid out for its pane yet");
-    // Only a link whose middle the browser shows can be clicked: not one scrolled away, nor one in
-    // a browser collapsed behind another (a pane loading its page behind its loading page).
-    RECT client{};
-    if (!IsWindow(browser) || !IsWindowVisible(browser) || !GetClientRect(browser, &client))
-        return ErrorAnswer("no browser there");
+    // Only a link whose middle the browser shows can be clicked, not one scrolled away.
     const double midX = (edge[0] + edge[2]) / 2 * zoom, midY = (edge[1] + edge[3]) / 2 * zoom;
     if (midX < 0 || midY < 0 || midX >= client.right || midY >= client.bottom)
         return ErrorAnswer("the link is not shown");

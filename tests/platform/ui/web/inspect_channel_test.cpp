@@ -298,16 +298,10 @@ TEST_F(InspectChannelTest, LinkComesFromALayoutOfThePanesPresentSize)
     EXPECT_GT(answered, 0);
 
     // Collapsed behind another browser (as a pane loads its page behind its loading page), the
-    // page still has the link, but nothing of it is on the screen.
+    // page still has the link, but nothing of it is on the screen: so the answer says at once,
+    // whether or not the engine lays the page out for no size at all.
     SetWindowPos(browser, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER);
-    std::string collapsed;
-    ASSERT_TRUE(plat::ui::PumpUntil(
-        [&] {
-            collapsed = AskJson(request).value("error").toString().toStdString();
-            return collapsed != "the page is not laid out for its pane yet";
-        },
-        kLoadMs));
-    EXPECT_EQ(collapsed, "the link is not shown");
+    EXPECT_EQ(AskJson(request).value("error").toString().toStdString(), "the link is not shown");
     DestroyWindow(browser);
     plat::ui::FlushDestroyedWidgets();
 }
@@ -652,7 +646,7 @@ TEST_F(InspectChannelTest, AnswersWhileAModalRunIsUp)
             EXPECT_TRUE(o.value("visible").toBool());
             EXPECT_EQ(o.value("text").toString().toStdString(), "模态");
         }
-        if (h == Id(S().skinned)) EXPECT_FALSE(o.value("enabled").toBool(true));
+        if (h == Id(S().skinned)) { EXPECT_FALSE(o.value("enabled").toBool(true)); }
     }
     EXPECT_TRUE(found) << tree.substr(0, 200);
     EXPECT_EQ(Json(chat).value("text").toString().toStdString(), "你好 \"world\"\nsecond <line>");
