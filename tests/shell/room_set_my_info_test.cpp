@@ -370,9 +370,12 @@ TEST_F(SetMyInfoTest, ASecondSaveWithinThirtySecondsOnlyShowsTheWait)
 {
     EnterRoom();
     EXPECT_EQ(Save("第一次", "").box, "");
+    // Waiting for the server moves the clock too; the second save comes 12 s after the first.
+    const std::uint64_t first = m_clock.MonotonicMs();
     ASSERT_TRUE(WaitBodies(0x101F, 1)) << m_server->Log();
-
-    m_clock.Advance(12000);
+    const std::uint64_t waited = m_clock.MonotonicMs() - first;
+    ASSERT_LT(waited, 12000u);
+    m_clock.Advance(12000 - waited);
     const Saved second = Save("第二次", "");
     EXPECT_EQ(second.box, "");
     EXPECT_FALSE(second.stillOpen);
