@@ -499,11 +499,16 @@ TEST_F(ChatBarTest, ActionEmoticonsAndDiceKeepTheirRate)
     ASSERT_TRUE(WaitBodies(0x102E, before + 4)) << m_server->Log();
     EXPECT_TRUE(Wait([&] { return PrivateText().find("拍拍<你Bob的头") != std::string::npos; })) << PrivateText();
 
-    // Dice: one roll, a second within ten seconds is silent, one after passes.
+    // Dice: one roll, a second within ten seconds is silent, one after passes. Waiting for the
+    // server moves the clock too, so the rolls are timed from the first.
+    const std::uint64_t rolled = m_clock.MonotonicMs();
     Click(CWndChatInput::kDiceButton);
     ASSERT_TRUE(WaitBodies(0x1092, 1)) << m_server->Log();
-    m_clock.Advance(9999);
+    ASSERT_LT(m_clock.MonotonicMs(), rolled + 9999);
+    m_clock.Advance(rolled + 9999 - m_clock.MonotonicMs());
     Click(CWndChatInput::kDiceButton);
+    // A roll sent in error would reach the server while the sockets are given time.
+    EXPECT_FALSE(Wait([&] { return Bodies(0x1092).size() > 1; }, 300)) << m_server->Log();
     m_clock.Advance(2);
     Click(CWndChatInput::kDiceButton);
     ASSERT_TRUE(WaitBodies(0x1092, 2)) << m_server->Log();

@@ -524,20 +524,25 @@ TEST_F(RoomLinesTest, TheCountdownGivesEachNoticeOnceWithItsOwnWords)
 {
     EnterAndSettle();
     // The countdown counts whole seconds from when the frame took the start: a point is checked
-    // 1.5 s before it is due (not yet there) and 0.5 s after (there).
-    std::uint64_t started = 0;
+    // 1.5 s before it is due (not yet there) and 0.5 s after (there). Waiting for the start to
+    // arrive moves the clock as well, so the frame took it somewhere between the clock before the
+    // event was sent and the clock after its lines were read: "before" counts from the first,
+    // "after" from the second.
+    std::uint64_t sent = 0, read = 0;
     const auto start = [&](int seconds) {
+        sent = m_clock.MonotonicMs();
         const auto lines = LinesOf([&] { Event("eggstart seconds=" + std::to_string(seconds)); });
         EXPECT_TRUE(lines.empty());
-        started = m_clock.MonotonicMs();
+        read = m_clock.MonotonicMs();
         EXPECT_TRUE(chattest::ResetPane(Private()));
     };
-    // Moves the clock to `ms` after the start and gives the timer its tick.
-    const auto at = [&](std::int64_t ms) {
-        const std::uint64_t target = started + static_cast<std::uint64_t>(ms);
+    // Moves the clock to `target` and gives the timer its tick.
+    const auto moveTo = [&](std::uint64_t target) {
         if (target > m_clock.MonotonicMs()) m_clock.Advance(target - m_clock.MonotonicMs());
         plat::ui::PumpUntil([] { return false; }, 30);
     };
+    const auto before = [&](std::int64_t ms) { moveTo(sent + static_cast<std::uint64_t>(ms)); };
+    const auto at = [&](std::int64_t ms) { moveTo(read + static_cast<std::uint64_t>(ms)); };
     const auto notices = [&] {
         std::vector<std::string> out;
         for (const auto& d : chattest::PaneDivs(Private()))
@@ -552,7 +557,7 @@ TEST_F(RoomLinesTest, TheCountdownGivesEachNoticeOnceWithItsOwnWords)
     for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(points[i]);
         const std::int64_t due = (3700 - points[i]) * 1000LL;
-        at(due - 1500);
+        before(due - 1500);
         EXPECT_EQ(notices().size(), static_cast<std::size_t>(i));
         at(due + 500);
         ASSERT_TRUE(plat::ui::PumpUntil([&] { return notices().size() == static_cast<std::size_t>(i + 1); }, 10000));
