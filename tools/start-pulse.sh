@@ -49,9 +49,14 @@ fi
 # answer, and the start below replaces a stale file.
 pulseaudio --kill >/dev/null 2>&1 || true
 
+# Sound goes over the socket, not through shared memory: with many clients at once, the daemon
+# (16.1) loses track of blocks its clients share through memfd ("Cannot send block reference
+# with non-registered memfd ID") and then aborts on an assertion, leaving every later client
+# without sound.
 pulseaudio --daemonize=yes --system=false -n \
   --exit-idle-time=-1 --disallow-exit=yes --disallow-module-loading=no \
   --realtime=no --high-priority=no --use-pid-file=yes \
+  --disable-shm=yes --enable-memfd=no \
   --log-target="file:$log" \
   --load="module-null-sink sink_name=null rate=22050 channels=2" \
   --load="module-native-protocol-unix auth-anonymous=1" \
