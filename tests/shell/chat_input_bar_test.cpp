@@ -504,8 +504,7 @@ TEST_F(ChatBarTest, ActionEmoticonsAndDiceKeepTheirRate)
     const std::uint64_t rolled = m_clock.MonotonicMs();
     Click(CWndChatInput::kDiceButton);
     ASSERT_TRUE(WaitBodies(0x1092, 1)) << m_server->Log();
-    ASSERT_LT(m_clock.MonotonicMs(), rolled + 9999);
-    m_clock.Advance(rolled + 9999 - m_clock.MonotonicMs());
+    ASSERT_TRUE(MoveClockTo(rolled + 9999));
     Click(CWndChatInput::kDiceButton);
     // A roll sent in error would reach the server while the sockets are given time.
     EXPECT_FALSE(Wait([&] { return Bodies(0x1092).size() > 1; }, 300)) << m_server->Log();

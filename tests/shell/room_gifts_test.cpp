@@ -538,7 +538,7 @@ TEST_F(RoomLinesTest, TheCountdownGivesEachNoticeOnceWithItsOwnWords)
     };
     // Moves the clock to `target` and gives the timer its tick.
     const auto moveTo = [&](std::uint64_t target) {
-        if (target > m_clock.MonotonicMs()) m_clock.Advance(target - m_clock.MonotonicMs());
+        MoveClockTo(target);
         plat::ui::PumpUntil([] { return false; }, 30);
     };
     const auto before = [&](std::int64_t ms) { moveTo(sent + static_cast<std::uint64_t>(ms)); };

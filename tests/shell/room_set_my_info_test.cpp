@@ -373,9 +373,7 @@ TEST_F(SetMyInfoTest, ASecondSaveWithinThirtySecondsOnlyShowsTheWait)
     // Waiting for the server moves the clock too; the second save comes 12 s after the first.
     const std::uint64_t first = m_clock.MonotonicMs();
     ASSERT_TRUE(WaitBodies(0x101F, 1)) << m_server->Log();
-    const std::uint64_t waited = m_clock.MonotonicMs() - first;
-    ASSERT_LT(waited, 12000u);
-    m_clock.Advance(12000 - waited);
+    ASSERT_TRUE(MoveClockTo(first + 12000));
     const Saved second = Save("第二次", "");
     EXPECT_EQ(second.box, "");
     EXPECT_FALSE(second.stillOpen);

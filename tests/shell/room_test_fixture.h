@@ -143,6 +143,16 @@ protected:
             boundMs);
     }
 
+    // Moves the manual clock to `atMs` of its own time, for a step timed from an earlier moment
+    // that a wait (which moves the clock too) came between. False when the clock is past it.
+    bool MoveClockTo(std::uint64_t atMs)
+    {
+        const std::uint64_t now = m_clock.MonotonicMs();
+        if (now > atMs) return false;
+        m_clock.Advance(atMs - now);
+        return true;
+    }
+
     // Stopping the media threads rests on the process clock; from here on a rest moves the
     // manual clock itself (no timer of the frame is watched after this).
     void LetSleepsPass() { m_clock.SetAutoAdvance(true); }

@@ -470,7 +470,8 @@ void DeliverOffer(HWND hwnd, const Offer& offer)
     if (cancel || offer.url.isEmpty()) return;
     if (!Loadable(offer.url.scheme().toLower(), page->url(), offer.origin != WEBNAV_PROGRAM)) return;
     // What the page was loading, and a reload or redirect it has scheduled, end first: a page
-    // that navigates itself over and over must not race the program's own navigation.
+    // that navigates itself over and over must not race the navigation decided here (the
+    // program's, or a page's new window that becomes this browser's).
     page->triggerAction(QWebEnginePage::Stop);
     page->load(offer.url);
 }
