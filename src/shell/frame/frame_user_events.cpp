@@ -250,7 +250,8 @@ LRESULT CMainFrame::OnUserEventLine(WPARAM wParam, LPARAM lParam)
     // A prop the own member gave or got: the open props page shows the new counts.
     constexpr std::uint32_t kPropEvent = 4;
     if (record->words[0] == kPropEvent && (received || acted))
-        if (CWndPropsPackage* props = m_roomWindow->PropsWindow(); props && props->IsWindowVisible()) props->RefreshPage();
+        if (CWndPropsPackage* props = m_roomWindow->PropsWindow(); props && props->IsWindowVisible())
+            props->RefreshPage();
     // While gifts are shown, the room announces the item step by step (a copy of the record: this
     // one is freed on return) and only the receiver reads the event itself; with the gift display
     // blocked, every event line is shown instead.
@@ -552,7 +553,10 @@ void CMainFrame::OnDestroy()
         delete m_waitWindow;
         m_waitWindow = nullptr;
     }
+    // A password prompt or a member's information still open ends its run with the frame, so the
+    // program does not stay in it.
     if (m_roomPasswd && m_roomPasswd->GetSafeHwnd()) m_roomPasswd->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+    if (m_userInformation.GetSafeHwnd()) m_userInformation.SendMessage(WM_SYSCOMMAND, SC_CLOSE);
 }
 
 // The floating video windows are top-level: they follow the frame while the room is shown.
