@@ -499,20 +499,23 @@ LRESULT CMainFrame::OnPictureUpload(WPARAM wParam, LPARAM lParam)
 
 // ---- the navigation menu's commands ------------------------------------------------------------------
 
-void CMainFrame::OnNavCommand(UINT id) { OpenNavigationLink(static_cast<int>(id) - 8000, 0); }
+void CMainFrame::OnNavCommand(UINT id) { OpenNavigationLink(static_cast<int>(id - kNavFirstEntryCommand), 0); }
 
 void CMainFrame::OnNavSubCommand(UINT id)
 {
-    const int n = static_cast<int>(id) - 9000;
+    const int n = static_cast<int>(id - kNavFirstItemCommand);
     OpenNavigationLink(n / 100, n % 100);
 }
 
-// The menu's links are keyed by caption: the entry's caption finds the address, as in the room's
-// control bar.
+// The menu's links are keyed by caption: the entry's caption finds the address.
 void CMainFrame::OpenNavigationLink(int entry, int position)
 {
-    std::u16string address;
-    if (NavigationLink(entry, position, address) && !address.empty()) OpenUrlInBrowser(address);
+    const auto& entries = m_navMenu.EntryCaptions();
+    const auto captions = entries.find(entry);
+    if (captions == entries.end() || position < 0 || position >= static_cast<int>(captions->second.size())) return;
+    const auto& links = m_navMenu.Links();
+    const auto found = links.find(captions->second[static_cast<std::size_t>(position)]);
+    if (found != links.end() && !found->second.empty()) OpenUrlInBrowser(found->second);
 }
 
 // ---- a room-entry request from another process -------------------------------------------------------
