@@ -725,6 +725,33 @@ TEST_F(ChatBarTest, BlockItemsSwitchTheirFlagTickAndSay)
     m_frame->results.erase(WM_AUTO_REPLY);
 }
 
+// The block flags live as long as the program, not the room: mood bars blocked in one room, the
+// item is ticked in the menu of the room entered next, and choosing it there unblocks them.
+TEST_F(ChatBarTest, TheNextRoomsMenuTicksTheMoodBarsItemByItsFlag)
+{
+    EnterTheRoom();
+    Own()->level = 4;
+    ChooseFromMenu(CWndChatInput::kBlockButton, Bar()->BlockMenu().GetSafeHmenu(), CWndChatInput::kBlockMoodBars);
+    EXPECT_TRUE(Wait([&] { return PrivateText().find("您已经屏蔽了房间里所有心情彩条!") != std::string::npos; }));
+    LetSleepsPass();
+    Inside(*m_frame).LeaveRoom(1);
+    ASSERT_EQ(RoomWindow(), nullptr);
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    ASSERT_NE(Bar(), nullptr);
+    ASSERT_TRUE(chattest::WaitIdle(*Chat()->GetPrivatePane()));
+    Own()->level = 4;
+    const HMENU menu = Bar()->BlockMenu().GetSafeHmenu();
+    EXPECT_TRUE(Ticked(menu, CWndChatInput::kBlockMoodBars));
+    ResetPrivate();
+    ChooseFromMenu(CWndChatInput::kBlockButton, menu, CWndChatInput::kBlockMoodBars);
+    EXPECT_TRUE(Wait([&] { return PrivateText().find("您已经取消了屏蔽房间里心情彩条!") != std::string::npos; }))
+        << PrivateText();
+    EXPECT_FALSE(Ticked(menu, CWndChatInput::kBlockMoodBars));
+    // The next test's rooms start unblocked, whatever happened here.
+    g_clientSettings.blockMoodBars = 0;
+}
+
 TEST_F(ChatBarTest, BlockingAMemberFromTheMenuAndFromTheUserMenus)
 {
     EnterTheRoom();
