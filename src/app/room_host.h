@@ -16,6 +16,13 @@
 
 class CClientMediaManager;
 
+// The web navigation menu's commands: 8000 + n for its top-level entry n, (n + 90) * 100 + k for
+// item k of the sub-menu at entry n. The frame's handler of the menu takes these whole ranges.
+constexpr UINT kNavFirstEntryCommand = 8000;
+constexpr UINT kNavLastEntryCommand = 8256;
+constexpr UINT kNavFirstItemCommand = 9000;
+constexpr UINT kNavLastItemCommand = 34600;
+
 class IRoomHost {
 public:
     // The own microphone state: kinds 0-3 ask for the public, private or friend microphone, 4
@@ -23,9 +30,10 @@ public:
     virtual void SetMicState(int kind) = 0;
     // The web navigation menu's top-level popup; null while there is none.
     virtual HMENU NavigationMenu() = 0;
-    // link := the link of the caption at `position` of navigation entry `entry`; false when the
-    // entry, the position or the link does not exist.
-    virtual bool NavigationLink(int entry, int position, std::u16string& link) const = 0;
+    // A command of that menu, which the control bar shows and receives the commands of: the
+    // frame's own handler of the menu opens its entry's link. Ids outside the menu's ranges do
+    // nothing.
+    virtual void NavigationCommand(UINT id) = 0;
     // The own coins grew by `amount` (WM_BALANCE_CHANGED with `amount` and -3).
     virtual void BalanceChanged(int amount) = 0;
     // A member action of a user menu or a chat view: one of the frame's numbered messages that

@@ -170,6 +170,7 @@ void CChatEditCtrl::InsertPicture(HBITMAP bitmap, int position)
 template <typename TextFor>
 int CChatEditCtrl::ReplacePictures(TextFor&& textFor)
 {
+    m_replaced.clear();
     if (m_pictures.empty()) return 0;
     const int count = RichEditObjectCount(m_hWnd);
     for (int n = 0; n < count; ++n) {
@@ -181,8 +182,30 @@ int CChatEditCtrl::ReplacePictures(TextFor&& textFor)
         const std::u16string text = textFor(entry, static_cast<int>(object.user));
         ReplaceSel(text.c_str(), FALSE);
         m_contentChanged = 1;
+        if (entry && !text.empty()) m_replaced.push_back(Replaced{object.cp, text, static_cast<int>(object.user)});
     }
     return count;
+}
+
+void CChatEditCtrl::RestoreReplacedPictures()
+{
+    // Last first, so that the places of the earlier ones stay where they were.
+    for (auto it = m_replaced.rbegin(); it != m_replaced.rend(); ++it) {
+        if (it->position < 0 || static_cast<size_t>(it->position) >= m_pictures.size()) continue;
+        const LONG end = it->cp + static_cast<LONG>(it->text.size());
+        SetSel(it->cp, end);
+        std::u16string selected(it->text.size() + 1, u'\0');
+        selected.resize(static_cast<size_t>(SendMessage(EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(selected.data()))));
+        if (selected != it->text) continue;
+        HBITMAP bitmap = LoadPictureFirstFrame(m_pictures[static_cast<size_t>(it->position)].path);
+        if (!bitmap) continue;
+        InsertPicture(bitmap, it->position);
+        DeleteObject(bitmap);
+    }
+    m_replaced.clear();
+    // The caret where the member left it: at the end of the line.
+    constexpr LONG kEnd = 0x7FFFFFFF;
+    SetSel(kEnd, kEnd);
 }
 
 int CChatEditCtrl::ReplaceEmotionsWithCodes(const std::u16string& messageNumber)

@@ -43,6 +43,10 @@ public:
     // the text held (0 with an empty table). A picture whose position no entry holds is removed
     // and still counted.
     int ReplaceEmotionsWithCodes(const std::u16string& messageNumber);
+    // Turns the codes the last replacement wrote back into their pictures, for a line that was
+    // refused after its pictures had become codes: the member finds the line as he typed it. A
+    // code whose text has changed since stays as it is.
+    void RestoreReplacedPictures();
     // As ReplaceEmotionsWithCodes, but each picture becomes the short key "{!<position>!}":
     // `keyText` is the control's text with the keys, `codeText` the same text with each key
     // replaced by its full code.
@@ -77,6 +81,14 @@ private:
     template <typename TextFor>
     int ReplacePictures(TextFor&& textFor);
 
+    // What the last replacement wrote: where each picture's text starts, that text and the
+    // picture's position in the table, first to last.
+    struct Replaced {
+        LONG cp;
+        std::u16string text;
+        int position;
+    };
+    std::vector<Replaced> m_replaced;
     HMENU m_menu = nullptr;
     HWND m_commandWindow = nullptr;
     std::vector<EmotionPictureEntry> m_pictures;

@@ -20,9 +20,9 @@ const char16_t kFlood[] = u"<font color=green>请不要刷屏!</font>";
 
 namespace {
 
-// Wall-clock milliseconds of the last accepted line; unset at first.
+// Wall-clock second (since 1970) of the last accepted line; unset at first.
 constexpr std::int64_t kNever = INT64_MIN;
-std::atomic<std::int64_t> g_lastAcceptedMs{kNever};
+std::atomic<std::int64_t> g_lastAcceptedSecond{kNever};
 
 Verdict Refuse(const char16_t* text, int kind) { return Verdict{false, text, kind}; }
 
@@ -52,7 +52,7 @@ std::u16string RoomUserSection(std::uint32_t roomId, std::int32_t userId)
     return std::u16string(s.begin(), s.end());
 }
 
-void ForgetLastAccepted() { g_lastAcceptedMs = kNever; }
+void ForgetLastAccepted() { g_lastAcceptedSecond = kNever; }
 
 Verdict Check(const CUserObject* own, std::uint32_t roomId, const Line& line, const AskMainFrame& askMainFrame)
 {
@@ -64,17 +64,17 @@ Verdict Check(const CUserObject* own, std::uint32_t roomId, const Line& line, co
     }
     if (!askMainFrame || askMainFrame(line.privateLine) == 0) return Verdict{};
 
-    const std::int64_t nowMs = plat::Clock().WallMs();
-    if (StillMuted(own->userid, roomId, nowMs / 1000)) return Refuse(kStillMuted, 1);
+    const std::int64_t now = plat_time(nullptr);
+    if (StillMuted(own->userid, roomId, now)) return Refuse(kStillMuted, 1);
 
-    const std::int64_t last = g_lastAcceptedMs.load();
+    const std::int64_t last = g_lastAcceptedSecond.load();
     if (last != kNever) {
         int interval = 0;
         std::int64_t least = kFloodMs;
         if (Right(own->level, 70, &interval)) least = std::max<std::int64_t>(least, interval);
-        if (nowMs - last < least) return Refuse(kFlood, 1);
+        if ((now - last) * 1000 < least) return Refuse(kFlood, 1);
     }
-    g_lastAcceptedMs = nowMs;
+    g_lastAcceptedSecond = now;
     return Verdict{true, {}, 0};
 }
 

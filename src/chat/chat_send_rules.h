@@ -44,6 +44,8 @@ extern const char16_t kFlood[];
 // The mute lasts this many seconds from "fbtime", the last second included.
 constexpr std::int64_t kMuteSeconds = 600;
 // Lines closer together than this (or than the level's right 70, in milliseconds) are refused.
+// Both lines' times are whole seconds of the wall clock: the gap is counted in whole seconds, so
+// two lines in one second are refused and two lines on either side of a second's end are not.
 constexpr std::int64_t kFloodMs = 1000;
 
 // "usersetting.ini" beside the executable, and the member's section "%d%d" of room and user id.

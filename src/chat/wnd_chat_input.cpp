@@ -322,7 +322,8 @@ void CWndChatInput::PlaceRightControls(int cx, int cy)
         put(combo, cx - 3 - size.cx, 31);
         comboBottom = 31 + size.cy;
     }
-    if (CWnd* send = sizeOf(kSendButton, size)) put(send, cx - 3 - size.cx, std::max(comboBottom + 3, cy - 4 - size.cy));
+    if (CWnd* send = sizeOf(kSendButton, size))
+        put(send, cx - 3 - size.cx, std::max(comboBottom + 3, cy - 4 - size.cy));
 }
 
 // The bar takes the place the chat window's layout gives it, however small.
@@ -449,7 +450,10 @@ void CWndChatInput::OnSend()
         wire = chatinput::FontHeader(font) + escaped;
     }
     if (!chatinput::FitsChatField(wire)) {
-        // The request's field would cut the line mid-character or mid-markup: nothing goes.
+        // The request's field would cut the line mid-character or mid-markup: nothing goes, and
+        // the edit keeps the line as the member typed it, its pictures as pictures, for him to
+        // shorten and send again.
+        m_edit->RestoreReplacedPictures();
         ShowLine(kTooMuch);
         m_edit->SetFocus();
         return;

@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::int64_t kDay = 86400, kHour = 3600, kMinute = 60;
 constexpr int kSiegeBarTemplate = 0, kSiegeBroadcastTemplate = 1;
-constexpr int kServerNoticeKind = 2;
 
 std::u16string Num(std::int64_t value) { return plat::Utf8ToUtf16(std::to_string(value)); }
 
@@ -96,18 +95,17 @@ std::u16string FormatSiegeBroadcast(const NoticeEntry* entry, const RoomLineSour
     return FromSource(source, SiegeTokens(*entry), kSiegeBroadcastTemplate);
 }
 
-std::u16string FormatBannerEntry(const NoticeEntry* entry, const ChatLineSource& source)
+std::u16string FormatBannerEntry(const NoticeEntry* entry)
 {
-    if (!entry || entry->templateId <= 0 || !source) return {};
+    if (!entry || entry->templateId <= 0) return {};
     ChatTemplate* formatter = GetChatTemplateFormatter();
-    TokenMap tokens;
-    if (!formatter || !formatter->BuildServerNoticeTokens(entry, tokens)) return {};
+    if (!formatter) return {};
     std::u16string out;
-    if (!source(out, entry->templateId, tokens, kServerNoticeKind)) return {};
+    formatter->FormatServerNotice(out, entry);
     return out;
 }
 
-std::u16string BannerText(const std::uint8_t* record, const ChatLineSource& source)
+std::u16string BannerText(const std::uint8_t* record)
 {
     if (!record) return {};
     std::int32_t count = 0;
@@ -117,7 +115,7 @@ std::u16string BannerText(const std::uint8_t* record, const ChatLineSource& sour
         NoticeEntry entry{};
         std::memcpy(&entry, record + kBannerEntriesOffset + sizeof(NoticeEntry) * static_cast<std::size_t>(i),
                     sizeof entry);
-        text += FormatBannerEntry(&entry, source);
+        text += FormatBannerEntry(&entry);
         if (i != count - 1)
             for (int n = 0; n < 4; ++n)
                 text += u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";

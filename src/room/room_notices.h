@@ -1,7 +1,8 @@
 // The siege and banner announcements of the room window without a window: the texts of a siege
 // notice (the bar's and the broadcast line's) and of a banner's entries, and the framed HTML
-// lines the siege and banner views show. The templates come from a source the caller hands in
-// (the resource pack in the program), so these take any record and any template text.
+// lines the siege and banner views show. The siege templates come from a source the caller hands
+// in (the resource pack in the program), so these take any record and any template text; a
+// banner's entries are server notices, made by the chat-line formatter's own rule.
 //
 // Which thread calls: any (the room window calls them on the UI thread).
 #pragma once
@@ -30,8 +31,6 @@ constexpr int kBannerSlots = 10;
 
 // The room-line template `which` with its tokens filled (0 the siege bar, 1 the siege broadcast).
 using RoomLineSource = std::function<bool(std::u16string& out, const TokenMap& tokens, int which)>;
-// The chat template `id` of `kind` with its tokens filled.
-using ChatLineSource = std::function<bool(std::u16string& out, int id, const TokenMap& tokens, int kind)>;
 
 struct Duration {
     std::int64_t days = 0;
@@ -54,12 +53,14 @@ bool SiegeWantsBroadcast(const std::uint8_t* record);
 std::u16string FormatSiegeText(const NoticeEntry* entry, std::int64_t now, const RoomLineSource& source);
 // The siege's broadcast line: template 1 with the same tokens but the time.
 std::u16string FormatSiegeBroadcast(const NoticeEntry* entry, const RoomLineSource& source);
-// One banner entry: its chat template of kind 2 (names escaped, ids, amount, in units of ten
-// thousand, date and time of its stamp). Empty for a template number of 0 or below.
-std::u16string FormatBannerEntry(const NoticeEntry* entry, const ChatLineSource& source);
+// One banner entry: the server notice's line of the chat-line formatter (ChatTemplate::
+// FormatServerNotice: its chat template of kind 2 with the names escaped, the ids, the amount,
+// in units of ten thousand too, and the date and time of its stamp). Empty for a template number
+// of 0 or below, and without the formatter, the resource manager or the template.
+std::u16string FormatBannerEntry(const NoticeEntry* entry);
 // The banner's text: its first entries up to its count (at most ten), each but the one its count
 // names as last followed by 48 non-breaking blanks. The record is kBannerRecordSize bytes.
-std::u16string BannerText(const std::uint8_t* record, const ChatLineSource& source);
+std::u16string BannerText(const std::uint8_t* record);
 
 // The siege view's one line: the framed bar with the siege picture and `text` scrolling in it.
 // `folder` is the program's folder the skin pictures are under.

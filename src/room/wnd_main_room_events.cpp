@@ -34,14 +34,6 @@ roomnotices::RoomLineSource RoomLines()
     };
 }
 
-roomnotices::ChatLineSource ChatLines()
-{
-    return [](std::u16string& out, int id, const TokenMap& tokens, int kind) {
-        IResourceMrg* res = g_pResourceMrg.load();
-        return res && res->GetChatTemplate(out, id, tokens, kind);
-    };
-}
-
 }  // namespace
 
 void CWndMainRoom::OnUserInfoChanged(std::int32_t userId)
@@ -63,8 +55,7 @@ void CWndMainRoom::UpdateRoomTitle()
 void CWndMainRoom::ShowBannerMessage(const std::uint8_t* record)
 {
     if (!record) return;
-    const std::u16string line =
-        roomnotices::BannerHtml(GetModuleDirectory(), roomnotices::BannerText(record, ChatLines()));
+    const std::u16string line = roomnotices::BannerHtml(GetModuleDirectory(), roomnotices::BannerText(record));
     if (!m_bannerView || !m_bannerView->GetSafeHwnd()) return;
     m_bannerView->ClearLines();
     m_bannerView->AppendLine(line);

@@ -2,6 +2,7 @@
 #include "room/wnd_room_control.h"
 
 #include "app/config_values.h"
+#include "app/room_host.h"
 #include "app/skin_colors.h"
 #include "chat/chat_lines.h"
 #include "chat/chat_window.h"
@@ -61,8 +62,10 @@ ON_COMMAND(CWndRoomControl::kRechargeButton, OnRecharge)
 ON_COMMAND(CWndRoomControl::kWebNavButton, OnWebNavMenu)
 ON_COMMAND(CWndRoomControl::kIconButton, OnIconExplain)
 ON_COMMAND_RANGE(34465, 34469, OnMicCommand)
-ON_COMMAND_RANGE(8000, 8050, OnNavCommand)
-ON_COMMAND_RANGE(9000, 10000, OnNavSubCommand)
+// Every id the navigation menu can give, sub-menus of its later entries included (the microphone
+// items above come first; no menu id falls on them).
+ON_COMMAND_RANGE(kNavFirstEntryCommand, kNavLastEntryCommand, OnNavCommand)
+ON_COMMAND_RANGE(kNavFirstItemCommand, kNavLastItemCommand, OnNavCommand)
 END_MESSAGE_MAP()
 
 CWndRoomControl::CWndRoomControl(CWndMainRoom* room) : m_icoExplain(this), m_room(room) { }
@@ -224,18 +227,9 @@ void CWndRoomControl::OnWebNavMenu()
 
 void CWndRoomControl::OnIconExplain() { m_icoExplain.DoModal(); }
 
-void CWndRoomControl::OnNavCommand(UINT id) { OpenNavAddress(id, static_cast<int>(id) - 8000, 0); }
-
-void CWndRoomControl::OnNavSubCommand(UINT id)
+void CWndRoomControl::OnNavCommand(UINT id)
 {
-    const int n = static_cast<int>(id) - 9000;
-    OpenNavAddress(id, n / 100, n % 100);
-}
-
-void CWndRoomControl::OpenNavAddress(UINT, int entry, int position)
-{
-    std::u16string address;
-    if (Host() && Host()->NavigationLink(entry, position, address) && !address.empty()) OpenUrlInBrowser(address);
+    if (Host()) Host()->NavigationCommand(id);
 }
 
 // ---- what the bar asks of the frame -----------------------------------------------------------

@@ -55,8 +55,9 @@ public:
     void OnRecharge();
     void OnWebNavMenu();
     void OnIconExplain();
+    // A command of the web navigation menu the bar shows: handed to the frame, whose handler of
+    // the menu opens the link.
     void OnNavCommand(UINT id);
-    void OnNavSubCommand(UINT id);
 
     void ShowMoney(int coins);
     void ShowGiftMoney(int giftCoins);
@@ -87,7 +88,6 @@ private:
     void UncheckMicItems();
     void CheckItem(UINT item, bool checked);
     int ShownValue(UINT field) const;
-    void OpenNavAddress(UINT id, int entry, int position);
     void HandMicToFrame(int kind);
     // What the bar asks of the frame: the room window's room host.
     IRoomHost* Host() const;

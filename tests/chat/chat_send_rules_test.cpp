@@ -157,4 +157,39 @@ TEST_F(SendRules, FloodIntervalOnTheManualClock)
     EXPECT_EQ(Check(3, 0, false).line, chatsend::kFlood);
 }
 
+// The gap between two lines is counted in whole seconds of the wall clock: what matters is
+// whether the second has changed, not how many milliseconds lie between them.
+TEST_F(SendRules, TheFloodGapCountsWholeSeconds)
+{
+    struct Row {
+        const char* what;
+        int level;
+        std::int64_t firstMs, secondMs;  // after the clock's start, a second's beginning
+        bool allowed;
+    };
+    const Row rows[] = {
+        {"0.3 s apart, across a second's end", 2, 10900, 11200, true},
+        {"0.9 s apart, within one second", 2, 20050, 20950, false},
+        {"1.9 s apart, one second further", 2, 30000, 31900, true},
+        // The guest level's right 70 is 3000 ms: three seconds further passes.
+        {"right 70: 2.2 s apart, three seconds further", 1, 40900, 43100, true},
+        {"right 70: 2.999 s apart, two seconds further", 1, 50000, 52999, false},
+        // The VIP level's 500 ms: the next second passes at once.
+        {"right 70 below a second: 1 ms apart, the next second", 3, 60999, 61000, true},
+    };
+    const std::int64_t start = m_clock.WallMs();
+    ASSERT_EQ(start % 1000, 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        chatsend::ForgetLastAccepted();
+        m_clock.Advance(start + row.firstMs - m_clock.WallMs());
+        const std::int32_t receiver = row.level == 1 ? 1002 : 0;
+        ASSERT_TRUE(Check(row.level, receiver, false).allowed);
+        m_clock.Advance(row.secondMs - row.firstMs);
+        const chatsend::Verdict v = Check(row.level, receiver, false);
+        EXPECT_EQ(v.allowed, row.allowed);
+        EXPECT_EQ(v.line, row.allowed ? std::u16string() : std::u16string(chatsend::kFlood));
+    }
+}
+
 }  // namespace

@@ -300,6 +300,49 @@ TEST_F(TwoMembers, EmoticonsChosenInTheBoxReachTheOtherMemberAsPictures)
     EXPECT_NE(line.html.find("emotion/3.gif\">mid<img src=\"skins/ui/emotion/4.gif"), std::string::npos) << line.html;
 }
 
+// A line whose wire text would not fit the request's field is refused, and alice's edit keeps it
+// as she typed it, the emoticon as a picture: she takes the end off it with the keys and sends it
+// again, and bob sees the picture, not its code.
+TEST_F(TwoMembers, ALineRefusedAsTooLongKeepsItsPictureForTheShortenedResend)
+{
+    HostProcess& alice = *m_alice;
+    ASSERT_EQ(alice.Ask("row 1002"), "ok");
+    ASSERT_EQ(alice.Ask("click 1022"), "ok");
+    ASSERT_EQ(alice.Ask("pick OVEmotionViewer 21 21"), "ok");  // the first cell of the first row
+    // 300 "&", five bytes each once escaped: more than the field's 1,400 bytes, within the 450
+    // of the weighted length.
+    ASSERT_EQ(alice.Ask("keys " + HexOf(std::string(300, '&'))), "ok");
+    const std::size_t sent = Requests().size();
+    ASSERT_EQ(alice.Ask("later 2000"), "ok");
+    ASSERT_EQ(alice.Type(""), "ok");
+    ASSERT_TRUE(WaitDiv(alice, 2, [](const Div& d) { return Contains(d.text, "您发送的文字或表情太多!"); }))
+        << Dump(alice, 2);
+    EXPECT_EQ(Requests().size(), sent);
+
+    ASSERT_EQ(alice.Ask("erase 200"), "ok");
+    ASSERT_EQ(alice.Ask("later 2000"), "ok");
+    ASSERT_EQ(alice.Type(""), "ok");
+    ASSERT_TRUE(WaitRequests(sent + 1)) << m_server->Log();
+    const std::string body = Requests().back();
+    const std::string text = TextOf(body);
+    // One code, numbered for this line, and the hundred "&" left after it.
+    const std::size_t code = text.find("{!2-");
+    ASSERT_NE(code, std::string::npos) << text;
+    EXPECT_EQ(text.find("{!", code + 1), std::string::npos) << text;
+    std::string rest;
+    for (int i = 0; i < 100; ++i) rest += "&amp;";
+    EXPECT_EQ(text.substr(code), text.substr(code, text.find("!}", code) + 2 - code) + rest);
+    const std::string tail = "-" + std::to_string(NumberOf(body)) + "!}";
+    EXPECT_EQ(text.compare(text.find("!}", code) + 2 - tail.size(), tail.size(), tail), 0) << text;
+
+    Div line;
+    ASSERT_TRUE(WaitDiv(
+        bob(), 2, [](const Div& d) { return Contains(d.text, std::string(100, '&')); }, &line))
+        << Dump(bob(), 2);
+    EXPECT_NE(line.html.find("emotion/1.gif"), std::string::npos) << line.html;
+    EXPECT_EQ(line.text.find("{!"), std::string::npos) << line.text;
+}
+
 // An action emoticon chosen in alice's picker (button 1037, the first cell of its first page) for
 // bob: its code goes out with the halves, the time and alice's id, and bob's pane shows the action.
 TEST_F(TwoMembers, AnActionEmoticonChosenInThePickerReachesTheOtherMember)

@@ -368,6 +368,8 @@ TEST_F(ChatWindowTest, AnAcceptedLineReachesTheServerByteForByteAndShowsTheOwnLi
 {
     World& world = World::Get();
     const std::size_t sent = world.server->Received("room", 0x102E).size();
+    // The line goes at the start of a second: the flood rule counts whole seconds.
+    g_clock.Later(1000 - g_clock.WallMs() % 1000);
     // A muted member whose mute ended 601 seconds ago: the line passes and the ini forgets.
     const std::u16string section = chatsend::RoomUserSection(3001, 1001);
     const std::u16string ini = chatsend::UserSettingsFile();

@@ -1,14 +1,21 @@
 // The siege and banner texts without a window: the span since a notice's stamp, the tokens each
-// template gets, the banner's entries and separators. Templates come from a plain source over
-// the pack's token rule, so each case states its own template text.
+// template gets, the banner's entries and separators. The siege's templates come from a plain
+// source over the pack's token rule, so each case states its own template text; a banner's
+// entries go through the chat-line formatter and the real resource manager, over a copy of the
+// generated pack with templates of the tests' own.
+#include "platform/base/text.h"
+#include "platform/respack/resource_mrg.h"
 #include "platform/respack/token_fill.h"
 #include "room/room_notices.h"
 
 #include "notice_entry.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -128,23 +135,51 @@ std::vector<std::uint8_t> BannerRecord(std::int32_t count, const std::vector<Not
     return record;
 }
 
-// Every chat template answers "<id>:<first name>".
-roomnotices::ChatLineSource ChatLines()
-{
-    return [](std::u16string& out, int id, const TokenMap& tokens, int kind) {
-        if (kind != 2) return false;
-        out = FillTokens(u"#" + std::u16string(1, static_cast<char16_t>(u'0' + id % 10)) + u":{<!3!>}", tokens);
-        return true;
-    };
-}
+// The banner's entries are server notices of templates 901 to 910 of kind 2, each answering
+// "#<last digit of its number>:<first name>", in a copy of the generated pack of the suite's own.
+class BannerText : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char folder[] = "/tmp/orma_banner_text_XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        s_folder = folder;
+        namespace fs = std::filesystem;
+        fs::create_directories(s_folder + "/resource");
+        fs::copy_file(std::string(ORMA_RUN_DIR) + "/resource/config.db", s_folder + "/resource/config.db");
+        std::string sql;
+        for (int id = 901; id <= 910; ++id)
+            sql += "INSERT OR REPLACE INTO chat_templates VALUES(" + std::to_string(id) + ", 2, '#" +
+                   std::to_string(id % 10) + ":{<!3!>}');";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((s_folder + "/resource/config.db").c_str(), &db), SQLITE_OK);
+        const int done = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ASSERT_EQ(done, SQLITE_OK);
+        const std::u16string f = plat::Utf8ToUtf16(s_folder);
+        ASSERT_TRUE(
+            Res_InitializeResMrg(f.c_str(), (f + u"/resource/config.db").c_str(), (f + u"/resource").c_str(), u"", 0));
+        g_pResourceMrg.store(Res_GetResMrgInstance());
+    }
+    static void TearDownTestSuite()
+    {
+        FreeChatTemplateFormatter();
+        g_pResourceMrg.store(nullptr);
+        Res_UnInitializeResMrg();
+        std::error_code gone;
+        std::filesystem::remove_all(s_folder, gone);
+    }
+    static std::string s_folder;
+};
+std::string BannerText::s_folder;
 
-TEST(BannerText, EntriesUpToTheCountAndAtMostTenEachButTheLastFollowedBy48Blanks)
+TEST_F(BannerText, EntriesUpToTheCountAndAtMostTenEachButTheLastFollowedBy48Blanks)
 {
     std::u16string gap;
     for (int i = 0; i < 48; ++i) gap += u"&nbsp;";
     std::vector<NoticeEntry> entries;
     for (int i = 0; i < 10; ++i)
-        entries.push_back(MakeNotice(1000 + i, ("n" + std::to_string(i)).c_str(), 1, "b", 1 + i, 0, kNow));
+        entries.push_back(MakeNotice(1000 + i, ("n" + std::to_string(i)).c_str(), 1, "b", 901 + i, 0, kNow));
     struct Case {
         const char* what;
         std::int32_t count;
@@ -165,18 +200,18 @@ TEST(BannerText, EntriesUpToTheCountAndAtMostTenEachButTheLastFollowedBy48Blanks
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<std::uint8_t> record = BannerRecord(c.count, entries);
-        EXPECT_EQ(roomnotices::BannerText(record.data(), ChatLines()), c.expected);
+        EXPECT_EQ(roomnotices::BannerText(record.data()), c.expected);
     }
     // An entry without a template adds only its separator.
     entries[1].templateId = 0;
     const std::vector<std::uint8_t> record = BannerRecord(3, entries);
-    EXPECT_EQ(roomnotices::BannerText(record.data(), ChatLines()), u"#1:n0" + gap + gap + u"#3:n2");
+    EXPECT_EQ(roomnotices::BannerText(record.data()), u"#1:n0" + gap + gap + u"#3:n2");
 }
 
-TEST(BannerText, NamesAreEscapedInTheEntry)
+TEST_F(BannerText, NamesAreEscapedInTheEntry)
 {
-    const std::vector<std::uint8_t> record = BannerRecord(1, {MakeNotice(7, "<b>x</b>&amp;", 8, "y", 2, 0, kNow)});
-    EXPECT_EQ(roomnotices::BannerText(record.data(), ChatLines()), u"#2:&lt;b&gt;x&lt;/b&gt;&amp;amp;");
+    const std::vector<std::uint8_t> record = BannerRecord(1, {MakeNotice(7, "<b>x</b>&amp;", 8, "y", 902, 0, kNow)});
+    EXPECT_EQ(roomnotices::BannerText(record.data()), u"#2:&lt;b&gt;x&lt;/b&gt;&amp;amp;");
 }
 
 TEST(NoticeLines, TheBarsFrameTheTextWithTheSkinPicturesOfTheFolder)

@@ -215,6 +215,58 @@ TEST_F(RoomControlTest, TheNavigationMenuOpensCentredUnderItsButtonAndItsCommand
     EXPECT_EQ(Lines(opened), expected);
 }
 
+// Items chosen with the keys in the navigation menu the bar shows open their links: top-level
+// entries, the items of a sub-menu, and those of a sub-menu late in the menu, whose commands lie
+// past 10000 (entry 11's item 2 is command 10102).
+TEST_F(RoomControlTest, EachItemChosenInTheNavigationMenuOpensItsLink)
+{
+    const fs::path opened = InstallOpener();
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    CWndRoomControl& bar = room->RoomControl();
+    const fs::path file = m_dir / "webnavigate.xml";
+    ASSERT_EQ(
+        std::system((std::string(ORMA_PYTHON) + " " + ORMA_ROOM_NAV_MENU_FILE + " " + file.string() + " wide").c_str()),
+        0);
+    ASSERT_EQ(Inside(*m_frame).NavMenu().LoadFromXml(plat::Utf8ToUtf16(file.string())), 1);
+
+    struct Row {
+        const char* what;
+        int entry;
+        int item;  // -1: the entry itself
+        const char* link;
+    };
+    const Row rows[] = {
+        {"the first entry", 0, -1, "http://127.0.0.1:8/home"},
+        {"an entry further down", 7, -1, "http://127.0.0.1:8/entry/7"},
+        {"item 5 of entry 1", 1, 5, "http://127.0.0.1:8/sub/5"},
+        {"item 2 of entry 11", 11, 2, "http://127.0.0.1:8/late/2"},
+    };
+    std::vector<std::string> expected;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            if (!plat::ui::PumpUntil([] { return !plat::ui::OpenMenuWindows().empty(); }, 5000)) return;
+            QWidget* w = plat::ui::WidgetForWindow(plat::ui::OpenMenuWindows().front());
+            for (int i = 0; i <= row.entry; ++i) QTest::keyClick(w, Qt::Key_Down);
+            if (row.item >= 0) {
+                QTest::keyClick(w, Qt::Key_Right);
+                for (int i = 0; i < row.item; ++i) QTest::keyClick(w, Qt::Key_Down);
+            }
+            QTest::keyClick(w, Qt::Key_Return);
+            chosen = true;
+        });
+        Click(bar.GetSafeHwnd(), CWndRoomControl::kWebNavButton);
+        plat::ui::PumpMessages();
+        ASSERT_TRUE(chosen);
+        expected.push_back(row.link);
+        EXPECT_TRUE(plat::ui::PumpUntil([&] { return Lines(opened).size() >= expected.size(); }, 5000));
+        plat::ui::PumpMessages();
+        EXPECT_EQ(Lines(opened), expected);
+    }
+}
+
 TEST_F(RoomControlTest, TheIconButtonRunsTheIconExplanationWindow)
 {
     CWndMainRoom* room = Enter();

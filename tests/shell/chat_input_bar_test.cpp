@@ -356,6 +356,37 @@ TEST_F(ChatBarTest, TheLevelCutNeverSplitsACodeOrTheMarkup)
     (void)number;
 }
 
+// The flood rule counts the clock's whole seconds: two lines typed 0.3 s apart on either side of
+// a second's end both go; a third, later in that same second, is refused with its line.
+TEST_F(ChatBarTest, TheFloodRuleCountsWholeSecondsOfTheClock)
+{
+    EnterTheRoom();
+    Own()->level = 2;
+    Chat()->SetChatTarget(kBob, u"Bob");
+    LetFloodPass();
+    const std::size_t before = Bodies(0x102E).size();
+    // 0.9 s into a second; nothing moves the clock between the clicks but the test.
+    m_clock.Advance(1900 - m_clock.WallMs() % 1000);
+    Type(u"one");
+    Click(CWndChatInput::kSendButton);
+    m_clock.Advance(300);
+    Type(u"two");
+    Click(CWndChatInput::kSendButton);
+    EXPECT_TRUE(EditText().empty()) << Utf8(EditText());
+    m_clock.Advance(500);
+    ResetPrivate();
+    Type(u"three");
+    Click(CWndChatInput::kSendButton);
+    ASSERT_TRUE(WaitBodies(0x102E, before + 2)) << PrivateText();
+    EXPECT_TRUE(Wait([&] { return PrivateText().find("请不要刷屏!") != std::string::npos; })) << PrivateText();
+    const std::vector<ChatBody> sent = Sent();
+    ASSERT_EQ(sent.size(), before + 2);
+    EXPECT_EQ(sent[before].text, "one");
+    EXPECT_EQ(sent[before + 1].text, "two");
+    Bar()->Edit()->ClearAll();
+    SendMarker(before + 2);
+}
+
 // ---- refusals ---------------------------------------------------------------------------------------------
 
 TEST_F(ChatBarTest, RefusalsShowTheirLineAndSendNothing)
@@ -538,9 +569,8 @@ TEST_F(ChatBarTest, RoomFlagsAndTheEmptyBox)
     // An empty box with right 32 asks the frame for the phrases; its answer opens the menu
     // (closed here with Escape).
     m_frame->received.clear();
-    chattest::WhenMenuOpens close([] {
-        QTest::keyClick(plat::ui::WidgetForWindow(plat::ui::OpenMenuWindows().front()), Qt::Key_Escape);
-    });
+    chattest::WhenMenuOpens close(
+        [] { QTest::keyClick(plat::ui::WidgetForWindow(plat::ui::OpenMenuWindows().front()), Qt::Key_Escape); });
     Click(CWndChatInput::kSendButton);
     EXPECT_TRUE(close.Ran());
     bool asked = false;
@@ -647,7 +677,9 @@ TEST_F(ChatBarTest, BlockItemsSwitchTheirFlagTickAndSay)
             choose(row.id);
             EXPECT_EQ(row.flag(), blocking ? 1u : 0u);
             const bool hidden = row.id == CWndChatInput::kBlockBroadcasts || row.id == CWndChatInput::kBlockFireworks;
-            if (!hidden) { EXPECT_EQ(Ticked(menu, row.id), blocking); }
+            if (!hidden) {
+                EXPECT_EQ(Ticked(menu, row.id), blocking);
+            }
             const std::string line = std::string("<font color=\"green\">") + (blocking ? row.on : row.off);
             EXPECT_TRUE(Wait([&] { return PrivateText().find(blocking ? row.on : row.off) != std::string::npos; }))
                 << PrivateText();
@@ -691,6 +723,33 @@ TEST_F(ChatBarTest, BlockItemsSwitchTheirFlagTickAndSay)
         }
     }
     m_frame->results.erase(WM_AUTO_REPLY);
+}
+
+// The block flags live as long as the program, not the room: mood bars blocked in one room, the
+// item is ticked in the menu of the room entered next, and choosing it there unblocks them.
+TEST_F(ChatBarTest, TheNextRoomsMenuTicksTheMoodBarsItemByItsFlag)
+{
+    EnterTheRoom();
+    Own()->level = 4;
+    ChooseFromMenu(CWndChatInput::kBlockButton, Bar()->BlockMenu().GetSafeHmenu(), CWndChatInput::kBlockMoodBars);
+    EXPECT_TRUE(Wait([&] { return PrivateText().find("您已经屏蔽了房间里所有心情彩条!") != std::string::npos; }));
+    LetSleepsPass();
+    Inside(*m_frame).LeaveRoom(1);
+    ASSERT_EQ(RoomWindow(), nullptr);
+    Enter();
+    ASSERT_TRUE(Entered()) << m_server->Log();
+    ASSERT_NE(Bar(), nullptr);
+    ASSERT_TRUE(chattest::WaitIdle(*Chat()->GetPrivatePane()));
+    Own()->level = 4;
+    const HMENU menu = Bar()->BlockMenu().GetSafeHmenu();
+    EXPECT_TRUE(Ticked(menu, CWndChatInput::kBlockMoodBars));
+    ResetPrivate();
+    ChooseFromMenu(CWndChatInput::kBlockButton, menu, CWndChatInput::kBlockMoodBars);
+    EXPECT_TRUE(Wait([&] { return PrivateText().find("您已经取消了屏蔽房间里心情彩条!") != std::string::npos; }))
+        << PrivateText();
+    EXPECT_FALSE(Ticked(menu, CWndChatInput::kBlockMoodBars));
+    // The next test's rooms start unblocked, whatever happened here.
+    g_clientSettings.blockMoodBars = 0;
 }
 
 TEST_F(ChatBarTest, BlockingAMemberFromTheMenuAndFromTheUserMenus)

@@ -265,6 +265,9 @@ TEST_F(RoomGiftsTest, TheTreasureBoxRequestFollowsTheDaysTotals)
     };
     const Row rows[] = {
         {"a day not yet told", "", -1, 0, true},
+        // What goes before the server has told the day is part of what it will tell: the day
+        // stays untold, and the next balance asks again.
+        {"500 spent before the day is told", "", 500, 0, true},
         {"999 999 spent", "daily room=3001 spent=0", 999999, 0, false},
         {"1 000 000 spent", "daily room=3001 spent=999999", 1, 0, true},
         {"1 000 000 spent with the silver box won", "daily room=3001 spent=999999 boxes=1", 1, 0, false},
@@ -516,6 +519,13 @@ TEST_F(RoomLinesTest, TreatAnnouncementsShowInTheBroadcastAreaWithTheirNamesAsTe
     int lines = 0;
     for (auto at = text.find("系统提示"); at != std::string::npos; at = text.find("系统提示", at + 1)) ++lines;
     EXPECT_EQ(lines, 2) << text;
+    // Nor a horn without words for the treats that say nothing.
+    std::u16string html;
+    plat::ui::web::detail::ChatViewRunScriptSync(view.GetBrowserWindow(), u"document.body.innerHTML", &html, 30000);
+    const std::string markup = plat::Utf16ToUtf8(html);
+    int horns = 0;
+    for (auto at = markup.find("horn.gif"); at != std::string::npos; at = markup.find("horn.gif", at + 1)) ++horns;
+    EXPECT_EQ(horns, 2) << markup;
 }
 
 // ---- the golden-egg countdown ------------------------------------------------------------------------

@@ -246,7 +246,9 @@ TEST_F(UserEventsWithPack, EachForwardedMessageReachesItsRoomWindowOperation)
             })) << m_server->Log();
             plat::ui::PumpMessages();
         }
-        if (row.shows) { EXPECT_TRUE(Wait(row.shows)); }
+        if (row.shows) {
+            EXPECT_TRUE(Wait(row.shows));
+        }
     }
     // With ORMA_SCREENSHOT_DIR set: the room window with a siege held for a day and a banner of two
     // from the server, as the member sees them.
@@ -354,6 +356,47 @@ TEST_F(UserEvents, TheUserMenusActOnTheChatInputTheTargetAndTheSmokeDialog)
     const int notices = Count(Pane(1), "请文明聊天");
     Ask(WM_ROOM_TITLE_NOTICE, 0x8, 0);
     ASSERT_TRUE(Wait([&] { return Count(Pane(1), "请文明聊天") == notices + 1; })) << Pane(1);
+}
+
+// The member quits from the tray menu while another member's information is open: the window's
+// run ends with the frame, and the program does not stay in it.
+TEST_F(UserEvents, ClosingTheFrameEndsTheOpenUserInformationWindow)
+{
+    EnterRoom();
+    // Leaving the room on the way out stops the media threads, which rest on the clock.
+    LetSleepsPass();
+    const HWND frame = m_frame->GetSafeHwnd();
+    HWND information = nullptr;
+    bool frameGone = false;
+    bool stillRunning = false;
+    const int watch =
+        plat::ui::WhenModal([](HWND w) { return ::GetDlgItem(w, 1061) != nullptr; },
+                            [&](HWND w) {
+                                information = w;
+                                // The tray menu's last item, "退出", chosen with the keys once the menu shows.
+                                QTimer menuKeys;
+                                menuKeys.setInterval(10);
+                                QObject::connect(&menuKeys, &QTimer::timeout, [&] {
+                                    if (plat::ui::OpenMenuWindows().empty()) return;
+                                    menuKeys.stop();
+                                    QWidget* menu = plat::ui::WidgetForWindow(plat::ui::OpenMenuWindows().front());
+                                    for (int i = 0; i < 3; ++i) QTest::keyClick(menu, Qt::Key_Down);
+                                    QTest::keyClick(menu, Qt::Key_Return);
+                                });
+                                menuKeys.start();
+                                ASSERT_TRUE(plat::ui::InjectTrayClick(frame, kTrayIconId, plat::ui::TrayClick::Right));
+                                frameGone = plat::ui::PumpUntil([&] { return !::IsWindow(frame); }, 10000);
+                                // A run that outlives the frame would keep the program in it: end it here, and fail.
+                                CWnd* window = CWnd::FromHandlePermanent(w);
+                                stillRunning = window && window->ContinueModal();
+                                if (stillRunning) window->EndModalLoop(0);
+                            });
+    Ask(WM_UI_USER_DIALOG, 0, 2002);
+    plat::ui::CancelWhenModal(watch);
+    ASSERT_NE(information, nullptr);
+    EXPECT_TRUE(frameGone);
+    EXPECT_FALSE(stillRunning);
+    EXPECT_FALSE(::IsWindow(information));
 }
 
 // ---- the server's timed requests ------------------------------------------------------------------

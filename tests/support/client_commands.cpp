@@ -239,13 +239,28 @@ public:
 
     // One key event per character (those beyond ASCII carry only their text, as an input method
     // delivers them), then Enter when `send`.
-    void Type(const std::string& utf8, bool send)
+    // The bar's edit, not the panes' views (which have the same id); null without one.
+    QWidget* InputEdit()
     {
-        // The bar's edit, not the panes' views (which have the same id).
         CWndChatWindow* chat = Chat();
         const HWND edit =
             chat ? Below(::GetDlgItem(chat->GetSafeHwnd(), CWndChatWindow::kInputBarId), kInputEditId) : nullptr;
-        QWidget* widget = edit ? plat::ui::WidgetForWindow(edit) : nullptr;
+        return edit ? plat::ui::WidgetForWindow(edit) : nullptr;
+    }
+
+    void Erase(int count)
+    {
+        QWidget* widget = InputEdit();
+        if (!widget) return Answer("error no control 1000");
+        QTest::keyClick(widget, Qt::Key_End, Qt::ControlModifier);
+        for (int i = 0; i < count; ++i) QTest::keyClick(widget, Qt::Key_Backspace);
+        plat::ui::PumpMessages();
+        Answer("ok");
+    }
+
+    void Type(const std::string& utf8, bool send)
+    {
+        QWidget* widget = InputEdit();
         if (!widget) return Answer("error no control 1000");
         // The member's click into the edit first, which gives it the focus keys follow.
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() / 2, widget->height() / 2));
@@ -484,6 +499,7 @@ public:
         }
         if (verb == "has") return Answer(Control(static_cast<UINT>(std::stoul(arg))) ? "yes" : "no");
         if (verb == "type" || verb == "keys") return Type(Unhex(arg), verb == "type");
+        if (verb == "erase") return Erase(std::atoi(arg.c_str()));
         if (verb == "click" || verb == "clickat") {
             std::istringstream a(arg);
             UINT id = 0;

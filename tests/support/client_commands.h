@@ -12,6 +12,8 @@
 //                                 (control 10015), after a click into it as a member does, with
 //                                 one key event per character, and Enter was pressed
 //   keys <hex UTF-8>           -> "ok": the same without Enter
+//   erase <n>                  -> "ok" once n characters were taken off the end of that edit's
+//                                 text with the keys: Ctrl+End, then Backspace n times
 //   click <control id>         -> "ok": a left click at the middle of the control
 //   clickat <control id> <x> <y> -> "ok": a left click at (x, y) of the control's client area
 //   menu <item id>             -> "ok": a click on the item of the menu that is open now

@@ -41,13 +41,7 @@ public:
     // ---- IRoomHost
     void SetMicState(int kind) override { micKinds.push_back(kind); }
     HMENU NavigationMenu() override { return navigationMenu; }
-    bool NavigationLink(int entry, int position, std::u16string& link) const override
-    {
-        const auto found = navigationLinks.find({entry, position});
-        if (found == navigationLinks.end()) return false;
-        link = found->second;
-        return true;
-    }
+    void NavigationCommand(UINT id) override { navigationCommands.push_back(id); }
     void BalanceChanged(int amount) override { balanceChanges.push_back(amount); }
     LRESULT UserCommand(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -109,7 +103,7 @@ public:
     // What the stand-in frame answers with.
     DWORD openRoomId = 0;
     HMENU navigationMenu = nullptr;
-    std::map<std::pair<int, int>, std::u16string> navigationLinks;
+    std::vector<UINT> navigationCommands;  // the navigation menu's commands handed on
     CClientMediaManager* mediaManager = nullptr;
 
 private:

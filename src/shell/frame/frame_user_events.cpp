@@ -250,7 +250,8 @@ LRESULT CMainFrame::OnUserEventLine(WPARAM wParam, LPARAM lParam)
     // A prop the own member gave or got: the open props page shows the new counts.
     constexpr std::uint32_t kPropEvent = 4;
     if (record->words[0] == kPropEvent && (received || acted))
-        if (CWndPropsPackage* props = m_roomWindow->PropsWindow(); props && props->IsWindowVisible()) props->RefreshPage();
+        if (CWndPropsPackage* props = m_roomWindow->PropsWindow(); props && props->IsWindowVisible())
+            props->RefreshPage();
     // While gifts are shown, the room announces the item step by step (a copy of the record: this
     // one is freed on return) and only the receiver reads the event itself; with the gift display
     // blocked, every event line is shown instead.
@@ -498,20 +499,23 @@ LRESULT CMainFrame::OnPictureUpload(WPARAM wParam, LPARAM lParam)
 
 // ---- the navigation menu's commands ------------------------------------------------------------------
 
-void CMainFrame::OnNavCommand(UINT id) { OpenNavigationLink(static_cast<int>(id) - 8000, 0); }
+void CMainFrame::OnNavCommand(UINT id) { OpenNavigationLink(static_cast<int>(id - kNavFirstEntryCommand), 0); }
 
 void CMainFrame::OnNavSubCommand(UINT id)
 {
-    const int n = static_cast<int>(id) - 9000;
+    const int n = static_cast<int>(id - kNavFirstItemCommand);
     OpenNavigationLink(n / 100, n % 100);
 }
 
-// The menu's links are keyed by caption: the entry's caption finds the address, as in the room's
-// control bar.
+// The menu's links are keyed by caption: the entry's caption finds the address.
 void CMainFrame::OpenNavigationLink(int entry, int position)
 {
-    std::u16string address;
-    if (NavigationLink(entry, position, address) && !address.empty()) OpenUrlInBrowser(address);
+    const auto& entries = m_navMenu.EntryCaptions();
+    const auto captions = entries.find(entry);
+    if (captions == entries.end() || position < 0 || position >= static_cast<int>(captions->second.size())) return;
+    const auto& links = m_navMenu.Links();
+    const auto found = links.find(captions->second[static_cast<std::size_t>(position)]);
+    if (found != links.end() && !found->second.empty()) OpenUrlInBrowser(found->second);
 }
 
 // ---- a room-entry request from another process -------------------------------------------------------
@@ -552,7 +556,10 @@ void CMainFrame::OnDestroy()
         delete m_waitWindow;
         m_waitWindow = nullptr;
     }
+    // A password prompt or a member's information still open ends its run with the frame, so the
+    // program does not stay in it.
     if (m_roomPasswd && m_roomPasswd->GetSafeHwnd()) m_roomPasswd->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+    if (m_userInformation.GetSafeHwnd()) m_userInformation.SendMessage(WM_SYSCOMMAND, SC_CLOSE);
 }
 
 // The floating video windows are top-level: they follow the frame while the room is shown.

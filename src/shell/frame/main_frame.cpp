@@ -128,8 +128,8 @@ const MsgMapEntry* CMainFrame::FrameMessageEntries()
         ON_MESSAGE(WM_LOGIN_FAILED, OnLoginFailed)
         // The standard messages and the navigation commands whose handlers live with the user
         // events and commands (frame_user_events.cpp).
-        ON_COMMAND_RANGE(8000, 8256, OnNavCommand)
-        ON_COMMAND_RANGE(9000, 34600, OnNavSubCommand)
+        ON_COMMAND_RANGE(kNavFirstEntryCommand, kNavLastEntryCommand, OnNavCommand)
+        ON_COMMAND_RANGE(kNavFirstItemCommand, kNavLastItemCommand, OnNavSubCommand)
         ON_MESSAGE(WM_COPYDATA, OnCopyData)
         ON_WM_DESTROY()
         ON_WM_SHOWWINDOW()
@@ -464,19 +464,12 @@ void CMainFrame::OnTimer(UINT_PTR id)
 
 HMENU CMainFrame::NavigationMenu() { return m_navMenu.TopMenu().GetSafeHmenu(); }
 
-// The menu's link table is keyed by caption, so the caption itself is looked up.
-bool CMainFrame::NavigationLink(int entry, int position, std::u16string& link) const
+// The bar shows the menu and receives its commands; the frame's map has the one handler of them.
+void CMainFrame::NavigationCommand(UINT id)
 {
-    const auto& entries = m_navMenu.EntryCaptions();
-    const auto captions = entries.find(entry);
-    if (captions == entries.end() || position < 0 || position >= static_cast<int>(captions->second.size())) {
-        return false;
-    }
-    const auto& links = m_navMenu.Links();
-    const auto found = links.find(captions->second[static_cast<std::size_t>(position)]);
-    if (found == links.end()) return false;
-    link = found->second;
-    return true;
+    const bool entry = id >= kNavFirstEntryCommand && id <= kNavLastEntryCommand;
+    const bool item = id >= kNavFirstItemCommand && id <= kNavLastItemCommand;
+    if (entry || item) SendMessage(WM_COMMAND, id);
 }
 
 void CMainFrame::BalanceChanged(int amount)

@@ -101,7 +101,7 @@ private:
     // (frame_room_entry.cpp).
     void SetMicState(int kind) override;
     HMENU NavigationMenu() override;
-    bool NavigationLink(int entry, int position, std::u16string& link) const override;
+    void NavigationCommand(UINT id) override;
     void BalanceChanged(int amount) override;
     LRESULT UserCommand(UINT message, WPARAM wParam, LPARAM lParam) override;
     DWORD AskFrame(UINT question, LPARAM value) override;
@@ -312,7 +312,8 @@ private:
     LRESULT OnAutoReply(WPARAM wParam, LPARAM lParam);
     LRESULT OnChatWindowCmd(WPARAM wParam, LPARAM lParam);
     LRESULT OnPictureUpload(WPARAM wParam, LPARAM lParam);
-    // The navigation menu's commands: 8000-8256 a top entry, 9000-34600 entry * 100 + position.
+    // The navigation menu's commands: 8000-8256 a top entry, 9000-34600 (entry + 90) * 100 +
+    // position; the room's control bar, which shows the menu, hands them here.
     void OnNavCommand(UINT id);
     void OnNavSubCommand(UINT id);
     void OpenNavigationLink(int entry, int position);

@@ -225,7 +225,7 @@ CreatedControl CreateScrollBarEx(const SkinControlRecord& record, CSkinBaseWnd* 
     CreatedControl made;
     auto bar = std::make_unique<CScrollBarEx>();
     if (!bar->Create(ScrollBarStyle(*r), r->rect, parent, static_cast<UINT>(ControlIdOf(r->ids)))) return {};
-    // The bar keeps a set only up to its first missing image; what it did not take is freed here.
+    // The bar takes no set without its normal image; what it did not take is freed here.
     auto hand = [&](const std::u16string* const(&names)[4], bool thumbs) {
         HBITMAP images[4] = {};
         for (int i = 0; i < 4; ++i) images[i] = LoadSkinImage(*names[i]);

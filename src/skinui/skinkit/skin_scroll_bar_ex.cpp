@@ -159,15 +159,21 @@ bool CScrollBarEx::SetScrollPos(int pos)
 
 namespace {
 
-// The held set is emptied; the new one is stored up to its first null image. True for a full set.
+// The held set is emptied; a new set without its normal image is not taken at all, else each image
+// given is stored in its place (a look without its own image is drawn with the normal one). True
+// for a full set.
 bool StoreImages(HBITMAP (&held)[4], const HBITMAP (&next)[4])
 {
     for (HBITMAP& image : held) ReplaceBitmap(image, nullptr);
+    if (!next[0]) return false;
+    bool full = true;
     for (int i = 0; i < 4; ++i) {
-        if (!next[i]) return false;
-        held[i] = next[i];
+        if (next[i])
+            held[i] = next[i];
+        else
+            full = false;
     }
-    return true;
+    return full;
 }
 
 void CopyOut(const HBITMAP (&held)[4], HBITMAP* a, HBITMAP* b, HBITMAP* c, HBITMAP* d)

@@ -90,8 +90,8 @@ public:
     bool SetScrollPos(int pos);
 
     // Groove images (normal, highlight, pushed, disabled). Every one held is deleted first; a null
-    // normal image stores nothing and gives false; the others are stored in order up to the first
-    // null one, and only a full set gives true.
+    // normal image stores nothing and gives false; otherwise each image given is stored (a look
+    // without its own image is drawn with the normal one), and only a full set gives true.
     bool SetBkBitmaps(HBITMAP normal, HBITMAP highlight, HBITMAP pushed, HBITMAP disabled);
     void GetBkBitmaps(HBITMAP* normal, HBITMAP* highlight, HBITMAP* pushed, HBITMAP* disabled) const;
     // The same for the thumb.

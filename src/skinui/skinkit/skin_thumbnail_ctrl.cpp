@@ -127,6 +127,9 @@ struct CThumbnailCtrl::State {
     int scrollUnit = 1;
     bool barNeeded = true;
     bool barShown = false;
+    // The bar shows over the cells' right edge: the client beside it holds no cell, so the one
+    // column keeps the whole width and the rows below still scroll into view.
+    bool barOverCells = false;
     int scrollPos = 0;
     CListCtrl store;
     int barWidth = kScrollBarWidth;
@@ -460,7 +463,7 @@ ThumbnailMetrics CThumbnailCtrl::Metrics() const
     ThumbnailMetrics m;
     RECT client{0, 0, 0, 0};
     if (m_hWnd) GetClientRect(&client);
-    m.clientWidth = client.right - client.left - (s.barShown ? s.barWidth : 0);
+    m.clientWidth = client.right - client.left - (s.barShown && !s.barOverCells ? s.barWidth : 0);
     m.clientHeight = client.bottom - client.top;
     m.cellWidth = s.cellWidth;
     m.cellHeight = s.cellHeight;
@@ -482,6 +485,7 @@ void CThumbnailCtrl::Relayout()
     RECT client{};
     GetClientRect(&client);
     s.barShown = false;
+    s.barOverCells = false;
     ThumbnailMetrics m = Metrics();
     ThumbnailGrid g = ComputeThumbnailGrid(m);
     ThumbnailScrollRange range = ComputeThumbnailScrollRange(m, g);
@@ -490,12 +494,14 @@ void CThumbnailCtrl::Relayout()
         ThumbnailMetrics narrow = m;
         narrow.clientWidth -= s.barWidth;
         const ThumbnailGrid ng = ComputeThumbnailGrid(narrow);
-        // A client that holds no cell beside the bar keeps its whole width.
+        s.barShown = true;
         if (ng.Valid()) {
-            s.barShown = true;
             m = narrow;
             g = ng;
             range = ComputeThumbnailScrollRange(m, g);
+        } else {
+            // A client that holds no cell beside the bar keeps its whole width under the bar.
+            s.barOverCells = true;
         }
     }
     s.scrollPos = std::clamp(s.scrollPos, 0, s.barShown ? range.Limit() : 0);

@@ -702,10 +702,12 @@ TEST_F(ScrollBarExTest, TheFactoryMakesBarsFromTheirSections)
     skin.Image("w.bmp", FilledImage(300, 300, qRgb(1, 2, 3)));
     skin.Image("gv.bmp", CoordinateImage(16, 120, 9));
     skin.Image("gh.bmp", CoordinateImage(120, 16, 9));
+    skin.Image("gd.bmp", CoordinateImage(16, 120, 200));
     skin.Image("t.bmp", FilledImage(16, 16, qRgb(0, 150, 0)));
     skin.Define("IDC_SB_V", 3201);
     skin.Define("IDC_SB_H", 3202);
     skin.Define("IDC_SB_MISSING", 3203);
+    skin.Define("IDC_SB_DISABLED", 3204);
     skin.Lines({"[IDW_SB_V]", "Type=SCROLLBAREX", "IDs=IDC_SB_V", "Rect=10,10,26,210", "IsVertical=1", "ThumbN=t.bmp",
                 "ThumbH=t.bmp", "ThumbS=t.bmp", "ThumbD=t.bmp", "BkN=gv.bmp", "BkH=gv.bmp", "BkS=gv.bmp", "BkD=gv.bmp",
                 "LTUPx=x", "LTUPy=12px", "RTDNx=0", "RTDNy=74"});
@@ -715,6 +717,9 @@ TEST_F(ScrollBarExTest, TheFactoryMakesBarsFromTheirSections)
     // Its normal groove missing: the bar keeps none of the others, which are not lost either.
     skin.Lines({"[IDW_SB_M]", "Type=SCROLLBAREX", "IDs=IDC_SB_MISSING", "Rect=40,40,240,56", "IsDisabled=1",
                 "ThumbN=t.bmp", "ThumbH=t.bmp", "BkN=none.bmp", "BkH=gh.bmp", "BkS=gh.bmp", "BkD=gh.bmp"});
+    // Its highlighted and pushed grooves missing: the disabled one it has is still its own.
+    skin.Lines({"[IDW_SB_D]", "Type=SCROLLBAREX", "IDs=IDC_SB_DISABLED", "Rect=270,10,286,210", "IsVertical=1",
+                "IsDisabled=1", "BkN=gv.bmp", "BkD=gd.bmp", "LTUPx=0", "LTUPy=12", "RTDNx=0", "RTDNy=74"});
     ASSERT_EQ(skin.Load(), kSkinOk);
     TestSkinWnd wnd(3200);
     ASSERT_TRUE(wnd.Create(3200, WS_POPUP | WS_VISIBLE, nullptr));
@@ -745,7 +750,7 @@ TEST_F(ScrollBarExTest, TheFactoryMakesBarsFromTheirSections)
     const QImage hs = WindowPicture(h);
     for (int x : {0, 7, 14}) EXPECT_EQ(hs.pixel(x, 5), qRgb(12 + x, 5, 9)) << x;
     for (int x : {0, 7, 14}) EXPECT_EQ(hs.pixel(185 + x, 5), qRgb(74 + x, 5, 9)) << x;
-    // The bar with its normal groove missing holds no groove; its thumbs stop at the missing third.
+    // The bar with its normal groove missing holds no groove; of its thumbs it holds the two given.
     auto* mb = dynamic_cast<CScrollBarEx*>(CWnd::FromHandlePermanent(m));
     ASSERT_NE(mb, nullptr);
     HBITMAP held[4] = {};
@@ -755,6 +760,14 @@ TEST_F(ScrollBarExTest, TheFactoryMakesBarsFromTheirSections)
     EXPECT_NE(held[0], nullptr);
     EXPECT_NE(held[1], nullptr);
     EXPECT_EQ(held[2], nullptr);
+    // The disabled bar without a highlighted or pushed groove shows its arrows from the disabled
+    // groove (blue 200), not from the normal one (blue 9).
+    const HWND d = GetDlgItem(wnd.GetSafeHwnd(), 3204);
+    auto* db = dynamic_cast<CScrollBarEx*>(CWnd::FromHandlePermanent(d));
+    ASSERT_NE(db, nullptr);
+    db->SetScrollInfo(Info(99, 10, 0));
+    const QImage ds = WindowPicture(d);
+    for (int y : {0, 7, 14}) EXPECT_EQ(ds.pixel(5, y), qRgb(5, 12 + y, 200)) << y;
     wnd.DestroyWindow();
 }
 

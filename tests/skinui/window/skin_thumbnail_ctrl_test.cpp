@@ -276,6 +276,34 @@ TEST_F(ThumbTest, ABarOnlyWhenTheRowsDoNotFitAndNothingInANarrowView)
     EXPECT_EQ(other, 0) << "only the background";
 }
 
+// Wider than a cell, but narrower than a cell and the bar, with rows that do not fit: the one
+// column keeps the whole width and the bar shows over its right edge, so the rows below scroll
+// into view by the wheel and by the bar.
+TEST_F(ThumbTest, AViewNarrowerThanACellAndItsBarStillScrolls)
+{
+    CThumbnailCtrl& view = Make(30, 0, 110, 260);
+    EXPECT_TRUE(view.GetScrollBar().IsWindowVisible());
+    RECT cell{};
+    ASSERT_TRUE(view.GetItemRect(0, &cell));
+    EXPECT_EQ(cell.right - cell.left, 100);
+    EXPECT_EQ(view.GetFirstVisibleItem(), 0);
+
+    QWheelEvent down(QPointF(50, 50), QPointF(Widget()->mapToGlobal(QPoint(50, 50))), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Widget(), &down);
+    plat::ui::PumpMessages();
+    EXPECT_EQ(view.GetFirstVisibleItem(), 1) << "the wheel: one row down";
+
+    // A press on the bar below its thumb pages down.
+    const HWND bar = view.GetScrollBar().GetSafeHwnd();
+    const RECT barRect = WindowRectOf(bar);
+    const POINT low{(barRect.left + barRect.right) / 2, barRect.bottom - 30};
+    LeftPress(bar, low);
+    LeftRelease(bar, low);
+    plat::ui::PumpMessages();
+    EXPECT_GT(view.GetFirstVisibleItem(), 1) << "the bar: further down";
+}
+
 // ---- notifications -----------------------------------------------------------------------------------
 
 TEST_F(ThumbTest, TheStoresNotificationsComeAsTheViewsOwn)
