@@ -7,6 +7,8 @@
 
 #include "chat/wnd_chat_input.h"
 #include "chat/wnd_user_list.h"
+#include "room/wnd_props_package.h"
+#include "room/wnd_room_present.h"
 #include "foundation/util/net_utils.h"
 
 #include "notice_entry.h"
@@ -71,6 +73,19 @@ protected:
         for (int i = 0; combo && i < combo->GetCount(); ++i)
             ids.push_back(static_cast<std::int32_t>(combo->GetItemData(i)));
         return ids;
+    }
+    // How often the member is among the receivers the gift window and the props window offer.
+    int Receivers(std::int32_t id)
+    {
+        int n = 0;
+        const std::pair<CWnd*, UINT> combos[] = {{m_window->GiftWindow(), CWndRoomPresent::kReceiverCombo},
+                                                 {m_window->PropsWindow(), CWndPropsPackage::kReceiverCombo}};
+        for (const auto& [window, id_] : combos) {
+            auto* combo = window ? dynamic_cast<CComboBox*>(window->GetDlgItem(id_)) : nullptr;
+            for (int i = 0; combo && i < combo->GetCount(); ++i)
+                n += static_cast<std::int32_t>(combo->GetItemData(i)) == id ? 1 : 0;
+        }
+        return n;
     }
     int ListRow(std::int32_t id)
     {
@@ -252,12 +267,16 @@ TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
         if (row.window) {
             ASSERT_TRUE(Manager().AddWindow(user));
         }
-        if (row.target) {
+        // A member of the room who leaves or is expelled was chosen first, so that he is among every
+        // window's receivers.
+        const bool departs = row.op == Op::Leave || row.op == Op::AdsKick;
+        if (row.target || (departs && row.inRoom)) {
             // He is in the list and the chat input's and the room's target, as a click makes him.
             if (!row.inRoom) Member(user, kNick);
             m_window->OnUserEnterRoom(user);
             m_window->SetTargetUser(user);
             ASSERT_EQ(m_window->TargetUserId(), user);
+            ASSERT_EQ(Receivers(user), 2);
         }
         if (row.advanceMs) m_clock.Advance(row.advanceMs);
         CChatOutputPane* pane = row.pane == 1 ? static_cast<CChatOutputPane*>(m_window->ChatWindow()->GetPublicPane())
@@ -292,10 +311,12 @@ TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
             EXPECT_EQ(divs.back().html, chattest::ParseInPane(*pane, plat::Utf8ToUtf16(line)));
         }
         if (row.op == Op::Leave || row.op == Op::AdsKick) {
-            // Gone from the list and the chat input's targets in every case.
+            // Gone from the list, the chat input's targets and the gift and props receivers in
+            // every case.
             EXPECT_LT(ListRow(user), 0);
             const std::vector<std::int32_t> targets = ChatTargets();
             EXPECT_EQ(std::count(targets.begin(), targets.end(), user), 0);
+            EXPECT_EQ(Receivers(user), 0);
         }
         if (row.op == Op::Refused && row.window) {
             EXPECT_FALSE(Manager().HasUser(user));
