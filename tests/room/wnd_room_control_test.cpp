@@ -4,6 +4,8 @@
 #include "room_window_fixture.h"
 #include "room/wnd_room_manager.h"
 
+#include "modal_runs.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -192,16 +194,19 @@ TEST_F(RoomControlTest, TheNavigationMenuOpensCentredUnderItsButtonAndItsCommand
     RECT button{};
     bar.GetDlgItem(CWndRoomControl::kWebNavButton)->GetWindowRect(&button);
     RECT popup{};
-    QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(plat::ui::PumpUntil([] { return !plat::ui::OpenMenuWindows().empty(); }, 5000));
-        const HWND window = plat::ui::OpenMenuWindows().front();
+    bool menuUp = false;
+    const int watch = testsupport::WhenMenuOpens([&](HWND window) {
+        menuUp = true;
         GetWindowRect(window, &popup);
         QWidget* w = plat::ui::WidgetForWindow(window);
+        ASSERT_NE(w, nullptr);
         QTest::keyClick(w, Qt::Key_Down);
         QTest::keyClick(w, Qt::Key_Return);  // "首页", command 8000
     });
     Click(bar.GetSafeHwnd(), CWndRoomControl::kWebNavButton);
+    testsupport::CancelWhenMenu(watch);
     plat::ui::PumpMessages();
+    ASSERT_TRUE(menuUp);
     const int width = popup.right - popup.left;
     EXPECT_EQ(popup.left, (button.left + button.right) / 2 - width / 2);
     EXPECT_EQ(popup.top, button.bottom);
