@@ -23,13 +23,18 @@ TEST_F(RoomControlTest, BalancesAreShownAndReadBack)
     CWndMainRoom* room = Enter();
     ASSERT_NE(room, nullptr);
     CWndRoomControl& bar = room->RoomControl();
-    // The session's balance news to the frame, as it posts it.
-    ASSERT_TRUE(m_frame->PostMessage(WM_BALANCE_CHANGED, 5000, 120));
+    // The session's balance news to the frame, as it posts it, with balances the fields do not
+    // show yet (the entry showed the own record's).
+    const std::u16string money = bar.GetDlgItem(CWndRoomControl::kMoneyField)->GetWindowText();
+    const std::u16string giftMoney = bar.GetDlgItem(CWndRoomControl::kGiftMoneyField)->GetWindowText();
+    ASSERT_NE(money, u"5321");
+    ASSERT_NE(giftMoney, u"123");
+    ASSERT_TRUE(m_frame->PostMessage(WM_BALANCE_CHANGED, 5321, 123));
     plat::ui::PumpMessages();
-    EXPECT_EQ(bar.GetDlgItem(CWndRoomControl::kMoneyField)->GetWindowText(), u"5000");
-    EXPECT_EQ(bar.GetDlgItem(CWndRoomControl::kGiftMoneyField)->GetWindowText(), u"120");
-    EXPECT_EQ(bar.GetShownMoney(), 5000);
-    EXPECT_EQ(bar.GetShownGiftMoney(), 120);
+    EXPECT_EQ(bar.GetDlgItem(CWndRoomControl::kMoneyField)->GetWindowText(), u"5321");
+    EXPECT_EQ(bar.GetDlgItem(CWndRoomControl::kGiftMoneyField)->GetWindowText(), u"123");
+    EXPECT_EQ(bar.GetShownMoney(), 5321);
+    EXPECT_EQ(bar.GetShownGiftMoney(), 123);
     struct Case {
         const char16_t* text;
         int value;
