@@ -16,6 +16,56 @@ endfunction()
 # with add_test, starts its ENVIRONMENT property with it.
 set(ORMA_TEST_ENV "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/fixtures/fonts/fonts.conf;QTWEBENGINE_DISABLE_SANDBOX=1")
 
+# A home of the tests' own in the build tree (home, configuration, data, cache and runtime
+# folders): what the programs under test write there (Qt's settings such as a file dialog's
+# history, the browser engine's cache) stays out of the home of whoever runs them, and nothing of
+# that person's desktop (settings, a running client's runtime files) reaches the tests.
+set(ORMA_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+foreach(folder home config data cache runtime)
+  file(MAKE_DIRECTORY ${ORMA_TEST_HOME}/${folder})
+endforeach()
+file(CHMOD ${ORMA_TEST_HOME}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+list(APPEND ORMA_TEST_ENV "HOME=${ORMA_TEST_HOME}/home" "XDG_CONFIG_HOME=${ORMA_TEST_HOME}/config"
+  "XDG_DATA_HOME=${ORMA_TEST_HOME}/data" "XDG_CACHE_HOME=${ORMA_TEST_HOME}/cache"
+  "XDG_RUNTIME_DIR=${ORMA_TEST_HOME}/runtime")
+# The sound daemon that tools/start-pulse.sh starts, or the desktop's, is found through the
+# runtime and configuration folders of the person who runs the tests, which the home above hides:
+# its socket is named to the tests as PulseAudio itself finds it (the desktop's runtime folder,
+# else the per-machine link in the configuration folder, which the daemon keeps while it runs),
+# and so is the cookie a desktop's daemon asks for.
+set(ORMA_PULSE_SERVER "$ENV{PULSE_SERVER}")
+if("$ENV{XDG_CONFIG_HOME}" STREQUAL "")
+  set(pulse_config "$ENV{HOME}/.config/pulse")
+else()
+  set(pulse_config "$ENV{XDG_CONFIG_HOME}/pulse")
+endif()
+if(NOT ORMA_PULSE_SERVER STREQUAL "")
+elseif(NOT "$ENV{PULSE_RUNTIME_PATH}" STREQUAL "")
+  set(ORMA_PULSE_SERVER "unix:$ENV{PULSE_RUNTIME_PATH}/native")
+elseif(NOT "$ENV{XDG_RUNTIME_DIR}" STREQUAL "")
+  set(ORMA_PULSE_SERVER "unix:$ENV{XDG_RUNTIME_DIR}/pulse/native")
+else()
+  set(machine_id "")
+  foreach(file /etc/machine-id /var/lib/dbus/machine-id)
+    if(machine_id STREQUAL "" AND EXISTS ${file})
+      file(STRINGS ${file} machine_id LIMIT_COUNT 1)
+    endif()
+  endforeach()
+  if(NOT machine_id STREQUAL "")
+    set(ORMA_PULSE_SERVER "unix:${pulse_config}/${machine_id}-runtime/native")
+  endif()
+endif()
+if(ORMA_PULSE_SERVER STREQUAL "")
+  message(WARNING "No machine id: the tests that play or record sound will not find the sound daemon")
+else()
+  list(APPEND ORMA_TEST_ENV "PULSE_SERVER=${ORMA_PULSE_SERVER}")
+endif()
+if("$ENV{PULSE_COOKIE}" STREQUAL "" AND EXISTS "${pulse_config}/cookie")
+  list(APPEND ORMA_TEST_ENV "PULSE_COOKIE=${pulse_config}/cookie")
+elseif(NOT "$ENV{PULSE_COOKIE}" STREQUAL "")
+  list(APPEND ORMA_TEST_ENV "PULSE_COOKIE=$ENV{PULSE_COOKIE}")
+endif()
+
 # orma_test(<name> LABELS <label>... SOURCES <file>... LIBS <target>... [ENV <VAR=value>...]
 #           [TIMEOUT <s>] [ONE_PROCESS] [SERIAL])
 # One GoogleTest executable; its cases are discovered when ctest runs, each carrying the labels

@@ -302,14 +302,6 @@ void CVideoWndManager::ShowAll(int flag)
     }
 }
 
-void CVideoWndManager::ForEachWindow(const std::function<void(CWndVideo&)>& visit)
-{
-    plat::CritLock lock(m_lock);
-    for (const Slot& slot : m_slots) {
-        if (slot.window) visit(*slot.window);
-    }
-}
-
 void CVideoWndManager::DestroyAll()
 {
     plat::CritLock lock(m_lock);

@@ -17,7 +17,6 @@
 #include "platform/base/wintypes.h"
 
 #include <cstdint>
-#include <functional>
 
 class CWndMainRoom;
 class CWndVideo;
@@ -79,9 +78,6 @@ public:
     void ShowAll(int flag);
     // Takes every window out of its slot and deletes it (fixed ones too); every place is freed.
     void DestroyAll();
-    // Calls `visit` for the window of each of the 28 slots that has one (fixed windows empty or
-    // not), under the lock: the frame's walks over every shown window (the playback switch).
-    void ForEachWindow(const std::function<void(CWndVideo&)>& visit);
 
     // What the tables hold now (a copy), for the room window's walks and for tests.
     Slot SlotAt(int index) const;

@@ -133,7 +133,9 @@ ON_COMMAND(CWndSetMyInfo::kGiftFlagBox, OnGiftFlag)
 END_MESSAGE_MAP()
 
 CWndSetMyInfo::CWndSetMyInfo(CWndMainRoom* room)
-    : CRoomDialog(room, 1094, {kDialogCloseButton, kCloseButton}), m_room(room)
+    // Escape reaches the dialog as IDCANCEL (the dialog keys) and closes it as the close button
+    // does, except in the signature edit, which swallows it (PreTranslateMessage).
+    : CRoomDialog(room, 1094, {kDialogCloseButton, kCloseButton, IDCANCEL}), m_room(room)
 { }
 
 CWndSetMyInfo::~CWndSetMyInfo()

@@ -3,8 +3,9 @@
 // the identity the room shows (1101, one of the levels the member holds) and the gift flag
 // (1100) that every gift request carries. Save (1095) checks nickname and signature, keeps 30
 // seconds between two saves of the process, sends the personal data and, when another identity
-// was chosen, the identity request; close (1099, and the skin's 1063) ends the run with 0. The
-// room window owns it and runs it modally.
+// was chosen, the identity request; close (1099, and the skin's 1063) ends the run with 0, and so
+// does Escape, except while the signature edit has the focus. The room window owns it and runs it
+// modally.
 //
 // Which thread calls: the UI thread.
 #pragma once

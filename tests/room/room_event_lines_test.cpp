@@ -7,6 +7,8 @@
 
 #include "chat/wnd_chat_input.h"
 #include "chat/wnd_user_list.h"
+#include "room/wnd_props_package.h"
+#include "room/wnd_room_present.h"
 #include "foundation/util/net_utils.h"
 
 #include "notice_entry.h"
@@ -24,7 +26,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 // Every member of the table carries markup in his nickname: it must show as written.
 constexpr char16_t kNick[] = u"<b>x</b>&amp;";
-constexpr char kNickText[] = "<b>x</b>&amp;";
+// The nickname written into a line: its markup escaped, so that it shows as written.
+constexpr char kNickHtml[] = "&lt;b&gt;x&lt;/b&gt;&amp;amp;";
 constexpr char16_t kManagerNick[] = u"管理员M";
 // A level the pack does not know: it has no right at all, 63 among them.
 constexpr int kUnknownLevel = 77;
@@ -46,7 +49,7 @@ struct Row {
     bool target = false;          // the member is the target before the operation
     std::uint64_t advanceMs = 0;  // the clock moves this far first
     int pane = 1;                 // where the line shows
-    std::string line = {};        // the new line's text, or "" for no line
+    std::string line = {};        // the new line's markup as the member gets it, or "" for no line
 };
 
 class RoomEventLinesTest : public RoomVideoTest {
@@ -71,6 +74,19 @@ protected:
             ids.push_back(static_cast<std::int32_t>(combo->GetItemData(i)));
         return ids;
     }
+    // How often the member is among the receivers the gift window and the props window offer.
+    int Receivers(std::int32_t id)
+    {
+        int n = 0;
+        const std::pair<CWnd*, UINT> combos[] = {{m_window->GiftWindow(), CWndRoomPresent::kReceiverCombo},
+                                                 {m_window->PropsWindow(), CWndPropsPackage::kReceiverCombo}};
+        for (const auto& [window, id_] : combos) {
+            auto* combo = window ? dynamic_cast<CComboBox*>(window->GetDlgItem(id_)) : nullptr;
+            for (int i = 0; combo && i < combo->GetCount(); ++i)
+                n += static_cast<std::int32_t>(combo->GetItemData(i)) == id ? 1 : 0;
+        }
+        return n;
+    }
     int ListRow(std::int32_t id)
     {
         return m_window->UserList()->AllList().FindUserItem(static_cast<std::uint32_t>(id));
@@ -78,6 +94,19 @@ protected:
 };
 
 std::string Id(std::int32_t id) { return std::to_string(id); }
+
+// A member's name as a line links it: the link opens his card, its right click his menu.
+std::string Link(std::int32_t id, const std::string& nick, const std::string& style = "color:#0066CC")
+{
+    return "<a style='" + style + "' href=ormaid://" + Id(id) + " oncontextmenu=getMousePoint('" + Id(id) + "')>" +
+           nick + "</a>";
+}
+// The same without a style: a member the room does not know.
+std::string BareLink(std::int32_t id, const std::string& text)
+{
+    return "<a href=ormaid://" + Id(id) + " oncontextmenu=getMousePoint('" + Id(id) + "')>" + text + "</a>";
+}
+std::string Green(const std::string& text) { return "<font color=green>" + text + "</font>"; }
 
 using roomtest::MakeNotice;
 
@@ -92,49 +121,86 @@ TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
     auto uid = [&rows] { return 2100 + static_cast<std::int32_t>(rows.size()); };
     auto mid = [&rows] { return 2200 + static_cast<std::int32_t>(rows.size()); };
     // Nobody is the target before the first member is made one.
-    add({.what = "shake without a target", .op = Op::Shake, .pane = 2, .line = "请选择您要震动的对方用户！"});
-    add({.what = "arrival", .op = Op::Enter, .line = std::string(kNickText) + "(" + Id(uid()) + ") 进入房间"});
+    const std::string nick = kNickHtml;
+    const std::string black = "<font color=black>";
+    const std::string left = "<font color=#006600>走啦......</font>";
+    const std::string expelled = "<font color=#006600>" + std::string(expel);
+    // The expel line of a member and a manager both in the room, and of either one unknown.
+    const auto expelLine = [&](const std::string& tail) {
+        const std::int32_t u = uid(), m = mid();
+        return Link(u, nick) + " " + black + "(" + Id(u) + ")</font> 被管理员 " + Link(m, "管理员M") + " " + black +
+               "(" + Id(m) + ")</font> " + expelled + tail + "</font>";
+    };
+    const auto expelLineUnknown = [&](const std::string& tail) {
+        const std::int32_t u = uid(), m = mid();
+        return BareLink(u, " " + Id(u)) + " 被管理员( " + BareLink(m, Id(m)) + ") " + expelled + tail + "</font>";
+    };
+    // Nobody is the target before the first member is made one.
+    add({.what = "shake without a target", .op = Op::Shake, .pane = 2, .line = Green("请选择您要震动的对方用户！")});
+    // The pack's entry line of level 2, its first token the level's picture; level 1 has none.
+    add({.what = "arrival",
+         .op = Op::Enter,
+         .line = "<img src=resource/level/2.gif /><a href=ormaid://" + Id(uid()) + ">" + nick + "</a>(" + Id(uid()) +
+                 ") 进入房间"});
+    add({.what = "arrival at a level without an entry line of the pack",
+         .op = Op::Enter,
+         .level = 1,
+         .line = Link(uid(), nick) + black + "(" + Id(uid()) + ")</font> <font color=#006600>进入房间!</font>"});
     add({.what = "arrival unknown to the room", .op = Op::Enter, .inRoom = false});
     add({.what = "arrival with notices blocked and no right 21", .op = Op::Enter, .blocked = true});
-    add({.what = "leaving", .op = Op::Leave, .line = std::string(kNickText) + " (" + Id(uid()) + ")走啦......"});
+    add({.what = "leaving",
+         .op = Op::Leave,
+         .line = Link(uid(), nick + " ") + black + "(" + Id(uid()) + ")</font>" + left});
     add({.what = "leaving hidden", .op = Op::Leave, .hidden = 1});
     add({.what = "leaving without right 63", .op = Op::Leave, .level = kUnknownLevel});
     add({.what = "leaving with notices blocked", .op = Op::Leave, .blocked = true});
     add({.what = "leaving unknown to the room",
          .op = Op::Leave,
          .inRoom = false,
-         .line = " " + Id(uid()) + " 走啦......"});
+         .line = Link(uid(), " " + Id(uid()) + " ", "color:black") + left});
     add({.what = "leaving unknown, notices blocked", .op = Op::Leave, .inRoom = false, .blocked = true});
     add({.what = "the manager leaving himself",
          .op = Op::Leave,
          .manager = -1,
-         .line = std::string(kNickText) + " (" + Id(uid()) + ")走啦......"});
+         .line = Link(uid(), nick + " ") + black + "(" + Id(uid()) + ")</font>" + left});
     add({.what = "expelled, notices blocked",
          .op = Op::Leave,
          .manager = mid(),
          .managerInRoom = true,
          .blocked = true,
-         .line = std::string(kNickText) + " (" + Id(uid()) + ") 被管理员 管理员M (" + Id(mid()) + ") " + expel});
+         .line = expelLine("")});
     add({.what = "expelled by a manager the room does not know",
          .op = Op::Leave,
          .manager = mid(),
-         .line = " " + Id(uid()) + " 被管理员( " + Id(mid()) + ") " + expel});
+         .line = expelLineUnknown("")});
     add({.what = "expelled for advertising",
          .op = Op::AdsKick,
          .manager = mid(),
          .managerInRoom = true,
          .blocked = true,
-         .line = std::string(kNickText) + " (" + Id(uid()) + ") 被管理员 管理员M (" + Id(mid()) + ") " + expel +
-                 "(发违规广告)"});
+         .line = expelLine("(发违规广告)")});
+    add({.what = "expelled for advertising by a manager the room does not know",
+         .op = Op::AdsKick,
+         .manager = mid(),
+         .line = expelLineUnknown("(发违规广告)")});
     add({.what = "expelled for advertising by nobody", .op = Op::AdsKick, .target = true});
     add({.what = "expelled for advertising by himself", .op = Op::AdsKick, .manager = -1, .target = true});
-    add({.what = "public microphone", .op = Op::Mic, .status = 0x1, .line = std::string(kNickText) + " 上了公麦!"});
+    add({.what = "public microphone",
+         .op = Op::Mic,
+         .status = 0x1,
+         .line = Link(uid(), nick) + " <font color=green>上了公麦!</font>"});
     add({.what = "private microphone",
          .op = Op::Mic,
          .status = 0x100 | 0x2,
-         .line = std::string(kNickText) + " 上了私麦!"});
-    add({.what = "friend microphone", .op = Op::Mic, .status = 0x200, .line = std::string(kNickText) + " 上了好友麦!"});
-    add({.what = "friend chat", .op = Op::Mic, .status = 0x400, .line = std::string(kNickText) + " 进入好友聊天状态!"});
+         .line = Link(uid(), nick) + "<font color=green> 上了私麦!</font>"});
+    add({.what = "friend microphone",
+         .op = Op::Mic,
+         .status = 0x200,
+         .line = Link(uid(), nick) + " <font color=green>上了好友麦!</font>"});
+    add({.what = "friend chat",
+         .op = Op::Mic,
+         .status = 0x400,
+         .line = Link(uid(), nick) + " <font color=green>进入好友聊天状态!</font>"});
     add({.what = "no microphone", .op = Op::Mic, .status = 0x2});
     add({.what = "microphone of a member the room does not know", .op = Op::Mic, .inRoom = false, .status = 0x1});
     add({.what = "video of a private microphone without right 51",
@@ -142,48 +208,48 @@ TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
          .status = 0x100,
          .ownLevel = 1,
          .pane = 2,
-         .line = "你没有权限查看用户视频"});
+         .line = Green("你没有权限查看用户视频")});
     add({.what = "video asked for",
          .op = Op::RequestVideo,
          .status = 0x100,
          .pane = 2,
-         .line = "向用户(" + Id(uid()) + ")发出视频连接请求,正在等待对方连接..."});
+         .line = Green("向用户(" + Id(uid()) + ")发出视频连接请求,正在等待对方连接...")});
     add({.what = "video already shown",
          .op = Op::RequestVideo,
          .window = true,
          .pane = 2,
-         .line = "用户视频窗口打开,如长时间没有画面,请先关闭后再重试请求连接."});
+         .line = Green("用户视频窗口打开,如长时间没有画面,请先关闭后再重试请求连接.")});
     add({.what = "video of a member the room does not know", .op = Op::RequestVideo, .inRoom = false, .pane = 2});
     add({.what = "accepted",
          .op = Op::Accepted,
          .window = true,
          .pane = 2,
-         .line = "用户(" + Id(uid()) + ") 同意了建立与你连接"});
+         .line = "用户(" + Id(uid()) + ") " + Green("同意了建立与你连接")});
     add({.what = "refused",
          .op = Op::Refused,
          .window = true,
          .pane = 2,
-         .line = std::string(kNickText) + " (" + Id(uid()) + ")拒绝了和你连接."});
+         .line = Link(uid(), nick + " ") + black + "(" + Id(uid()) + ")</font>" + Green("拒绝了和你连接.")});
     add({.what = "refused by a member the room does not know",
          .op = Op::Refused,
          .inRoom = false,
          .window = true,
          .pane = 2,
-         .line = Id(uid()) + " 拒绝了和你连接."});
+         .line = BareLink(uid(), Id(uid())) + Green(" 拒绝了和你连接.")});
     add({.what = "refused without a window", .op = Op::Refused, .pane = 2});
     add({.what = "shake without right 10",
          .op = Op::Shake,
          .ownLevel = 1,
          .target = true,
          .pane = 2,
-         .line = "对不起，您没有权限！"});
+         .line = Green("对不起，您没有权限！")});
     add({.what = "shake", .op = Op::Shake, .target = true, .pane = 2});
     add({.what = "shake ten seconds later",
          .op = Op::Shake,
          .target = true,
          .advanceMs = 10000,
          .pane = 2,
-         .line = "请勿频繁发送震动，请十秒后再试！"});
+         .line = Green("请勿频繁发送震动，请十秒后再试！")});
     add({.what = "shake eleven seconds later", .op = Op::Shake, .target = true, .advanceMs = 1000, .pane = 2});
 
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -198,13 +264,19 @@ TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
             member->ishide = row.hidden;
         }
         if (row.managerInRoom) Member(manager, kManagerNick);
-        if (row.window) { ASSERT_TRUE(Manager().AddWindow(user)); }
-        if (row.target) {
+        if (row.window) {
+            ASSERT_TRUE(Manager().AddWindow(user));
+        }
+        // A member of the room who leaves or is expelled was chosen first, so that he is among every
+        // window's receivers.
+        const bool departs = row.op == Op::Leave || row.op == Op::AdsKick;
+        if (row.target || (departs && row.inRoom)) {
             // He is in the list and the chat input's and the room's target, as a click makes him.
             if (!row.inRoom) Member(user, kNick);
             m_window->OnUserEnterRoom(user);
             m_window->SetTargetUser(user);
             ASSERT_EQ(m_window->TargetUserId(), user);
+            ASSERT_EQ(Receivers(user), 2);
         }
         if (row.advanceMs) m_clock.Advance(row.advanceMs);
         CChatOutputPane* pane = row.pane == 1 ? static_cast<CChatOutputPane*>(m_window->ChatWindow()->GetPublicPane())
@@ -233,18 +305,25 @@ TEST_F(RoomEventLinesTest, EachEventShowsItsLineInItsPaneOrNone)
             EXPECT_EQ(divs.size(), before) << divs.back().text;
         } else {
             ASSERT_EQ(divs.size(), before + 1);
-            EXPECT_NE(divs.back().text.find(row.line), std::string::npos) << divs.back().text;
-            // The nickname's markup shows as text: no element of it reached the page.
-            EXPECT_EQ(divs.back().html.find("<b>x"), std::string::npos) << divs.back().html;
+            // The whole line, as the page holds it: links, menu hooks, colours and the nickname's
+            // markup shown as text.
+            const std::string line = "<font color=green>【系统】</font><span>" + row.line + "</span><br>";
+            EXPECT_EQ(divs.back().html, chattest::ParseInPane(*pane, plat::Utf8ToUtf16(line)));
         }
         if (row.op == Op::Leave || row.op == Op::AdsKick) {
-            // Gone from the list and the chat input's targets in every case.
+            // Gone from the list, the chat input's targets and the gift and props receivers in
+            // every case.
             EXPECT_LT(ListRow(user), 0);
             const std::vector<std::int32_t> targets = ChatTargets();
             EXPECT_EQ(std::count(targets.begin(), targets.end(), user), 0);
+            EXPECT_EQ(Receivers(user), 0);
         }
-        if (row.op == Op::Refused && row.window) { EXPECT_FALSE(Manager().HasUser(user)); }
-        if (row.op == Op::Mic && row.inRoom) { EXPECT_EQ(Manager().HasUser(user), row.status == 0x1); }
+        if (row.op == Op::Refused && row.window) {
+            EXPECT_FALSE(Manager().HasUser(user));
+        }
+        if (row.op == Op::Mic && row.inRoom) {
+            EXPECT_EQ(Manager().HasUser(user), row.status == 0x1);
+        }
     }
     // With ORMA_SCREENSHOT_DIR set: the panes with these lines, a siege and a banner of two.
     if (std::getenv("ORMA_SCREENSHOT_DIR")) {

@@ -165,11 +165,16 @@ TEST_F(VideoSlotsTest, AnyCountButTheDefaultLaysOutAll28Places)
         EXPECT_TRUE(SameRect(PlaceOf(w), CellRect(i)));
     }
     for (int i = 24; i < 28; ++i) EXPECT_EQ(Manager().PlaceAt(i).userId, 0);
-    // The walk over every window (the frame's playback switch) reaches all 24, slots 16-23 too.
-    std::vector<std::int32_t> walked;
-    Manager().ForEachWindow([&](CWndVideo& w) { walked.push_back(w.UserId()); });
-    ASSERT_EQ(walked.size(), 24u);
-    for (int i = 0; i < 24; ++i) EXPECT_EQ(walked[static_cast<std::size_t>(i)], 2001 + i);
+    // The slots as the frame's walks over every window read them (its playback switch, tested
+    // through the frame in room_video_frame_test.cpp): all 24 windows, slots 16-23 too, each with
+    // its member.
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE(i);
+        const CVideoWndManager::Slot slot = Manager().SlotAt(i);
+        EXPECT_EQ(slot.userId, 2001 + i);
+        ASSERT_NE(slot.window, nullptr);
+        EXPECT_EQ(slot.window->UserId(), 2001 + i);
+    }
 }
 
 TEST_F(VideoSlotsTest, ACountBeyondTheTablesGivesOutNoMoreThan28Slots)

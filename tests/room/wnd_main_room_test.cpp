@@ -9,6 +9,11 @@
 #include "room/wnd_props_package.h"
 #include "room/wnd_video.h"
 
+#include "modal_runs.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,6 +86,58 @@ TEST_F(RoomWindowTest, ChildrenExistAndFollowTheLayoutTableAtTwoSizes)
 // At the frame's own size, as the member first sees the room: the three fixed video windows
 // stand whole inside the room window, clear of the device pane below them, and the user list
 // has room for rows above the gift panel.
+// The video window's menu in the room window of a real frame: a right click on a member's picture
+// makes him the room's target, and the copy items copy the target, so each copies the member
+// clicked, whoever the target was before. Members in turn, items by keys, the clipboard read back.
+TEST_F(RoomWindowTest, TheVideoMenusCopyItemsCopyTheMemberRightClicked)
+{
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    struct Member {
+        std::int32_t id;
+        const char16_t* nickname;
+    };
+    const Member members[] = {{2001, u"鲍勃"}, {2002, u"卡罗尔"}};
+    for (const Member& m : members) {
+        CRefPtr<CUserObject> user(new CUserObject(m.id));
+        user->nickname = m.nickname;
+        user->level = 2;
+        ASSERT_EQ(m_room->AddUser(0, user), 0);
+        ASSERT_EQ(room->VideoManager().AddWindow(m.id), 1);
+    }
+    plat::ui::PumpMessages();
+    struct Case {
+        const Member& member;
+        int item;  // the menu's position: 1 the id, 2 the nickname
+        QString copied;
+    };
+    const Case cases[] = {
+        {members[0], 1, "2001"}, {members[1], 1, "2002"}, {members[0], 2, "鲍勃"}, {members[1], 2, "卡罗尔"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copied.toStdString());
+        QGuiApplication::clipboard()->clear();
+        CWndVideo* video = room->VideoManager().FindWindowByUser(c.member.id);
+        ASSERT_NE(video, nullptr);
+        QWidget* area = plat::ui::WidgetForWindow(video->GetDlgItem(CWndVideo::kVideoArea)->GetSafeHwnd());
+        ASSERT_NE(area, nullptr);
+        bool chosen = false;
+        const int watch = testsupport::WhenMenuOpens([&](HWND popup) {
+            QWidget* w = plat::ui::WidgetForWindow(popup);
+            ASSERT_NE(w, nullptr);
+            for (int i = 0; i <= c.item; ++i) QTest::keyClick(w, Qt::Key_Down);
+            QTest::keyClick(w, Qt::Key_Return);
+            chosen = true;
+        });
+        // The press reaches the window through the queue: the menu runs while it is pumped.
+        QTest::mouseClick(area, Qt::RightButton, {}, area->rect().center());
+        plat::ui::PumpMessages();
+        testsupport::CancelWhenMenu(watch);
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(room->TargetUserId(), c.member.id);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
+    }
+}
+
 TEST_F(RoomWindowTest, AtTheFramesFirstSizeTheThreeVideoWindowsAndTheUserListShowWhole)
 {
     CWndMainRoom* room = Enter();
@@ -98,8 +155,7 @@ TEST_F(RoomWindowTest, AtTheFramesFirstSizeTheThreeVideoWindowsAndTheUserListSho
         EXPECT_GT(r.bottom, r.top);
         EXPECT_LE(r.bottom, client.bottom) << "cut by the room window's bottom edge";
         EXPECT_LE(r.right, client.right);
-        const bool underPane =
-            r.left < pane.right && pane.left < r.right && r.top < pane.bottom && pane.top < r.bottom;
+        const bool underPane = r.left < pane.right && pane.left < r.right && r.top < pane.bottom && pane.top < r.bottom;
         EXPECT_FALSE(underPane) << "covered by the device pane";
     }
     const RECT list = InClient(hwnd, GetDlgItem(hwnd, 20008));
@@ -318,8 +374,8 @@ TEST_F(RoomWindowTest, FireworksPlayOneAfterAnotherAndAreDroppedWhileBlockedOrMi
         // The show, the caption and the text arrive as three arguments, whatever "&", "?" or
         // shell syntax the alias and the text hold.
         const std::string text = "hi&text=x?y; $(touch x) " + std::to_string(index);
-        shows.push_back({plat::Utf16ToUtf8(file), "bob&calias=\"<b>\"(" + std::to_string(2000 + index) + ") 的烟花",
-                         text});
+        shows.push_back(
+            {plat::Utf16ToUtf8(file), "bob&calias=\"<b>\"(" + std::to_string(2000 + index) + ") 的烟花", text});
         room->PlayFireworks(index, u"bob&calias=\"<b>\"", 2000 + index, plat::Utf8ToUtf16(text));
     }
     room->PlayFireworks(99, u"nobody", 1, u"no such show");

@@ -4,6 +4,8 @@
 #include "room_window_fixture.h"
 #include "room/wnd_room_manager.h"
 
+#include "modal_runs.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,13 +23,18 @@ TEST_F(RoomControlTest, BalancesAreShownAndReadBack)
     CWndMainRoom* room = Enter();
     ASSERT_NE(room, nullptr);
     CWndRoomControl& bar = room->RoomControl();
-    // The session's balance news to the frame, as it posts it.
-    ASSERT_TRUE(m_frame->PostMessage(WM_BALANCE_CHANGED, 5000, 120));
+    // The session's balance news to the frame, as it posts it, with balances the fields do not
+    // show yet (the entry showed the own record's).
+    const std::u16string money = bar.GetDlgItem(CWndRoomControl::kMoneyField)->GetWindowText();
+    const std::u16string giftMoney = bar.GetDlgItem(CWndRoomControl::kGiftMoneyField)->GetWindowText();
+    ASSERT_NE(money, u"5321");
+    ASSERT_NE(giftMoney, u"123");
+    ASSERT_TRUE(m_frame->PostMessage(WM_BALANCE_CHANGED, 5321, 123));
     plat::ui::PumpMessages();
-    EXPECT_EQ(bar.GetDlgItem(CWndRoomControl::kMoneyField)->GetWindowText(), u"5000");
-    EXPECT_EQ(bar.GetDlgItem(CWndRoomControl::kGiftMoneyField)->GetWindowText(), u"120");
-    EXPECT_EQ(bar.GetShownMoney(), 5000);
-    EXPECT_EQ(bar.GetShownGiftMoney(), 120);
+    EXPECT_EQ(bar.GetDlgItem(CWndRoomControl::kMoneyField)->GetWindowText(), u"5321");
+    EXPECT_EQ(bar.GetDlgItem(CWndRoomControl::kGiftMoneyField)->GetWindowText(), u"123");
+    EXPECT_EQ(bar.GetShownMoney(), 5321);
+    EXPECT_EQ(bar.GetShownGiftMoney(), 123);
     struct Case {
         const char16_t* text;
         int value;
@@ -192,16 +199,19 @@ TEST_F(RoomControlTest, TheNavigationMenuOpensCentredUnderItsButtonAndItsCommand
     RECT button{};
     bar.GetDlgItem(CWndRoomControl::kWebNavButton)->GetWindowRect(&button);
     RECT popup{};
-    QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(plat::ui::PumpUntil([] { return !plat::ui::OpenMenuWindows().empty(); }, 5000));
-        const HWND window = plat::ui::OpenMenuWindows().front();
+    bool menuUp = false;
+    const int watch = testsupport::WhenMenuOpens([&](HWND window) {
+        menuUp = true;
         GetWindowRect(window, &popup);
         QWidget* w = plat::ui::WidgetForWindow(window);
+        ASSERT_NE(w, nullptr);
         QTest::keyClick(w, Qt::Key_Down);
         QTest::keyClick(w, Qt::Key_Return);  // "首页", command 8000
     });
     Click(bar.GetSafeHwnd(), CWndRoomControl::kWebNavButton);
+    testsupport::CancelWhenMenu(watch);
     plat::ui::PumpMessages();
+    ASSERT_TRUE(menuUp);
     const int width = popup.right - popup.left;
     EXPECT_EQ(popup.left, (button.left + button.right) / 2 - width / 2);
     EXPECT_EQ(popup.top, button.bottom);

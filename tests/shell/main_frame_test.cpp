@@ -213,10 +213,19 @@ TEST_F(MainFrameTest, EachHandlerSitsInItsGroupsListAndEveryFrameNumberHasAnEntr
             EXPECT_EQ(row->handling, handling) << row->name;
         }
     }
+    // A row that reaches the frame is in the group of its handling, unless no window acts on it
+    // (or nothing answers it but 0): those only get the entry that frees their record.
     for (const mainframe::MessageRow& row : mainframe::kMessageTable) {
-        if (row.receiver == mainframe::Receiver::MainFrame) {
-            EXPECT_TRUE(FrameTestAccess::MapHandles(row.number)) << row.name;
+        if (row.receiver != mainframe::Receiver::MainFrame) continue;
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(FrameTestAccess::MapHandles(row.number));
+        int listed = 0;
+        for (const auto& [handling, entries] : groups) {
+            for (const MsgMapEntry* e = entries; e->thunk; ++e) listed += e->message == row.number ? 1 : 0;
         }
+        const bool freedOnly =
+            row.handling == mainframe::Handling::Unhandled || row.handling == mainframe::Handling::NoAction;
+        EXPECT_EQ(listed, freedOnly ? 0 : 1) << mainframe::HandlingDescription(row.handling);
     }
 }
 

@@ -13,6 +13,8 @@
 #include "lobby/wnd_room_list.h"
 #include "shell/frame/main_frame.h"
 
+#include "frame_test_access.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,12 +79,27 @@ TEST(MessageMaps, TheFramesMapHoldsTheTablesNumbersAndTheListedStandardEntriesOn
         if (row) continue;
         EXPECT_NE(StandardEntryFor(e), nullptr) << "an entry that neither the table nor its standard list names";
     }
-    // Every number of the table that reaches the frame has its entry, once.
+    // Every number of the table that reaches the frame has its entry, once. The map builder gives
+    // a row that no handler group lists the entry that only frees its record, after all the
+    // groups' entries: only the rows that no window acts on (or that nothing answers but 0) may
+    // end there, so a handler that fell out of its group's list shows here.
+    std::size_t groupEntries = 0;
+    for (const auto& group : FrameTestAccess::HandlerGroups())
+        for (const MsgMapEntry* e = group.second; e->thunk; ++e) ++groupEntries;
     for (const MessageRow& r : kMessageTable) {
         if (r.receiver != Receiver::MainFrame) continue;
+        SCOPED_TRACE(r.name);
         int entries = 0;
-        for (const MsgMapEntry& e : own) entries += e.message == r.number ? 1 : 0;
-        EXPECT_EQ(entries, 1) << r.name;
+        std::size_t at = own.size();
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            if (own[i].message != r.number) continue;
+            ++entries;
+            at = i;
+        }
+        EXPECT_EQ(entries, 1);
+        const bool freedOnly =
+            r.handling == mainframe::Handling::Unhandled || r.handling == mainframe::Handling::NoAction;
+        EXPECT_EQ(at >= groupEntries, freedOnly) << mainframe::HandlingDescription(r.handling);
     }
     // The tray menu's three commands are in the map with the ids the standard list gives them.
     for (const UINT command : {kTrayShowCommand, kTrayHideCommand, kTrayExitCommand}) {
@@ -130,7 +147,9 @@ TEST(MessageMaps, EveryWindowTheTableNamesHasAnEntryForEachOfItsRows)
     // The login window's numbers never reach the frame's map.
     const std::vector<MsgMapEntry> frame = Own(MapOf<CMainFrame>::Get());
     for (const MessageRow& row : kMessageTable)
-        if (row.receiver == Receiver::LoginWindow) { EXPECT_FALSE(HasMessage(frame, row.number)) << row.name; }
+        if (row.receiver == Receiver::LoginWindow) {
+            EXPECT_FALSE(HasMessage(frame, row.number)) << row.name;
+        }
 }
 
 }  // namespace

@@ -559,7 +559,19 @@ TEST_F(RoomLinesTest, TheCountdownGivesEachNoticeOnceWithItsOwnWords)
             if (Contains(d.text, "金蛋啦")) out.push_back(d.html);
         return out;
     };
-    const auto text = [&](int index) { return Parsed(CEggTimer::NoticeText(index)); };
+    // The nine notices as the member reads them (two blanks between "font" and "color").
+    static const char* const kNotices[] = {
+        "<font  color=purple>再过60分钟，您就可以产生一个金蛋啦！</font><br>",
+        "<font  color=purple>再过30分钟，您就可以产生一个金蛋啦！</font><br>",
+        "<font  color=purple>再过15分钟，您就可以产生一个金蛋啦！</font><br>",
+        "<font  color=purple>再过10分钟，您就可以产生一个金蛋啦！</font><br>",
+        "<font  color=purple>再过5分钟，您就可以产生一个金蛋啦！</font><br>",
+        "<font  color=purple>再过60秒，您就可以产生一个金蛋啦！</font><br>",
+        "<font  color=purple>再过30秒，您就可以产生一个金蛋啦！</font><br>",
+        "<font  color=purple>再过15秒，您就可以产生一个金蛋啦！</font><br>",
+        "<font  color=purple>再过10秒，您就可以产生一个金蛋啦！</font><br>",
+    };
+    const auto text = [&](int index) { return Parsed(plat::Utf8ToUtf16(kNotices[index - 1])); };
 
     // 3700 s: the nine notices, each as its point is reached.
     start(3700);

@@ -520,15 +520,19 @@ TEST_F(RoomMediaTest, RequestsGoToOthersOnlyAndSignalsCarryTheirCode)
     Inside(*m_frame).RequestVideoCall(kOwnId, kRoom);
     Inside(*m_frame).RequestVideoCall(0, kRoom);
     Inside(*m_frame).RequestVideoCall(2002, kRoom);
+    // A signal carries its own code as its text: one other than the request's "2" shows it.
+    Inside(*m_frame).SendVideoCallSignal(2002, kRoom, 7);
     Inside(*m_frame).SendVideoCallSignal(2002, kRoom, 2);
-    ASSERT_TRUE(WaitBodies(0x104C, 2)) << m_server->Log();
+    ASSERT_TRUE(WaitBodies(0x104C, 3)) << m_server->Log();
     const auto requests = Bodies(0x104C);
-    ASSERT_EQ(requests.size(), 2u);
-    const std::uint32_t kinds[] = {1, 3};
-    for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(requests.size(), 3u);
+    const std::uint32_t kinds[] = {1, 3, 3};
+    const char* const texts[] = {"2", "7", "2"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
         const std::string& r = requests[i];
         EXPECT_EQ(r.substr(0, 16), Words({kRoom, kOwnId, 2002, kinds[i]}));
-        EXPECT_EQ(TextOf(r, 16, 513), "2");
+        EXPECT_EQ(TextOf(r, 16, 513), texts[i]);
         const std::string id = TextOf(r, 529, 67);
         ASSERT_EQ(id.size(), 32u);
         EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
@@ -600,7 +604,8 @@ TEST_F(RoomMediaTest, UnmutingWhileOnTheMicrophoneSendsTheOwnSound)
     plat::WaveFileBackend device;
     std::vector<std::uint8_t> tone(22050 * 4);
     for (std::size_t i = 0; i < 22050; ++i) {
-        const auto s = static_cast<std::int16_t>(std::lround(8000.0 * std::sin(2 * 3.14159265358979 * 1000.0 * i / 22050)));
+        const auto s =
+            static_cast<std::int16_t>(std::lround(8000.0 * std::sin(2 * 3.14159265358979 * 1000.0 * i / 22050)));
         for (int c = 0; c < 2; ++c) std::memcpy(&tone[i * 4 + c * 2], &s, 2);
     }
     device.SetCaptureData(tone);

@@ -558,17 +558,33 @@ TEST_F(SetMyInfoTest, TheGiftFlagBoxChangesTheNextGiftAtOnce)
 
 // ---- keys ---------------------------------------------------------------------------------------------
 
-// Escape in the signature edit neither closes the dialog nor loses the text typed.
-TEST_F(SetMyInfoTest, EscapeInTheSignatureIsSwallowed)
+// Escape, pressed as a member presses it, closes the dialog like its close button: the run ends at
+// once and what was typed is not sent. Only in the signature edit is it swallowed: the dialog
+// stays with the text typed there.
+TEST_F(SetMyInfoTest, EscapeClosesTheDialogUnlessTheSignatureHasTheFocus)
 {
     EnterRoom();
-    ASSERT_TRUE(RunDialog([&](HWND h) {
-                    Type(h, kSignature, "abc");
-                    QTest::keyClick(Widget(h, kSignature), Qt::Key_Escape);
-                    plat::ui::PumpMessages();
-                    EXPECT_TRUE(plat::ui::IsWindowModal(h));
-                    EXPECT_EQ(TextOf(h, kSignature), "abc");
-                }).ran);
+    struct Case {
+        UINT focus;
+        bool closes;
+    };
+    const Case cases[] = {{kNickname, true}, {kSignature, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus);
+        std::string typed;
+        const Run run = RunDialog([&](HWND h) {
+            Type(h, c.focus, "xyz");
+            QTest::keyClick(Widget(h, c.focus), Qt::Key_Escape);
+            plat::ui::PumpMessages();
+            typed = TextOf(h, c.focus);
+        });
+        EXPECT_TRUE(run.ran);
+        // A run still up a few turns after the key was not closed by it.
+        EXPECT_EQ(run.wentOn, !c.closes);
+        EXPECT_EQ(typed, "xyz");
+    }
+    Fence();
+    EXPECT_TRUE(Bodies(0x101F).empty());
 }
 
 // A dialog whose window goes while its run is up ends the run as closed (0), not as failed.

@@ -360,6 +360,24 @@ TEST_F(RoomVideoFrame, ThePlaybackSwitchMutesAndResumesEveryShownMember)
             }
         }
     }
+    // Every allowed window in use, the floating ones past the three fixed among them: the switch
+    // reaches each.
+    FillAllowedSlots();
+    ASSERT_GT(Room().VideoWindowCount(), CVideoWndManager::kFixedWindowCount);
+    for (const LPARAM mute : {LPARAM{0}, LPARAM{1}}) {
+        SCOPED_TRACE(mute);
+        m_frame->SendMessage(WM_MEDIASET_PLAYBACK, 0, mute);
+        int reached = 0;
+        for (int i = 0; i < CVideoWndManager::kSlotCount; ++i) {
+            const CVideoWndManager::Slot slot = Room().VideoManager().SlotAt(i);
+            if (!slot.window || slot.userId == 0) continue;
+            SCOPED_TRACE(i);
+            EXPECT_EQ(::SendMessageW(::GetDlgItem(slot.window->GetSafeHwnd(), CWndVideo::kMuteBox), BM_GETCHECK, 0, 0),
+                      mute);
+            ++reached;
+        }
+        EXPECT_EQ(reached, Room().VideoWindowCount());
+    }
     LetSleepsPass();
 }
 

@@ -1,5 +1,7 @@
 #include "qt_start.h"
 
+#include "modal_runs.h"
+
 #include "platform/ui/ui_loop.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@ QApplication& StartQt(const char* name)
         }
     }
     plat::ui::InstallMessagePump();
+    InstallModalRunBreaker();
     return *app;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/winuser.h"
 
 #include "paint_counter.h"
+#include "../../support/modal_runs.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -27,6 +28,7 @@ inline QApplication& TestApp()
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     plat::ui::InstallMessagePump();
+    testsupport::InstallModalRunBreaker();
     return *app;
 }
 
