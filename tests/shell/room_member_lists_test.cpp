@@ -570,12 +570,19 @@ TEST_F(MemberListsTest, TheOpenPageFollowsTheServersAnswersAndAnotherManagersCha
         }
 
         // Bob makes Mike a room manager from his user list's menu, while alice's page shows
-        // that list.
+        // that list and she has clicked a row.
         ChooseKind(0);
         EXPECT_EQ(Rows(), (std::vector<std::string>{"2001"}));
+        ClickRow(0);
         ASSERT_EQ(bob.UserMenu(2002, 10008), "ok");
         EXPECT_TRUE(Wait([&] { return Rows() == std::vector<std::string>{"2001", "2002"}; })) << m_server->Log();
         EXPECT_TRUE(Room()->IsInManagerList(4, 2002));
+        // The row she clicked before the list changed is still the one 删除 takes off.
+        const std::size_t removals = Bodies(0x1015).size();
+        Remove();
+        Fence();
+        ASSERT_EQ(Bodies(0x1015).size(), removals + 1) << m_server->Log();
+        EXPECT_EQ(Hex(Bodies(0x1015).back()), Hex(Words({0, kRoom, kOwnId, 2001, 4})));
     });
 }
 
