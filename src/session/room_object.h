@@ -22,15 +22,6 @@
 
 class CClientRoomManager;
 
-// A member's departure (0x101E) as the session posts it, the lParam of WM_ROOM_DISCONNECTED_005:
-// his id and his record as the room knew it when he left (null when it did not know him). The
-// room lets him go as soon as the message is posted; the record tells the receiver who he was
-// (his nickname, his level's rights, whether he entered hidden). The receiver frees it.
-struct DepartureRecord {
-    std::int32_t userId = 0;
-    CRefPtr<CUserObject> user;
-};
-
 // Status bits of a member in the room.
 constexpr std::uint32_t kRoomStatusPublicMic = 0x1;
 constexpr std::uint32_t kRoomStatusOtherMics = 0x700;

@@ -3,7 +3,6 @@
 #include "session/session_messages.h"
 
 #include "platform/msg/msg.h"
-#include "session/room_object.h"
 #include "session/room_records.h"
 
 #include <cstring>

@@ -27,6 +27,7 @@
 #include "session/client_room_manager.h"
 #include "session/orma_tcp_client.h"
 #include "session/room_object.h"
+#include "session/room_records.h"
 #include "session/user_object.h"
 
 #include <arpa/inet.h>
