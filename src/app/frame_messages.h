@@ -58,7 +58,6 @@ constexpr UINT WM_UI_CHAT_CMD_7446 = 0x7446;
 constexpr UINT WM_PUBLIC_CHAT_FORBIDDEN = 0x7447;
 constexpr UINT WM_MEDIASET_VIDEO_DEVICE = 0x7448;
 constexpr UINT WM_MEDIASET_PLAYBACK = 0x7449;
-constexpr UINT WM_RELOAD_USER_MGR_LISTS = 0x744D;
 constexpr UINT WM_MEDIASET_CLOSED = 0x744E;
 // The media settings window's name for the same number.
 constexpr UINT WM_MEDIASET_MIC_CHANGED = WM_MEDIASET_CLOSED;
@@ -251,7 +250,7 @@ inline constexpr MessageRow kMessageTable[] = {
     ORMA_ROW(WM_SERVER_RECORD_7428, "WM_SERVER_RECORD_7428", MainFrame, "the session's dispatcher", Posted, "0", "0",
              None, Neither, Unhandled),
     ORMA_ROW(WM_ROOM_DISCONNECTED_005, "WM_ROOM_DISCONNECTED_005", MainFrame, ORMA_SESSION("0x101E"), Posted, "room id",
-             "user id", None, Neither, RoomEntry),
+             "departure record: the user id and his record as the room knew it", SessionRecord, LParam, RoomEntry),
     ORMA_ROW(WM_BROADCAST_BANNED, "WM_BROADCAST_BANNED", MainFrame, ORMA_SESSION("0x102F"), Posted,
              "broadcast-result record", "0", SessionRecord, WParam, GiftsAndGames),
     ORMA_ROW(WM_KICK_MUTE_REPORT, "WM_KICK_MUTE_REPORT", MainFrame, ORMA_SESSION("0x103E"), Posted,
@@ -314,8 +313,9 @@ inline constexpr MessageRow kMessageTable[] = {
              "1 = reopen own video, 0 = switch device", "device index", None, Neither, MediaAndCalls),
     ORMA_ROW(WM_MEDIASET_PLAYBACK, "WM_MEDIASET_PLAYBACK", MainFrame, "the media settings window", Sent, "0",
              "0 = resume, 1 = mute remote playback", None, Neither, MediaAndCalls),
-    ORMA_ROW(WM_RELOAD_USER_MGR_LISTS, "WM_RELOAD_USER_MGR_LISTS", MainFrame, "nothing in the system", NeverSent,
-             "not read", "not read", None, Neither, RoomAdministration),
+    ORMA_ROW(WM_RELOAD_USER_MGR_LISTS, "WM_RELOAD_USER_MGR_LISTS", MainFrame,
+             ORMA_SESSION("0x1049") "; the frame itself, after the answers and notices that change a member list",
+             Posted, "not read", "not read", None, Neither, RoomAdministration),
     ORMA_ROW(WM_MEDIASET_CLOSED, "WM_MEDIASET_CLOSED", MainFrame, "the media settings window", Sent, "0", "0", None,
              Neither, MediaAndCalls),
     ORMA_ROW(WM_UI_USER_MENU_744F, "WM_UI_USER_MENU_744F", MainFrame, "the user menus", Sent, "1", "user id", None,

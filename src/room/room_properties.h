@@ -13,6 +13,9 @@
 
 class CRoomObject;
 
+// The texts of the properties, in the order their request carries them.
+enum class RoomPropertiesText { None, Name, Text2, Notice, Password, Welcome };
+
 // The room's properties as copied when the management dialog was last opened; the management
 // pages edit it and send it whole.
 struct RoomPropertiesRecord {
@@ -28,6 +31,9 @@ struct RoomPropertiesRecord {
     std::u16string password;
     // [3] the owner's user id, [4] the option flags.
     std::uint32_t extra[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    // The text that kept the edits stored here from going out (a text the server sent that
+    // fills its field); None once a request carried them, and in a fresh copy.
+    RoomPropertiesText unsent = RoomPropertiesText::None;
 };
 
 // The room record's properties into `out`.
@@ -41,6 +47,13 @@ void CopyRoomProperties(const CRoomObject& room, RoomPropertiesRecord& out);
 bool BuildRoomPropertiesBody(const RoomPropertiesRecord& record, std::uint32_t ownId,
                              roomwire::RoomPropertiesBody& body);
 
+// The first text of `record` that does not go whole into its request field with the terminating
+// zero (or holds a zero character); None when every text fits.
+RoomPropertiesText TextThatDoesNotFit(const RoomPropertiesRecord& record);
+
+// What the member is told when `text` keeps a save back: which text is too long, and what to do.
+std::u16string TextTooLongMessage(RoomPropertiesText text);
+
 // Undoes the four entities the chat escape writes ("&amp;", "&quot;", "&lt;", "&gt;") in one pass
 // from the left, so that escaping the result gives `escaped` back whenever `escaped` came from
 // the escape. Everything else stays as it is.
@@ -49,3 +62,8 @@ std::u16string UndoChatHtmlEscape(std::u16string_view escaped);
 // Sends `record` as the own member's change of the room's properties (0x1022). False, and nothing
 // sent, without the session's request builder or own member, or when a text does not fit.
 bool SendRoomProperties(const RoomPropertiesRecord& record);
+
+// SendRoomProperties for the edits the pages stored in `record`, noting in `record.unsent` the
+// text that kept them back (None once a request went out, and when the session was missing).
+// False when nothing was sent.
+bool SendStoredProperties(RoomPropertiesRecord& record);

@@ -147,8 +147,11 @@ public:
     // Adds or refreshes the member's row with the state icon of the room status word `status`.
     void UpdateUserInList(std::uint32_t status, CRefPtr<CUserObject> user);
     // A member left (`managerId` 0 or the member's own id) or was expelled by `managerId`: the
-    // line, then the member is taken out of every list.
-    void OnUserLeaveRoom(std::int32_t userId, std::int32_t managerId);
+    // line, then the member is taken out of every list. `departed` is the member's record as the
+    // room knew it when he left, for a departure the room record has already let go of: it
+    // decides the line (his name, his level's right 63, his hidden entry) when the room no longer
+    // knows him.
+    void OnUserLeaveRoom(std::int32_t userId, std::int32_t managerId, const CUserObject* departed = nullptr);
     // A member expelled for advertising: the expel line (only with a manager), then as leaving.
     void OnUserKickedForAds(std::int32_t userId, std::int32_t managerId);
     void RemoveUserEverywhere(std::int32_t userId);

@@ -78,15 +78,18 @@ void CWndMainRoom::UpdateUserInList(std::uint32_t status, CRefPtr<CUserObject> u
     m_userList->AddUser(user, icon, (status & 0x2) ? 1 : 0);
 }
 
-void CWndMainRoom::OnUserLeaveRoom(std::int32_t userId, std::int32_t managerId)
+void CWndMainRoom::OnUserLeaveRoom(std::int32_t userId, std::int32_t managerId, const CUserObject* departed)
 {
     if (!m_roomObject) return;
-    CRefPtr<CUserObject> user = m_roomObject->GetUser(userId);
+    CRefPtr<CUserObject> known = m_roomObject->GetUser(userId);
+    // An ordinary departure reaches the window after the room record has let the member go; the
+    // record he left with says who he was, so a member who entered hidden leaves unannounced.
+    const CUserObject* user = known ? known.Get() : (departed && departed->userid == userId ? departed : nullptr);
     std::u16string line;
     if (managerId != 0 && managerId != userId) {
         // An expel line is always shown: no right and no block setting applies to it.
         CRefPtr<CUserObject> manager = m_roomObject->GetUser(managerId);
-        line = ExpelLine(userId, user.Get(), managerId, manager.Get(), u"");
+        line = ExpelLine(userId, user, managerId, manager.Get(), u"");
     } else if (user) {
         int value = 0;
         const bool announces = CheckUserRight(user->level, 0, kRightLeaveLine, &value);

@@ -2,6 +2,7 @@
 #include "room/wnd_room_manager.h"
 
 #include "app/config_values.h"
+#include "room/room_properties.h"
 #include "room/wnd_main_room.h"
 #include "room/wnd_message_box.h"
 #include "session/client_application.h"
@@ -32,8 +33,7 @@ END_MESSAGE_MAP()
 
 CWndRoomManager::CWndRoomManager(CWndMainRoom* room)
     : CSkinBaseWnd(room), m_propertyPage(room), m_declarePage(room), m_userPage(room), m_chatPage(room), m_room(room)
-{
-}
+{ }
 
 CWndRoomManager::~CWndRoomManager()
 {
@@ -175,8 +175,19 @@ void CWndRoomManager::ShowPage(int radio, CWnd& page)
 
 void CWndRoomManager::OnSaveAndClose()
 {
-    m_propertyPage.SaveFields();
-    m_declarePage.SaveTexts();
+    // Both pages store and send first; the member is told once, below, when what they stored
+    // still cannot go out.
+    m_propertyPage.SaveFields(false);
+    m_declarePage.SaveTexts(false);
+    // A text the server sent that fills its field keeps every save back: the dialog stays open
+    // with the edits (stored in the record, shown in the boxes) until the member shortens it or
+    // closes without saving. Edits stored by an earlier refused save go out here too.
+    RoomPropertiesRecord* record = m_room ? &m_room->RoomControl().EditedProperties() : nullptr;
+    if (record && record->unsent != RoomPropertiesText::None && !SendStoredProperties(*record) &&
+        record->unsent != RoomPropertiesText::None) {
+        ShowSkinnedMessage(this, TextTooLongMessage(record->unsent));
+        return;
+    }
     EndRun(1);
 }
 

@@ -3,7 +3,10 @@
 // lines), each guarded by a right of the member's level (31, 30, 31, 32). The room control bar
 // makes it, runs it modally and deletes it after a run that ended with a non-zero result: 1128
 // saves the property and declaration pages and ends with 1, 1129 and 1063 end with 1 without
-// saving, WM_DESTROY ends with 0.
+// saving, WM_DESTROY ends with 0. A save that cannot go out because a text the server sent fills
+// its request field (a room name, second text, notice or welcome text without room for its
+// terminating zero) is no save: 1128 then tells the member which text is too long and stays
+// open with his edits, and a switch of pages is refused with the same message.
 //
 // A switch between pages first asks the property page and then the declaration page whether
 // their unsaved changes may be saved; the page is shown only when both agree. A member without

@@ -8,6 +8,7 @@
 #include "platform/ui/msgbox.h"
 #include "room/room_properties.h"
 #include "room/wnd_main_room.h"
+#include "room/wnd_message_box.h"
 
 #include <cstring>
 
@@ -109,7 +110,7 @@ void CWndTabDeclareMrg::Refuse(UINT id, const std::u16string& text)
     box->SendMessage(EM_SETSEL, 0, -1);
 }
 
-int CWndTabDeclareMrg::SaveTexts()
+int CWndTabDeclareMrg::SaveTexts(bool tell)
 {
     RoomPropertiesRecord* record = Record();
     if (!record || !IsChanged()) return 1;
@@ -133,7 +134,10 @@ int CWndTabDeclareMrg::SaveTexts()
     }
     record->text4 = welcome;
 
-    return SendRoomProperties(*record) ? 1 : 0;
+    if (SendStoredProperties(*record)) return 1;
+    if (tell && record->unsent != RoomPropertiesText::None)
+        ShowSkinnedMessage(this, TextTooLongMessage(record->unsent));
+    return 0;
 }
 
 int CWndTabDeclareMrg::ConfirmSave()

@@ -35,8 +35,10 @@ public:
     // True when a box differs from the record.
     bool IsChanged() const;
     // 1 when nothing had to be saved or the record was sent; 0 when a check refused a text or a
-    // box or the session was missing.
-    int SaveTexts();
+    // box or the session was missing, or when a text the server sent does not fit its field:
+    // then the edits stay stored in the record, nothing is sent, and unless `tell` is false the
+    // member is told in the skinned message box which text is too long.
+    int SaveTexts(bool tell = true);
     // 0 only when the member chose to save and the save answered 0.
     int ConfirmSave();
 

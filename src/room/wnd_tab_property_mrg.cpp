@@ -9,6 +9,7 @@
 #include "platform/ui/msgbox.h"
 #include "room/room_properties.h"
 #include "room/wnd_main_room.h"
+#include "room/wnd_message_box.h"
 #include "session/client_application.h"
 #include "session/user_object.h"
 
@@ -178,7 +179,7 @@ void CWndTabPropertyMrg::SelectAll(UINT id, bool scroll)
     if (scroll) box->SendMessage(EM_SCROLLCARET);
 }
 
-int CWndTabPropertyMrg::SaveFields()
+int CWndTabPropertyMrg::SaveFields(bool tell)
 {
     RoomPropertiesRecord* record = Record();
     if (!record || !IsChanged()) return 1;
@@ -207,7 +208,10 @@ int CWndTabPropertyMrg::SaveFields()
     record->extra[3] = static_cast<std::uint32_t>(_wtoi(Text(kOwnerBox).c_str()));
     record->extra[4] = FlagsFromBoxes(record->extra[4]);
 
-    return SendRoomProperties(*record) ? 1 : 0;
+    if (SendStoredProperties(*record)) return 1;
+    if (tell && record->unsent != RoomPropertiesText::None)
+        ShowSkinnedMessage(this, TextTooLongMessage(record->unsent));
+    return 0;
 }
 
 int CWndTabPropertyMrg::ConfirmSave()

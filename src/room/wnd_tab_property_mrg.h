@@ -51,8 +51,10 @@ public:
     // True when a control differs from the record.
     bool IsChanged() const;
     // 1 when nothing had to be saved or the record was sent; 0 when a check refused the input
-    // or a control or the session was missing.
-    int SaveFields();
+    // or a control or the session was missing, or when a text the server sent does not fit its
+    // field: then the edits stay stored in the record, nothing is sent, and unless `tell` is
+    // false the member is told in the skinned message box which text is too long.
+    int SaveFields(bool tell = true);
     // 0 only when the member chose to save and the save answered 0.
     int ConfirmSave();
 

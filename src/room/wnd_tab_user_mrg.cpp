@@ -205,8 +205,15 @@ void CWndTabUserMrg::FillMemberList()
 
 void CWndTabUserMrg::ReloadLists()
 {
-    if (m_kinds) m_kinds->SetCurSel(0);
+    // The frame reloads the page on every answer and notice of the server that changes a list,
+    // while the member works on one: the list he chose stays chosen, and the member he clicked
+    // stays clicked (his row selected again) as long as the list still holds him.
+    const std::int32_t clicked = m_clickedUser;
     FillMemberList();
+    const int row = clicked > 0 ? RowOf(clicked) : -1;
+    if (row < 0 || !m_list) return;
+    m_clickedUser = clicked;
+    m_list->SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 void CWndTabUserMrg::OnListClick(NMHDR* nm, LRESULT* result)

@@ -8,8 +8,9 @@
 // as item data. A level list is changed with the manager request (0x1015); the punishment lists
 // are added to through the frame (blacklist, mute, kick) and emptied with their own requests
 // (0x103F, 0x107A) or, for the kicked list, through the frame again. What the page adds or
-// removes shows at once; the room record learns it only from the server, and ReloadLists shows
-// the record again.
+// removes shows at once; the room record learns it only from the server, and the frame has
+// ReloadLists show the record again whenever the server's answers (refusals included) and
+// notices change a list, so a refused addition leaves no row and another manager's change shows.
 //
 // Which thread calls: the UI thread.
 #pragma once
@@ -39,7 +40,8 @@ public:
 
     void SetSkinWindowID() override { m_skinWindowId = 1134; }
 
-    // Selects the first list kind and shows its members again from the room record.
+    // Shows the chosen list's members again from the room record, keeping the clicked member
+    // while the list still holds him.
     void ReloadLists();
 
 protected:

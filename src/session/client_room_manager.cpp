@@ -367,8 +367,17 @@ int CClientRoomManager::OnUserLeave(const std::uint8_t* body)
 {
     const std::uint32_t id = W(body, 0);
     const std::uint32_t event = W(body, 4);
-    if (event != kNoEvent)
-        Post(static_cast<HWND>(Receiver()), WM_ROOM_DISCONNECTED_005, event, static_cast<LPARAM>(id));
+    if (event != kNoEvent) {
+        // The member leaves the room record below, before the receiver reads the message: it
+        // carries his record, so the receiver can still tell who he was.
+        HWND receiver = static_cast<HWND>(Receiver());
+        if (auto* departure = new (std::nothrow) DepartureRecord) {
+            departure->userId = static_cast<std::int32_t>(id);
+            if (m_room) departure->user = m_room->GetUser(static_cast<std::int32_t>(id));
+            if (!receiver || !plat::PostOwnedMessage(receiver, WM_ROOM_DISCONNECTED_005, event, departure))
+                delete departure;
+        }
+    }
     if (m_room) {
         m_room->RemoveUser(static_cast<std::int32_t>(id));
         if (CClientUserManager* users = m_session->UserManager()) users->RemoveUser(static_cast<std::int32_t>(id));
@@ -473,8 +482,11 @@ int CClientRoomManager::OnManagerListChange(std::uint8_t* copy)
 int CClientRoomManager::OnIdList(const std::uint8_t* body)
 {
     // The list-change message's receivers read its lParam as a list-change record, so the id
-    // list (which has no record to give) only updates the room and announces nothing.
-    if (m_room) m_room->SetIdList(W(body, 8) + 1, body + 16, std::min(W(body, 12), kMaxIds));
+    // list (which has no record to give) does not announce itself with it; it only asks for the
+    // member lists to be shown again, whatever its event word, since the room's list changed.
+    if (!m_room) return 0;
+    m_room->SetIdList(W(body, 8) + 1, body + 16, std::min(W(body, 12), kMaxIds));
+    Post(static_cast<HWND>(Receiver()), WM_RELOAD_USER_MGR_LISTS, 0, 0);
     return 0;
 }
 

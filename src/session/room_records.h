@@ -3,6 +3,9 @@
 // little-endian u32, texts zero-terminated UTF-8 or narrow bytes in fixed fields).
 #pragma once
 
+#include "foundation/socket/refptr.h"
+#include "session/user_object.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +25,15 @@ struct RoomChatRecord {
     std::u16string kind6Text2;
     std::uint32_t kind7Word = 0;
     std::u16string text;
+};
+
+// A member's departure (0x101E) as the session posts it, the lParam of WM_ROOM_DISCONNECTED_005:
+// his id and his record as the room knew it when he left (null when it did not know him). The
+// room lets him go as soon as the message is posted; the record tells the receiver who he was
+// (his nickname, his level's rights, whether he entered hidden). The receiver frees it.
+struct DepartureRecord {
+    std::int32_t userId = 0;
+    CRefPtr<CUserObject> user;
 };
 
 // A horn line (WM_HORN_MESSAGE).

@@ -53,6 +53,7 @@ SessionRecordInfo SessionRecordOf(UINT message)
     case WM_PROP_RESULT:
     case WM_USER_EVENT_LINE: return bytes(28);
     case WM_ROOM_DISCONNECTED: return bytes(16);
+    case WM_ROOM_DISCONNECTED_005: return {K::kDeparture, false, 0};
     case WM_ROOM_CHAT_MESSAGE: return {K::kChat, false, 0};
     case WM_HORN_MESSAGE: return {K::kHorn, false, 0};
     case WM_VIDEO_CALL_REQUEST: return {K::kVideoCall, false, 0};
@@ -98,5 +99,6 @@ void FreeSessionRecord(UINT message, WPARAM wParam, LPARAM lParam)
     case SessionRecordKind::kChat: delete reinterpret_cast<RoomChatRecord*>(lParam); break;
     case SessionRecordKind::kHorn: delete reinterpret_cast<HornRecord*>(lParam); break;
     case SessionRecordKind::kVideoCall: delete reinterpret_cast<VideoCallRecord*>(lParam); break;
+    case SessionRecordKind::kDeparture: delete reinterpret_cast<DepartureRecord*>(lParam); break;
     }
 }

@@ -60,7 +60,7 @@ constexpr UINT WM_VOTE_OK = 0x7423;
 constexpr UINT WM_VOTE_REFUSED = 0x7424;           // lParam result
 constexpr UINT WM_VOTE_RECEIVED = 0x7425;          // lParam heap 16 bytes
 constexpr UINT WM_USER_INFO_UPDATED = 0x7426;      // wParam event word, lParam user id
-constexpr UINT WM_ROOM_DISCONNECTED_005 = 0x7429;  // wParam event word, lParam user id
+constexpr UINT WM_ROOM_DISCONNECTED_005 = 0x7429;  // wParam event word, lParam heap DepartureRecord
 constexpr UINT WM_BROADCAST_BANNED = 0x742A;       // wParam heap 24 bytes
 constexpr UINT WM_KICK_MUTE_REPORT = 0x742B;       // wParam word 8, lParam word 4
 constexpr UINT WM_BANNER_MESSAGE = 0x742C;         // lParam heap 848 bytes
@@ -70,12 +70,15 @@ constexpr UINT WM_GIFT_EXCHANGE_RESULT = 0x7436;   // wParam heap 28 bytes
 constexpr UINT WM_SIEGE_BANNER = 0x7437;           // lParam heap 92 bytes
 constexpr UINT WM_ROOM_TITLE_NOTICE = 0x7450;      // wParam change bits
 constexpr UINT WM_RESUME_PENDING_ROOM = 0x7459;
-constexpr UINT WM_TREAT_COST = 0x745D;          // lParam heap 24 bytes
-constexpr UINT WM_SYSTEM_HINT_LINE = 0x745E;    // lParam heap 152 bytes
-constexpr UINT WM_MUTE_NOTICE = 0x7463;         // lParam heap 12 bytes
-constexpr UINT WM_UNMUTE_FAILED = 0x7464;       // lParam heap 4 bytes
-constexpr UINT WM_UNMUTE_NOTICE = 0x7466;       // lParam heap 12 bytes
-constexpr UINT WM_UNKICK_RESULT = 0x7467;       // lParam heap 4 bytes
+constexpr UINT WM_TREAT_COST = 0x745D;        // lParam heap 24 bytes
+constexpr UINT WM_SYSTEM_HINT_LINE = 0x745E;  // lParam heap 152 bytes
+constexpr UINT WM_MUTE_NOTICE = 0x7463;       // lParam heap 12 bytes
+constexpr UINT WM_UNMUTE_FAILED = 0x7464;     // lParam heap 4 bytes
+constexpr UINT WM_UNMUTE_NOTICE = 0x7466;     // lParam heap 12 bytes
+constexpr UINT WM_UNKICK_RESULT = 0x7467;     // lParam heap 4 bytes
+// A punishment list of the room record changed (0x1049): the room management dialog's member
+// lists show the record again. No record.
+constexpr UINT WM_RELOAD_USER_MGR_LISTS = 0x744D;
 constexpr UINT WM_SERVER_RECORD_746B = 0x746B;  // no record
 constexpr UINT WM_SERVER_RECORD_746C = 0x746C;  // lParam heap 8 bytes
 constexpr UINT WM_SERVER_RECORD_746D = 0x746D;  // lParam heap 24 bytes
@@ -93,7 +96,7 @@ constexpr UINT WM_GAME_HINT = 0x9403;           // wParam heap 1032 bytes
 
 // Where a session message carries a heap record, and of what kind: receivers that do not handle
 // a message still free its record with FreeSessionRecord.
-enum class SessionRecordKind { kNone, kBytes, kChat, kHorn, kVideoCall };
+enum class SessionRecordKind { kNone, kBytes, kChat, kHorn, kVideoCall, kDeparture };
 struct SessionRecordInfo {
     SessionRecordKind kind = SessionRecordKind::kNone;
     bool inWParam = false;

@@ -6,6 +6,7 @@
 #include "app/frame_messages.h"
 
 #include "platform/msg/msg.h"
+#include "session/room_object.h"
 #include "session/room_records.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,7 @@ const SessionName kSessionNames[] = {
     ORMA_SESSION_NAME(WM_UNMUTE_FAILED),
     ORMA_SESSION_NAME(WM_UNMUTE_NOTICE),
     ORMA_SESSION_NAME(WM_UNKICK_RESULT),
+    ORMA_SESSION_NAME(WM_RELOAD_USER_MGR_LISTS),
     ORMA_SESSION_NAME(WM_SERVER_RECORD_746B),
     ORMA_SESSION_NAME(WM_SERVER_RECORD_746C),
     ORMA_SESSION_NAME(WM_SERVER_RECORD_746D),
@@ -207,6 +209,15 @@ Made MakeRecord(const MessageRow& r)
         case SessionRecordKind::kChat: p = reinterpret_cast<std::uintptr_t>(new RoomChatRecord()); break;
         case SessionRecordKind::kHorn: p = reinterpret_cast<std::uintptr_t>(new HornRecord()); break;
         case SessionRecordKind::kVideoCall: p = reinterpret_cast<std::uintptr_t>(new VideoCallRecord()); break;
+        case SessionRecordKind::kDeparture: {
+            // A departure holds a counted reference: the member outlives the record only while
+            // someone else holds him.
+            auto* d = new DepartureRecord();
+            d->userId = 2001;
+            d->user = CRefPtr<CUserObject>(new CUserObject(2001));
+            p = reinterpret_cast<std::uintptr_t>(d);
+            break;
+        }
         case SessionRecordKind::kNone: break;
         }
     }
@@ -243,7 +254,7 @@ TEST(MainFrameMessagesTest, EveryRecordTheFrameOwnsIsFreedOnceAndNoOtherPointerI
             EXPECT_EQ(senders, 7);
         }
     }
-    EXPECT_EQ(owned, 40);  // 38 session records, the connection error text, the unsent line text
+    EXPECT_EQ(owned, 41);  // 39 session records, the connection error text, the unsent line text
     // Numbers the frame does not receive free nothing.
     int login = 1;
     mainframe::FreeFrameMessageRecord(WM_LOGIN_REPLY, reinterpret_cast<WPARAM>(&login), 0);
@@ -274,6 +285,8 @@ bool PostAsThePosterDoes(HWND w, const MessageRow& r, const Made& m)
         return plat::PostOwnedMessage(w, r.number, 0, reinterpret_cast<HornRecord*>(m.lParam));
     case SessionRecordKind::kVideoCall:
         return plat::PostOwnedMessage(w, r.number, 0, reinterpret_cast<VideoCallRecord*>(m.lParam));
+    case SessionRecordKind::kDeparture:
+        return plat::PostOwnedMessage(w, r.number, 0, reinterpret_cast<DepartureRecord*>(m.lParam));
     case SessionRecordKind::kNone: break;
     }
     return false;

@@ -452,6 +452,41 @@ TEST_F(TwoMembers, ADepartureTakesTheRowAwayWithItsLine)
     ASSERT_TRUE(WaitDiv(alice, 1, [](const Div& d) { return Contains(d.text, "走啦"); })) << Dump(alice, 1);
 }
 
+// Bob entered hidden (隐身进入: the server tells the room his hidden flag). His departure reaches
+// alice after her room has let him go; it must not give him away: her public pane shows no line
+// for him. Carol, visible, leaves after him and gets the named line of a member who leaves.
+class HiddenMemberLeaves : public TwoMembers {
+protected:
+    std::vector<std::string> MoreOverrides() const override { return {"account bob/hidden=1"}; }
+};
+
+TEST_F(HiddenMemberLeaves, TheHiddenMembersDepartureShowsNothingAndAVisibleOneIsNamed)
+{
+    HostProcess& alice = *m_alice;
+    auto carol = std::make_unique<HostProcess>(
+        HostExe(), std::vector<std::string>{"--account", "carol", "--password", "guest", "--login-port",
+                                            std::to_string(m_server->loginPort()), "--room-port",
+                                            std::to_string(m_server->roomPort())});
+    ASSERT_EQ(carol->Ask("ready"), "ready 1003") << m_server->Log();
+    ASSERT_TRUE(Eventually([&] { return alice.Ask("knows 1003") == "yes"; })) << m_server->Log();
+
+    m_bob.reset();
+    ASSERT_TRUE(Eventually([&] { return alice.Ask("knows 1002") == "no"; })) << m_server->Log();
+    carol.reset();
+    // Departures are handled in the order they came: once carol's line shows, bob's is through.
+    Div carolLeft;
+    ASSERT_TRUE(WaitDiv(
+        alice, 1, [](const Div& d) { return Contains(d.text, "走啦"); }, &carolLeft))
+        << Dump(alice, 1);
+    EXPECT_EQ(carolLeft.text, "【系统】卡罗尔 (1003)走啦......");
+    EXPECT_TRUE(Contains(carolLeft.html, "href=\"ormaid://1003\"")) << carolLeft.html;
+    // Carol's is the one departure line: none for bob, named or by his id.
+    std::vector<std::string> leaves;
+    for (const Div& d : alice.Divs(1))
+        if (Contains(d.text, "走啦")) leaves.push_back(d.text);
+    EXPECT_EQ(leaves, std::vector<std::string>{"【系统】卡罗尔 (1003)走啦......"}) << Dump(alice, 1);
+}
+
 // The host's clicks and menus on what the room window has today: alice opens the control bar's
 // microphone menu (button 1043) and chooses the private microphone (item 100002); the server
 // receives her state with its flag. A control or an item that is not there is an error.

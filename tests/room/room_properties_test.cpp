@@ -124,6 +124,17 @@ TEST(RoomPropertiesBody, FitsWholeOrRefuses)
         roomwire::RoomPropertiesBody body;
         std::memset(&body, 0x5A, sizeof body);
         EXPECT_EQ(BuildRoomPropertiesBody(record, 1001, body), c.fits);
+        // The text that keeps the save back is named, so the member can be told which.
+        const std::pair<std::u16string RoomPropertiesRecord::*, RoomPropertiesText> names[] = {
+            {&RoomPropertiesRecord::roomName, RoomPropertiesText::Name},
+            {&RoomPropertiesRecord::text2, RoomPropertiesText::Text2},
+            {&RoomPropertiesRecord::text3, RoomPropertiesText::Notice},
+            {&RoomPropertiesRecord::password, RoomPropertiesText::Password},
+            {&RoomPropertiesRecord::text4, RoomPropertiesText::Welcome}};
+        RoomPropertiesText named = RoomPropertiesText::None;
+        for (const auto& [member, text] : names)
+            if (member == c.text && !c.fits) named = text;
+        EXPECT_EQ(TextThatDoesNotFit(record), named);
         const std::string all(reinterpret_cast<const char*>(&body), sizeof body);
         if (c.fits) {
             EXPECT_EQ(all.substr(c.offset, c.size), Padded(c.expected, c.size));

@@ -189,7 +189,7 @@ TEST_F(RoomSession, ScriptedSessionUpdatesTheRoomAndPostsInOrder)
         {WM_USER_ENTER_ROOM, 1, 2005},
         {WM_USER_ENTER_ROOM, 1, 2006},
         {WM_USER_INFO_UPDATED, 5, 2006},
-        {WM_ROOM_DISCONNECTED_005, 2, 2003},
+        {WM_ROOM_DISCONNECTED_005, 2, -1},
         {WM_MIC_STATE_CHANGED, 3, 2002},
         {WM_MIC_STATE_CHANGED, 4, 2005},
         {WM_USER_ACTION_REPORT, 1, -1},
@@ -202,6 +202,7 @@ TEST_F(RoomSession, ScriptedSessionUpdatesTheRoomAndPostsInOrder)
         {WM_ROOM_TITLE_NOTICE, 0x19, 0},
         {WM_USER_ADDED_TO_LIST, 0, -1},
         {WM_USER_ADDED_TO_LIST, 0, -1},
+        {WM_RELOAD_USER_MGR_LISTS, 0, 0},  // the id list changed the room's lists
         {WM_MEDIA_SERVERS_CHANGED, 8, 0},
         {WM_ROOM_CHAT_MESSAGE, 10, -1},
         {WM_ROOM_CHAT_MESSAGE, 11, -1},
@@ -255,6 +256,12 @@ TEST_F(RoomSession, ScriptedSessionUpdatesTheRoomAndPostsInOrder)
     std::vector<std::uint8_t> managerAdd = Le({1, 0, 0, 2005, 4});
     EXPECT_EQ(nth(WM_USER_ADDED_TO_LIST, 0).record, managerAdd);
     EXPECT_EQ(nth(WM_USER_ADDED_TO_LIST, 1).record, Le({0, 0, 0, 2001, 0}));
+    // The departure carries the member as the room knew him: 2003 entered hidden.
+    const Received& left = nth(WM_ROOM_DISCONNECTED_005);
+    EXPECT_EQ(left.departedId, 2003);
+    EXPECT_TRUE(left.departedKnown);
+    EXPECT_EQ(left.departedNickname, u"访客");
+    EXPECT_EQ(left.departedHidden, 1);
     EXPECT_EQ(nth(WM_USER_EVENT_LINE).record, Le({15, 1, 2, 3, 4, 6, 5}));
     EXPECT_EQ(nth(WM_VOTE_RECEIVED).record, Le({0, 2, 1, 3}));
     EXPECT_EQ(nth(WM_MUTED).record, Le({0, 0, 2005}));

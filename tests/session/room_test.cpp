@@ -418,6 +418,7 @@ struct EventCase {
     std::vector<std::uint8_t> record;  // empty: no record
     std::int32_t money = 1000, giftmoney = 50;
     std::optional<LPARAM> lParam = std::nullopt;  // checked when given (plain-word messages)
+    std::int32_t departed = 0;                    // WM_ROOM_DISCONNECTED_005: the member it names
 };
 // Readable parameters in gtest's messages.
 void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
@@ -445,6 +446,9 @@ TEST_P(EventTable, PostsTheRecord)
         }
         if (c.lParam) {
             EXPECT_EQ(r.lParam, *c.lParam);
+        }
+        if (c.departed) {
+            EXPECT_EQ(r.departedId, c.departed);
         }
     }
     EXPECT_EQ(m_app.OwnUser()->money, c.money);
@@ -511,7 +515,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{
             "mic_reply_failed", 0x102C, Words({0x8028, 2001, 1}), WM_ROOM_OP_FAILED, 3u << 16, {}, 1000, 50, 0x8028},
         EventCase{"leave_silently", 0x101E, Words({2001, 0xFFFFFFFF}), 0, 0, {}},
-        EventCase{"leave", 0x101E, Words({2001, 6}), WM_ROOM_DISCONNECTED_005, 6, {}, 1000, 50, 2001},
+        EventCase{"leave", 0x101E, Words({2001, 6}), WM_ROOM_DISCONNECTED_005, 6, {}, 1000, 50, std::nullopt, 2001},
         EventCase{"mic_state", 0x102D, Words({7, 2001, 0x100}), WM_MIC_STATE_CHANGED, 7, {}, 1000, 50, 2001},
         EventCase{"chat_minus_one", 0x1030, Words({0xFFFFFFFF, 1, 2001}, 1456), 0, 0, {}},
         EventCase{"horn_minus_one", 0x1046, Words({0xFFFFFFFF, 1}, 216), 0, 0, {}},
@@ -718,6 +722,11 @@ TEST_F(RoomTest, IdListRepliesRefillAndOtherKindsChangeNothing)
     PutWord(list, 16, 1), PutWord(list, 20, 22), PutWord(list, 24, 333);
     Feed(0x1049, list);
     EXPECT_EQ(Room()->idlisttext[1], u"1,22,333");
+    // Whatever its event word, an id list has the member lists shown again (no record).
+    ASSERT_EQ(m_rx->messages.size(), 1u);
+    EXPECT_EQ(m_rx->messages[0].message, WM_RELOAD_USER_MGR_LISTS);
+    EXPECT_EQ(m_rx->messages[0].wParam, 0u);
+    EXPECT_EQ(m_rx->messages[0].lParam, 0);
     PutWord(list, 8, 5);  // index 5: list kind 6, set 6
     Feed(0x1049, list);
     EXPECT_EQ(Room()->IdSet(6), (std::set<std::int32_t>{1, 22, 333}));

@@ -4,6 +4,7 @@
 #include "platform/base/text.h"
 #include "session/client_input_msg.h"
 #include "session/orma_tcp_client.h"
+#include "session/room_object.h"
 #include "session/session_messages.h"
 #include "session/user_object.h"
 
@@ -83,7 +84,7 @@ std::vector<Received> Receiver::Of(UINT message) const
 LRESULT Receiver::Proc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CREATE || message == WM_DESTROY || message == WM_NCDESTROY) return 0;
-    Received r{message, wParam, lParam, {}, {}, {}, {}, {}};
+    Received r{message, wParam, lParam, {}, {}, {}, {}, {}, 0, false, {}, 0};
     switch (message) {
     case WM_NET_CONNECT_RESULT:
         // The login window and the main frame show the text of a refusal and free it.
@@ -115,6 +116,16 @@ LRESULT Receiver::Proc(HWND, UINT message, WPARAM wParam, LPARAM lParam)
             break;
         case SessionRecordKind::kHorn:
             if (lParam) r.horn = *reinterpret_cast<const HornRecord*>(lParam);
+            break;
+        case SessionRecordKind::kDeparture:
+            if (const auto* d = reinterpret_cast<const DepartureRecord*>(lParam)) {
+                r.departedId = d->userId;
+                r.departedKnown = static_cast<bool>(d->user);
+                if (d->user) {
+                    r.departedNickname = d->user->nickname;
+                    r.departedHidden = d->user->ishide;
+                }
+            }
             break;
         case SessionRecordKind::kVideoCall:
             if (lParam) {

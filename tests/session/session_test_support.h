@@ -26,6 +26,12 @@ struct Received {
     std::vector<std::uint8_t> record;  // byte records (either parameter), video call records
     RoomChatRecord chat;               // WM_ROOM_CHAT_MESSAGE
     HornRecord horn;                   // WM_HORN_MESSAGE
+    // WM_ROOM_DISCONNECTED_005: the departed member's id, and from his record (when it came)
+    // his nickname and hidden flag.
+    std::int32_t departedId = 0;
+    bool departedKnown = false;
+    std::u16string departedNickname;
+    std::int32_t departedHidden = 0;
 };
 
 // A plain message window on the calling thread standing in for the login window / main frame.

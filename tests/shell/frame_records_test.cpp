@@ -93,4 +93,47 @@ TEST_F(FrameRecords, EveryRecordIsFreedOnceWithAndWithoutARoomWindow)
     frame->DestroyWindow();
 }
 
+// A departure (WM_ROOM_DISCONNECTED_005) holds the departed member's record: the frame lets it go
+// once, without a room window, for the open room, for another room and without a record, and the
+// window layer does when the frame is gone before the message is handled.
+TEST_F(FrameRecords, ADepartureLetsTheMembersRecordGoOnEveryWay)
+{
+    const CRefPtr<CUserObject> member(new CUserObject(2001));
+    member->nickname = u"管理员";
+    member->ishide = 1;
+    const auto post = [&](HWND frame, std::uint32_t roomId, bool withRecord) {
+        auto* departure = new DepartureRecord;
+        departure->userId = 2001;
+        if (withRecord) departure->user = member;
+        ASSERT_TRUE(plat::PostOwnedMessage(frame, WM_ROOM_DISCONNECTED_005, roomId, departure));
+    };
+    auto frame = MakeFrame();
+    const HWND hwnd = frame->GetSafeHwnd();
+    post(hwnd, 3001, true);
+    plat::ui::PumpMessages();
+    EXPECT_EQ(member.UseCount(), 1) << "without a room window";
+
+    CClientRoomObject room(3001, nullptr);
+    room.name = u"大厅";
+    ASSERT_EQ(Inside(*frame).CreateRoomWindow(&room), 0);
+    plat::ui::PumpMessages();
+    ASSERT_NE(Inside(*frame).RoomWindow(), nullptr);
+    for (const std::uint32_t roomId : {3001u, 4001u}) {
+        for (const bool withRecord : {true, false}) {
+            SCOPED_TRACE(std::to_string(roomId) + (withRecord ? " with" : " without") + " the record");
+            post(hwnd, roomId, withRecord);
+            plat::ui::PumpMessages();
+            EXPECT_EQ(member.UseCount(), 1);
+        }
+    }
+
+    // Gone before the message is handled: the layer frees it.
+    post(hwnd, 3001, true);
+    EXPECT_EQ(member.UseCount(), 2);
+    frame->DestroyWindow();
+    frame.reset();
+    plat::ui::PumpMessages();
+    EXPECT_EQ(member.UseCount(), 1);
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/ui/msgbox.h"
 #include "room/wnd_main_room.h"
 #include "room/wnd_room_control.h"
+#include "room/wnd_room_manager.h"
 #include "session/client_room_manager.h"
 #include "session/room_object.h"
 
@@ -578,6 +579,155 @@ TEST_F(RoomManagePagesTest, SavingSendsEachChangedPageOnceInOrder)
     EXPECT_EQ(f.at("name"), "new name");
     EXPECT_EQ(f.at("notice"), "new notice");
     ASSERT_TRUE(Wait([&] { return Room()->flags == (kRoomFlags ^ 0x400); })) << m_server->Log();
+}
+
+// The server sent a text that fills its request field to the last byte (no room for the
+// terminating zero): any save of the properties would have to cut it. Each row edits another
+// text or a check box and saves with 1128 (or with a switch of pages): the skinned box names the
+// text that is too long and what to do, the dialog's run goes on with the edits, nothing reaches
+// the server; once the member shortens the text, one request carries everything he changed and
+// 1128 ends the run.
+TEST_F(RoomManagePagesTest, AServerTextThatFillsItsFieldKeepsTheSaveBackAndSaysSo)
+{
+    EnterRoom();
+    const std::uint32_t owner = ConfiguredOwner();
+    struct Row {
+        const char* what;
+        const char* field;  // the server's field that is filled: name, text2, notice, text4
+        std::size_t size;   // its bytes
+        bool editWelcome;   // the member's edit: the welcome text, else check box 1155
+        bool bySwitch;      // saved by a switch to the member lists, else by 1128
+        std::string told;   // the skinned box
+        int fixRadio;       // the page where he shortens it (0: nowhere in the dialog)
+        int fixPage, fixBox;
+    };
+    const Row rows[] = {
+        {"a name of 64 bytes", "name", 64, true, false, "房间名称太长啦,请在房间属性页改到15字符以内再保存!",
+         kRadioProperty, kPropertyPage, kName},
+        {"a second text of 128 bytes", "text2", 128, false, false, "房间的附加文字太长啦,本窗口无法修改它,请联系客服!",
+         0, 0, 0},
+        {"a notice of 680 bytes", "notice", 680, false, false, "房间公告太长啦,请在公告欢迎页改到200字符以内再保存!",
+         kRadioDeclare, kDeclarePage, kNotice},
+        {"a welcome text of 128 bytes", "text4", 128, false, false,
+         "欢迎消息太长啦,请在公告欢迎页改到42字符以内再保存!", kRadioDeclare, kDeclarePage, kWelcome},
+        {"a notice of 680 bytes, saved by a switch", "notice", 680, false, true,
+         "房间公告太长啦,请在公告欢迎页改到200字符以内再保存!", kRadioDeclare, kDeclarePage, kNotice},
+    };
+    Answer("yes");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // The room's texts as the server sends them: short ones, and the row's field filled.
+        std::map<std::string, std::string> texts = {
+            {"name", "大厅"}, {"text2", "t2"}, {"notice", "公告"}, {"text4", "欢迎"}};
+        texts[row.field] = std::string(row.size, 'x');
+        std::string event =
+            "event room props w0=3001 word2=" + std::to_string(owner) + " flags=" + std::to_string(kRoomFlags);
+        for (const auto& [key, text] : texts) event += " " + key + "=hex:" + Hex(text);
+        ASSERT_TRUE(m_server->Control(event));
+        const auto is = [](const std::u16string& have, const std::string& want) {
+            return have == plat::Utf8ToUtf16(want);
+        };
+        ASSERT_TRUE(Wait([&] {
+            return is(Room()->name, texts["name"]) && is(Room()->text2, texts["text2"]) &&
+                   is(Room()->notice, texts["notice"]) && is(Room()->text4, texts["text4"]) &&
+                   Room()->flags == kRoomFlags;
+        })) << m_server->Log();
+        const std::size_t sent = Notes().size();
+
+        // Three turns of the dialog's run: the edit and the refused save; then, on the run's next
+        // turn (there is none when the save ended it), the fix and 1128; then a turn that must
+        // not come, since that 1128 ends the run.
+        HWND dialog = nullptr;
+        bool secondTurn = false, thirdTurn = false;
+        int second = 0, third = 0;
+        const auto sameDialog = [&](HWND h) { return h == dialog; };
+        const int first = plat::ui::WhenModal(
+            [](HWND w) { return ::GetDlgItem(w, kDialogRadioUsers) != nullptr; },
+            [&](HWND d) {
+                dialog = d;
+                if (row.editWelcome) {
+                    Radio(dialog, kRadioDeclare);
+                    Type(Item(dialog, kDeclarePage, kWelcome), "hello");
+                } else {
+                    Radio(dialog, kRadioProperty);
+                    ClickWindow(Item(dialog, kPropertyPage, 1155));
+                }
+                const std::size_t boxes = BoxLines().size();
+                if (row.bySwitch) {
+                    Radio(dialog, kDialogRadioUsers);
+                    EXPECT_EQ(BoxTexts(boxes), (std::vector<std::string>{kSaveQuestion, row.told}));
+                } else {
+                    ClickWindow(::GetDlgItem(dialog, kSave));
+                    EXPECT_EQ(BoxTexts(boxes), std::vector<std::string>{row.told});
+                }
+                // Told in the skinned box.
+                const auto lines = BoxLines();
+                if (!lines.empty()) {
+                    EXPECT_EQ(lines.back().substr(0, lines.back().find('\t')), "CWndMessageBox");
+                }
+                second = plat::ui::WhenModal(sameDialog, [&](HWND) {
+                    secondTurn = true;
+                    // The page and the member's edit stay; a second 1128 is refused the same way.
+                    const int page = row.editWelcome ? kDeclarePage : kPropertyPage;
+                    EXPECT_TRUE(::IsWindowVisible(Page(dialog, page)));
+                    EXPECT_TRUE(Checked(::GetDlgItem(dialog, row.editWelcome ? kRadioDeclare : kRadioProperty)));
+                    if (row.editWelcome)
+                        EXPECT_EQ(WindowText(Item(dialog, kDeclarePage, kWelcome)), "hello");
+                    else
+                        EXPECT_EQ(Checked(Item(dialog, kPropertyPage, 1155)), (kRoomFlags & 0x400) == 0);
+                    const std::size_t again = BoxLines().size();
+                    ClickWindow(::GetDlgItem(dialog, kSave));
+                    EXPECT_EQ(BoxTexts(again), std::vector<std::string>{row.told});
+                    EXPECT_EQ(Notes().size(), sent);
+                    if (row.fixRadio != 0) {
+                        // Shortened on its page (no question on the way: the edit is stored),
+                        // then saved.
+                        const std::size_t before = BoxLines().size();
+                        Radio(dialog, row.fixRadio);
+                        EXPECT_TRUE(::IsWindowVisible(Page(dialog, row.fixPage)));
+                        EXPECT_EQ(WindowText(Item(dialog, row.fixPage, row.fixBox)), std::string(row.size, 'x'));
+                        Type(Item(dialog, row.fixPage, row.fixBox), "short");
+                        ClickWindow(::GetDlgItem(dialog, kSave));
+                        EXPECT_EQ(BoxTexts(before), std::vector<std::string>{});
+                    } else {
+                        // Nothing in the dialog shortens it: the member leaves without saving.
+                        ClickWindow(::GetDlgItem(dialog, kCancel));
+                    }
+                    third = plat::ui::WhenModal(sameDialog, [&](HWND) {
+                        thirdTurn = true;
+                        ClickWindow(::GetDlgItem(dialog, kCancel));
+                    });
+                });
+            });
+        ClickWindow(::GetDlgItem(Bar().GetSafeHwnd(), CWndRoomControl::kManageButton));
+        for (int id : {first, second, third}) plat::ui::CancelWhenModal(id);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(secondTurn) << "the refused save ended the dialog's run as if it had saved";
+        EXPECT_FALSE(thirdTurn) << "the save that went out left the dialog open";
+
+        // Nothing went while a text was too long; after the fix, one request with every change.
+        if (row.fixRadio == 0) {
+            EXPECT_EQ(Notes().size(), sent);
+            EXPECT_EQ(Bodies(0x1022).size(), sent);
+            continue;
+        }
+        ASSERT_TRUE(WaitNotes(sent + 1)) << m_server->Log();
+        const Fields f = Notes().back();
+        EXPECT_EQ(Bodies(0x1022).size(), sent + 1);
+        EXPECT_EQ(f.count("unterminated"), 0u);
+        std::map<std::string, std::string> expected = texts;
+        expected[row.field] = "short";
+        if (row.editWelcome) expected["text4"] = "hello";
+        EXPECT_EQ(f.at("name"), expected["name"]);
+        EXPECT_EQ(f.at("text2"), expected["text2"]);
+        EXPECT_EQ(f.at("notice"), expected["notice"]);
+        EXPECT_EQ(f.at("welcome"), expected["text4"]);
+        EXPECT_EQ(Number(f, "flags"), row.editWelcome ? kRoomFlags : (kRoomFlags ^ 0x400));
+        // The echo reaches the room before the next row changes it again.
+        ASSERT_TRUE(Wait([&] {
+            return is(Room()->text4, expected["text4"]) && is(Room()->notice, expected["notice"]);
+        })) << m_server->Log();
+    }
 }
 
 // Texts the server sent with markup, and name, notice and welcome fields filled to their last

@@ -11,6 +11,7 @@
 // blacklist 2001 and 2003, the muted list 2002, the kicked list 2004 and 2005.
 #include "room_panes_fixture.h"
 
+#include "chat_host_driver.h"
 #include "chat_test_pack.h"
 
 #include "app/frame_messages.h"
@@ -29,6 +30,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -266,7 +270,8 @@ TEST_F(MemberListsTest, TheComboHoldsTheManagedLevelsThenThePunishmentLists)
 }
 
 // A pack without managed levels leaves the three punishment lists numbered 1 to 3, the blacklist
-// first; after the server's 0x1049, WM_RELOAD_USER_MGR_LISTS shows it from the room record.
+// first. The server's 0x1049 has the page show the room record again, on the list the member
+// chose.
 TEST_F(MemberListsTest, WithoutManagedLevelsThePunishmentListsAreOneToThreeAndAReloadFollowsTheServer)
 {
     EnterRoom(kNoManagedLevelsSql);
@@ -277,10 +282,14 @@ TEST_F(MemberListsTest, WithoutManagedLevelsThePunishmentListsAreOneToThreeAndAR
         EXPECT_EQ(Rows(), (std::vector<std::string>{"2004", "2005"}));
         ASSERT_TRUE(m_server->Control("event room idlist event=-1 index=4 count=2 ids=2002,2005"));
         ASSERT_TRUE(Wait([&] { return Room()->Blacklist() == std::set<std::int32_t>{2002, 2005}; }));
-        // The page keeps what it shows until the frame tells it.
+        Fence();
+        // The reload keeps the member on the list he chose.
         EXPECT_EQ(Rows(), (std::vector<std::string>{"2004", "2005"}));
-        Command(WM_RELOAD_USER_MGR_LISTS, 0, 0);
+        ChooseKind(0);
         EXPECT_EQ(Rows(), (std::vector<std::string>{"2002", "2005"}));
+        // While he looks at it, the server's next change shows.
+        ASSERT_TRUE(m_server->Control("event room idlist event=-1 index=4 count=1 ids=2001"));
+        EXPECT_TRUE(Wait([&] { return Rows() == std::vector<std::string>{"2001"}; })) << m_server->Log();
         EXPECT_EQ(Kinds().size(), 3u);
     });
     // Without the dialog the message does nothing.
@@ -337,8 +346,10 @@ TEST_F(MemberListsTest, AddsToTheLevelListsAreCheckedThenSent)
                 ASSERT_EQ(Bodies(0x1015).size(), sent + 1) << m_server->Log();
                 EXPECT_EQ(Hex(Bodies(0x1015).back()),
                           Hex(Words({1, kRoom, kOwnId, static_cast<std::uint32_t>(std::stoul(row.input)), row.level})));
+                // The room record's list, ascending, once the server's notice came.
                 auto after = before;
                 after.push_back(row.input);
+                std::sort(after.begin(), after.end());
                 EXPECT_EQ(Rows(), after);
             } else {
                 EXPECT_EQ(Bodies(0x1015).size(), sent);
@@ -396,12 +407,9 @@ TEST_F(MemberListsTest, ThreeHundredManagersAtMostAndAReloadShowsTheRecord)
         EXPECT_EQ(Bodies(0x1015).size(), 2u);
 
         // The server's 0x1017 moved the record (5007 out, 2002 in) and a member the page never
-        // showed arrives the same way: the page shows the record once the frame says so.
+        // showed arrives the same way: the page shows the record as the frame hears of it.
         ASSERT_TRUE(m_server->Control("event room listchange op=1 room=3001 by=2001 user=2003 level=4"));
-        ASSERT_TRUE(Wait([&] { return Room()->IsInManagerList(4, 2003); }));
-        EXPECT_EQ(RowOf("2003"), -1);
-        ChooseKind(5);
-        Command(WM_RELOAD_USER_MGR_LISTS, 0, 0);
+        ASSERT_TRUE(Wait([&] { return Room()->IsInManagerList(4, 2003) && RowOf("2003") >= 0; })) << m_server->Log();
         const auto rows = Rows();
         ASSERT_EQ(rows.size(), 301u);
         EXPECT_EQ(rows.front(), "2002");  // ascending ids
@@ -446,8 +454,10 @@ TEST_F(MemberListsTest, ThePunishmentListsGoThroughTheFrameAndTheirOwnRequests)
             Fence();
             EXPECT_EQ(FramesOf(row.message), asked + 1);
             EXPECT_EQ(LastUserOf(row.message), static_cast<LPARAM>(std::stoul(row.input)));
+            // The room record's list, ascending, once the server's id list came.
             auto after = before;
             if (row.appended) after.push_back(row.input);
+            std::sort(after.begin(), after.end());
             EXPECT_EQ(Rows(), after);
             if (row.type) {
                 ASSERT_EQ(AdminRequests(), sent + 1) << m_server->Log();
@@ -499,6 +509,80 @@ TEST_F(MemberListsTest, ThePunishmentListsGoThroughTheFrameAndTheirOwnRequests)
         EXPECT_EQ(Hex(Bodies(0x107D)[0]), Hex(Words({kRoom, kOwnId, 2004})));
         EXPECT_EQ(Rows(), (std::vector<std::string>{"2003", "2005"}));
         EXPECT_EQ(Room()->KickedList(), (std::set<std::int32_t>{2003, 2005}));
+    });
+}
+
+// Two managers in one room: alice's page is open while the server answers her and bob, a manager
+// in a client of his own, changes a list. Each add the server refuses leaves no row once the
+// refusal comes (a member who already left on the server's side as a manager; a mute, a kick and a
+// blacklist the server turns down); bob's new manager shows on alice's open page.
+TEST_F(MemberListsTest, TheOpenPageFollowsTheServersAnswersAndAnotherManagersChanges)
+{
+    EnterRoom(kPackSql, {"room/refuse_mute=0x8011", "room/refuse_kick=0x800E", "room/refuse_blacklist=0x8012",
+                         "account bob/level=6", "account bob/userlevel=6"});
+    // A member alice's room still lists, whom the server no longer counts in the room.
+    ASSERT_TRUE(m_server->Control("event @1001 arrive event=3001 user=2077 level=1 nick=Ghost"));
+    ASSERT_TRUE(Wait([&] { return static_cast<bool>(Room()->GetUser(2077)); })) << m_server->Log();
+
+    // Bob's client, a manager (the owner level) in the same room; its boxes are its own.
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string exe = std::string(self, n > 0 ? static_cast<std::size_t>(n) : 0);
+    chattest::HostProcess bob(exe.substr(0, exe.find_last_of('/')) + "/chat_test_host",
+                              {"--account", "bob", "--password", "hunter2", "--login-port",
+                               std::to_string(m_server->loginPort()), "--room-port",
+                               std::to_string(m_server->roomPort())},
+                              {"ORMA_MSGBOX_LOG=" + m_dir + "/bob-boxes.log", "ORMA_MSGBOX_SCRIPT="});
+    ASSERT_EQ(bob.Ask("ready"), "ready 1002") << m_server->Log();
+    ASSERT_TRUE(Wait([&] { return static_cast<bool>(Room()->GetUser(1002)); })) << m_server->Log();
+    ASSERT_TRUE(chattest::Eventually([&] { return bob.Ask("later 1000") == "ok" && bob.Ask("hasrow 2002") == "yes"; }));
+
+    struct Row {
+        const char* what;
+        int kind;               // the combo entry
+        const char* input;      // into 1136
+        std::uint16_t request;  // what reaches the server
+        std::string told;       // the frame's box on the refusal
+    };
+    const Row rows[] = {
+        {"a manager the server no longer has in the room", 0, "2077", 0x1015, "加管理失败!"},
+        {"a blacklisting the server refuses", 3, "2002", 0x103C, "操作黑名单失败!"},
+        {"a mute the server refuses", 4, "2003", 0x1039, "禁言失败!"},
+        {"a kick the server refuses", 5, "2002", 0x1028, "写数据库失败！"},
+    };
+    InDialog([&] {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what);
+            ChooseKind(row.kind);
+            const auto before = Rows();
+            const std::size_t sent = Bodies(row.request).size();
+            const std::size_t boxes = BoxLines().size();
+            TypeId(row.input);
+            Add();
+            Fence();
+            ASSERT_EQ(Bodies(row.request).size(), sent + 1) << m_server->Log();
+            // The refusal came: the frame said so, and the page shows the room's list again.
+            bool told = false;
+            for (std::size_t i = boxes; i < BoxLines().size(); ++i) told |= Contains(BoxLines()[i], row.told);
+            EXPECT_TRUE(told);
+            EXPECT_EQ(RowOf(row.input), -1) << "a row stays for a refused request";
+            EXPECT_EQ(Rows(), before);
+        }
+
+        // Bob makes Mike a room manager from his user list's menu, while alice's page shows
+        // that list and she has clicked a row.
+        ChooseKind(0);
+        EXPECT_EQ(Rows(), (std::vector<std::string>{"2001"}));
+        ClickRow(0);
+        ASSERT_EQ(bob.UserMenu(2002, 10008), "ok");
+        EXPECT_TRUE(Wait([&] { return Rows() == std::vector<std::string>{"2001", "2002"}; })) << m_server->Log();
+        EXPECT_TRUE(Room()->IsInManagerList(4, 2002));
+        // The row she clicked before the list changed is still the one 删除 takes off.
+        const std::size_t removals = Bodies(0x1015).size();
+        Remove();
+        Fence();
+        ASSERT_EQ(Bodies(0x1015).size(), removals + 1) << m_server->Log();
+        EXPECT_EQ(Hex(Bodies(0x1015).back()), Hex(Words({0, kRoom, kOwnId, 2001, 4})));
     });
 }
 

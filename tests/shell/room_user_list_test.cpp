@@ -116,8 +116,13 @@ TEST_F(RoomUserListTest, ArrivalsGetTheirRowsAndDeparturesTakeThemAwayWithTheirL
         return text.find("走啦......") != std::string::npos && text.find("驱逐出本房间") != std::string::npos;
     }));
     const chattest::PageDiv pane = PublicPane();
-    // Bob was gone from the room's table when his departure was read: the line of his id.
-    EXPECT_NE(pane.text.find(" 1003 走啦......"), std::string::npos) << pane.text;
+    // Bob was gone from the room's table when his departure was read; the departure carried his
+    // record: the line names him, escaped, as a link of his id.
+    EXPECT_NE(pane.text.find("bob<b>& (1003)走啦......"), std::string::npos) << pane.text;
+    EXPECT_NE(pane.html.find("href=\"ormaid://1003\" oncontextmenu=\"getMousePoint('1003')\">bob&lt;b&gt;&amp; </a>"),
+              std::string::npos)
+        << pane.html;
+    EXPECT_EQ(pane.text.find(" 1003 走啦"), std::string::npos) << pane.text;
     // Carol was still there when the kick was read: her nickname, escaped, and the manager's.
     EXPECT_NE(pane.text.find("c<i>d (1004) 被管理员 爱丽丝 (1001)"), std::string::npos) << pane.text;
     EXPECT_NE(pane.html.find("c&lt;i&gt;d"), std::string::npos) << pane.html;

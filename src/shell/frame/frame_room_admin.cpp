@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -124,6 +125,10 @@ constexpr FlagLines kFlagLines[] = {
     {0x0400, u"<font color=green>管理员禁止了本房间的房间广播!</font>",
      u"<font color=green>管理员允许了本房间的房间广播!</font>"},
 };
+
+// The kinds of failed room operations that change a member list: kick, mute, blacklist, its
+// removal, managers.
+constexpr unsigned kListOperations[] = {2, 6, 7, 8, 9};
 
 // The box text of a failed room operation (kind, the server's code); null for none.
 const char16_t* OpFailureText(unsigned kind, std::uint32_t code)
@@ -503,6 +508,8 @@ LRESULT CMainFrame::OnUiRoomBroadcast(WPARAM, LPARAM lParam)
     return 0;
 }
 
+void CMainFrame::ReloadMemberListsLater() { PostMessageW(GetSafeHwnd(), WM_RELOAD_USER_MGR_LISTS, 0, 0); }
+
 LRESULT CMainFrame::OnReloadUserMgrLists(WPARAM, LPARAM)
 {
     // The member-lists page of a running management dialog shows the room record's lists again.
@@ -530,8 +537,12 @@ LRESULT CMainFrame::OnRoomInfoChanged(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnRoomOpFailed(WPARAM wParam, LPARAM lParam)
 {
-    const char16_t* text =
-        OpFailureText(HIWORD(static_cast<DWORD>(wParam)), static_cast<std::uint32_t>(static_cast<DWORD>(lParam)));
+    const unsigned kind = HIWORD(static_cast<DWORD>(wParam));
+    // A refused kick, mute, blacklist or manager change: the row the member lists added or took
+    // away for it goes back to what the room record holds.
+    if (std::find(std::begin(kListOperations), std::end(kListOperations), kind) != std::end(kListOperations))
+        ReloadMemberListsLater();
+    const char16_t* text = OpFailureText(kind, static_cast<std::uint32_t>(static_cast<DWORD>(lParam)));
     if (text && g_bRoomConnected) ShowPlainBox(text);
     return 0;
 }
@@ -539,6 +550,7 @@ LRESULT CMainFrame::OnRoomOpFailed(WPARAM wParam, LPARAM lParam)
 LRESULT CMainFrame::OnMuted(WPARAM wParam, LPARAM lParam)
 {
     const PostedRecord posted{WM_MUTED, wParam, lParam};
+    ReloadMemberListsLater();
     const std::uint8_t* record = posted.bytes();
     CUserObject* own = SessionOwnUser();
     if (!record || !m_roomWindow || !own) return 0;
@@ -568,6 +580,7 @@ LRESULT CMainFrame::OnMuted(WPARAM wParam, LPARAM lParam)
 LRESULT CMainFrame::OnMuteLifted(WPARAM wParam, LPARAM lParam)
 {
     const PostedRecord posted{WM_MUTE_LIFTED, wParam, lParam};
+    ReloadMemberListsLater();
     const std::uint8_t* record = posted.bytes();
     CUserObject* own = SessionOwnUser();
     if (!record || !m_roomWindow || !own) return 0;
@@ -591,6 +604,7 @@ LRESULT CMainFrame::OnMuteLifted(WPARAM wParam, LPARAM lParam)
 LRESULT CMainFrame::OnUnmuteFailed(WPARAM wParam, LPARAM lParam)
 {
     const PostedRecord posted{WM_UNMUTE_FAILED, wParam, lParam};
+    ReloadMemberListsLater();
     const std::uint8_t* record = posted.bytes();
     if (!record || !m_roomWindow) return 0;
     const std::int32_t code = RecordWord(record, 0);
@@ -601,6 +615,7 @@ LRESULT CMainFrame::OnUnmuteFailed(WPARAM wParam, LPARAM lParam)
 LRESULT CMainFrame::OnKickLifted(WPARAM wParam, LPARAM lParam)
 {
     const PostedRecord posted{WM_KICK_LIFTED, wParam, lParam};
+    ReloadMemberListsLater();
     const std::uint8_t* record = posted.bytes();
     if (!record || !m_roomWindow) return 0;
     const auto roomId = static_cast<DWORD>(RecordWord(record, 0));
@@ -627,6 +642,7 @@ LRESULT CMainFrame::OnKickLifted(WPARAM wParam, LPARAM lParam)
 LRESULT CMainFrame::OnUnkickResult(WPARAM wParam, LPARAM lParam)
 {
     const PostedRecord posted{WM_UNKICK_RESULT, wParam, lParam};
+    ReloadMemberListsLater();
     const std::uint8_t* record = posted.bytes();
     if (!record || !m_roomWindow) return 0;
     const auto code = static_cast<std::uint32_t>(RecordWord(record, 0));
@@ -674,6 +690,7 @@ LRESULT CMainFrame::OnUserActionReport(WPARAM wParam, LPARAM lParam)
 LRESULT CMainFrame::OnUserAddedToList(WPARAM wParam, LPARAM lParam)
 {
     const PostedRecord posted{WM_USER_ADDED_TO_LIST, wParam, lParam};
+    ReloadMemberListsLater();
     const std::uint8_t* record = posted.bytes();
     CUserObject* own = SessionOwnUser();
     if (!record || !m_roomWindow || !own) return 0;

@@ -2,6 +2,7 @@
 // check, the wait window, the room connection with its login, acceptance, refusals, loss and
 // silent re-establishment, the server's notices of a member leaving, and leaving the room.
 #include "shell/frame/main_frame.h"
+#include "shell/frame/posted_record.h"
 
 #include "app/config_values.h"
 #include "app/frame_messages.h"
@@ -26,6 +27,7 @@
 #include "session/client_room_manager.h"
 #include "session/orma_tcp_client.h"
 #include "session/room_object.h"
+#include "session/room_records.h"
 #include "session/user_object.h"
 
 #include <arpa/inet.h>
@@ -457,6 +459,8 @@ LRESULT CMainFrame::OnRoomDisconnected(WPARAM wParam, LPARAM lParam)
     const DWORD userId = word(2);
     const DWORD reason = word(3);
     bool endProcess = false;
+    // The session puts a kicked member on the room's kicked list once this send returns.
+    ReloadMemberListsLater();
 
     if (reason == kReasonRoomClosed && m_roomWindow) {
         g_bRoomConnected = 0;
@@ -518,12 +522,15 @@ LRESULT CMainFrame::OnRoomDisconnected(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnRoomDisconnected005(WPARAM wParam, LPARAM lParam)
 {
+    const mainframe::PostedRecord posted{WM_ROOM_DISCONNECTED_005, wParam, lParam};
+    const auto* departure = reinterpret_cast<const DepartureRecord*>(lParam);
     CUserObject* own = SessionOwnUser();
-    if (!own || !m_roomWindow || static_cast<DWORD>(wParam) != m_roomWindow->RoomId()) return 0;
-    if (static_cast<DWORD>(lParam) == static_cast<DWORD>(own->userid))
+    if (!departure || !own || !m_roomWindow || static_cast<DWORD>(wParam) != m_roomWindow->RoomId()) return 0;
+    if (departure->userId == own->userid)
         ShowPlainBox(u"005-由于网络不稳定,与服务器断开!");
     else
-        m_roomWindow->OnUserLeaveRoom(static_cast<std::int32_t>(lParam), 0);
+        // The room has let the member go by now: his record comes with the message.
+        m_roomWindow->OnUserLeaveRoom(departure->userId, 0, departure->user.Get());
     return 0;
 }
 

@@ -208,6 +208,10 @@ private:
     LRESULT OnUserActionReport(WPARAM wParam, LPARAM lParam);
     LRESULT OnUserAddedToList(WPARAM wParam, LPARAM lParam);
     LRESULT OnReloadUserMgrLists(WPARAM wParam, LPARAM lParam);
+    // Has the open management dialog's member lists follow the room record once the message at
+    // hand is through (WM_RELOAD_USER_MGR_LISTS to itself): after every answer and notice of the
+    // server that changes a list, refusals included.
+    void ReloadMemberListsLater();
     // A line of the room's chat window (nothing without one).
     void AppendAdminLine(const std::u16string& html, int kind, int pane);
     void ShowSkinnedBox(const std::u16string& text);
