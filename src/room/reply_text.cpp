@@ -108,6 +108,7 @@ std::vector<Piece> ParseIndexData(std::u16string_view data)
 std::u16string MarkMessageNumber(std::u16string_view text, std::u16string_view number, std::u16string_view placeholder)
 {
     std::u16string out;
+    out.reserve(text.size());
     std::size_t at = 0;
     ClosingFinder closing(text);
     while (at < text.size()) {
