@@ -165,4 +165,6 @@ function(orma_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  # bench/CMakeLists.txt lists them for tools/bench.sh.
+  set_property(GLOBAL APPEND PROPERTY ORMA_BENCH_PROGRAMS ${name})
 endfunction()

@@ -1,7 +1,8 @@
 // Prints:
 //   video_path_cpu_vs_codecs <ratio>  CPU time of 300 176x144 pictures through encode, fragment,
 //                                     loopback, reassembly and decode, over the CPU time of the
-//                                     same encode and decode alone.
+//                                     same encode and decode alone (the median of eleven
+//                                     rounds of each, one after the other).
 //   reassembly_datagrams_per_second <n>
 #include "media/transport/media_packets.h"
 #include "media/transport/media_transport.h"
@@ -10,16 +11,20 @@
 #include "media/video/video_encoder.h"
 #include "media/video/video_stream_manager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <malloc.h>
 
 namespace {
 
@@ -160,14 +165,33 @@ double ReassemblyRate()
 
 int main()
 {
+    // The figure had swung between 1.0 and 1.4 from run to run: the path was measured once, cold,
+    // against codecs measured warm, so the page faults of its first encoder, decoder and
+    // buffers (dear and uneven on a busy virtual machine) counted for the path alone, and
+    // whatever else the machine did at that moment decided the rest. Now freed memory stays
+    // with the process (as in a client that has been streaming a while), each side runs once
+    // untimed, then the two alternate and the median of the rounds' ratios counts.
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
     std::vector<std::vector<std::uint8_t>> pics;
     for (int i = 0; i < kPictures; ++i) pics.push_back(Picture(i));
-    CodecsAlone(pics);  // warm-up
-    const double alone = CodecsAlone(pics);
     int delivered = 0;
-    const double path = WholePath(pics, &delivered);
-    if (delivered != kPictures) std::fprintf(stderr, "path delivered %d of %d pictures\n", delivered, kPictures);
-    std::printf("video_path_cpu_vs_codecs %.3f\n", path / alone);
+    CodecsAlone(pics);
+    WholePath(pics, &delivered);
+    std::vector<double> ratios;
+    for (int round = 0; round < 11; ++round) {
+        const double alone = CodecsAlone(pics);
+        const double path = WholePath(pics, &delivered);
+        if (delivered != kPictures) std::fprintf(stderr, "path delivered %d of %d pictures\n", delivered, kPictures);
+        ratios.push_back(path / alone);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("video_path_cpu_vs_codecs %.3f\n", ratios[ratios.size() / 2]);
+    if (std::getenv("ORMA_BENCH_DETAIL")) {
+        std::printf("# rounds:");
+        for (double r : ratios) std::printf(" %.3f", r);
+        std::printf("\n");
+    }
     std::printf("reassembly_datagrams_per_second %.0f\n", ReassemblyRate());
     return 0;
 }

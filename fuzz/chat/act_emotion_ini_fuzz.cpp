@@ -97,8 +97,11 @@ void CheckPages(int count)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/orma-act-fuzz-XXXXXX";
-    if (!::mkdtemp(folder)) std::abort();
+    // Every input is written to the file and read back many times: the folder lies in memory
+    // where the machine has such a file system, not on the disk.
+    std::string name = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/orma-act-fuzz-XXXXXX";
+    if (!::mkdtemp(name.data())) std::abort();
+    const std::string folder = name;
     plat::SetModuleFolder(folder);
     if (!plat::CreateDirectories(std::string(folder) + "/skins/ui/ActEmotions")) std::abort();
     g_iniFile = std::string(folder) + "/skins/ui/ActEmotions/actemotions.ini";

@@ -6,6 +6,7 @@
 // message number is undone exactly by putting the number back.
 #include "room/reply_text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,11 +30,19 @@ bool IsDigits(std::u16string_view text)
     return true;
 }
 
-std::u16string ReplaceAll(std::u16string text, std::u16string_view from, std::u16string_view to)
+// In one pass: replacing in place moves the rest of the text at every occurrence.
+std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to)
 {
-    for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    for (std::size_t found = text.find(from); found != std::u16string_view::npos; found = text.find(from, at)) {
+        out.append(text, at, found - at);
+        out += to;
+        at = found + from.size();
+    }
+    out.append(text, at);
+    return out;
 }
 
 }  // namespace
@@ -41,11 +50,13 @@ std::u16string ReplaceAll(std::u16string text, std::u16string_view from, std::u1
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::u16string input;
+    input.reserve(std::min(size / 2, kMaxUnits));
     for (std::size_t i = 0; i + 1 < size && input.size() < kMaxUnits; i += 2)
         input.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
 
     const auto pieces = replytext::ParseIndexData(input);
     std::u16string joined;
+    joined.reserve(input.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const replytext::Piece& p = pieces[i];
         Check(!p.text.empty());

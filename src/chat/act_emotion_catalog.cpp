@@ -6,6 +6,7 @@
 #include "platform/ui/msgbox.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,20 @@ bool WriteCount(const std::u16string& iniPath, int count)
 
 int HighestSection(const std::u16string& iniPath)
 {
-    std::vector<char16_t> names(64 * 1024);
-    const DWORD n = GetPrivateProfileStringW(nullptr, nullptr, u"", names.data(), static_cast<DWORD>(names.size()),
-                                             iniPath.c_str());
+    // The names are asked for in a small buffer first and again in a larger one only while they
+    // do not fit, up to 64K units (a longer list is read cut short): a catalogue holds a few
+    // hundred names, and a 128 KB block for every add and delete cost more than reading the file.
+    constexpr DWORD kMostUnits = 64 * 1024;
+    std::unique_ptr<char16_t[]> names;
+    DWORD n = 0;
+    for (DWORD units = 4096;; units *= 4) {
+        names = std::make_unique_for_overwrite<char16_t[]>(units);
+        n = GetPrivateProfileStringW(nullptr, nullptr, u"", names.get(), units, iniPath.c_str());
+        if (n + 2 < units || units >= kMostUnits) break;
+    }
     int highest = 0;
     for (std::size_t i = 0; i < n;) {
-        const std::u16string name(names.data() + i);
+        const std::u16string name(names.get() + i);
         i += name.size() + 1;
         if (name.empty() || name.size() > 9) continue;
         if (!std::all_of(name.begin(), name.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) continue;
@@ -60,6 +69,13 @@ std::u16string ReadValue(const std::u16string& iniPath, int section, const char1
     char16_t buffer[kMaxActIniValue + 1] = {};
     const DWORD n =
         GetPrivateProfileStringW(SectionName(section).c_str(), key, u"", buffer, kMaxActIniValue + 1, iniPath.c_str());
+    return std::u16string(buffer, n);
+}
+
+std::u16string ReadValue(const IniSnapshot& file, int section, const char16_t* key)
+{
+    char16_t buffer[kMaxActIniValue + 1] = {};
+    const DWORD n = file.GetString(SectionName(section).c_str(), key, u"", buffer, kMaxActIniValue + 1);
     return std::u16string(buffer, n);
 }
 

@@ -8,6 +8,7 @@
 // Which thread calls: the UI thread.
 #pragma once
 
+#include "platform/base/ini.h"
 #include "platform/ui/winuser.h"
 
 #include <string>
@@ -38,6 +39,8 @@ int HighestSection(const std::u16string& iniPath);
 
 // A value of a section (at most kMaxActIniValue characters; empty when absent).
 std::u16string ReadValue(const std::u16string& iniPath, int section, const char16_t* key);
+// The same from a file read once, for a walk over every section.
+std::u16string ReadValue(const IniSnapshot& file, int section, const char16_t* key);
 
 // A member's new action emoticon: section n + 1 gets "path" "default.gif" and the two halves,
 // "emotion_num" becomes n + 1. False, with nothing written, when the file is damaged (no count,

@@ -80,16 +80,18 @@ bool CEmotionLoader::LoadActEmotions()
     }
     // A damaged count never makes the walk reach past the file's last section.
     const int last = std::min(count, actcatalog::HighestSection(m_iniPath));
+    // Three values of every section: the file is read once for all of them.
+    const IniSnapshot catalogue(m_iniPath.c_str());
     for (int n = 1; n <= last; ++n) {
         ACTEMOTION_INFO info;
         info.id = n;
         info.section = n;
-        const std::u16string file = actcatalog::ReadValue(m_iniPath, n, u"path");
+        const std::u16string file = actcatalog::ReadValue(catalogue, n, u"path");
         // A picture named outside the folder is not read: the entry keeps no picture.
         if (!file.empty() && !LeavesProgramFolder(file))
             info.path = plat::Utf8ToUtf16(plat::ResolvePath(m_iniFolder + file));
-        info.tooltip1 = actcatalog::ReadValue(m_iniPath, n, u"tooltip1");
-        info.tooltip2 = actcatalog::ReadValue(m_iniPath, n, u"tooltip2");
+        info.tooltip1 = actcatalog::ReadValue(catalogue, n, u"tooltip1");
+        info.tooltip2 = actcatalog::ReadValue(catalogue, n, u"tooltip2");
         m_actEmotions.push_back(std::move(info));
     }
     return true;

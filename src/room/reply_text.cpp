@@ -63,6 +63,12 @@ std::u16string DecimalText(std::int64_t value)
 std::vector<Piece> ParseIndexData(std::u16string_view data)
 {
     std::vector<Piece> pieces;
+    // A code and the text before it for every opening at most, and the text after the last: room
+    // for them all at once, rather than moving every piece made so far each time the list grows.
+    std::size_t openings = 0;
+    for (std::size_t at = data.find(kOpen); at != std::u16string_view::npos; at = data.find(kOpen, at + kOpen.size()))
+        ++openings;
+    pieces.reserve(2 * openings + 1);
     std::size_t at = 0;
     ClosingFinder closing(data);
     while (at < data.size()) {
@@ -108,6 +114,7 @@ std::vector<Piece> ParseIndexData(std::u16string_view data)
 std::u16string MarkMessageNumber(std::u16string_view text, std::u16string_view number, std::u16string_view placeholder)
 {
     std::u16string out;
+    out.reserve(text.size());
     std::size_t at = 0;
     ClosingFinder closing(text);
     while (at < text.size()) {

@@ -60,6 +60,7 @@ template <typename Map>
 std::u16string MapEmoticonIds(std::u16string_view data, Map&& map)
 {
     std::u16string out;
+    out.reserve(data.size());
     for (const Piece& piece : ParseIndexData(data)) {
         if (piece.kind != Piece::Emoticon) {
             out += piece.text;
@@ -69,7 +70,9 @@ std::u16string MapEmoticonIds(std::u16string_view data, Map&& map)
         if (mapped < 0) {
             out += piece.text;
         } else {
-            out += u"{!" + DecimalText(mapped) + u"!}";
+            out += u"{!";
+            out += DecimalText(mapped);
+            out += u"!}";
         }
     }
     return out;

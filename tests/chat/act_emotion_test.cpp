@@ -434,6 +434,15 @@ TEST_F(ActEmotionTest, LoaderCountsValuesAndDamage)
     EXPECT_EQ(hostile.ActEmotions()[0].tooltip2, u"b");
     EXPECT_TRUE(hostile.ActEmotions()[1].path.empty());
     EXPECT_EQ(hostile.ActEmotions()[1].section, 2);
+
+    // A catalogue whose section names alone take more than 4096 characters is read whole.
+    WriteIni(Catalogue(3000, "emotion_num=3000"));
+    CEmotionLoader large;
+    ASSERT_TRUE(large.SetIniPath(kActEmotionIniPath));
+    EXPECT_TRUE(large.LoadActEmotions());
+    ASSERT_EQ(large.ActEmotions().size(), 3000u);
+    EXPECT_EQ(large.ActEmotions().back().section, 3000);
+    EXPECT_EQ(large.ActEmotions().back().tooltip2, u"一下");
 }
 
 // ---- pages and cells ----------------------------------------------------------------------------

@@ -1,9 +1,14 @@
 #include "foundation/crypt/base64.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -51,6 +56,73 @@ constexpr auto kShift12 = MakeShiftedTable(12);
 constexpr auto kShift6 = MakeShiftedTable(6);
 constexpr auto kShift0 = MakeShiftedTable(0);
 
+#if defined(__x86_64__)
+// Sixteen characters at a time with SSSE3 byte shuffles (the processors this runs on all have
+// them; the plain loops below serve the rest and every tail).
+bool HaveSsse3()
+{
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+
+// Twelve bytes (of the sixteen loaded) to sixteen characters: each 32-bit lane gathers its three
+// bytes, the four 6-bit indices are moved into the lane's four bytes, and each index becomes its
+// character by adding the offset of its range of the alphabet.
+__attribute__((target("ssse3"))) std::size_t EncodeBlocks(const unsigned char* in, std::size_t length,
+                                                          unsigned char* out)
+{
+    std::size_t done = 0;
+    const __m128i gather = _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    const __m128i offsets = _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                          '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    while (length - done >= 16) {
+        __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done)), gather);
+        const __m128i high = _mm_mulhi_epu16(_mm_and_si128(v, _mm_set1_epi32(0x0FC0FC00)), _mm_set1_epi32(0x04000040));
+        const __m128i low = _mm_mullo_epi16(_mm_and_si128(v, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
+        const __m128i index = _mm_or_si128(high, low);
+        // 0..25 -> 13, 26..51 -> 0, 52..61 -> 1..10, 62 -> 11, 63 -> 12: the offset table's row.
+        __m128i row = _mm_subs_epu8(index, _mm_set1_epi8(51));
+        row = _mm_or_si128(row, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), index), _mm_set1_epi8(13)));
+        const __m128i chars = _mm_add_epi8(index, _mm_shuffle_epi8(offsets, row));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done / 3 * 4), chars);
+        done += 12;
+    }
+    return done;
+}
+
+// Sixteen characters to twelve bytes while all sixteen are plain symbols (anything else, '='
+// included, ends the run for the plain loop to take over). A character is a symbol when the
+// classes of its low and its high half-byte share no bit; each symbol becomes its value by
+// adding the offset of its range, and pairs, then pairs of pairs, are merged into 24-bit groups.
+// Needs 16 bytes of room in the output for the last store.
+__attribute__((target("ssse3"))) std::size_t DecodeBlocks(const unsigned char* in, std::size_t groups,
+                                                          unsigned char* out)
+{
+    const __m128i lowClass =
+        _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m128i highClass =
+        _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m128i roll = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::size_t done = 0;
+    while (groups - done >= 4) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done * 4));
+        const __m128i highHalf = _mm_and_si128(_mm_srli_epi32(chars, 4), _mm_set1_epi8(0x0F));
+        const __m128i lowHalf = _mm_and_si128(chars, _mm_set1_epi8(0x0F));
+        const __m128i shared =
+            _mm_and_si128(_mm_shuffle_epi8(lowClass, lowHalf), _mm_shuffle_epi8(highClass, highHalf));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(shared, _mm_setzero_si128())) != 0xFFFF) break;
+        const __m128i slash = _mm_cmpeq_epi8(chars, _mm_set1_epi8('/'));
+        const __m128i values = _mm_add_epi8(chars, _mm_shuffle_epi8(roll, _mm_add_epi8(slash, highHalf)));
+        const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
+        const __m128i groupsOf24 = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done * 3), _mm_shuffle_epi8(groupsOf24, pack));
+        done += 4;
+    }
+    return done;
+}
+#endif
+
 }  // namespace
 
 namespace basic_crypt {
@@ -77,6 +149,13 @@ int CBase64::Encode(const unsigned char* in, unsigned int length, unsigned char*
     const unsigned char* p = in;
     const unsigned char* const end = in + length;
     unsigned char* o = out;
+#if defined(__x86_64__)
+    if (HaveSsse3()) {
+        const std::size_t done = EncodeBlocks(p, length, o);
+        p += done;
+        o += done / 3 * 4;
+    }
+#endif
     // Four input bytes are loaded at once while at least four remain; the fourth is not used.
     while (end - p >= 4) {
         std::uint32_t w;
@@ -141,6 +220,14 @@ int CBase64::Decode(const unsigned char* in, unsigned int length, unsigned char*
             const unsigned char* p = in + i;
             unsigned char* o = out + written;
             std::uint64_t done = 0;
+#if defined(__x86_64__)
+            // Each block stores 16 bytes for its 12: the last block must leave that room.
+            if (HaveSsse3() && groups >= 6 && room >= 6) {
+                done = DecodeBlocks(p, static_cast<std::size_t>(std::min(groups, room - 2)), o);
+                p += done * 4;
+                o += done * 3;
+            }
+#endif
             for (; done < groups; ++done, p += 4, o += 3) {
                 const std::uint32_t v = kShift18[p[0]] | kShift12[p[1]] | kShift6[p[2]] | kShift0[p[3]];
                 if (v & kNotPlain) break;

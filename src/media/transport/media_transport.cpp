@@ -209,12 +209,11 @@ int MediaTransport::SendMedia(const BYTE* data, DWORD length, DWORD timestamp, B
         const std::size_t total = kMediaHeaderSize + payload;
         SendTo(datagram, total, address, port);
         std::lock_guard<std::mutex> lock(own->historyLock);
-        if (!own->history)
-            own->history.reset(new (std::nothrow) MediaSession::HistorySlot[MediaSession::kHistorySlots]);
-        if (own->history) {
-            auto& slot = own->history[seq % MediaSession::kHistorySlots];
-            std::memcpy(slot.bytes, datagram, total);
-            slot.length = static_cast<WORD>(total);
+        auto& slot = own->history[seq % MediaSession::kHistorySlots];
+        if (!slot) slot.reset(new (std::nothrow) MediaSession::HistorySlot);
+        if (slot) {
+            std::memcpy(slot->bytes, datagram, total);
+            slot->length = static_cast<WORD>(total);
         }
     }
     return 0;
@@ -380,13 +379,12 @@ void MediaTransport::HandleCommand(const Command& cmd, DWORD fromAddress, WORD f
             std::size_t len = 0;
             {
                 std::lock_guard<std::mutex> lock(session->historyLock);
-                if (!session->history) break;
                 const auto& slot = session->history[n % MediaSession::kHistorySlots];
                 // A slot that has been reused holds another datagram; resending it would only
                 // confuse the receiver.
-                if (slot.length == 0 || GetBe16(slot.bytes + 18) != static_cast<WORD>(n)) continue;
-                len = slot.length;
-                std::memcpy(copy, slot.bytes, len);
+                if (!slot || slot->length == 0 || GetBe16(slot->bytes + 18) != static_cast<WORD>(n)) continue;
+                len = slot->length;
+                std::memcpy(copy, slot->bytes, len);
             }
             if (SendTo(copy, len, fromAddress, fromPort) == 0) ++stats_.resendsSent;
         }

@@ -42,7 +42,9 @@ public:
     WORD lastReceivedSequence = 0;  // processor thread only
 
     std::mutex historyLock;
-    std::unique_ptr<HistorySlot[]> history;  // made on the first send
+    // Each slot is made when a send first fills it: small blocks, from the heap's pools,
+    // rather than one block of 300 KB that the C library maps and unmaps on its own.
+    std::array<std::unique_ptr<HistorySlot>, kHistorySlots> history;
 
     std::mutex reassemblyLock;
     std::list<std::unique_ptr<MediaFrame>> pending;  // in timestamp order

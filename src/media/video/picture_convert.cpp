@@ -6,25 +6,20 @@ namespace {
 
 inline BYTE Clip(int v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-// The five product tables of the integer BT.601 conversion (rounding term 128 folded into the
-// constants below).
-struct Tables {
-    std::array<int, 256> y298, v409, u100, v208, u516;
-    Tables()
+// The integer BT.601 conversion's sums, shifted down, lie in [-277, 534]: a table gives each its
+// clipped byte without a comparison (the rounding term 128 is folded into the constants below).
+struct ClipTable {
+    static constexpr int kLowest = -384;
+    std::array<BYTE, 1024> bytes;
+    ClipTable()
     {
-        for (int i = 0; i < 256; ++i) {
-            y298[i] = 298 * i;
-            v409[i] = 409 * i;
-            u100[i] = 100 * i;
-            v208[i] = 208 * i;
-            u516[i] = 516 * i;
-        }
+        for (int i = 0; i < 1024; ++i) bytes[i] = Clip(i + kLowest);
     }
 };
-const Tables& T()
+const BYTE* Clipped()
 {
-    static const Tables tables;
-    return tables;
+    static const ClipTable table;
+    return table.bytes.data() - ClipTable::kLowest;
 }
 
 inline BYTE RgbToY(int r, int g, int b) { return Clip(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16); }
@@ -100,7 +95,7 @@ void ConvertBgr24BottomUpToI420(const BYTE* bgr, DWORD width, DWORD height, BYTE
 
 void ConvertI420ToBgr24(const BYTE* i420, BYTE* bgr, DWORD width, DWORD height, DWORD* length)
 {
-    const Tables& t = T();
+    const BYTE* clip = Clipped();
     const DWORD cw = width / 2;
     const BYTE* yPlane = i420;
     const BYTE* uPlane = i420 + static_cast<std::size_t>(width) * height;
@@ -111,13 +106,22 @@ void ConvertI420ToBgr24(const BYTE* i420, BYTE* bgr, DWORD width, DWORD height, 
         const BYTE* yRow = yPlane + static_cast<std::size_t>(y) * width;
         const BYTE* uRow = uPlane + static_cast<std::size_t>(y / 2) * cw;
         const BYTE* vRow = vPlane + static_cast<std::size_t>(y / 2) * cw;
-        for (DWORD x = 0; x < width; ++x) {
-            const int Y = t.y298[yRow[x]];
+        // Two pixels share their chroma: its three terms are worked out once for both (every
+        // displayed picture of every member passes here).
+        for (DWORD x = 0; x < width; x += 2) {
             const int U = uRow[x / 2];
             const int V = vRow[x / 2];
-            out[x * 3 + 0] = Clip((Y + t.u516[U] - 70688) >> 8);
-            out[x * 3 + 1] = Clip((Y - t.u100[U] - t.v208[V] + 34784) >> 8);
-            out[x * 3 + 2] = Clip((Y + t.v409[V] - 56992) >> 8);
+            const int blue = 516 * U - 70688;
+            const int green = 34784 - 100 * U - 208 * V;
+            const int red = 409 * V - 56992;
+            const DWORD pair = x + 1 < width ? 2 : 1;
+            for (DWORD k = 0; k < pair; ++k) {
+                const int Y = 298 * yRow[x + k];
+                BYTE* p = out + (x + k) * 3;
+                p[0] = clip[(Y + blue) >> 8];
+                p[1] = clip[(Y + green) >> 8];
+                p[2] = clip[(Y + red) >> 8];
+            }
         }
     }
     if (length != nullptr) *length = static_cast<DWORD>(stride * height);

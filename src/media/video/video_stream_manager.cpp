@@ -108,10 +108,11 @@ HRESULT CVideoStreamManager::InputFrame(DWORD userId, DWORD length, const BYTE* 
         return kVideoOk;
     }
     // Decoded at once on the caller's thread.
-    DecodedPicture picture;
     std::lock_guard<std::recursive_mutex> guard(mapLock_);
     auto it = streams_.find(userId);
     if (it == streams_.end()) return kVideoOk;
+    if (!immediatePicture_) immediatePicture_ = std::make_unique<DecodedPicture>();
+    DecodedPicture& picture = *immediatePicture_;
     if (it->second->Decode(*frame, &picture, nullptr) >= 0 && pictureCallback != nullptr)
         pictureCallback(userId, &picture, pictureCallbackUser, it->second->window);
     return kVideoOk;

@@ -78,6 +78,9 @@ private:
     void Wake();
 
     std::recursive_mutex mapLock_;
+    // The picture frames decoded at once are decoded into (under mapLock_), made on the first:
+    // a picture is 300 KB, too much to make and clear for every frame.
+    std::unique_ptr<DecodedPicture> immediatePicture_;
     std::map<DWORD, std::unique_ptr<CVideoStreamBase>> streams_;
     std::mutex pendingLock_;
     std::list<std::unique_ptr<CVideoStreamFrame>> pending_;

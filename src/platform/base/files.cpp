@@ -257,10 +257,13 @@ bool ReadFile(const std::string& path, std::string& out)
         close(fd);
         return false;
     }
-    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
+    // Straight into the string, sized for the file and a byte more, so the read that finds the
+    // end needs no room of its own; a file that grows meanwhile is read on in larger steps.
+    std::size_t used = 0;
+    out.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
     for (;;) {
-        ssize_t r = read(fd, buf, sizeof buf);
+        if (used == out.size()) out.resize(out.size() * 2);
+        ssize_t r = read(fd, out.data() + used, out.size() - used);
         if (r < 0) {
             if (errno == EINTR) continue;
             close(fd);
@@ -268,9 +271,10 @@ bool ReadFile(const std::string& path, std::string& out)
             return false;
         }
         if (r == 0) break;
-        out.append(buf, static_cast<std::size_t>(r));
+        used += static_cast<std::size_t>(r);
     }
     close(fd);
+    out.resize(used);
     return true;
 }
 

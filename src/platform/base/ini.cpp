@@ -55,7 +55,10 @@ void SplitLines(const Str& s, Fn&& emit)
     if (start < n) emit(s.substr(start));
 }
 
-IniFile Load(const std::string& path)
+// A file read only to answer a question keeps no raw bytes: only a write puts lines back.
+enum class LoadFor { Reading, Writing };
+
+IniFile Load(const std::string& path, LoadFor purpose = LoadFor::Reading)
 {
     IniFile f;
     std::string bytes;
@@ -84,8 +87,10 @@ IniFile Load(const std::string& path)
     SplitLines(body, [&](std::string_view raw) {
         Line l;
         l.text = f.encoding == Encoding::Utf8Bom ? plat::Utf8ToUtf16(raw) : plat::AnsiToWide(raw);
-        l.raw = std::string(raw);
-        l.rawValid = true;
+        if (purpose == LoadFor::Writing) {
+            l.raw = std::string(raw);
+            l.rawValid = true;
+        }
         f.lines.push_back(std::move(l));
     });
     return f;
@@ -253,13 +258,12 @@ int HexDigit(char16_t c)
 
 }  // namespace
 
-DWORD GetPrivateProfileStringW(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
-                               char16_t* buffer, DWORD size, const char16_t* fileName)
+namespace {
+
+// GetPrivateProfileStringW's answer from a file already read.
+DWORD ProfileString(const IniFile& f, const char16_t* section, const char16_t* key, const char16_t* defaultValue,
+                    char16_t* buffer, DWORD size)
 {
-    if (!buffer || size == 0) return 0;
-    std::lock_guard<std::mutex> lock(g_iniMutex);
-    IniFile f;
-    if (fileName) f = Load(PathOf(fileName));
     if (!section) {
         std::vector<std::u16string> names;
         std::u16string name;
@@ -285,6 +289,37 @@ DWORD GetPrivateProfileStringW(const char16_t* section, const char16_t* key, con
     std::u16string def = defaultValue ? std::u16string(defaultValue) : std::u16string();
     while (!def.empty() && (def.back() == u' ' || def.back() == u'\t')) def.pop_back();
     return CopyValue(def, buffer, size);
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringW(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
+                               char16_t* buffer, DWORD size, const char16_t* fileName)
+{
+    if (!buffer || size == 0) return 0;
+    std::lock_guard<std::mutex> lock(g_iniMutex);
+    IniFile f;
+    if (fileName) f = Load(PathOf(fileName));
+    return ProfileString(f, section, key, defaultValue, buffer, size);
+}
+
+struct IniSnapshot::File {
+    IniFile file;
+};
+
+IniSnapshot::IniSnapshot(const char16_t* fileName) : m_file(std::make_unique<File>())
+{
+    std::lock_guard<std::mutex> lock(g_iniMutex);
+    if (fileName) m_file->file = Load(PathOf(fileName));
+}
+
+IniSnapshot::~IniSnapshot() = default;
+
+DWORD IniSnapshot::GetString(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
+                             char16_t* buffer, DWORD size) const
+{
+    if (!buffer || size == 0) return 0;
+    return ProfileString(m_file->file, section, key, defaultValue, buffer, size);
 }
 
 UINT GetPrivateProfileIntW(const char16_t* section, const char16_t* key, INT defaultValue, const char16_t* fileName)
@@ -381,7 +416,7 @@ BOOL WritePrivateProfileStringW(const char16_t* section, const char16_t* key, co
     }
     std::lock_guard<std::mutex> lock(g_iniMutex);
     const std::string path = PathOf(fileName);
-    IniFile f = Load(path);
+    IniFile f = Load(path, LoadFor::Writing);
     bool changed = false;
 
     if (!key || !value) {

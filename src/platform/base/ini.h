@@ -8,6 +8,8 @@
 
 #include "platform/base/wintypes.h"
 
+#include <memory>
+
 // Returns the number of characters copied, not counting the terminator. A null section lists
 // the section names, a null key lists the section's keys, each zero-terminated with a final
 // extra zero (cut to the buffer as Windows does: size - 2 characters).
@@ -26,3 +28,21 @@ BOOL WritePrivateProfileStringW(const char16_t* section, const char16_t* key, co
                                 const char16_t* fileName);
 BOOL WritePrivateProfileStructW(const char16_t* section, const char16_t* key, const void* data, UINT size,
                                 const char16_t* fileName);
+
+// A profile file read once, for a reader that asks it for many values in a row (a catalogue of
+// hundreds of sections would otherwise read the file again for each): every answer is the one
+// GetPrivateProfileStringW gives for the file as it stood when the snapshot was made.
+class IniSnapshot {
+public:
+    explicit IniSnapshot(const char16_t* fileName);
+    ~IniSnapshot();
+    IniSnapshot(const IniSnapshot&) = delete;
+    IniSnapshot& operator=(const IniSnapshot&) = delete;
+
+    DWORD GetString(const char16_t* section, const char16_t* key, const char16_t* defaultValue, char16_t* buffer,
+                    DWORD size) const;
+
+private:
+    struct File;
+    std::unique_ptr<File> m_file;
+};

@@ -149,6 +149,56 @@ TEST(Base64, RandomRoundTripsMatchOpenSsl)
     }
 }
 
+// Every byte value at every place of a text of 64 symbols (the decoder reads plain runs sixteen
+// characters at a time): a symbol decodes as itself, anything else is skipped (which leaves 63
+// symbols, a bad input) and '=' shortens the groups from its own on. Checked against a plain
+// decoder of the rules here, with the output cut to exactly what the text holds.
+TEST(Base64, EveryByteAtEveryPlaceOfABlock)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    auto model = [](const std::string& text, std::string& out) {
+        int perGroup = 3, symbols = 0;
+        unsigned group = 0;
+        out.clear();
+        for (const char ch : text) {
+            const std::size_t at = ch ? alphabet.find(ch) : std::string::npos;
+            if (ch == '=') {
+                if (perGroup > 1) --perGroup;
+                group <<= 6;
+            } else if (at != std::string::npos) {
+                group = (group << 6) | static_cast<unsigned>(at);
+            } else {
+                continue;
+            }
+            if (++symbols == 4) {
+                for (int k = 0; k < perGroup; ++k) out.push_back(static_cast<char>(group >> (16 - 8 * k)));
+                group = 0;
+                symbols = 0;
+            }
+        }
+        return symbols == 0;
+    };
+    std::mt19937 rng(49);
+    std::string base(64, 'A');
+    for (char& ch : base) ch = alphabet[rng() % 64];
+    CBase64 b64;
+    for (std::size_t place = 0; place < base.size(); ++place) {
+        for (int value = 0; value < 256; ++value) {
+            std::string text = base;
+            text[place] = static_cast<char>(value);
+            std::string expected;
+            const bool good = model(text, expected);
+            const CodecResult d = RunCodec(b64, false, text, good ? static_cast<unsigned int>(expected.size()) : 48);
+            if (good) {
+                ASSERT_EQ(d.code, 0) << place << " " << value;
+                ASSERT_EQ(d.out, expected) << place << " " << value;
+            } else {
+                ASSERT_NE(d.code, 0) << place << " " << value;
+            }
+        }
+    }
+}
+
 TEST(Base64DecodeString, StopsAtPaddingOrTheFirstForeignCharacter)
 {
     const std::pair<std::string, std::string> cases[] = {

@@ -102,7 +102,20 @@ TEST_P(IniTest, ReadsWithTheWindowsRules)
         {"chinese names", u"其他", u"键", u"d", u"值"},
         {"comment is no key", u"General", u"; settings", u"d", u"d"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Get(c.section, c.key, c.def), c.expected) << c.what;
+    // A snapshot of the file answers every case alike, and keeps answering from what it read
+    // after the file changes.
+    const IniSnapshot snapshot(file.c_str());
+    auto fromSnapshot = [&](const Case& c) {
+        char16_t buf[256];
+        return std::u16string(buf, snapshot.GetString(c.section, c.key, c.def, buf, 256));
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Get(c.section, c.key, c.def), c.expected) << c.what;
+        EXPECT_EQ(fromSnapshot(c), c.expected) << c.what << " (snapshot)";
+    }
+    ASSERT_TRUE(WritePrivateProfileStringW(u"General", u"Name", u"李四", file.c_str()));
+    EXPECT_EQ(Get(u"General", u"Name"), u"李四");
+    EXPECT_EQ(fromSnapshot(cases[0]), u"张三");
 
     const std::u16string missing = plat::Utf8ToUtf16(dir / "missing.ini");
     EXPECT_EQ(Get(u"General", u"Name", u"absent", 256, nullptr, &missing), u"absent");

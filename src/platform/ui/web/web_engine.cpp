@@ -61,6 +61,12 @@ void PrepareWebEngine()
     static bool done = false;
     if (done) return;
     done = true;
+    // Everything the program shows is drawn in software (the engine without a GPU process,
+    // Quick's software renderer), yet on X the shared context the engine asks for below would
+    // still be made, loading the system's software OpenGL driver and its shader compiler: about
+    // 50 MB resident for nothing drawn. Without the X plugin's OpenGL part no context is made.
+    // A value the environment gives stands.
+    setenv("QT_XCB_GL_INTEGRATION", "none", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     AddEngineFlag("--disable-gpu");

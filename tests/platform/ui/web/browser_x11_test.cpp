@@ -8,8 +8,13 @@
 
 #include <QJsonObject>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 // Xlib last: its macros would break the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #undef None
 #undef Bool
@@ -74,6 +79,46 @@ TEST(BrowserOnX, LinkTextsArriveAsWrittenFromServerClicks)
     }
     XCloseDisplay(dpy);
     EXPECT_EQ(DesktopCalls(), "");
+}
+
+// The program draws in software: a page shown on the X server reaches the screen without any
+// OpenGL driver in the process (the software one and its shader compiler weigh about 50 MB).
+TEST(BrowserOnX, PageReachesTheScreenWithoutAnOpenGlDriver)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    CommunityWeb web;
+    ASSERT_TRUE(web.Ready());
+    ASSERT_TRUE(web.Route("/green.htm", R"({"body": "<body style='margin:0;background:#00c020'></body>"})"));
+    {
+        Parent parent;
+        HWND browser = parent.MakeBrowser();
+        ASSERT_TRUE(Load(parent, browser, web.Url("/green.htm")));
+        ASSERT_TRUE(plat::ui::PumpUntil([&] { return Input(browser) && Input(browser)->isVisible(); }, kLoadMs));
+        QWidget* input = Input(browser);
+        const QPoint at = input->mapToGlobal(QPoint(input->width() / 2, input->height() / 2));
+        unsigned long pixel = 0;
+        const bool shown = plat::ui::PumpUntil(
+            [&] {
+                XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), at.x(), at.y(), 1, 1, AllPlanes, ZPixmap);
+                if (!image) return false;
+                pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+                XDestroyImage(image);
+                return pixel == 0x00C020;
+            },
+            kLoadMs);
+        EXPECT_TRUE(shown) << "the screen shows " << std::hex << pixel << " where the page is";
+    }
+    XCloseDisplay(dpy);
+    std::ifstream maps("/proc/self/maps");
+    std::vector<std::string> drivers;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("/dri/") != std::string::npos || line.find("libLLVM") != std::string::npos ||
+            line.find("libGLX_mesa") != std::string::npos || line.find("libEGL_mesa") != std::string::npos)
+            drivers.push_back(line.substr(line.find('/')));
+    }
+    EXPECT_TRUE(drivers.empty()) << "loaded: " << drivers.front();
 }
 
 }  // namespace
