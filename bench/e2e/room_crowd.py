@@ -38,7 +38,7 @@ sys.path.insert(0, HERE)
 import driver  # noqa: E402
 from driver import (PRIVATE_PANE, PUBLIC_PANE, ROOM, Client, Community, Processes, noted_prefix,  # noqa: E402
                     pane_text, run_under_xvfb, start_tray, wait_for)
-from client_room_rss import children_of, tree_rss  # noqa: E402
+from client_room_rss import children_of, command_of, tree_rss  # noqa: E402
 
 ROOM_ID = 4001
 LOBBY = driver.LOBBY
@@ -49,19 +49,19 @@ def log(text):
 
 
 def cpu_ticks(pid):
-    """User and system clock ticks of the process and all its descendants."""
+    """{pid: user and system clock ticks} of the process and all its descendants."""
     kids = children_of()
-    total, todo = 0, [pid]
+    out, todo = {}, [pid]
     while todo:
         p = todo.pop()
         try:
             with open("/proc/%d/stat" % p) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])
+            out[p] = int(fields[11]) + int(fields[12])
         except (OSError, IndexError, ValueError):
             pass
         todo.extend(kids.get(p, []))
-    return total
+    return out
 
 
 def member_list(member):
@@ -158,7 +158,11 @@ def main(run, members, seconds):
             due += 0.05
             time.sleep(max(0.0, due - time.monotonic()))
         wall = time.monotonic() - wall_start
-        cpu = (cpu_ticks(a.pid) - cpu_start) / ticks
+        cpu_end = cpu_ticks(a.pid)
+        cpu = (sum(cpu_end.values()) - sum(cpu_start.values())) / ticks
+        for pid, used in sorted(cpu_end.items(), key=lambda kv: kv[1] - cpu_start.get(kv[0], 0), reverse=True):
+            log("  %5.1f %% of a core  %6d  %s" % (100.0 * (used - cpu_start.get(pid, 0)) / ticks / wall, pid,
+                                                   command_of(pid)))
         probe.close()
         log("probe waits (ms): median %.2f, p90 %.2f, p99 %.2f, max %.2f over %d" % (
             percentile(waits, 0.5), percentile(waits, 0.9), percentile(waits, 0.99), max(waits), len(waits)))
