@@ -575,7 +575,10 @@ def main(run, minutes, loss_rate, seed, keep):
         relay_down_at = None
         crashes = []
         resume_wait = None  # when A's connection was closed, until the server takes him back
-        while time.monotonic() - start < length:
+
+        def run_due():
+            """Carries out the run's events that are due (called between two members' sends)."""
+            nonlocal relay_back, relay_down_at, resume_wait
             now = time.monotonic() - start
             while events and events[0][0] <= now:
                 _, what = events.pop(0)
@@ -607,7 +610,10 @@ def main(run, minutes, loss_rate, seed, keep):
                     resume_wait = None
                     log("A's private pane ends: %r" % pane_text(a, PRIVATE_PANE)[-300:])
                     log("B's public pane ends: %r" % pane_text(b, PUBLIC_PANE)[-300:])
+
+        while time.monotonic() - start < length:
             for s in senders:
+                run_due()
                 if alive(s.member.pid):
                     s.send_next()
             for m in members:
