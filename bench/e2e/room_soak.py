@@ -400,36 +400,65 @@ class Sender:
         self.refused = {}  # number -> what the member saw instead of his line
         self.last_enter = 0.0
         self.edit = None
+        self.private = None  # the private pane's window
+        self.checked = 0  # the lines up to this one were looked for in the own pane
+        self.spent = []  # seconds each send took
 
     def check_previous(self):
-        if not self.number or self.number not in self.sent:
+        """Looks at the lines sent since the last look: each shows in the member's own pane as
+        his line, or the refusal the client showed instead is noted."""
+        unchecked = [n for n in range(self.checked + 1, self.number + 1) if n in self.sent]
+        if not unchecked:
             return
-        text = "%s-%04d-soak" % (self.tag, self.number)
-        own = pane_text(self.member, PRIVATE_PANE)
-        if text not in own:
-            lines = [line for line in own.split("\n") if line.strip()]
-            self.refused[self.number] = lines[-1].strip()[-200:] if lines else "an empty pane"
+        if not self.private:
+            pane = driver.room_pane(self.member, PRIVATE_PANE)
+            self.private = pane["hwnd"] if pane else None
+        answer = self.member.inspect.ask("chat %d" % self.private) if self.private else {}
+        own = answer.get("text", "") if answer.get("ok") else ""
+        lines = [line.strip() for line in own.split("\n") if line.strip()]
+        for n in unchecked:
+            text = "%s-%04d-soak" % (self.tag, n)
+            if text in own:
+                continue
+            # What the pane shows after the line before it: the refusal, or whatever came.
+            before = "%s-%04d-soak" % (self.tag, n - 1)
+            after = [i for i, line in enumerate(lines) if before in line]
+            seen = lines[after[-1] + 1] if after and after[-1] + 1 < len(lines) else (lines[-1] if lines else "")
+            self.refused[n] = seen[-200:] or "an empty pane"
+        self.checked = self.number
 
     def send_next(self):
+        began = time.monotonic()
+        try:
+            self._send_next()
+        finally:
+            self.spent.append(time.monotonic() - began)
+
+    def _send_next(self):
         member = self.member
-        self.check_previous()
+        if self.number % 4 == 0:
+            self.check_previous()
         self.number += 1
         number = self.number
         text = "%s-%04d-soak" % (self.tag, number)
-        for attempt in range(3):
-            if not self.edit or attempt:
-                self.edit = chat_edit(member)
-                if not self.edit:
-                    self.refused[number] = "no chat edit shown"
-                    return
-            click(*centre(self.edit["rect"]))
-            xdotool("key", "--clearmodifiers", "ctrl+a", "BackSpace")
-            xdotool("type", "--delay", 12, "--clearmodifiers", text)
-            hwnd = self.edit["hwnd"]
-            if wait_for(lambda: (member.tree().by_hwnd.get(hwnd) or {}).get("text") == text, 2, step=0.05):
-                break
-            log("%s's edit does not show %r; he types it again" % (member.name, text))
-        if number % 10 == 0:
+        if not self.edit:
+            self.edit = chat_edit(member)
+            if not self.edit:
+                self.refused[number] = "no chat edit shown"
+                return
+        x, y = centre(self.edit["rect"])
+        typing = ["mousemove", x, y, "click", 1, "key", "--clearmodifiers", "ctrl+a", "BackSpace", "type", "--delay", 4,
+                  text]
+        if number % 10:
+            # One xdotool for the click into the edit, clearing it and typing ("type" takes the rest
+            # of its line as text), the Enter once the client's second between lines is over.
+            xdotool(*typing)
+            wait = self.last_enter + self.GAP - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
+            xdotool("key", "Return")
+        else:
+            xdotool(*typing)
             member.click_control(member.tree().one_skin(ROOM), EMOTION_BUTTON)
             viewer = wait_for(lambda: emoticon_viewer(member), 5)
             if viewer:
@@ -437,11 +466,11 @@ class Sender:
                 wait_for(lambda: emoticon_viewer(member) is None, 5)
             else:
                 log("%s: no emoticon box for line %d" % (member.name, number))
-            click(*centre(self.edit["rect"]))
-        wait = self.last_enter + self.GAP - time.monotonic()
-        if wait > 0:
-            time.sleep(wait)
-        key("Return")
+            click(x, y)
+            wait = self.last_enter + self.GAP - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
+            key("Return")
         self.last_enter = time.monotonic()
         self.sent[number] = self.last_enter
 
@@ -623,11 +652,13 @@ def main(run, minutes, loss_rate, seed, keep):
         end = time.monotonic()
         # The last lines get their time to arrive.
         time.sleep(5)
-        panes.read_once()
+        for s in senders:
+            s.check_previous()
         for t in threads:
             t.stop.set()
         for t in threads:
             t.join(30)
+        panes.read_once()
         recorder.close(procs)
         for t in tones:
             t.close(procs)
@@ -654,6 +685,11 @@ def main(run, minutes, loss_rate, seed, keep):
             unsent = sorted(set(range(1, s.number + 1)) - set(s.sent))
             if unsent:
                 log("%s never sent: %r" % (s.tag, unsent))
+        for s in senders:
+            spent = sorted(s.spent)
+            if spent:
+                log("%s's sends took %.2f s at the median, %.2f s at the 90th percentile (the line every tenth "
+                    "with an emoticon)" % (s.tag, spent[len(spent) // 2], spent[len(spent) * 9 // 10]))
         print("soak_chat_lines_sent %d" % sum(len(s.sent) for s in senders), flush=True)
         print("soak_chat_lines_lost %d" % lost, flush=True)
         print("soak_chat_lines_refused_while_away %d" % refused_away, flush=True)
