@@ -155,12 +155,10 @@ int CSkinBaseWnd::LoadBkBitmaps(HBITMAP* background, HBITMAP* normal, HBITMAP* h
     auto load = [&](const std::u16string& name) { return name.empty() ? nullptr : LoadBitmapFile(folder + name); };
     HBITMAP n = load(r.bkN);
     if (!n) return 2;
-    HBITMAP bg = load(r.bkNo);
-    if (!bg) bg = load(r.bkN);
-    if (!bg) {
-        DeleteObject(n);
-        return 1;
-    }
+    // Without a picture of its own the background is the normal picture: one handle for both
+    // (a full-window picture takes long to read), which the caller keeps as the background.
+    HBITMAP bg = r.bkNo == r.bkN ? nullptr : load(r.bkNo);
+    if (!bg) bg = n;
     // A handle the caller does not take is not left behind.
     auto give = [](HBITMAP* to, HBITMAP bitmap) {
         if (to)
@@ -168,8 +166,14 @@ int CSkinBaseWnd::LoadBkBitmaps(HBITMAP* background, HBITMAP* normal, HBITMAP* h
         else if (bitmap)
             DeleteObject(bitmap);
     };
-    give(background, bg);
-    give(normal, n);
+    if (bg == n) {
+        if (background) *background = n;
+        if (normal) *normal = n;
+        if (!background && !normal) DeleteObject(n);
+    } else {
+        give(background, bg);
+        give(normal, n);
+    }
     give(highlight, load(r.bkH));
     give(selected, load(r.bkS));
     give(disabled, load(r.bkD));
@@ -199,8 +203,9 @@ int CSkinBaseWnd::SetUpSkin()
 
     CreateSkinControls(this, s.record, states, s.layout);
     if (deleteAfterUse) {
+        // The normal picture may be the background itself, which the window keeps.
         for (HBITMAP b : {states.normal, states.highlight, states.selected, states.disabled}) {
-            if (b) DeleteObject(b);
+            if (b && b != s.background) DeleteObject(b);
         }
     }
     if (s.record.isUseMaskColor) EnableLayeredColorKey(s.layered);

@@ -195,6 +195,10 @@ public:
         }
     }
     std::uint16_t Port() const { return port_; }
+    void Signal(int signal) const
+    {
+        if (pid_ > 0) ::kill(pid_, signal);
+    }
 
 private:
     pid_t pid_ = -1;

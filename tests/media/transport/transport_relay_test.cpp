@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <set>
 
 using namespace mediatest;
 
@@ -152,6 +153,52 @@ TEST(MediaRelayLoss, FrameGivenUpAtItsDeadline)
     const std::string log = ReadFile(logPath);
     EXPECT_NE(log.find("lose ssrc=100 seq=3"), std::string::npos);
     EXPECT_NE(log.find("cmd code=6 a=100 b=196611"), std::string::npos);  // 3 * 65536 + 3
+}
+
+// The relay's random loss, as the soak bench runs it: about the chosen share of the datagrams it
+// sends on is lost, the same ones again for the same seed, other ones for another seed, and
+// none while SIGUSR1 pauses the loss. What the subscriber missed is what the relay logged as lost.
+TEST(MediaRelayLoss, RandomLossKeepsItsRateAndSeedAndPausesOnSignal)
+{
+    constexpr int kDatagrams = 1000;
+    auto run = [](const char* seed, bool paused) {
+        const std::string logPath = TempPath("relay.log");
+        RelayProcess relay({"--loss-rate", "0.2", "--seed", seed, "--log", logPath});
+        EXPECT_NE(relay.Port(), 0);
+        if (paused) {
+            relay.Signal(SIGUSR1);
+            EXPECT_TRUE(WaitUntil([&] { return ReadFile(logPath).find("loss paused") != std::string::npos; }));
+        }
+        RawUdpPeer source, subscriber;
+        source.SendTo(relay.Port(), Command(kMediaCmdAnnounce, kSender, 0));
+        subscriber.SendTo(relay.Port(), Command(kMediaCmdSubscribe, kReceiver, kSender));
+        EXPECT_TRUE(WaitUntil([&] { return ReadFile(logPath).find("cmd code=2") != std::string::npos; }));
+        for (int seq = 1; seq <= kDatagrams; ++seq) {
+            MediaFields f;
+            f.ssrc = kSender;
+            f.seq = static_cast<std::uint16_t>(seq);
+            f.ts = static_cast<std::uint32_t>(seq);
+            f.frameLength = 100;
+            f.marker = true;
+            source.SendTo(relay.Port(), Media(f, 100));
+        }
+        std::set<int> missed;
+        for (int seq = 1; seq <= kDatagrams; ++seq) missed.insert(seq);
+        while (auto d = subscriber.Receive(1000)) missed.erase(Be16(d->bytes.data() + 18));
+        relay.Stop();
+        std::set<int> logged;
+        const std::string log = ReadFile(logPath);
+        for (std::size_t at = log.find("loss ssrc="); at != std::string::npos; at = log.find("loss ssrc=", at + 1))
+            logged.insert(std::atoi(log.c_str() + log.find("seq=", at) + 4));
+        EXPECT_EQ(missed, logged);
+        return missed;
+    };
+    const std::set<int> first = run("7", false);
+    EXPECT_GT(first.size(), 140u);
+    EXPECT_LT(first.size(), 260u);
+    EXPECT_EQ(run("7", false), first);
+    EXPECT_NE(run("8", false), first);
+    EXPECT_TRUE(run("7", true).empty());
 }
 
 }  // namespace
