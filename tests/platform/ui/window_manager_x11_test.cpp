@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -246,6 +247,36 @@ protected:
             out.assign(reinterpret_cast<const char*>(data), count);
         if (data) XFree(data);
         return out;
+    }
+    // One of the pictures of the window's _NET_WM_ICON (width, height, then ARGB pixels, for
+    // each size the window offers) is `icon`.
+    bool ShowsIcon(::Window w, const QImage& icon)
+    {
+        const std::vector<unsigned long> data = Property(w, "_NET_WM_ICON", XA_CARDINAL);
+        for (std::size_t at = 0; at + 2 <= data.size();) {
+            const auto width = static_cast<int>(data[at]);
+            const auto height = static_cast<int>(data[at + 1]);
+            const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+            if (width <= 0 || height <= 0 || at + 2 + pixels > data.size()) return false;
+            if (QSize(width, height) == icon.size()) {
+                // The picture goes through a premultiplied pixmap on its way: colours where it is
+                // (nearly) transparent may round apart.
+                auto near = [](QRgb a, QRgb b) {
+                    a = qPremultiply(a);
+                    b = qPremultiply(b);
+                    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
+                           std::abs(qBlue(a) - qBlue(b)) <= 2 && std::abs(qAlpha(a) - qAlpha(b)) <= 2;
+                };
+                bool same = true;
+                for (int y = 0; y < height && same; ++y)
+                    for (int x = 0; x < width && same; ++x)
+                        same = near(static_cast<QRgb>(data[at + 2 + static_cast<std::size_t>(y * width + x)]),
+                                    icon.pixel(x, y));
+                if (same) return true;
+            }
+            at += 2 + pixels;
+        }
+        return false;
     }
     bool ServerMinimised(HWND h) { return HasAtom(XId(h), "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"); }
     bool ServerMaximised(HWND h)
@@ -688,6 +719,9 @@ TEST_F(WindowManagerTest, WindowsHaveATitleAndTheIconAndOwnedOnesStayOutOfTheTas
         bool inTaskBar;
     };
     const std::u16string program = plat::ui::ApplicationName();
+    // The program's icon as the build writes it into the run folder.
+    const QImage programIcon = QImage(QStringLiteral("icons/128.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(programIcon.isNull());
     for (const Case& c :
          {Case{"untitled main window", main, program, true}, Case{"titled window", titled, u"个人设置", true},
           Case{"owned window (the user card)", owned, program, false},
@@ -697,7 +731,7 @@ TEST_F(WindowManagerTest, WindowsHaveATitleAndTheIconAndOwnedOnesStayOutOfTheTas
         ASSERT_TRUE(Managed(c.h));
         const ::Window x = XId(c.h);
         EXPECT_EQ(Utf8Property(x, "_NET_WM_NAME"), plat::Utf16ToUtf8(c.title));
-        EXPECT_GT(Property(x, "_NET_WM_ICON", XA_CARDINAL).size(), 2u) << "no icon";
+        EXPECT_TRUE(ShowsIcon(x, programIcon)) << "not the program's icon";
         const bool skipped =
             HasAtom(x, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR") || !WindowsOf(x, "WM_TRANSIENT_FOR").empty();
         EXPECT_EQ(!skipped, c.inTaskBar);
