@@ -267,7 +267,7 @@ void Minimise(Window* w)
 {
     // The flag alone is not enough: the window may have been shown again without the layer
     // having heard of it yet.
-    if (w->minimized && (w->IsChild() || !w->widget || (w->widget->windowState() & Qt::WindowMinimized))) {
+    if (w->minimized && (w->IsChild() || !w->widget || (SystemState(w->widget) & Qt::WindowMinimized))) {
         return;
     }
     w->minimized = true;
@@ -299,10 +299,10 @@ public:
         Window* w = Find(hwnd);
         if (!w || w->IsChild() || !w->widget || w->widget->windowHandle() != window) return false;
         // What the system says now: the window's whole geometry (a move and a resize arrive as two
-        // events of one report), and its state.
-        // A report that agrees with the record answers every request before it, and asks for
-        // nothing; it is taken at once, as the record may change before the reports are looked
-        // at, and a later report of the same turn takes the place of an earlier one.
+        // events of one report), and its state. A report that agrees with the record answers
+        // every request before it and asks for nothing: that is settled at once, as the record
+        // may change before the reports are looked at, and a later report of the same turn
+        // takes the place of an earlier one.
         SystemFollow& f = w->follow;
         if (t == QEvent::WindowStateChange) {
             f.reportedState = Plain(window->windowStates());
