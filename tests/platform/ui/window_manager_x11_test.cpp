@@ -657,12 +657,17 @@ TEST_F(WindowManagerTest, AModalDialogStaysAboveItsOwner)
 {
     HWND owner = Top(u"owner", 80, 80, 500, 400);
     ASSERT_TRUE(Managed(owner));
-    HWND dialog = Top(u"dialog", 200, 160, 240, 160, owner, 0, WS_POPUP);
+    // The member has moved the owner with the window manager; the dialog is centred on it, as a
+    // skinned dialog's run centres it.
+    AltDrag(QPoint(300, 300), QPoint(120, 60));
+    ASSERT_TRUE(Until([&] { return ServerGeometry(XId(owner)).topLeft() == QPoint(200, 140); }));
+    HWND dialog = Top(u"dialog", 0, 0, 240, 160, owner, 0, WS_POPUP);
+    CWnd::FromHandle(dialog)->CenterWindow(CWnd::FromHandle(owner));
     struct Seen {
         std::vector<::Window> transientFor;
         bool dialogType = false, modal = false;
         int dialogIndex = -1, ownerIndex = -1;
-        bool ownerClicked = false;
+        QRect place;
     } seen;
     bool ownerPressed = false;
     CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
@@ -681,8 +686,9 @@ TEST_F(WindowManagerTest, AModalDialogStaysAboveItsOwner)
                                 const std::vector<std::string> types = AtomNames(x, "_NET_WM_WINDOW_TYPE");
                                 seen.dialogType = !types.empty() && types.front() == "_NET_WM_WINDOW_TYPE_DIALOG";
                                 seen.modal = HasAtom(x, "_NET_WM_STATE", "_NET_WM_STATE_MODAL");
+                                seen.place = ServerGeometry(x);
                                 // The member clicks the owner beside the dialog.
-                                input_.Click(120, 120);
+                                input_.Click(240, 180);
                                 plat::ui::PumpUntil([] { return false; }, 500);
                                 XSync(dpy_, False);
                                 seen.dialogIndex = StackIndex(dialog);
@@ -697,6 +703,7 @@ TEST_F(WindowManagerTest, AModalDialogStaysAboveItsOwner)
     EXPECT_EQ(seen.transientFor, std::vector<::Window>{XId(owner)}) << "WM_TRANSIENT_FOR names the owner";
     EXPECT_TRUE(seen.dialogType) << "a dialog to the window manager";
     EXPECT_TRUE(seen.modal) << "_NET_WM_STATE_MODAL";
+    EXPECT_EQ(seen.place, QRect(200 + (500 - 240) / 2, 140 + (400 - 160) / 2, 240, 160)) << "not centred on the owner";
     EXPECT_GT(seen.dialogIndex, seen.ownerIndex) << "the dialog went under its owner";
     EXPECT_GE(seen.ownerIndex, 0);
     EXPECT_FALSE(ownerPressed) << "the disabled owner took the click";
