@@ -661,6 +661,8 @@ TEST_F(WindowManagerTest, AModalDialogStaysAboveItsOwner)
     // skinned dialog's run centres it.
     AltDrag(QPoint(300, 300), QPoint(120, 60));
     ASSERT_TRUE(Until([&] { return ServerGeometry(XId(owner)).topLeft() == QPoint(200, 140); }));
+    // The member's next click comes after the program has heard of the move.
+    ASSERT_TRUE(Until([&] { return LayerRect(owner).topLeft() == QPoint(200, 140); }));
     HWND dialog = Top(u"dialog", 0, 0, 240, 160, owner, 0, WS_POPUP);
     CWnd::FromHandle(dialog)->CenterWindow(CWnd::FromHandle(owner));
     struct Seen {
