@@ -25,6 +25,9 @@ PACKAGES=(
   trayer xdotool
   # the clipboard as another X client reads it
   xclip
+  # a window manager's moves, sizes and states asked from outside (the window layer's tests
+  # under openbox)
+  wmctrl
 )
 
 missing=()

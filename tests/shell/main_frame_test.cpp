@@ -109,6 +109,15 @@ TEST_F(MainFrameTest, MaximiseAndRestoreCheckTheLobbysAndTheRoomsButtons)
     EXPECT_EQ(lobbyButton->SendMessage(BM_GETCHECK), BST_CHECKED);
     EXPECT_EQ(roomButton->SendMessage(BM_GETCHECK), BST_CHECKED);
     EXPECT_TRUE(IsZoomed(frame->GetSafeHwnd()));
+    // Minimised and restored from the task bar, the frame comes back maximised: its buttons
+    // stay checked.
+    frame->SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+    EXPECT_TRUE(IsIconic(frame->GetSafeHwnd()));
+    frame->SendMessage(WM_SYSCOMMAND, SC_RESTORE);
+    EXPECT_FALSE(IsIconic(frame->GetSafeHwnd()));
+    EXPECT_TRUE(IsZoomed(frame->GetSafeHwnd()));
+    EXPECT_EQ(lobbyButton->SendMessage(BM_GETCHECK), BST_CHECKED);
+    EXPECT_EQ(roomButton->SendMessage(BM_GETCHECK), BST_CHECKED);
     frame->SendMessage(WM_SYSCOMMAND, SC_RESTORE);
     EXPECT_EQ(lobbyButton->SendMessage(BM_GETCHECK), BST_UNCHECKED);
     EXPECT_EQ(roomButton->SendMessage(BM_GETCHECK), BST_UNCHECKED);

@@ -2,8 +2,6 @@
 // Each group of messages is one helper below; DefWindowProcW only routes.
 #include "platform/ui/window_internal.h"
 
-#include <QIcon>
-#include <QPixmap>
 #include <QVariant>
 
 #include <algorithm>
@@ -21,7 +19,7 @@ LRESULT DefaultText(Window* w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT:
         w->text = lParam ? reinterpret_cast<const char16_t*>(lParam) : u"";
         // A top-level window's text is its title, as the window manager and the task bar show it.
-        if (!w->IsChild() && w->widget) w->widget->setWindowTitle(QString::fromStdU16String(w->text));
+        ShowTitle(w);
         return TRUE;
     case WM_GETTEXT: {
         if (!lParam || wParam == 0) return 0;
@@ -168,9 +166,7 @@ LRESULT SetIcon(Window* w, WPARAM size, HICON icon)
     const char* key = size == ICON_BIG ? "orma_icon_big" : "orma_icon_small";
     const auto previous = static_cast<std::uintptr_t>(w->widget->property(key).toULongLong());
     w->widget->setProperty(key, QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<std::uintptr_t>(icon))));
-    if (size == ICON_BIG && !w->IsChild()) {
-        w->widget->setWindowIcon(icon && !icon->image.isNull() ? QIcon(QPixmap::fromImage(icon->image)) : QIcon());
-    }
+    if (size == ICON_BIG && !w->IsChild()) w->widget->setWindowIcon(IconImage(icon));
     return static_cast<LRESULT>(previous);
 }
 

@@ -1,16 +1,22 @@
 // Where windows are and how they show: position and size (SetWindowPos and its messages), show
 // state (shown, hidden, minimised, maximised), z-order of top-level windows and their owned
-// popups, coordinates between windows and the screen, enabling, and the work area.
+// popups, coordinates between windows and the screen, enabling, and the work area; and how a
+// top-level window's record follows what the window system (a window manager) did to it.
 #include "platform/ui/window_internal.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <type_traits>
 
 using plat::ui::detail::Input;
 using plat::ui::detail::Window;
@@ -38,6 +44,76 @@ QPoint ClientOriginOnScreen(const Window* w)
     return p;
 }
 
+namespace {
+
+// An X window is at least one pixel wide and high: a record of size 0 is where the system has 1.
+QRect AsTheSystemHasIt(QRect r) { return QRect(r.topLeft(), r.size().expandedTo(QSize(1, 1))); }
+
+template <typename T>
+void NoteAsked(std::vector<T>& asked, const T& value)
+{
+    // Answers come in order, so only the latest few requests can still be answered.
+    constexpr std::size_t kKept = std::is_same_v<T, Qt::WindowStates> ? 8 : 32;
+    if (asked.size() >= kKept) asked.erase(asked.begin());
+    asked.push_back(value);
+}
+
+template <typename T>
+bool WasAsked(const std::vector<T>& asked, const T& value)
+{
+    return std::find(asked.begin(), asked.end(), value) != asked.end();
+}
+
+Qt::WindowStates OwnState(const Window* w)
+{
+    Qt::WindowStates s = Qt::WindowNoState;
+    if (w->minimized) s |= Qt::WindowMinimized;
+    if (w->maximized) s |= Qt::WindowMaximized;
+    return s;
+}
+
+Qt::WindowStates Plain(Qt::WindowStates s) { return s & ~Qt::WindowActive; }
+
+// The system's state is the record's: minimised as the record, and (unless minimised, when the
+// system may not say) maximised as the record.
+bool StateAgrees(const Window* w, Qt::WindowStates sys)
+{
+    const bool sysMin = sys & Qt::WindowMinimized;
+    const bool sysMax = sys & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    return sysMin == w->minimized && (sysMin || sysMax == w->maximized);
+}
+
+// The state the window system has for a top-level window as far as Qt knows: what it reported
+// last or was asked last. (The widget's own idea is not it: Qt drops the widget's maximised state
+// when the program gives the window a new size.)
+Qt::WindowStates SystemState(const QWidget* widget)
+{
+    const QWindow* h = widget->windowHandle();
+    return Plain(h ? h->windowStates() : widget->windowState());
+}
+
+// Tells the window system the record's state (minimised, maximised or neither), so that a window
+// manager and a task bar show the window as the program has it. Not while the record is taking
+// the system's own change: the system has that state already.
+void TellSystemState(Window* w)
+{
+    if (!w->widget || w->IsChild() || w->follow.following) return;
+    QWidget* widget = w->widget;
+    const Qt::WindowStates wanted = OwnState(w);
+    const Qt::WindowStates now = SystemState(widget);
+    if (now == wanted && Plain(widget->windowState()) == wanted) return;
+    // Reports of the state being left may still come, late: neither is news.
+    NoteAsked(w->follow.askedStates, now);
+    NoteAsked(w->follow.askedStates, wanted);
+    widget->setWindowState(wanted | (widget->windowState() & Qt::WindowActive));
+    if (QWindow* h = widget->windowHandle(); h && Plain(h->windowStates()) != wanted) h->setWindowStates(wanted);
+    // A minimised window is shown minimised, as ShowWindow(SW_MINIMIZE) shows it; a restored one
+    // shows again when it is the window's own state to be shown.
+    if ((wanted & Qt::WindowMinimized) || (w->style & WS_VISIBLE)) widget->show();
+}
+
+}  // namespace
+
 void PlaceWidget(Window* w)
 {
     if (!w->widget) {
@@ -47,9 +123,17 @@ void PlaceWidget(Window* w)
         const Window* parent = W(w->parent);
         const int b = parent ? parent->Border() : 0;
         w->widget->setGeometry(w->rect.translated(b, b));
-    } else {
-        w->widget->setGeometry(w->rect);
+        return;
     }
+    SystemFollow& f = w->follow;
+    // The system's own change needs no request: the window is there already, or the window
+    // manager places it (a size asked of a window it maximised would end the maximised state).
+    if (f.following && (AsTheSystemHasIt(w->rect) == f.reportedGeometry ||
+                        (SystemState(w->widget) & (Qt::WindowMaximized | Qt::WindowFullScreen))))
+        return;
+    NoteAsked(f.askedPlaces, w->rect.topLeft());
+    NoteAsked(f.askedSizes, AsTheSystemHasIt(w->rect).size());
+    w->widget->setGeometry(w->rect);
 }
 
 // The frame ring of a bordered window: everything of the window rectangle outside the client.
@@ -144,13 +228,18 @@ void Maximise(Window* w)
     mmi.ptMaxPosition = {wa.x(), wa.y()};
     mmi.ptMinTrackSize = {1, 1};
     mmi.ptMaxTrackSize = {wa.width(), wa.height()};
-    SendMessageW(w->hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    const HWND hwnd = w->hwnd;
+    SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    if (W(hwnd) != w) return;
     w->restoreRect = w->rect;
     w->maximized = true;
     w->minimized = false;
     w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-    SetWindowPos(w->hwnd, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
+    SetWindowPos(hwnd, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    // The state after the size: a window manager takes a new size asked of a maximised window
+    // for the end of its maximised state.
+    if (Window* again = W(hwnd); again && again->maximized) TellSystemState(again);
 }
 
 void Restore(Window* w)
@@ -158,7 +247,8 @@ void Restore(Window* w)
     if (w->minimized) {
         w->minimized = false;
         w->style &= ~WS_MINIMIZE;
-        if (w->widget) w->widget->showNormal();
+        // A window minimised from maximised comes back maximised.
+        TellSystemState(w);
         SendMessageW(w->hwnd, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
                      MAKELPARAM(w->ClientRectLocal().width(), w->ClientRectLocal().height()));
         return;
@@ -166,6 +256,8 @@ void Restore(Window* w)
     if (w->maximized) {
         w->maximized = false;
         w->style &= ~WS_MAXIMIZE;
+        // The state before the size, for the same reason.
+        TellSystemState(w);
         const QRect r = w->restoreRect;
         SetWindowPos(w->hwnd, nullptr, r.x(), r.y(), r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -173,13 +265,211 @@ void Restore(Window* w)
 
 void Minimise(Window* w)
 {
-    if (w->minimized) {
+    // The flag alone is not enough: the window may have been shown again without the layer
+    // having heard of it yet.
+    if (w->minimized && (w->IsChild() || !w->widget || (SystemState(w->widget) & Qt::WindowMinimized))) {
         return;
     }
     w->minimized = true;
     w->style |= WS_MINIMIZE;
-    if (w->widget && !w->IsChild()) w->widget->showMinimized();
+    if (!w->IsChild()) TellSystemState(w);
     SendMessageW(w->hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+}
+
+// ---- following the window system ------------------------------------------------------------
+
+namespace {
+
+// Notes what Qt reports of a top-level window: a spontaneous move, resize or state change of its
+// QWindow comes from the window system (a window manager's doing, or the answer to the layer's
+// request); the layer's own calls give none. The widget is watched for the QWindow to appear.
+class SystemWatcher : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        if (watched->isWidgetType()) {
+            if (t == QEvent::WinIdChange || t == QEvent::Show) Watch(static_cast<QWidget*>(watched));
+            return false;
+        }
+        if (!e->spontaneous() || (t != QEvent::Move && t != QEvent::Resize && t != QEvent::WindowStateChange))
+            return false;
+        auto* window = qobject_cast<QWindow*>(watched);
+        const auto hwnd = reinterpret_cast<HWND>(window ? window->property(kHandleProperty).value<quintptr>() : 0);
+        Window* w = Find(hwnd);
+        if (!w || w->IsChild() || !w->widget || w->widget->windowHandle() != window) return false;
+        // What the system says now: the window's whole geometry (a move and a resize arrive as two
+        // events of one report), and its state. A report that agrees with the record answers
+        // every request before it and asks for nothing: that is settled at once, as the record
+        // may change before the reports are looked at, and a later report of the same turn
+        // takes the place of an earlier one.
+        SystemFollow& f = w->follow;
+        if (t == QEvent::WindowStateChange) {
+            f.reportedState = Plain(window->windowStates());
+            f.stateReported = !StateAgrees(w, f.reportedState);
+            if (!f.stateReported) f.askedStates.clear();
+        } else {
+            f.reportedGeometry = window->geometry();
+            f.geometryReported = f.reportedGeometry != AsTheSystemHasIt(w->rect);
+            if (!f.geometryReported) {
+                f.askedPlaces.clear();
+                f.askedSizes.clear();
+                f.insisted = QRect();
+            }
+        }
+        Soon(hwnd);
+        return false;
+    }
+
+    void Watch(QWidget* widget)
+    {
+        QWindow* window = widget->windowHandle();
+        WindowHost* host = HostOf(widget);
+        if (!window || !host || !host->hwnd || window->property(kHandleProperty).isValid()) return;
+        window->setProperty(kHandleProperty, QVariant::fromValue(reinterpret_cast<quintptr>(host->hwnd)));
+        window->installEventFilter(this);
+    }
+
+    void Soon(HWND hwnd)
+    {
+        if (std::find(pending_.begin(), pending_.end(), hwnd) == pending_.end()) pending_.push_back(hwnd);
+        // The events of one report come one after the other: they are looked at together.
+        if (!timer_) {
+            timer_ = new QTimer(this);
+            timer_->setSingleShot(true);
+            timer_->setInterval(0);
+            QObject::connect(timer_, &QTimer::timeout, this, [] { FollowWindowSystemNow(); });
+        }
+        if (!timer_->isActive()) timer_->start();
+    }
+
+    std::vector<HWND> TakePending()
+    {
+        std::vector<HWND> out;
+        out.swap(pending_);
+        return out;
+    }
+
+private:
+    static constexpr const char* kHandleProperty = "orma_hwnd";
+    std::vector<HWND> pending_;
+    QTimer* timer_ = nullptr;
+};
+
+SystemWatcher& Watcher()
+{
+    static SystemWatcher* watcher = new SystemWatcher;
+    return *watcher;
+}
+
+// The system minimised, restored or maximised the window: the window hears it as the system
+// command of that change, and its record follows. A window that does not take the command (its
+// procedure keeps it from the default) has the system put back as the record has it.
+void FollowState(HWND hwnd)
+{
+    Window* w = W(hwnd);
+    if (!w) return;
+    SystemFollow& f = w->follow;
+    const Qt::WindowStates sys = f.reportedState;
+    const bool sysMin = sys & Qt::WindowMinimized;
+    const bool sysMax = sys & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    auto agrees = [&](const Window* x) { return StateAgrees(x, sys); };
+    if (agrees(w)) {
+        f.askedStates.clear();
+        return;
+    }
+    if (WasAsked(f.askedStates, sys) || !(w->style & WS_VISIBLE)) return;
+    f.askedStates.clear();
+    f.following = true;
+    if (sysMin && !w->minimized) {
+        SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    } else if (!sysMin && w->minimized) {
+        SendMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    }
+    w = W(hwnd);
+    if (w && !sysMin && !w->minimized && sysMax != w->maximized) {
+        SendMessageW(hwnd, WM_SYSCOMMAND, sysMax ? SC_MAXIMIZE : SC_RESTORE, 0);
+        w = W(hwnd);
+    }
+    if (!w) return;
+    w->follow.following = false;
+    if (!agrees(w)) TellSystemState(w);
+}
+
+// The system moved or sized the window: the window gets what SetWindowPos would give it
+// (WM_WINDOWPOSCHANGING, in which it may change the size, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE),
+// within the limits of its WM_GETMINMAXINFO when the size changed. What the window changed goes
+// back to the system once; a system that insists is followed.
+void FollowGeometry(HWND hwnd)
+{
+    Window* w = W(hwnd);
+    if (!w) return;
+    SystemFollow& f = w->follow;
+    const QRect sys = f.reportedGeometry;
+    if (!sys.isValid()) return;
+    if (sys == AsTheSystemHasIt(w->rect)) {
+        f.askedPlaces.clear();
+        f.askedSizes.clear();
+        f.insisted = QRect();
+        return;
+    }
+    if (WasAsked(f.askedPlaces, sys.topLeft()) && WasAsked(f.askedSizes, sys.size())) return;
+    // A hidden window is where the program put it; a minimised one keeps its place to come back to.
+    if (!(w->style & WS_VISIBLE) || !w->widget->isVisible() || w->minimized) return;
+    f.askedPlaces.clear();
+    f.askedSizes.clear();
+    const bool insisting = sys == f.insisted;
+    f.insisted = QRect();
+    QSize size = sys.size();
+    if (!insisting && !w->maximized && sys.size() != AsTheSystemHasIt(w->rect).size()) {
+        const QRect wa = WorkArea();
+        MINMAXINFO mmi{};
+        mmi.ptMaxSize = {wa.width(), wa.height()};
+        mmi.ptMaxPosition = {wa.x(), wa.y()};
+        mmi.ptMinTrackSize = {1, 1};
+        mmi.ptMaxTrackSize = {wa.width(), wa.height()};
+        SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+        if (!(w = W(hwnd))) return;
+        size.setWidth(
+            std::clamp<int>(size.width(), mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x)));
+        size.setHeight(
+            std::clamp<int>(size.height(), mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y)));
+    }
+    w->follow.following = true;
+    SetWindowPos(hwnd, nullptr, sys.x(), sys.y(), size.width(), size.height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE | (insisting ? SWP_NOSENDCHANGING : 0));
+    if (!(w = W(hwnd))) return;
+    w->follow.following = false;
+    if (AsTheSystemHasIt(w->rect) != sys) w->follow.insisted = sys;
+}
+
+}  // namespace
+
+void FollowWindowSystem(Window* w)
+{
+    if (!w->widget || w->IsChild()) return;
+    w->follow.reportedState = Plain(w->widget->windowState());
+    w->widget->installEventFilter(&Watcher());
+    Watcher().Watch(w->widget);
+}
+
+void FollowWindowSystemNow()
+{
+    for (HWND hwnd : Watcher().TakePending()) {
+        Window* w = W(hwnd);
+        if (!w || w->destroying || !w->widget) continue;
+        // The state first: a maximise changes the size too, and the place before it is the one
+        // to restore to.
+        if (w->follow.stateReported) {
+            w->follow.stateReported = false;
+            FollowState(hwnd);
+        }
+        w = W(hwnd);
+        if (w && w->follow.geometryReported) {
+            w->follow.geometryReported = false;
+            FollowGeometry(hwnd);
+        }
+    }
 }
 
 }  // namespace plat::ui::detail

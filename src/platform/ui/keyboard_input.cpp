@@ -109,6 +109,8 @@ void DispatchKeyMessage(const MSG* msg)
 
 void TranslateKey(HWND hwnd, QKeyEvent* e, bool down)
 {
+    // A key may open a popup at its window: the window is where the window system has it.
+    FollowWindowSystemNow();
     if (!Find(hwnd)) return;
     NoteInputState(QGuiApplication::mouseButtons(), e->modifiers());
     int vk = VirtualKey(e->key());

@@ -1,6 +1,7 @@
 // How a Qt mouse event becomes the window's messages. TranslateMouse below is the whole path,
 // one step per helper:
-//   1. note the buttons, modifiers and the pointer's screen position (GetKeyState, GetCursorPos);
+//   1. note the buttons, modifiers and the pointer's screen position (GetKeyState, GetCursorPos),
+//      after applying what the window system did to the windows meanwhile;
 //   2. a move/size drag of the layer's own (started by WM_NCLBUTTONDOWN on a caption or edge),
 //      or a press on a window's own scroll bar, takes every event until the button is released;
 //   3. the target is the capture window, else the window under the pointer (a child answering
@@ -279,6 +280,9 @@ namespace plat::ui::detail {
 
 void TranslateMouse(HWND hwnd, QMouseEvent* e)
 {
+    // A move of the window that came before this event is applied first, so the event is placed
+    // where the window is now.
+    FollowWindowSystemNow();
     Window* w = Find(hwnd);
     if (!w) return;
     InputState& in = Input();
@@ -322,6 +326,7 @@ void TranslateMouse(HWND hwnd, QMouseEvent* e)
 
 void TranslateWheel(HWND hwnd, QWheelEvent* e)
 {
+    FollowWindowSystemNow();
     Window* w = Find(hwnd);
     if (!w) return;
     InputState& in = Input();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -240,6 +241,15 @@ LRESULT RunWindowModal(HWND window, HWND owner, DWORD flags)
         EnableWindow(owner, FALSE);
         ownerDisabled = true;
     }
+    // An owned window runs modal for its owner's window, and the window manager is told so before
+    // the window shows: it keeps the window above the owner, and a click on the owner goes to it.
+    QPointer<QWidget> modal;
+    if (detail::Window* w = detail::Find(window); w && !w->IsChild() && w->parent && w->widget &&
+                                                  w->widget->isHidden() &&
+                                                  w->widget->windowModality() == Qt::NonModal) {
+        modal = w->widget;
+        modal->setWindowModality(Qt::WindowModal);
+    }
     bool shown = false;
     const LRESULT r = RunModalLoop(id, [&] {
         if (!IsWindow(window)) {
@@ -255,6 +265,8 @@ LRESULT RunWindowModal(HWND window, HWND owner, DWORD flags)
         std::lock_guard<std::mutex> lock(g_modalMutex);
         g_windowModal.erase(window);
     }
+    // A window that stays after its run shows modeless the next time.
+    if (modal && modal->isHidden()) modal->setWindowModality(Qt::NonModal);
     if (ownerDisabled && IsWindow(owner)) EnableWindow(owner, TRUE);
     if (owner && IsWindow(owner) && (!IsWindow(window) || GetActiveWindow() == GetAncestorTopLevel(window))) {
         SetActiveWindow(owner);

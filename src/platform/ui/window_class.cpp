@@ -6,9 +6,12 @@
 #include "platform/base/sync.h"
 #include "platform/base/text.h"
 #include "platform/ui/controls/system_classes.h"
+#include "platform/ui/msgbox.h"
 #include "platform/ui/ui_loop.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 
 #include <algorithm>
 #include <map>
@@ -176,6 +179,20 @@ HWND HandleOfWidget(const QWidget* widget)
 
 void SetCreateHook(CreateHook hook) { g_createHook = hook; }
 
+void ShowTitle(Window* w)
+{
+    if (!w->widget || w->IsChild()) return;
+    const QWidget* widget = w->widget;
+    const Qt::WindowType type = widget->windowType();
+    // A window the window manager never sees (a menu, a list, a tip) keeps its text as it is.
+    const bool managed =
+        type != Qt::ToolTip && type != Qt::Popup && !(widget->windowFlags() & Qt::BypassWindowManagerHint);
+    const std::u16string& shown = (managed && w->text.empty()) ? plat::ui::ApplicationName() : w->text;
+    w->widget->setWindowTitle(QString::fromStdU16String(shown));
+}
+
+QIcon IconImage(HICON icon) { return icon && !icon->image.isNull() ? QIcon(QPixmap::fromImage(icon->image)) : QIcon(); }
+
 std::vector<HWND>& TopLevels() { return g_topLevels; }
 
 WORD RegisterClassWithWidget(const WNDCLASSW* wc, WidgetFactory factory)
@@ -262,7 +279,12 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
     Qt::WindowFlags flags;
     if (!(style & WS_CHILD)) {
         flags = Qt::Window | Qt::FramelessWindowHint;
-        if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
+        // An owned window belongs to its owner's window: the window manager keeps it above the
+        // owner and out of the task bar, as tool windows are.
+        if (exStyle & WS_EX_TOOLWINDOW)
+            flags |= Qt::Tool;
+        else if (parentWidget)
+            flags |= Qt::Dialog;
         if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
         if (exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
         if (parentWidget) parentWidget = parentWidget->window();
@@ -274,7 +296,13 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
     }
     if (!(style & WS_CHILD)) {
         w->widget->setAttribute(Qt::WA_ShowWithoutActivating, (exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) != 0);
-        w->widget->setWindowTitle(QString::fromStdU16String(w->text));
+        plat::ui::detail::ShowTitle(w);
+        // The task bar and the window switcher show the class's icon, else the program's.
+        if (QApplication::windowIcon().isNull()) {
+            QApplication::setWindowIcon(plat::ui::detail::IconImage(LoadIconW(nullptr, MAKEINTRESOURCEW(128))));
+        }
+        if (cls->icon) w->widget->setWindowIcon(plat::ui::detail::IconImage(cls->icon));
+        plat::ui::detail::FollowWindowSystem(w);
     }
     if (style & WS_DISABLED) w->widget->setEnabled(false);
     // A child is shown by ShowWindow only: Qt would show it with its parent otherwise.

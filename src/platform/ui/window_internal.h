@@ -9,7 +9,8 @@
 //   mouse_input.cpp    a Qt mouse event becomes WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN ...;
 //                      capture, hover and the layer's move/size drag
 //   keyboard_input.cpp keys, characters, pre-translation, focus and activation
-//   geometry.cpp       position, size, show state, z-order, coordinates, enabling
+//   geometry.cpp       position, size, show state, z-order, coordinates, enabling; following
+//                      what the window system (a window manager) did to a top-level window
 //   paint.cpp          invalidation, WM_PAINT, BeginPaint and the window's device contexts, shapes
 //   def_window_proc.cpp the default window procedure
 //   menu.cpp           menu handles and items; menu_popup.cpp shows a menu (TrackPopupMenu) in
@@ -28,6 +29,7 @@
 #include "platform/ui/cursor_internal.h"
 #include "platform/ui/winuser.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -91,6 +93,24 @@ struct ControlState {
     virtual ~ControlState() = default;
 };
 
+// What a top-level window's record needs to follow the window system: a window manager may
+// move, size, maximise, minimise or restore the window at any time, and the layer hears of it
+// only afterwards, from Qt. The system's answers to the layer's own requests arrive the same
+// way, often late and out of step (a drag asks several places before the first answer comes),
+// so the places, sizes and states the layer asked for since the system last agreed with the
+// record are kept: a report of one of them is an answer, not a change of someone else's.
+struct SystemFollow {
+    QRect reportedGeometry;  // the last geometry the system reported
+    Qt::WindowStates reportedState;
+    bool geometryReported = false;  // not looked at yet
+    bool stateReported = false;
+    std::vector<QPoint> askedPlaces;
+    std::vector<QSize> askedSizes;
+    std::vector<Qt::WindowStates> askedStates;
+    QRect insisted;          // a system geometry the window has refused once: taken if it comes again
+    bool following = false;  // the layer is applying a system change to the record
+};
+
 // One of a window's own scroll bars (WS_VSCROLL / WS_HSCROLL, drawn in the non-client area).
 struct ScrollBarState {
     int min = 0;
@@ -118,6 +138,7 @@ struct Window {
     QRect restoreRect;
     bool maximized = false;
     bool minimized = false;
+    SystemFollow follow;       // top-level windows only
     QPointer<QWidget> widget;  // a WindowWidget, or what the class's factory made
     // What contexts drawing over the children left on the client area (see GetDCEx); transparent
     // elsewhere. Shown by a child widget above the window's children; the window's next paint
@@ -223,6 +244,10 @@ void TranslateLeave(HWND hwnd);
 void NoteInputState(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
 
 // ---- shared among the layer's files ------------------------------------------------------------
+// A top-level window's title as the window manager shows it: its text, else the program's name.
+void ShowTitle(Window* w);
+// An icon's picture for Qt (empty for none).
+QIcon IconImage(HICON icon);
 std::vector<HWND>& TopLevels();  // creation order
 QRect WorkArea();
 QPoint ClientOriginOnScreen(const Window* w);
@@ -235,6 +260,13 @@ void RaiseTopLevel(Window* w);
 void Maximise(Window* w);
 void Restore(Window* w);
 void Minimise(Window* w);
+// A top-level window's widget tells the layer what the window system reports of it (moves,
+// sizes, state changes); the layer brings the record and the window up to date soon after, with
+// the messages of such a change. Called for every new top-level window.
+void FollowWindowSystem(Window* w);
+// Applies what the window system reported and the layer has not looked at yet, now: input that
+// arrives after a move must be placed where the window is.
+void FollowWindowSystemNow();
 void StartDrag(HWND hwnd, LRESULT zone);
 // The move of a child window (SC_MOVE sent to it) until the button is released: it moves inside
 // its parent's client area, the pointer kept inside that area as the move sees it.

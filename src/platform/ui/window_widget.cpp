@@ -1,6 +1,8 @@
 // The layer's own widget behind a window: which Qt event goes where. Mouse, wheel and keys become
 // messages (mouse_input.cpp, keyboard_input.cpp), painting shows the window's backing image
-// (paint.cpp), the window manager's close becomes SC_CLOSE.
+// (paint.cpp), the window manager's close becomes SC_CLOSE. What the window manager does to a
+// top-level window's place, size and state is followed through its QWindow (geometry.cpp), for
+// the widgets of every class alike.
 #include "platform/ui/window_internal.h"
 
 #include <QEvent>

@@ -363,7 +363,10 @@ void CMainFrame::OnSysCommand(UINT id, LPARAM lParam)
         if (m_trayIcon.IsAdded()) m_trayIcon.Remove();
         break;
     case SC_MAXIMIZE: CheckMaximizeButtons(TRUE); break;
-    case SC_RESTORE: CheckMaximizeButtons(FALSE); break;
+    case SC_RESTORE:
+        // Restored from the task bar, a maximised frame comes back maximised.
+        if (!IsIconic(m_hWnd)) CheckMaximizeButtons(FALSE);
+        break;
     default: break;
     }
     CSkinBaseWnd::OnSysCommand(id, lParam);

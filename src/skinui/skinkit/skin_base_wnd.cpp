@@ -118,9 +118,12 @@ int CSkinBaseWnd::DoModal()
         enableOwner = true;
     }
     int result = -1;
+    // The title the task bar and the window switcher show: the program's name, unless the window
+    // class names its window itself when it is created.
+    const std::u16string title = LoadResourceString(IDS_APPLICATION_NAME);
     if (!RegisterSkinClass(kSkinDialogClass, nullptr)) {
         result = 0;
-    } else if (CreateEx(0, kSkinDialogClass, kSkinDialogClass, 0x86080000, 0, 0, 390, 390, owner, 0)) {
+    } else if (CreateEx(0, kSkinDialogClass, title.c_str(), 0x86080000, 0, 0, 390, 390, owner, 0)) {
         CenterWindow(owner ? CWnd::FromHandle(owner) : nullptr);
         const DWORD flags = plat::ui::MLF_SHOWONIDLE | ((GetStyle() & 0x100) ? plat::ui::MLF_NOIDLEMSG : 0);
         result = RunModalLoop(flags);

@@ -71,8 +71,10 @@ public:
     BOOL Create(UINT id, DWORD style, CWnd* parent);
     // Child windows of a skin (the lobby, the room window) are made by the general Create.
     using CWnd::Create;
-    // Runs the window as a modal dialog ("SKINDIALOG") owned by the parent's top-level window,
-    // which is disabled during the run and enabled and activated again after it; returns the
+    // Runs the window as a modal dialog ("SKINDIALOG", titled with the program's name unless the
+    // window class names its window) owned by the parent's top-level window, modal for it to the
+    // window manager, which is disabled during the run and enabled and activated again after it;
+    // returns the
     // result given to EndDialog, 2 after the system Close, -1 when the window was not created.
     int DoModal();
     // Ends the modal run with `result`.

@@ -4,10 +4,13 @@
 #include "skin_window_fixture.h"
 
 #include "../draw/region_reference.h"
+#include "platform/ui/msgbox.h"
 #include "platform/ui/skin_id_hook.h"
 #include "skinui/skinkit/skin_draw.h"
 
 #include <QBitmap>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <memory>
 
@@ -503,6 +506,48 @@ TEST_F(SkinModalTest, EndDialogEndsTheRunWithItsResult)
     EXPECT_TRUE(IsWindowEnabled(m_owner.GetSafeHwnd()));
     EXPECT_EQ(GetActiveWindow(), m_owner.GetSafeHwnd());
     EXPECT_EQ(plat::ui::ModelessDisabledDepth(), 0);
+}
+
+// What the window manager learns of a run's window: a dialog, transient for its owner's window
+// and modal for it, titled with the program's name (or the name the window class gives it);
+// afterwards the owner takes input again.
+TEST_F(SkinModalTest, TheRunsWindowIsAModalDialogOfItsOwnerWithAReadableTitle)
+{
+    struct Case {
+        const char* what;
+        const char16_t* ownName;  // what the class's creation handler names its window, or null
+        std::u16string title;
+    };
+    const std::u16string program = plat::ui::ApplicationName();
+    for (const Case& c : {Case{"untitled", nullptr, program}, Case{"named by its class", u"个人设置", u"个人设置"}}) {
+        SCOPED_TRACE(c.what);
+        TestSkinWnd dialog(kId, &m_owner);
+        if (c.ownName) dialog.onCreate = [&](TestSkinWnd* w) { w->SetWindowText(c.ownName); };
+        std::u16string text;
+        QString shownTitle;
+        Qt::WindowType type = Qt::Widget;
+        Qt::WindowModality modality = Qt::NonModal;
+        const QWindow* transientFor = nullptr;
+        OnceRunning(dialog, [&](TestSkinWnd* w) {
+            char16_t buffer[64] = {};
+            GetWindowTextW(w->GetSafeHwnd(), buffer, 64);
+            text = buffer;
+            const QWidget* widget = plat::ui::WidgetForWindow(w->GetSafeHwnd());
+            shownTitle = widget->windowTitle();
+            type = widget->windowType();
+            modality = widget->windowModality();
+            transientFor = widget->windowHandle() ? widget->windowHandle()->transientParent() : nullptr;
+            w->EndDialog(1);
+        });
+        EXPECT_EQ(dialog.DoModal(), 1);
+        EXPECT_EQ(text, c.title);
+        EXPECT_EQ(shownTitle.toStdU16String(), c.title);
+        EXPECT_EQ(type, Qt::Dialog);
+        EXPECT_EQ(modality, Qt::WindowModal);
+        ASSERT_NE(transientFor, nullptr);
+        EXPECT_EQ(transientFor, plat::ui::WidgetForWindow(m_owner.GetSafeHwnd())->windowHandle());
+    }
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr) << "no window stays modal after the runs";
 }
 
 TEST_F(SkinModalTest, TheSystemCloseEndsTheRunWithCancel)
