@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 using namespace roomwindowtest;
@@ -98,8 +101,7 @@ TEST_F(RoomWindowTest, AtTheFramesFirstSizeTheThreeVideoWindowsAndTheUserListSho
         EXPECT_GT(r.bottom, r.top);
         EXPECT_LE(r.bottom, client.bottom) << "cut by the room window's bottom edge";
         EXPECT_LE(r.right, client.right);
-        const bool underPane =
-            r.left < pane.right && pane.left < r.right && r.top < pane.bottom && pane.top < r.bottom;
+        const bool underPane = r.left < pane.right && pane.left < r.right && r.top < pane.bottom && pane.top < r.bottom;
         EXPECT_FALSE(underPane) << "covered by the device pane";
     }
     const RECT list = InClient(hwnd, GetDlgItem(hwnd, 20008));
@@ -211,6 +213,50 @@ TEST_F(RoomWindowTest, ButtonsShowTheLobbyRunTheDialogsMinimiseMaximiseAndLeave)
     EXPECT_TRUE(Inside(*m_frame).Lobby().IsWindowVisible());
 }
 
+// The maximise buttons of the lobby and the room, pressed: while the frame is maximised each
+// shows its own look (the title band's button face with another sign), not a dark square; pressed
+// again, the first look comes back.
+TEST_F(RoomWindowTest, TheMaximiseButtonsShowARestoreLookWhileTheFrameIsMaximised)
+{
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    const HWND frame = m_frame->GetSafeHwnd();
+    // The colour most of a picture shows.
+    auto mostly = [](const QImage& picture) {
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y) & 0xFFFFFF];
+        return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })
+            ->first;
+    };
+    struct Case {
+        const char* what;
+        bool inRoom;
+        int button;
+    };
+    for (const Case& c : {Case{"the room's", true, 1020}, Case{"the lobby's", false, 1011}}) {
+        SCOPED_TRACE(c.what);
+        if (c.inRoom) {
+            Inside(*m_frame).ShowRoom();
+        } else {
+            Inside(*m_frame).ShowLobby();
+        }
+        plat::ui::PumpMessages();
+        const HWND window = c.inRoom ? room->GetSafeHwnd() : Inside(*m_frame).Lobby().GetSafeHwnd();
+        QWidget* button = plat::ui::WidgetForWindow(GetDlgItem(window, c.button));
+        ASSERT_NE(button, nullptr);
+        const QImage plain = button->grab().toImage();
+        Click(window, c.button);
+        ASSERT_TRUE(IsZoomed(frame));
+        const QImage zoomed = button->grab().toImage();
+        EXPECT_EQ(mostly(zoomed), mostly(plain)) << "the face of the title band's buttons";
+        EXPECT_NE(zoomed, plain) << "a sign of its own";
+        Click(window, c.button);
+        ASSERT_FALSE(IsZoomed(frame));
+        EXPECT_EQ(mostly(button->grab().toImage()), mostly(plain));
+    }
+}
+
 TEST_F(RoomWindowTest, PersonalSettingsWithoutTheRightGiveTheRefusalLine)
 {
     Own()->level = 1;  // no right 72, no colour end time
@@ -318,8 +364,8 @@ TEST_F(RoomWindowTest, FireworksPlayOneAfterAnotherAndAreDroppedWhileBlockedOrMi
         // The show, the caption and the text arrive as three arguments, whatever "&", "?" or
         // shell syntax the alias and the text hold.
         const std::string text = "hi&text=x?y; $(touch x) " + std::to_string(index);
-        shows.push_back({plat::Utf16ToUtf8(file), "bob&calias=\"<b>\"(" + std::to_string(2000 + index) + ") 的烟花",
-                         text});
+        shows.push_back(
+            {plat::Utf16ToUtf8(file), "bob&calias=\"<b>\"(" + std::to_string(2000 + index) + ") 的烟花", text});
         room->PlayFireworks(index, u"bob&calias=\"<b>\"", 2000 + index, plat::Utf8ToUtf16(text));
     }
     room->PlayFireworks(99, u"nobody", 1, u"no such show");
