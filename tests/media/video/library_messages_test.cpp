@@ -1,9 +1,11 @@
 // The media libraries' own messages reach the debugger output and never the terminal: ALSA's on
 // a sound card that is not there (what a machine without sound prints at each room entry),
-// x264's as an encoder opens (its capabilities and profile), libav's on a damaged H.264 frame.
+// x264's as an encoder opens (its capabilities and profile), libav's on a damaged H.264 frame;
+// so does the video stream's own line on a frame it could not decode.
 // Each case runs with the process's standard error read from a file of its own.
 #include "media/video/h264_decoder.h"
 #include "media/video/video_encoder.h"
+#include "media/video/video_stream.h"
 #include "platform/base/text.h"
 #include "platform/media/audio_backend.h"
 #include "platform/media/debug_output.h"
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,22 @@ TEST(MediaLibraryMessages, GoToTheDebugOutputNotTheTerminal)
              H264DecoderClose(decoder);
          },
          "[h264 @ "},
+        {"a member's stream with a frame that is no picture",
+         [] {
+             CVideoStreamH264 stream(7, 176, 144);
+             stream.open = 1;
+             auto frame = std::make_unique<CVideoStreamFrame>();
+             frame->sequence = 1;
+             frame->timestamp = 10;
+             frame->tag = kVideoTagH264;
+             frame->length = 4;
+             frame->data.reset(new BYTE[8]{1, 2, 3, 4});
+             stream.AppendFrame(std::move(frame));
+             DecodedPicture picture;
+             DWORD length = 0;
+             EXPECT_EQ(stream.TakeFrame(&picture, &length), kVideoFail);
+         },
+         "Decode Error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
