@@ -463,9 +463,9 @@ class RoomUnderOpenbox(unittest.TestCase):
         steep_1x, detail_1x = self.label_1x
         print("WM5: steepness %.2f at scale 1, %.2f at scale 2; unlike blocks %.2f at 1, %.2f at 2" %
               (steep_1x, steep_2x, detail_1x, detail_2x), file=sys.stderr)
-        self.assertGreaterEqual(steep_2x, 0.6 * steep_1x, "the label's edges are blurred at scale 2")
         self.assertGreaterEqual(detail_2x, 0.5 * detail_1x,
                                 "the label at scale 2 is its scale-1 picture made bigger (blocky)")
+        self.assertGreaterEqual(steep_2x, 0.6 * steep_1x, "the label's edges are blurred at scale 2")
 
 
 if __name__ == "__main__":
