@@ -625,7 +625,7 @@ def suffix_of(name):
     return "".join(p[:1] + p[1:].lower() for p in parts)
 
 
-def draw_glyph(cv, rect, glyph, colour):
+def draw_glyph(cv, rect, glyph, colour, face=None):
     x0, y0, x1, y1 = rect
     cx, cy = (x0 + x1) // 2, (y0 + y1) // 2
     if glyph == "close":
@@ -637,6 +637,13 @@ def draw_glyph(cv, rect, glyph, colour):
     elif glyph == "max":
         cv.frame(cx - 5, cy - 4, cx + 5, cy + 5, colour)
         cv.fill(cx - 5, cy - 4, cx + 5, cy - 2, colour)
+    elif glyph == "restore":
+        # Two windows, the front one lower left: the maximise button's look while maximised.
+        cv.frame(cx - 2, cy - 5, cx + 6, cy + 2, colour)
+        cv.fill(cx - 2, cy - 5, cx + 6, cy - 4, colour)
+        cv.fill(cx - 6, cy - 2, cx + 2, cy + 5, face)
+        cv.frame(cx - 6, cy - 2, cx + 2, cy + 5, colour)
+        cv.fill(cx - 6, cy - 2, cx + 2, cy - 1, colour)
 
 
 def in_disc(x, y, w, h):
@@ -773,9 +780,21 @@ def checked_images(win, canvases):
     """The four checked looks of each check box and radio button of the window, cut from the
     window's state backgrounds with the mark drawn in the box; returns {control: {state: bmp}}.
     The factory cuts only the unchecked looks from the backgrounds: without these a checked
-    box would have no picture at all."""
+    box would have no picture at all. The title band's maximise box, checked while its window is
+    maximised, shows the restore sign on its button face."""
     out = {}
     for ctl in win["controls"]:
+        if ctl["type"] == "CHECK" and ctl["keys"].get("glyph") == "max":
+            x0, y0, x1, y1 = control_rect(win, ctl)
+            looks = {}
+            for state in range(4):
+                face, border = TITLE_BUTTON[state]
+                cv = Canvas(x1 - x0, y1 - y0, face)
+                cv.frame(0, 0, x1 - x0, y1 - y0, border)
+                draw_glyph(cv, (0, 0, x1 - x0, y1 - y0), "restore", border, face)
+                looks[STATE_NAMES[state]] = cv.bmp()
+            out[id(ctl)] = looks
+            continue
         if ctl["type"] not in ("CHECK", "RADIO") or isinstance(ctl["rect"], str) or ctl["keys"].get("glyph"):
             continue
         x0, y0, x1, y1 = control_rect(win, ctl)

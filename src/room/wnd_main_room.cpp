@@ -115,6 +115,9 @@ int CWndMainRoom::OnCreate(CREATESTRUCTW* cs)
     m_titleControl = GetDlgItem(kTitleControl);
     if (m_titleControl) {
         if (m_roomObject) m_titleControl->SetWindowText(m_roomObject->name.c_str());
+        // The room's name is part of the band that moves the frame: a press on it reaches the
+        // room window as a press on the band beside it does.
+        m_titleControl->ModifyStyle(SS_NOTIFY, 0);
         m_maxButton = GetDlgItem(kMaximizeButton);
     }
 

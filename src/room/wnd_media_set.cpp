@@ -126,7 +126,11 @@ int CWndMediaSet::OnCreate(CREATESTRUCTW* cs)
     ColorMenuFromSkin(m_micMenu);
     m_videoMenu.CreatePopupMenu();
     ColorMenuFromSkin(m_videoMenu);
-    OpenMixers();
+    if (OpenMixers() == 0) {
+        // No sound server and no card: the member hears and sends nothing, and his microphone
+        // button is where he looks for why.
+        m_micMenu.AppendMenu(MF_STRING, kFirstMicrophoneItem, kNoDeviceItemText);
+    }
     if (m_mixerCount == 0) return 0;
     UnmuteSpeakersMicrophone();
     BuildMicrophoneMenu();
@@ -168,7 +172,7 @@ void CWndMediaSet::SetMuteBox(bool checked)
 
 // ---- creation -------------------------------------------------------------------------------------
 
-void CWndMediaSet::OpenMixers()
+UINT CWndMediaSet::OpenMixers()
 {
     const UINT devices = mixerGetNumDevs();
     m_mixerCount = 0;
@@ -182,6 +186,7 @@ void CWndMediaSet::OpenMixers()
         }
         m_mixers[m_mixerCount++] = mixer;
     }
+    return devices;
 }
 
 // A microphone that plays through the speakers starts unmuted on the first mixer that has one.

@@ -44,6 +44,10 @@ public:
 
     // The text of the microphone menu's mute item.
     static constexpr char16_t kMuteItemText[] = u"(静音)";
+    // The microphone menu's one line on a machine without any sound device. Choosing it does
+    // nothing (it is no line of a mixer); it is not grayed, so that it reads as plainly as the
+    // lines of a menu with devices.
+    static constexpr char16_t kNoDeviceItemText[] = u"(没有声音设备)";
 
     CMenuEx& MicrophoneMenu() { return m_micMenu; }
     CMenuEx& VideoMenu() { return m_videoMenu; }
@@ -78,7 +82,8 @@ private:
         std::u16string text;
     };
 
-    void OpenMixers();
+    // Opens the mixers; answers how many devices there are (opened or not).
+    UINT OpenMixers();
     void UnmuteSpeakersMicrophone();
     void BuildMicrophoneMenu();
     void FindVolume(DWORD destinationType, DWORD sourceType, ControlRecord& record, UINT slider);

@@ -230,7 +230,7 @@ TEST_F(MediaSetTest, CreationMutesTheMicrophoneAndReadsTheVolumes)
          0,
          7,
          {}},
-        {"no mixer", {}, 0, {}, {0, 100}, {0, 100}, 0, 0, {}},
+        {"no mixer", {}, 0, {u"(没有声音设备)"}, {0, 100}, {0, 100}, 0, 0, {}},
         {"a mixer that cannot be opened",
          {DeviceSpec{u"Card", {}, {LineSpec{u"Mic", kMic}}, true, true}},
          0,
@@ -270,7 +270,7 @@ TEST_F(MediaSetTest, CreationMutesTheMicrophoneAndReadsTheVolumes)
             const UINT id = CWndMediaSet::kFirstMicrophoneItem + static_cast<UINT>(i);
             EXPECT_EQ(Text(menu, id), c.items[i]);
             // Only "(静音)" is checked.
-            EXPECT_EQ(ItemChecked(menu, id), i + 1 == c.items.size()) << i;
+            EXPECT_EQ(ItemChecked(menu, id), c.items[i] == u"(静音)") << i;
         }
         int lo = -1, hi = -1;
         Slider(CWndMediaSet::kMicrophoneSlider)->GetRange(lo, hi);
@@ -296,6 +296,28 @@ TEST_F(MediaSetTest, CreationMutesTheMicrophoneAndReadsTheVolumes)
         pane.DestroyWindow();
         EXPECT_EQ(m_backend.openDevices, 0);
     }
+}
+
+// Without any sound device (no sound server and no card) the microphone button still opens its
+// menu, and its one line says so; choosing the line does nothing. A mixer that is there but cannot be
+// opened is a device: its menu stays empty.
+TEST_F(MediaSetTest, WithoutASoundDeviceTheMicrophoneMenuSaysSo)
+{
+    CWndMediaSet& pane = MakePane();
+    CMenuEx& menu = pane.MicrophoneMenu();
+    int items = -1;
+    WithMenu(CWndMediaSet::kMicrophoneMenuButton, [&](HWND window) {
+        items = menu.GetMenuItemCount();
+        ClickItem(window, menu.GetSafeHmenu(), 0);
+    });
+    EXPECT_EQ(items, 1);
+    EXPECT_EQ(Text(menu, CWndMediaSet::kFirstMicrophoneItem), u"(没有声音设备)");
+    EXPECT_TRUE(m_frame.received.empty()) << "the line is no choice";
+    EXPECT_EQ(g_clientSettings.ownAudioSending, 1);
+    pane.DestroyWindow();
+
+    m_backend.devices.push_back(MakeDevice(DeviceSpec{u"Card", {}, {LineSpec{u"Mic", kMic}}, true, true}));
+    EXPECT_EQ(MakePane().MicrophoneMenu().GetMenuItemCount(), 0);
 }
 
 TEST_F(MediaSetTest, FortyLinesAndFortyCamerasNeverGiveAnIdOutsideTheMenusRanges)

@@ -149,15 +149,35 @@ TEST_F(RoomManagerTest, ThePagesFollowTheRightsOfTheLevel)
     const Row rows[] = {
         {"right 32 opens on the automatic chat", kChatLevel, {10010}, 1133, 0, {}},
         {"right 31 opens on the member lists", kUsersLevel, {10009}, 1130, 0, {}},
-        {"right 31 clicking the automatic chat stays on the member lists, told once", kUsersLevel, {10009}, 1130, 0,
+        {"right 31 clicking the automatic chat stays on the member lists, told once",
+         kUsersLevel,
+         {10009},
+         1130,
+         0,
          {{1133, {10009}, 1130, 1}}},
-        {"right 31 goes back to the properties from the automatic chat", kUsersLevel, {10009}, 1130, 0,
+        {"right 31 goes back to the properties from the automatic chat",
+         kUsersLevel,
+         {10009},
+         1130,
+         0,
          {{1132, {10007}, 1132, 0}, {1133, {10007}, 1132, 1}, {1130, {10009}, 1130, 0}}},
-        {"right 32 clicking the declaration lands on the automatic chat without a word", kChatLevel, {10010}, 1133, 0,
+        {"right 32 clicking the declaration lands on the automatic chat without a word",
+         kChatLevel,
+         {10010},
+         1133,
+         0,
          {{1131, {10010}, 1133, 0}, {1130, {10010}, 1133, 0}, {1132, {10010}, 1133, 0}}},
-        {"right 29 alone opens on no page, told once", kOpenOnlyLevel, {}, 1130, 1,
+        {"right 29 alone opens on no page, told once",
+         kOpenOnlyLevel,
+         {},
+         1130,
+         1,
          {{1133, {}, 1130, 1}, {1131, {}, 1130, 1}}},
-        {"right 30 opens on no page, told once, then opens the declaration", kDeclareLevel, {}, 1130, 1,
+        {"right 30 opens on no page, told once, then opens the declaration",
+         kDeclareLevel,
+         {},
+         1130,
+         1,
          {{1131, {10008}, 1131, 0}, {1133, {10008}, 1131, 1}, {1130, {10008}, 1131, 1}}},
     };
     for (const Row& row : rows) {
@@ -296,6 +316,62 @@ TEST_F(RoomManagerTest, EscapeOnAnyPageLeavesTheDialogOpen)
         Close(dialog);
     });
     EXPECT_EQ(room->RoomControl().RoomManagerDialog(), nullptr);
+}
+
+// A drop-down list opened on a page closes on Escape, though the page keeps Escape from closing
+// the dialog; the dialog stays, and the member's next click reaches the button it is on: one
+// click on 取消 ends the run.
+TEST_F(RoomManagerTest, EscapeClosesAPagesOpenListAndTheNextClickCounts)
+{
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    Own()->level = 6;  // the owner: every page of the dialog
+    struct Case {
+        int radio;
+        int pageId;
+        int combo;
+    };
+    const Case cases[] = {{CWndRoomManager::kRadioUsers, 10009, 1135}, {CWndRoomManager::kRadioAutoChat, 10010, 1175}};
+    CWndRoomControl& bar = room->RoomControl();
+    // Only for a click that was lost: the run would go on for ever, so a second click ends it.
+    QTimer secondClick;
+    secondClick.setSingleShot(true);
+    HWND ran = nullptr;
+    bool clickedTwice = false;
+    QObject::connect(&secondClick, &QTimer::timeout, [&] {
+        clickedTwice = true;
+        if (::IsWindow(ran)) Click(ran, CWndRoomManager::kCancelButton);
+    });
+    const int id = plat::ui::WhenModal(
+        [&](HWND h) { return bar.RoomManagerDialog() && h == bar.RoomManagerDialog()->GetSafeHwnd(); },
+        [&](HWND h) {
+            ran = h;
+            ASSERT_TRUE(plat::ui::PumpUntil([h] { return ::IsWindowVisible(h) != FALSE; }, 5000));
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.combo);
+                Click(h, static_cast<UINT>(c.radio));
+                const HWND page = ::GetDlgItem(h, c.pageId);
+                const HWND combo = ::GetDlgItem(page, c.combo);
+                ASSERT_NE(combo, nullptr);
+                Click(page, c.combo);
+                ASSERT_TRUE(::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+                // The key goes where the keyboard's focus is, as a real key press does.
+                QWidget* focus = QApplication::focusWidget();
+                ASSERT_NE(focus, nullptr);
+                QTest::keyClick(focus, Qt::Key_Escape);
+                plat::ui::PumpMessages();
+                EXPECT_FALSE(::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+                EXPECT_TRUE(::IsWindowVisible(h));
+            }
+            Click(h, CWndRoomManager::kCancelButton);
+            secondClick.start(5000);
+        });
+    Click(bar.GetSafeHwnd(), CWndRoomControl::kManageButton);
+    plat::ui::CancelWhenModal(id);
+    secondClick.stop();
+    EXPECT_NE(ran, nullptr) << "no modal run";
+    EXPECT_FALSE(clickedTwice) << "the click on 取消 was taken by the list";
+    EXPECT_EQ(bar.RoomManagerDialog(), nullptr);
 }
 
 }  // namespace

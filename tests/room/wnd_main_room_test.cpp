@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 using namespace roomwindowtest;
@@ -265,6 +268,111 @@ TEST_F(RoomWindowTest, ButtonsShowTheLobbyRunTheDialogsMinimiseMaximiseAndLeave)
     EXPECT_EQ(Inside(*m_frame).RoomWindow(), nullptr);
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_TRUE(Inside(*m_frame).Lobby().IsWindowVisible());
+}
+
+// The band under the room's top edge moves the frame wherever it is pressed, on the room's name
+// (control 1013) as beside it; a double click there maximises the frame. Lower down a press
+// moves nothing.
+TEST_F(RoomWindowTest, TheTitleBandMovesTheFrameOnTheRoomsNameAsBesideIt)
+{
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    const HWND frame = m_frame->GetSafeHwnd();
+    const HWND title = GetDlgItem(room->GetSafeHwnd(), 1013);
+    ASSERT_NE(title, nullptr);
+    RECT titleRect{};
+    GetWindowRect(title, &titleRect);
+    POINT onName{(titleRect.left + titleRect.right) / 2, (titleRect.top + titleRect.bottom) / 2};
+    POINT beside{titleRect.right + 40, onName.y};
+    POINT below{titleRect.left + 20, titleRect.bottom + 60};
+    // The widget under a screen point (the name's or the room's) and the point in it.
+    auto under = [&](POINT screen, QPoint* local) {
+        const bool onTitle = CRect(titleRect).PtInRect(screen);
+        const HWND target = onTitle ? title : room->GetSafeHwnd();
+        RECT r{};
+        GetWindowRect(target, &r);
+        *local = QPoint(screen.x - r.left, screen.y - r.top);
+        return plat::ui::WidgetForWindow(target);
+    };
+    struct Case {
+        const char* what;
+        POINT at;
+        bool moves;
+    };
+    for (const Case& c : {Case{"on the room's name", onName, true}, Case{"beside it", beside, true},
+                          Case{"below the band", below, false}}) {
+        SCOPED_TRACE(c.what);
+        RECT before{};
+        GetWindowRect(frame, &before);
+        QPoint local;
+        QWidget* w = under(c.at, &local);
+        ASSERT_NE(w, nullptr);
+        QTest::mousePress(w, Qt::LeftButton, {}, local);
+        const QPoint to = local + QPoint(40, 30);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(w->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        plat::ui::PumpMessages();
+        QTest::mouseRelease(w, Qt::LeftButton, {}, local);
+        plat::ui::PumpMessages();
+        RECT after{};
+        GetWindowRect(frame, &after);
+        EXPECT_EQ(after.left - before.left, c.moves ? 40 : 0);
+        EXPECT_EQ(after.top - before.top, c.moves ? 30 : 0);
+        // Back where it was for the next case.
+        m_frame->SetWindowPos(nullptr, before.left, before.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        plat::ui::PumpMessages();
+    }
+    // A double click on the name maximises the frame.
+    QPoint local;
+    QWidget* w = under(onName, &local);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, local);
+    plat::ui::PumpMessages();
+    EXPECT_TRUE(IsZoomed(frame));
+}
+
+// The maximise buttons of the lobby and the room, pressed: while the frame is maximised each
+// shows its own look (the title band's button face with another sign), not a dark square; pressed
+// again, the first look comes back.
+TEST_F(RoomWindowTest, TheMaximiseButtonsShowARestoreLookWhileTheFrameIsMaximised)
+{
+    CWndMainRoom* room = Enter();
+    ASSERT_NE(room, nullptr);
+    const HWND frame = m_frame->GetSafeHwnd();
+    // The colour most of a picture shows.
+    auto mostly = [](const QImage& picture) {
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y) & 0xFFFFFF];
+        return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })
+            ->first;
+    };
+    struct Case {
+        const char* what;
+        bool inRoom;
+        int button;
+    };
+    for (const Case& c : {Case{"the room's", true, 1020}, Case{"the lobby's", false, 1011}}) {
+        SCOPED_TRACE(c.what);
+        if (c.inRoom) {
+            Inside(*m_frame).ShowRoom();
+        } else {
+            Inside(*m_frame).ShowLobby();
+        }
+        plat::ui::PumpMessages();
+        const HWND window = c.inRoom ? room->GetSafeHwnd() : Inside(*m_frame).Lobby().GetSafeHwnd();
+        QWidget* button = plat::ui::WidgetForWindow(GetDlgItem(window, c.button));
+        ASSERT_NE(button, nullptr);
+        const QImage plain = button->grab().toImage();
+        Click(window, c.button);
+        ASSERT_TRUE(IsZoomed(frame));
+        const QImage zoomed = button->grab().toImage();
+        EXPECT_EQ(mostly(zoomed), mostly(plain)) << "the face of the title band's buttons";
+        EXPECT_NE(zoomed, plain) << "a sign of its own";
+        Click(window, c.button);
+        ASSERT_FALSE(IsZoomed(frame));
+        EXPECT_EQ(mostly(button->grab().toImage()), mostly(plain));
+    }
 }
 
 TEST_F(RoomWindowTest, PersonalSettingsWithoutTheRightGiveTheRefusalLine)

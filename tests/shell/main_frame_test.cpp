@@ -10,6 +10,7 @@
 #include "platform/base/clock.h"
 #include "platform/ui/tray.h"
 #include "platform/ui/ui_loop.h"
+#include "platform/ui/window_internal.h"
 #include "room/wnd_main_room.h"
 #include "session/client_application.h"
 #include "session/user_object.h"
@@ -17,6 +18,7 @@
 #include "skinui/skinkit/skin_loader.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,46 @@ TEST_F(MainFrameTest, TrayNotificationsOfItsIconOnly)
     plat::ui::PumpMessages();
     EXPECT_EQ(plat::ui::TrayIconCount(), icons - 1);
     EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// A frame the member minimised with its own button is out of sight: the first left click on the
+// icon brings it back (shown, restored, in front) rather than hiding it; a click on the frame in
+// sight then hides it. The same after the tray menu's 隐藏窗口 on a minimised frame.
+TEST_F(MainFrameTest, AfterTheOwnMinimiseTheFirstTrayClickRestoresTheFrame)
+{
+    auto frame = MakeFrame();
+    const HWND hwnd = frame->GetSafeHwnd();
+    const HWND lobby = Inside(*frame).Lobby().GetSafeHwnd();
+    auto pressMinimise = [&] {
+        QWidget* button = plat::ui::WidgetForWindow(::GetDlgItem(lobby, 1009));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        plat::ui::PumpMessages();
+        ASSERT_TRUE(IsIconic(hwnd));
+    };
+    auto trayClick = [&] {
+        ASSERT_TRUE(plat::ui::InjectTrayClick(hwnd, kTrayIconId, plat::ui::TrayClick::Left));
+        plat::ui::PumpMessages();
+    };
+    struct Case {
+        const char* what;
+        bool hiddenByTheMenu;  // 隐藏窗口 after the minimise
+    };
+    for (const Case& c : {Case{"minimised", false}, Case{"minimised, then hidden by the menu", true}}) {
+        SCOPED_TRACE(c.what);
+        pressMinimise();
+        if (c.hiddenByTheMenu) frame->SendMessage(WM_COMMAND, kTrayHideCommand);
+        trayClick();
+        EXPECT_TRUE(frame->IsWindowVisible());
+        EXPECT_FALSE(IsIconic(hwnd));
+        EXPECT_EQ(GetForegroundWindow(), hwnd);
+        trayClick();
+        EXPECT_FALSE(frame->IsWindowVisible()) << "a frame in sight is hidden";
+        trayClick();
+        EXPECT_TRUE(frame->IsWindowVisible());
+        EXPECT_FALSE(IsIconic(hwnd));
+    }
+    frame->DestroyWindow();
 }
 
 // Each handler's entry sits in the list of its handling group (the file the group's handlers

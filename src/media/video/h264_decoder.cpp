@@ -1,6 +1,7 @@
 #include "media/video/h264_decoder.h"
 
 #include "media/video/picture_convert.h"
+#include "platform/media/library_messages.h"
 
 #include <cstring>
 #include <new>
@@ -27,6 +28,7 @@ struct H264Decoder {
 
 H264Decoder* H264DecoderOpen(DWORD userId)
 {
+    plat::RouteMediaLibraryMessages();
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     if (codec == nullptr) return nullptr;
     auto* d = new (std::nothrow) H264Decoder;

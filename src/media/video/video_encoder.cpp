@@ -1,12 +1,14 @@
 #include "media/video/video_encoder.h"
 
 #include "media/video/picture_convert.h"
+#include "platform/media/debug_output.h"
+#include "platform/media/library_messages.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -28,6 +30,21 @@ struct X264EncoderState {
     DWORD height = 0;
     std::int64_t lastOutputPts = -1;
 };
+
+namespace {
+
+// x264's messages (its capabilities and profile at each open, its warnings) go where the other
+// media libraries' do, with x264's own prefix.
+void X264Message(void*, int level, const char* format, va_list args)
+{
+    const char* kind = level == X264_LOG_ERROR     ? "error"
+                       : level == X264_LOG_WARNING ? "warning"
+                       : level == X264_LOG_INFO    ? "info"
+                                                   : "debug";
+    plat::LibraryMessage(std::string("x264 [") + kind + "]: ", format, args);
+}
+
+}  // namespace
 
 int X264ColourSpaceForCode(DWORD colourCode)
 {
@@ -56,6 +73,7 @@ X264EncoderState* X264EncoderOpen(DWORD width, DWORD height, int x264ColourSpace
     if (state == nullptr) return nullptr;
     x264_param_t& p = state->param;
     x264_param_default(&p);
+    p.pf_log = &X264Message;
     p.i_width = static_cast<int>(width);
     p.i_height = static_cast<int>(height);
     p.i_fps_num = frameRate == 0 ? 15 : frameRate;
@@ -141,7 +159,7 @@ int X264EncoderEncode(X264EncoderState* state, const BYTE* data, DWORD length, B
     x264_picture_init(&out);
     const int size = x264_encoder_encode(state->encoder, &nals, &nalCount, &pic, &out);
     if (size < 0) {
-        std::fprintf(stderr, "x264 [error]: x264_encoder_encode failed\n");
+        plat::OutputDebugText(u"x264 [error]: x264_encoder_encode failed\n");
         nalCount = 0;
     }
     if (size > 0) state->lastOutputPts = out.i_pts;

@@ -3,9 +3,10 @@
 #include "media/video/h264_decoder.h"
 #include "media/video/picture_convert.h"
 #include "platform/base/clock.h"
+#include "platform/base/text.h"
+#include "platform/media/debug_output.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -15,7 +16,7 @@ namespace {
 // far apart that the smaller one must have wrapped past zero.
 bool TimestampGreater(DWORD t, DWORD u) { return (t > u && t - u <= 4294901760u) || (t < u && u - t > 4294901760u); }
 
-void DebugOut(const char* text) { std::fputs(text, stderr); }
+void DebugOut(const char* text) { plat::OutputDebugText(plat::Utf8ToUtf16(text)); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "platform/media/avi_writer.h"
 
+#include "platform/media/library_messages.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -102,6 +104,7 @@ int AviWriter::Create(const std::string& path)
 {
     if (IsOpen()) return kBadState;
     if (path.empty()) return kBadArg;
+    plat::RouteMediaLibraryMessages();
     // Claim the name first, exclusively: the muxer's own open would truncate a file of the same
     // name, and an earlier recording must never be lost to a new one.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

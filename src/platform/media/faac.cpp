@@ -1,5 +1,7 @@
 #include "platform/media/faac.h"
 
+#include "platform/media/library_messages.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -50,6 +52,7 @@ struct FaacEncoder {
         if (ctx) return true;
         if (failed) return false;
         failed = true;  // until the open below succeeds
+        plat::RouteMediaLibraryMessages();
         const AVCodec* codec = avcodec_find_encoder_by_name("aac");
         if (!codec) return false;
         ctx = avcodec_alloc_context3(codec);

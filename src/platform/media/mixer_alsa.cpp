@@ -9,6 +9,7 @@
 #include "platform/media/mixer.h"
 
 #include "platform/base/text.h"
+#include "platform/media/library_messages.h"
 
 #include <alsa/asoundlib.h>
 
@@ -295,6 +296,7 @@ private:
 
 std::unique_ptr<IMixerBackend> MakeAlsaMixerBackend(std::vector<std::string> controlDevices)
 {
+    RouteMediaLibraryMessages();
     return std::make_unique<AlsaMixerBackend>(std::move(controlDevices));
 }
 

@@ -2,6 +2,7 @@
 // close never waits behind a device that has stopped delivering: every wait is a short poll that
 // re-checks the abort flag.
 #include "platform/media/audio_backend.h"
+#include "platform/media/library_messages.h"
 
 #include <alsa/asoundlib.h>
 
@@ -216,6 +217,7 @@ IAudioBackend& DefaultBackend()
 
 std::unique_ptr<IAudioBackend> MakeAlsaBackend(const std::string& device)
 {
+    RouteMediaLibraryMessages();
     return std::make_unique<AlsaBackend>(device);
 }
 

@@ -385,7 +385,9 @@ LRESULT CMainFrame::OnTrayNotify(WPARAM wParam, LPARAM lParam)
     if (wParam != kTrayIconId) return 0;
     switch (static_cast<UINT>(lParam)) {
     case WM_LBUTTONUP:
-        if (IsWindowVisible()) {
+        // A minimised frame counts as hidden: the member sees nothing of it, and the click is
+        // meant to bring it back.
+        if (IsWindowVisible() && !IsIconic(m_hWnd)) {
             ShowWindow(SW_HIDE);
         } else {
             ShowWindow(SW_SHOW);

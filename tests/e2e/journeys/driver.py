@@ -2,11 +2,12 @@
 """The journeys' driver: what every journey script imports (Python 3, standard library only).
 
 The real client runs as a member meets it: under an X server (xvfb-run, with trayer as the tray
-host), moved by real X input (xdotool) at the screen positions the client itself reports through
-its inspection channel, and watched through the servers', the web fixture's, the relays' and the
-recording browser's logs, the member's files and screenshots. Nothing here shares code with the
-client; the fixtures' own helpers (the community file, the link encoder, the saved-accounts codec)
-are used as the fixtures' tests use them.
+host, and for one group openbox as the window manager), moved by real X input (xdotool) at the
+screen positions the client itself reports through its inspection channel, and watched through
+the servers', the web fixture's, the relays' and the recording browser's logs, the member's
+files and screenshots. Nothing here shares code with the client; the fixtures' own helpers (the
+community file, the link encoder, the saved-accounts codec) are used as the fixtures' tests use
+them.
 
   - The private tree: a run folder of its own per journey group (`Tree` for the run command,
     `Community` + `Client` for the groups that start the programs themselves), free ports, logs.
@@ -15,6 +16,8 @@ are used as the fixtures' tests use them.
   - Looking: `find_window` (xdotool), `Inspect` (the channel: tree, link, chat, shot),
     `screenshot`, `LogReader` (remembers its offset), `frame_lines` (the fake server's frames
     decoded), `read_ini` (an independent reader of the client's UTF-16LE ini files).
+  - Under a window manager: `start_openbox`, `alt_drag`, and the X server's word on a window
+    (`x_rect`, `client_windows`, `stacking`, `window_state`).
   - Ending: every process the driver starts is ended by the driver, by its pid.
 """
 import ctypes
@@ -54,13 +57,13 @@ def missing_tools(tools=TOOLS):
     return [t for t in tools if shutil.which(t) is None]
 
 
-def run_under_xvfb(argv):
+def run_under_xvfb(argv, tools=TOOLS):
     """Runs this script again under its own X server (xvfb-run, one screen of SCREEN) and returns
-    its exit status; None when it already runs under it. A missing tool ends the group at once,
-    with a line naming it."""
+    its exit status; None when it already runs under it. A missing tool (of `tools`) ends the
+    group at once, with a line naming it."""
     if os.environ.get(UNDER_XVFB) == "1":
         return None
-    missing = missing_tools()
+    missing = missing_tools(tools)
     if missing:
         for tool in missing:
             print("missing tool: %s (the journeys need it; tools/install-deps.sh installs it)" % tool,
@@ -236,6 +239,94 @@ def window_manager_close(window):
     x11.XFlush(display)
     x11.XCloseDisplay(display)
     return ok != 0
+
+
+# ---- under a window manager ---------------------------------------------------------------------
+#
+# The group that runs under openbox (wm_openbox_room.py): the window manager, and what the X
+# server says of a top-level window (where it is, its state, the stacking order), to set beside
+# what the client's channel says.
+
+WM_TOOLS = TOOLS + ("openbox", "wmctrl", "xprop", "xwininfo")
+
+
+def xprop_root(name):
+    return subprocess.run(["xprop", "-root", name], capture_output=True, text=True).stdout
+
+
+def window_manager_running():
+    """Whether a window manager that follows the desktop conventions manages the screen (it names
+    its own window on the root's _NET_SUPPORTING_WM_CHECK)."""
+    return re.search(r"window id # 0x[0-9a-f]+", xprop_root("_NET_SUPPORTING_WM_CHECK")) is not None
+
+
+def start_openbox(procs, config):
+    """openbox over the X server with the configuration file `config`, once it manages the
+    screen."""
+    p = procs.start("openbox", ["openbox", "--config-file", config, "--sm-disable"], stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+    assert wait_for(lambda: not alive(p.pid) or window_manager_running(), 20) and alive(p.pid), \
+        "openbox did not take the screen"
+    return p
+
+
+def x_rect(window):
+    """[left, top, right, bottom] of a window on the screen as the X server has it, None when it
+    is gone."""
+    geometry = window_geometry(window)
+    if not geometry:
+        return None
+    x, y, w, h = geometry
+    return [x, y, x + w, y + h]
+
+
+def client_windows(pid):
+    """The process's own mapped top-level windows, {window id: (x, y, width, height)}: those that
+    carry its pid themselves (a window manager's frame around one does not)."""
+    out = {}
+    for window in xdotool("search", "--onlyvisible", "--pid", pid, "").split():
+        owner = subprocess.run(["xprop", "-id", window, "_NET_WM_PID"], capture_output=True, text=True).stdout
+        if re.search(r"= %d$" % int(pid), owner.strip()):
+            geometry = window_geometry(window)
+            if geometry:
+                out[window] = geometry
+    return out
+
+
+def client_window_of_size(pid, size, bound=10):
+    """The first of the process's own mapped windows of that size (width, height), else None."""
+    return wait_for(lambda: next((w for w, g in client_windows(pid).items() if g[2:] == tuple(size)), None), bound)
+
+
+def stacking():
+    """The managed top-level windows from the bottom to the top (_NET_CLIENT_LIST_STACKING)."""
+    return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", xprop_root("_NET_CLIENT_LIST_STACKING"))]
+
+
+def window_state(window):
+    """The window's state as the window manager sets it (ICCCM's WM_STATE): "Normal", "Iconic"
+    or "Withdrawn"; None when it has none."""
+    out = subprocess.run(["xprop", "-id", str(window), "WM_STATE"], capture_output=True, text=True).stdout
+    m = re.search(r"window state: (\w+)", out)
+    return m.group(1) if m else None
+
+
+def net_wm_state(window):
+    """The window's _NET_WM_STATE atoms (maximised, hidden, ...), as a set of names."""
+    out = subprocess.run(["xprop", "-id", str(window), "_NET_WM_STATE"], capture_output=True, text=True).stdout
+    return set(re.findall(r"_NET_WM_STATE_\w+", out))
+
+
+def alt_drag(start, end, button=1):
+    """A drag with Alt held, as a member moves (left button) or resizes (right button) a window
+    through the window manager: press at `start`, move there in steps, release at `end`."""
+    move_pointer(*start)
+    xdotool("keydown", "alt")
+    xdotool("mousedown", button)
+    for step in (1, 2, 3, 4):
+        move_pointer(start[0] + (end[0] - start[0]) * step // 4, start[1] + (end[1] - start[1]) * step // 4)
+    xdotool("mouseup", button)
+    xdotool("keyup", "alt")
 
 
 # ---- the inspection channel --------------------------------------------------------------------
@@ -1230,10 +1321,12 @@ def tray_icon(pid):
     is an X window of its own that trayer has taken into its panel; it carries the process id
     (_NET_WM_PID, which `xdotool search --pid` reads), so two clients' icons are told apart by
     their pids. Only an icon whose middle nothing covers counts: with the pointer there, the X
-    server names the tray's panel as the window under the pointer."""
+    server names the tray's panel as the window under the pointer (under a window manager, the
+    frame it put around the panel)."""
     own = {int(w) for w in xdotool("search", "--pid", pid).split()}
     hosts = {int(w) for w in xdotool("search", "--class", "trayer").split()}
     for host in sorted(hosts):
+        panel = {host} | set(ancestors(host))
         tree = subprocess.run(["xwininfo", "-id", str(host), "-tree"], capture_output=True, text=True).stdout
         for line in tree.splitlines():
             m = re.match(r"\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$", line)
@@ -1245,9 +1338,22 @@ def tray_icon(pid):
             rect = (left, top, left + width, top + height)
             move_pointer(*centre(rect))
             under = re.search(r"window:(\d+)", xdotool("getmouselocation"))
-            if under and int(under.group(1)) == host:
+            if under and int(under.group(1)) in panel:
                 return int(m.group(1), 16), rect
     return None
+
+
+def ancestors(window):
+    """The windows that hold `window`, from its parent up to (not with) the root window."""
+    out = []
+    while True:
+        info = subprocess.run(["xwininfo", "-id", str(window), "-children"], capture_output=True, text=True).stdout
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", info)
+        root = re.search(r"Root window id: (0x[0-9a-f]+)", info)
+        if not parent or not root or parent.group(1) == root.group(1):
+            return out
+        window = int(parent.group(1), 16)
+        out.append(window)
 
 
 class TwoMembersGroup(unittest.TestCase):

@@ -234,24 +234,30 @@ class EveryWindow(unittest.TestCase):
 
 
 class MissingTools(unittest.TestCase):
-    """A group run on a machine without one of its tools fails at once, naming the tool."""
+    """A group run on a machine without one of its tools fails at once, naming the tool: a bare
+    group and the group under a window manager (which needs openbox, wmctrl and the X tools too)."""
 
     def test_each_missing_tool_fails_the_group_by_name(self):
         here = os.path.dirname(os.path.abspath(__file__))
-        for missing in driver.TOOLS:
-            with self.subTest(missing=missing):
-                folder = tempfile.mkdtemp()
-                self.addCleanup(shutil.rmtree, folder)
-                for tool in driver.TOOLS:
-                    if tool != missing:
-                        os.symlink("/bin/true", os.path.join(folder, tool))
-                env = {k: v for k, v in os.environ.items() if k != driver.UNDER_XVFB}
-                env["PATH"] = folder
-                p = subprocess.run([sys.executable, os.path.join(here, "j2_j3_lobby_entering.py"), folder],
-                                   env=env, capture_output=True, text=True, timeout=60)
-                self.assertNotEqual(p.returncode, 0)
-                self.assertEqual(p.stderr.strip().splitlines(),
-                                 ["missing tool: %s (the journeys need it; tools/install-deps.sh installs it)" % missing])
+        groups = (("j2_j3_lobby_entering.py", driver.TOOLS), ("wm_openbox_room.py", driver.WM_TOOLS))
+        for script, tools in groups:
+            for missing in tools:
+                with self.subTest(group=script, missing=missing):
+                    self.check_missing(here, script, tools, missing)
+
+    def check_missing(self, here, script, tools, missing):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        for tool in tools:
+            if tool != missing:
+                os.symlink("/bin/true", os.path.join(folder, tool))
+        env = {k: v for k, v in os.environ.items() if k != driver.UNDER_XVFB}
+        env["PATH"] = folder
+        p = subprocess.run([sys.executable, os.path.join(here, script), folder], env=env, capture_output=True,
+                           text=True, timeout=60)
+        self.assertNotEqual(p.returncode, 0)
+        self.assertEqual(p.stderr.strip().splitlines(),
+                         ["missing tool: %s (the journeys need it; tools/install-deps.sh installs it)" % missing])
 
 
 class CommunityStarted(unittest.TestCase):

@@ -1,6 +1,9 @@
 // The system combo box and its list (see combo_box.h). The combo is drawn on the layer's own
 // widget; its edit is a child "Edit" window; its list is a "ComboLBox" window: a topmost popup
-// for the drop-down kinds, a child below the edit for CBS_SIMPLE.
+// for the drop-down kinds, a child below the edit for CBS_SIMPLE. While the popup list shows,
+// Escape is its own: it closes the list before any window's pre-translation sees the key (a
+// dialog page that keeps Escape from closing its dialog would otherwise keep the list open, and
+// the member's next click would only close it).
 //
 // The layout of this file: the state of a combo and of its list, the items, geometry, opening and
 // closing the list, the list's procedure, the combo's painting and procedure, registration.
@@ -9,6 +12,8 @@
 #include "platform/ui/controls/control_support_internal.h"
 #include "platform/ui/controls/system_classes.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QString>
 
 #include <algorithm>
@@ -943,12 +948,50 @@ LRESULT ComboProc(HWND combo, UINT msg, WPARAM wp, LPARAM lp)
     }
 }
 
+// The popup list's widget: while it shows, a press of Escape anywhere in the program closes the
+// list without a choice (as the combo's own Escape does) and goes no further.
+class ListPopupWidget : public PopupWidget {
+public:
+    using PopupWidget::PopupWidget;
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        qApp->installEventFilter(this);
+        PopupWidget::showEvent(e);
+    }
+    void hideEvent(QHideEvent* e) override
+    {
+        qApp->removeEventFilter(this);
+        PopupWidget::hideEvent(e);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier && isVisible()) {
+            const ListState* ls = List(hwnd);
+            const ComboState* st = ls ? Combo(ls->combo) : nullptr;
+            if (st && st->dropped) {
+                SendMessageW(ls->combo, CB_SHOWDROPDOWN, FALSE, 0);
+                return true;
+            }
+        }
+        return PopupWidget::eventFilter(watched, e);
+    }
+};
+
+QWidget* MakeListWidget(const detail::WidgetRequest& request)
+{
+    if (request.style & WS_CHILD) return MakePopupWidget(request);
+    return new ListPopupWidget(request.parent, request.flags);
+}
+
 }  // namespace
 
 void RegisterComboBoxClass()
 {
     RegisterControlClass(u"ComboBox", &ComboProc, IDC_ARROW);
-    RegisterControlClass(u"ComboLBox", &ListProc, IDC_ARROW, &MakePopupWidget);
+    RegisterControlClass(u"ComboLBox", &ListProc, IDC_ARROW, &MakeListWidget);
 }
 
 }  // namespace plat::ui::controls
