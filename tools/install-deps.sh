@@ -23,13 +23,11 @@ PACKAGES=(
   lldb
   # a tray host and pointer clicks for the tray icon tests under Xvfb
   trayer xdotool
-  # a window manager for the journeys run under one, and its command line
+  # a window manager for the journeys and the window layer's tests run under one, and its
+  # command line (moves, sizes and states asked from outside)
   openbox wmctrl
   # the clipboard as another X client reads it
   xclip
-  # a window manager's moves, sizes and states asked from outside (the window layer's tests
-  # under openbox)
-  wmctrl
 )
 
 missing=()
