@@ -141,6 +141,26 @@ QImage MakeSurface(const QSize& logical, qreal ratio, QImage::Format format)
     return img;
 }
 
+QRgb MeanOf(const QImage& image, const QRect& pixels)
+{
+    const QRect r = pixels.intersected(image.rect());
+    if (r.isEmpty()) return 0xFF000000u;
+    if (r.width() == 1 && r.height() == 1) return reinterpret_cast<const QRgb*>(image.constScanLine(r.y()))[r.x()];
+    unsigned a = 0, red = 0, green = 0, blue = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            a += qAlpha(in[x]);
+            red += qRed(in[x]);
+            green += qGreen(in[x]);
+            blue += qBlue(in[x]);
+        }
+    }
+    const unsigned n = static_cast<unsigned>(r.width() * r.height());
+    return qRgba(static_cast<int>((red + n / 2) / n), static_cast<int>((green + n / 2) / n),
+                 static_cast<int>((blue + n / 2) / n), static_cast<int>((a + n / 2) / n));
+}
+
 QImage LogicalPixels(const QImage& pixels)
 {
     const qreal ratio = pixels.devicePixelRatio();
@@ -148,13 +168,9 @@ QImage LogicalPixels(const QImage& pixels)
     const QSize size = LogicalSize(pixels);
     QImage out(size.expandedTo(QSize(1, 1)), pixels.format());
     if (out.isNull()) return out;
-    std::vector<int> columns(static_cast<std::size_t>(out.width()));
-    for (int x = 0; x < out.width(); ++x) columns[x] = std::min(PixelEdge(x, ratio), pixels.width() - 1);
     for (int y = 0; y < out.height(); ++y) {
-        const auto* in =
-            reinterpret_cast<const QRgb*>(pixels.constScanLine(std::min(PixelEdge(y, ratio), pixels.height() - 1)));
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) row[x] = in[columns[x]];
+        for (int x = 0; x < out.width(); ++x) row[x] = MeanOf(pixels, PixelRect(QRect(x, y, 1, 1), ratio));
     }
     return out;
 }
@@ -577,9 +593,10 @@ COLORREF GetPixel(HDC hdc, int x, int y)
     if (!hdc) return CLR_INVALID;
     QPoint p = hdc->ToDevice(x, y);
     if (!hdc->EffectiveClip().contains(p)) return CLR_INVALID;
-    const QPoint at = hdc->Pixels(QRect(p, QSize(1, 1))).topLeft();
+    // On a surface at a ratio: what its pixels make of the logical pixel together.
+    const QRect block = hdc->Pixels(QRect(p, QSize(1, 1)));
     QImage* img = hdc->BeginAccess();
-    QRgb v = plat::Get(img, at.x(), at.y());
+    QRgb v = block.size() == QSize(1, 1) ? plat::Get(img, block.x(), block.y()) : plat::MeanOf(*img, block);
     hdc->EndAccess(false);
     return RGB(qRed(v), qGreen(v), qBlue(v));
 }
@@ -632,7 +649,7 @@ BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWO
     const bool opaque = d->format() == QImage::Format_RGB32;
     const int lastColumn = s->width() - 1;
     const int lastRow = s->height() - 1;
-    std::vector<int> columns;
+    std::vector<plat::PixelSpan> spans;
     for (const QRect& logical : region) {
         const QRect r = plat::PixelRect(logical, destRatio);
         if (destRatio == srcRatio) {
@@ -657,19 +674,22 @@ BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWO
             continue;
         }
         // A picture at another ratio (never the same surface): each destination pixel takes the
-        // source pixel under its middle.
+        // source pixel under its middle, or the mean of those under it where the source has more
+        // (a sharp picture read back at logical pixels keeps its thin strokes).
         auto sourceOf = [&](int pixel, int destOrigin, int srcOrigin, int last) {
-            const double logical = plat::PixelCentre(pixel, destRatio) - destOrigin + srcOrigin;
-            return std::clamp(static_cast<int>(std::floor(logical * srcRatio)), 0, last);
+            const plat::PixelSpan span =
+                plat::SourcePixels(pixel, destRatio, srcRatio, [&](double u) { return u - destOrigin + srcOrigin; });
+            return plat::PixelSpan{std::clamp(span.first, 0, last), std::clamp(span.end, 1, last + 1)};
         };
-        columns.resize(static_cast<std::size_t>(r.width()));
+        spans.resize(static_cast<std::size_t>(r.width()));
         for (int col = r.left(); col <= r.right(); ++col)
-            columns[col - r.left()] = sourceOf(col, dp.x(), sp.x(), lastColumn);
+            spans[col - r.left()] = sourceOf(col, dp.x(), sp.x(), lastColumn);
         for (int row = r.top(); row <= r.bottom(); ++row) {
-            const auto* in = reinterpret_cast<const QRgb*>(s->constScanLine(sourceOf(row, dp.y(), sp.y(), lastRow)));
+            const plat::PixelSpan rows = sourceOf(row, dp.y(), sp.y(), lastRow);
             auto* out = reinterpret_cast<QRgb*>(d->scanLine(row));
             for (int col = r.left(); col <= r.right(); ++col) {
-                const QRgb v = in[columns[col - r.left()]];
+                const plat::PixelSpan& c = spans[col - r.left()];
+                const QRgb v = plat::MeanOf(*s, QRect(QPoint(c.first, rows.first), QPoint(c.end - 1, rows.end - 1)));
                 out[col] = opaque ? (v | 0xFF000000u) : v;
             }
         }

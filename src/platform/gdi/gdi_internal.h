@@ -42,15 +42,43 @@ inline int LogicalOfPixel(int p, qreal ratio)
 {
     return ratio == 1 ? p : static_cast<int>(std::floor(p / ratio + 1e-9));
 }
-// Where inside the logical pixels the middle of pixel p lies (a logical coordinate, within the
-// logical pixel that p shows): where a picture at another ratio is sampled for it.
-inline double PixelCentre(int p, qreal ratio)
+// Where a logical position (a fraction of the way into a logical pixel) lies on the pixels: as far
+// into that logical pixel's own pixels.
+inline double PixelPosition(double logical, qreal ratio)
 {
-    if (ratio == 1) return p + 0.5;
-    const int x = LogicalOfPixel(p, ratio);
+    if (ratio == 1) return logical;
+    const double whole = std::floor(logical);
+    const int x = static_cast<int>(whole);
     const int first = PixelEdge(x, ratio);
-    return x + (p - first + 0.5) / (PixelEdge(x + 1, ratio) - first);
+    return first + (logical - whole) * (PixelEdge(x + 1, ratio) - first);
 }
+// The pixels of a surface at `srcRatio` that pixel p of a surface at `destRatio` takes, when the
+// logical place u on the destination shows logical place `map(u)` of the source (a linear map:
+// a shift, a stretch, a mirror): [first, end). More than one pixel only where the source has more
+// pixels there than the destination (it is then their mean); else the one under p's middle.
+struct PixelSpan {
+    int first = 0;
+    int end = 0;
+};
+template <typename Map>
+PixelSpan SourcePixels(int p, qreal destRatio, qreal srcRatio, Map map)
+{
+    const int x = LogicalOfPixel(p, destRatio);
+    const int firstOfX = PixelEdge(x, destRatio);
+    const int n = PixelEdge(x + 1, destRatio) - firstOfX;
+    const double left = map(x + static_cast<double>(p - firstOfX) / n);
+    const double right = map(x + static_cast<double>(p - firstOfX + 1) / n);
+    const double a = PixelPosition(std::min(left, right), srcRatio);
+    const double b = PixelPosition(std::max(left, right), srcRatio);
+    if (srcRatio <= destRatio || b - a <= 1) {
+        const int middle = static_cast<int>(std::floor(PixelPosition((left + right) / 2, srcRatio)));
+        return {middle, middle + 1};
+    }
+    const int first = static_cast<int>(std::floor(a + 1e-9));
+    return {first, std::max(first + 1, static_cast<int>(std::ceil(b - 1e-9)))};
+}
+// The mean of the image's pixels in `pixels` (clipped to the image; alpha included).
+QRgb MeanOf(const QImage& image, const QRect& pixels);
 QRect PixelRect(const QRect& logical, qreal ratio);
 QSize PixelSize(const QSize& logical, qreal ratio);
 // The logical size of a picture made at its devicePixelRatio by PixelSize.
@@ -58,8 +86,8 @@ QSize LogicalSize(const QImage& pixels);
 // An image of `logical` size at `ratio` (its devicePixelRatio set), uninitialised; null when too
 // large.
 QImage MakeSurface(const QSize& logical, qreal ratio, QImage::Format format = QImage::Format_RGB32);
-// The picture with one pixel per logical pixel: the pixel each logical pixel starts with (the
-// image itself at ratio 1).
+// The picture with one pixel per logical pixel: the mean of each logical pixel's pixels (the image
+// itself at ratio 1).
 QImage LogicalPixels(const QImage& pixels);
 
 // A bitmap: a 32-bit QImage. A DIB section also keeps the caller-visible bits in the DIB

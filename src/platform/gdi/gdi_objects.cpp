@@ -218,9 +218,10 @@ QImage TakeLogicalSource(HDC src, int xs, int ys, int ws, int hs, int w, int h)
 
 // The source rectangle of `src` (ws x hs from xs, ys; a negative extent mirrors) as it covers the
 // pixels of `dest` under the logical rectangle `destRect` (device coordinates): one pixel for each
-// of those, each taking the source pixel under its middle, or the source pixel for pixel when
-// neither stretches. `keepAlpha`: the source's own alpha comes along (else every pixel is opaque);
-// pixels outside the source surface are opaque black.
+// of those, each taking the source pixel under its middle (the mean of the source pixels under it
+// where the source has more), or the source pixel for pixel when neither stretches. `keepAlpha`:
+// the source's own alpha comes along (else every pixel is opaque); pixels outside the source
+// surface are opaque black.
 QImage TakeSource(HDC src, int xs, int ys, int ws, int hs, HDC dest, const QRect& destRect, bool keepAlpha = false)
 {
     const qreal destRatio = dest->Ratio();
@@ -237,36 +238,49 @@ QImage TakeSource(HDC src, int xs, int ys, int ws, int hs, HDC dest, const QRect
     const bool mirrorY = hs < 0;
     const int aw = std::abs(ws);
     const int ah = std::abs(hs);
-    // Source pixel (of the source surface) for a destination pixel along one axis.
     const bool oneToOne = destRatio == srcRatio && aw == w && ah == h && !mirrorX && !mirrorY;
     const QSize srcSize = src->SurfaceSize();
     QImage* s = src->BeginAccess();
+    // The source pixels (of the source surface) for a destination pixel along one axis; an empty
+    // span outside the source.
     auto along = [&](int pixel, int destOrigin, int srcOrigin, int span, int extent, bool mirror, int logicalSize,
-                     int pixelSize) {
+                     int pixelSize) -> plat::PixelSpan {
         if (oneToOne) {
             // Pixel for pixel; at a fractional ratio the two edges may round apart by a pixel, and
             // the source's edge pixel then fills in.
             const int p = pixel - plat::PixelEdge(destOrigin, destRatio) + plat::PixelEdge(srcOrigin, srcRatio);
             const int logical = plat::LogicalOfPixel(pixel, destRatio) - destOrigin + srcOrigin;
-            return logical >= 0 && logical < logicalSize ? std::clamp(p, 0, pixelSize - 1) : -1;
+            if (logical < 0 || logical >= logicalSize) return {};
+            const int at = std::clamp(p, 0, pixelSize - 1);
+            return {at, at + 1};
         }
-        const double u = plat::PixelCentre(pixel, destRatio) - destOrigin;  // logical, inside the destination
-        double v = u * span / std::max(1, extent);                          // logical, inside the source rectangle
-        if (mirror) v = span - v;
-        return static_cast<int>(std::floor((srcOrigin + v) * srcRatio));
+        const plat::PixelSpan taken = plat::SourcePixels(pixel, destRatio, srcRatio, [&](double u) {
+            double v = (u - destOrigin) * span / std::max(1, extent);  // logical, inside the source rectangle
+            if (mirror) v = span - v;
+            return srcOrigin + v;
+        });
+        const int first = std::max(taken.first, 0);
+        const int end = std::min(taken.end, pixelSize);
+        return first < end ? plat::PixelSpan{first, end} : plat::PixelSpan{};
     };
-    std::vector<int> columns(static_cast<std::size_t>(out.width()));
+    std::vector<plat::PixelSpan> columns(static_cast<std::size_t>(out.width()));
     for (int x = 0; x < out.width(); ++x)
         columns[x] = along(pixels.left() + x, destRect.left(), o.x(), aw, w, mirrorX, srcSize.width(), s->width());
     for (int y = 0; y < out.height(); ++y) {
-        const int sy = along(pixels.top() + y, destRect.top(), o.y(), ah, h, mirrorY, srcSize.height(), s->height());
-        if (sy < 0 || sy >= s->height()) continue;
-        const auto* in = reinterpret_cast<const QRgb*>(s->constScanLine(sy));
+        const plat::PixelSpan rows =
+            along(pixels.top() + y, destRect.top(), o.y(), ah, h, mirrorY, srcSize.height(), s->height());
+        if (rows.end <= rows.first) continue;
+        const auto* in = reinterpret_cast<const QRgb*>(s->constScanLine(rows.first));
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
-            const int sx = columns[x];
-            if (sx < 0 || sx >= s->width()) continue;
-            line[x] = keepAlpha ? s->pixel(sx, sy) : (in[sx] | 0xFF000000u);
+            const plat::PixelSpan& c = columns[x];
+            if (c.end <= c.first) continue;
+            QRgb v;
+            if (c.end - c.first == 1 && rows.end - rows.first == 1)
+                v = keepAlpha ? s->pixel(c.first, rows.first) : in[c.first];
+            else
+                v = plat::MeanOf(*s, QRect(QPoint(c.first, rows.first), QPoint(c.end - 1, rows.end - 1)));
+            line[x] = keepAlpha ? v : (v | 0xFF000000u);
         }
     }
     src->EndAccess(false);

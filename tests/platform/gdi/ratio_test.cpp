@@ -269,6 +269,32 @@ TEST_P(GdiRatio, CompatibleBitmapsComposeAtTheRatioAndAnswerLogically)
     DeleteObject(font);
 }
 
+// What the program reads back at logical pixels (a copy into a bitmap of its own file's pixels,
+// GetPixel) is what each logical pixel's pixels make together: a stroke thinner than a logical
+// pixel (a glyph's) stays, in part, rather than vanishing or standing in whole.
+TEST_P(GdiRatio, ReadingBackAtLogicalPixelsKeepsThinStrokes)
+{
+    Surface s(8, 4, Ratio());
+    // A black stroke one device pixel wide: the first pixel of logical column 3.
+    for (int py = 0; py < s.image.height(); ++py) s.image.setPixel(Edge(3, Ratio()), py, kBlack);
+    const int block = Edge(4, Ratio()) - Edge(3, Ratio());
+    // Row 1's pixels of that column: one black in each of their rows, the rest white; their mean.
+    const int n = block * (Edge(2, Ratio()) - Edge(1, Ratio()));
+    const int grey = (255 * (n - n / block) + n / 2) / n;
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP logical = CreateCompatibleBitmap(nullptr, 8, 4);
+    HGDIOBJ old = SelectObject(mem, logical);
+    ASSERT_TRUE(BitBlt(mem, 0, 0, 8, 4, s.dc, 0, 0, SRCCOPY));
+    for (int x = 2; x <= 4; ++x) {
+        const COLORREF want = x == 3 ? RGB(grey, grey, grey) : RGB(255, 255, 255);
+        EXPECT_EQ(GetPixel(mem, x, 1), want) << "column " << x << " copied";
+        EXPECT_EQ(GetPixel(s.dc, x, 1), want) << "column " << x << " read";
+    }
+    SelectObject(mem, old);
+    DeleteObject(logical);
+    DeleteDC(mem);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ratios, GdiRatio, ::testing::Values(1.0, 1.25, 4.0 / 3.0, 1.5, 2.0, 3.0),
                          [](const ::testing::TestParamInfo<double>& info) {
                              return "x" + std::to_string(static_cast<int>(std::lround(info.param * 100)));
