@@ -76,11 +76,6 @@ bool GrabScreenArea(HWND source, const RECT& area, int width, int height, std::v
         QScreen* s = GrabbableScreen();
         if (!s) return false;
         shot = s->grabWindow(0).toImage();
-        // A HiDPI screen's picture has several pixels per logical one: the area is logical.
-        if (shot.devicePixelRatio() != 1 && !shot.isNull()) {
-            shot = shot.scaled(s->geometry().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            shot.setDevicePixelRatio(1);
-        }
         origin = QPoint(area.left, area.top);
     }
     if (shot.isNull()) return false;
