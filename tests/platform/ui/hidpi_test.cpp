@@ -21,6 +21,9 @@ namespace {
 
 using namespace hidpi;
 
+// A window's picture as Qt grabs it: at the screen's pixels.
+QImage Picture(HWND h) { return plat::ui::WidgetForWindow(h)->grab().toImage(); }
+
 class HiDpiTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
@@ -42,7 +45,6 @@ protected:
         UpdateWindow(h);
         return h;
     }
-    static QImage Picture(HWND h) { return plat::ui::WidgetForWindow(h)->grab().toImage(); }
 
     HWND top_ = nullptr;
     double ratio_ = 1;
@@ -132,5 +134,58 @@ TEST_P(HiDpiShape, ColourKeyShapeIsLogical)
 
 INSTANTIATE_TEST_SUITE_P(ORMA_HIDPI_CASES, HiDpiShape, ::testing::Values(0),
                          [](const ::testing::TestParamInfo<int>&) { return std::string("LayeredWindow"); });
+
+// The split bar's tracker, drawn over a window and its child through a cache context, inverts
+// exactly the screen pixels of its band over both, and drawn again it is gone.
+class HiDpiTracker : public ::testing::TestWithParam<int> { };
+
+TEST_P(HiDpiTracker, TrackerOverTheChildrenCoversItsBandsPixelsAndTakesItselfAway)
+{
+    HWND parent = BeginWindowTest(40, 30, 120, 80, 0, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+    HWND pane = CreateWindowExW(0, LogClass(false), u"", WS_CHILD | WS_VISIBLE, 0, 40, 120, 40, parent, nullptr,
+                                nullptr, nullptr);
+    CurrentHandler() = [pane](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
+        if (m != WM_PAINT) return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        const RECT all{0, 0, 120, 80};
+        FillSolidRect(dc, &all, h == pane ? RGB(0, 150, 0) : RGB(0, 0, 200));
+        EndPaint(h, &ps);
+        *r = 0;
+        return true;
+    };
+    InvalidateRect(parent, nullptr, TRUE);
+    InvalidateRect(pane, nullptr, TRUE);
+    const double ratio = std::atof(qgetenv("QT_SCALE_FACTOR").constData());
+    UpdateWindow(parent);
+    UpdateWindow(pane);
+    auto picture = [parent] { return Picture(parent); };
+    const QImage before = picture();
+    ASSERT_EQ(before.size(), QSize(Edge(120, ratio), Edge(80, ratio)));
+    auto drawTracker = [&] {
+        HDC dc = GetDCEx(parent, nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
+        ASSERT_TRUE(dc);
+        EXPECT_TRUE(PatBlt(dc, 21, 31, 60, 20, DSTINVERT));
+        EXPECT_EQ(ReleaseDC(parent, dc), 1);
+    };
+    drawTracker();
+    const QImage shown = picture();
+    int wrong = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const bool band =
+                x >= Edge(21, ratio) && x < Edge(81, ratio) && y >= Edge(31, ratio) && y < Edge(51, ratio);
+            const QRgb was = Opaque(before.pixel(x, y));
+            wrong += Opaque(shown.pixel(x, y)) != (band ? (kBlack | (~was & 0xFFFFFF)) : was);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    drawTracker();
+    EXPECT_EQ(picture(), before);
+    DestroyAndExpectNothingLeft(parent);
+}
+
+INSTANTIATE_TEST_SUITE_P(ORMA_HIDPI_CASES, HiDpiTracker, ::testing::Values(0),
+                         [](const ::testing::TestParamInfo<int>&) { return std::string("SplitBar"); });
 
 }  // namespace
