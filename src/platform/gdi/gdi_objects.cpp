@@ -640,26 +640,29 @@ void FillDeviceRect(HDC hdc, const QRect& r, HBRUSH brush)
     const bool mono = IsMonoSurface(hdc);
     const qreal ratio = hdc->Ratio();
     QImage* img = hdc->BeginAccess();
+    auto toSurface = [mono](QRgb v) { return mono ? ((v & 0xFFFFFF) == 0xFFFFFF ? 0xFFFFFFFFu : 0xFF000000u) : v; };
+    // A solid brush is one colour everywhere; a pattern is sampled at each pixel's logical place.
+    const QRgb solid = brush->IsPattern() ? 0 : toSurface(s.At(0, 0));
     for (const QRect& logical : region) {
         const QRect rr = plat::PixelRect(logical, ratio);
         for (int y = rr.top(); y <= rr.bottom(); ++y) {
             auto* out = reinterpret_cast<QRgb*>(img->scanLine(y));
-            const int ly = plat::LogicalOfPixel(y, ratio);
-            for (int x = rr.left(); x <= rr.right(); ++x) {
-                QRgb v = s.At(plat::LogicalOfPixel(x, ratio), ly);
-                if (mono) v = (v & 0xFFFFFF) == 0xFFFFFF ? 0xFFFFFFFFu : 0xFF000000u;
-                out[x] = v;
+            if (!brush->IsPattern()) {
+                std::fill(out + rr.left(), out + rr.right() + 1, solid);
+                continue;
             }
+            const int ly = plat::LogicalOfPixel(y, ratio);
+            for (int x = rr.left(); x <= rr.right(); ++x) out[x] = toSurface(s.At(plat::LogicalOfPixel(x, ratio), ly));
         }
     }
     hdc->EndAccess(true);
 }
 
-// One logical pixel (device coordinates) inside the clip: its block of the surface's pixels.
-void SetDevicePixel(HDC hdc, QImage* img, const QRegion& clip, int x, int y, QRgb v)
+// One logical pixel (device coordinates) inside the clip: its block of the surface's pixels (a
+// surface at `ratio`).
+void SetDevicePixel(qreal ratio, QImage* img, const QRegion& clip, int x, int y, QRgb v)
 {
     if (!clip.contains(QPoint(x, y))) return;
-    const qreal ratio = hdc->Ratio();
     if (ratio == 1) {
         reinterpret_cast<QRgb*>(img->scanLine(y))[x] = v;
         return;
@@ -798,13 +801,14 @@ BOOL LineTo(HDC hdc, int x, int y)
         QPoint a = hdc->ToDevice(from.x(), from.y());
         const QPoint b = hdc->ToDevice(x, y);
         const QRegion clip = hdc->EffectiveClip();
+        const qreal ratio = hdc->Ratio();
         QImage* img = hdc->BeginAccess();
         const QRgb v = ToRgb(pen->Colour()) | 0xFF000000u;
         int dx = std::abs(b.x() - a.x()), sx = a.x() < b.x() ? 1 : -1;
         int dy = -std::abs(b.y() - a.y()), sy = a.y() < b.y() ? 1 : -1;
         int err = dx + dy;
         while (a != b) {
-            SetDevicePixel(hdc, img, clip, a.x(), a.y(), v);
+            SetDevicePixel(ratio, img, clip, a.x(), a.y(), v);
             const int e2 = 2 * err;
             if (e2 >= dy) {
                 err += dy;
