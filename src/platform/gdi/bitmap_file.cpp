@@ -55,7 +55,9 @@ DWORD SaveBitmapToFile(HBITMAP bitmap, const std::u16string& path, int quality)
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, format);
         writer.setQuality(quality);
-        if (!writer.write(bitmap->Image().convertToFormat(QImage::Format_RGB888))) return Fail(kInvalidParameter);
+        // The file holds the picture's logical pixels, whatever screen it was composed for.
+        if (!writer.write(bitmap->LogicalImage().convertToFormat(QImage::Format_RGB888)))
+            return Fail(kInvalidParameter);
     }
 
     const int fd = ::open(real.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

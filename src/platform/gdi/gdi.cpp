@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace plat {
 
@@ -106,6 +108,73 @@ int RegionKind(const QRegion& r)
 
 }  // namespace
 
+// ---- surfaces at a device pixel ratio ----
+
+QRect PixelRect(const QRect& logical, qreal ratio)
+{
+    if (ratio == 1) return logical;
+    const int left = PixelEdge(logical.x(), ratio);
+    const int top = PixelEdge(logical.y(), ratio);
+    return QRect(left, top, PixelEdge(logical.x() + logical.width(), ratio) - left,
+                 PixelEdge(logical.y() + logical.height(), ratio) - top);
+}
+
+QSize PixelSize(const QSize& logical, qreal ratio)
+{
+    return QSize(PixelEdge(logical.width(), ratio), PixelEdge(logical.height(), ratio));
+}
+
+QSize LogicalSize(const QImage& pixels)
+{
+    const qreal ratio = pixels.devicePixelRatio();
+    if (ratio == 1) return pixels.size();
+    return QSize(LogicalOfPixel(pixels.width(), ratio), LogicalOfPixel(pixels.height(), ratio));
+}
+
+QImage MakeSurface(const QSize& logical, qreal ratio, QImage::Format format)
+{
+    if (!(ratio > 1)) ratio = 1;  // also a NaN
+    // Far beyond any screen: refused rather than overflowing the pixel size.
+    if (logical.width() * ratio > (1 << 24) || logical.height() * ratio > (1 << 24)) return {};
+    QImage img(PixelSize(logical, ratio), format);
+    if (!img.isNull()) img.setDevicePixelRatio(ratio);
+    return img;
+}
+
+QRgb MeanOf(const QImage& image, const QRect& pixels)
+{
+    const QRect r = pixels.intersected(image.rect());
+    if (r.isEmpty()) return 0xFF000000u;
+    if (r.width() == 1 && r.height() == 1) return reinterpret_cast<const QRgb*>(image.constScanLine(r.y()))[r.x()];
+    unsigned a = 0, red = 0, green = 0, blue = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            a += qAlpha(in[x]);
+            red += qRed(in[x]);
+            green += qGreen(in[x]);
+            blue += qBlue(in[x]);
+        }
+    }
+    const unsigned n = static_cast<unsigned>(r.width() * r.height());
+    return qRgba(static_cast<int>((red + n / 2) / n), static_cast<int>((green + n / 2) / n),
+                 static_cast<int>((blue + n / 2) / n), static_cast<int>((a + n / 2) / n));
+}
+
+QImage LogicalPixels(const QImage& pixels)
+{
+    const qreal ratio = pixels.devicePixelRatio();
+    if (ratio == 1 || pixels.isNull()) return pixels;
+    const QSize size = LogicalSize(pixels);
+    QImage out(size.expandedTo(QSize(1, 1)), pixels.format());
+    if (out.isNull()) return out;
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) row[x] = MeanOf(pixels, PixelRect(QRect(x, y, 1, 1), ratio));
+    }
+    return out;
+}
+
 long GdiLiveObjects(GdiObjectType type)
 {
     int i = static_cast<int>(type);
@@ -125,6 +194,20 @@ GdiObject::~GdiObject()
 GdiBitmap::GdiBitmap(QImage image) : GdiObject(GdiObjectType::Bitmap), image_(std::move(image))
 {
     if (!image_.isNull() && !IsDirectFormat(image_.format())) image_ = image_.convertToFormat(QImage::Format_RGB32);
+    // A picture file named "...@2x" comes with a ratio of its own: here it is a plain bitmap.
+    if (image_.devicePixelRatio() != 1) image_.setDevicePixelRatio(1);
+    size_ = image_.size();
+}
+
+GdiBitmap* GdiBitmap::AtRatio(QImage pixels)
+{
+    const qreal ratio = pixels.devicePixelRatio();
+    auto* bitmap = new GdiBitmap(std::move(pixels));
+    if (ratio > 1 && !bitmap->image_.isNull()) {
+        bitmap->image_.setDevicePixelRatio(ratio);
+        bitmap->size_ = LogicalSize(bitmap->image_);
+    }
+    return bitmap;
 }
 
 GdiBitmap::~GdiBitmap() { std::free(sectionBits_); }
@@ -269,14 +352,26 @@ void DeviceContext::EndAccess(bool modified)
 
 QSize DeviceContext::SurfaceSize() const
 {
-    if (external_) return external_->size();
-    return bitmap_->Image().size();
+    if (external_) return LogicalSize(*external_);
+    return QSize(bitmap_->Width(), bitmap_->Height());
 }
+
+qreal DeviceContext::Ratio() const { return external_ ? external_->devicePixelRatio() : bitmap_->Ratio(); }
 
 QRegion DeviceContext::EffectiveClip() const
 {
     QRegion surface(QRect(QPoint(0, 0), SurfaceSize()));
     return state_.hasClip ? surface.intersected(state_.clip) : surface;
+}
+
+QRegion DeviceContext::Pixels(const QRegion& device) const
+{
+    const qreal ratio = Ratio();
+    if (ratio == 1) return device;
+    // The edges map in order, so the rectangles stay apart and those that met still meet.
+    QRegion out;
+    for (const QRect& r : device) out += PixelRect(r, ratio);
+    return out;
 }
 
 DeviceContext* CreateImageDC(QImage* target)
@@ -440,13 +535,15 @@ int GetClipBox(HDC hdc, RECT* rect)
     return plat::RegionKind(clip);
 }
 
-HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height)
 {
     if (width <= 0 || height <= 0) return nullptr;
-    QImage img(width, height, QImage::Format_RGB32);
+    // At the context's ratio: a picture a control composes before it copies it to its window
+    // keeps its text as sharp as the window shows it.
+    QImage img = plat::MakeSurface(QSize(width, height), hdc ? hdc->Ratio() : 1);
     if (img.isNull()) return nullptr;
     img.fill(0xFF000000u);
-    return new GdiBitmap(std::move(img));
+    return GdiBitmap::AtRatio(std::move(img));
 }
 
 HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
@@ -461,8 +558,8 @@ HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD init, const vo
     if (init & CBM_INIT) {
         if (!bits || !info) return nullptr;
         DeviceContext dc(&img);
-        const int lines = SetDIBitsToDevice(&dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0,
-                                            0, static_cast<UINT>(height), bits, info, usage);
+        const int lines = SetDIBitsToDevice(&dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                                            static_cast<UINT>(height), bits, info, usage);
         if (lines <= 0) return nullptr;
     }
     return new GdiBitmap(std::move(img));
@@ -496,8 +593,10 @@ COLORREF GetPixel(HDC hdc, int x, int y)
     if (!hdc) return CLR_INVALID;
     QPoint p = hdc->ToDevice(x, y);
     if (!hdc->EffectiveClip().contains(p)) return CLR_INVALID;
+    // On a surface at a ratio: what its pixels make of the logical pixel together.
+    const QRect block = hdc->Pixels(QRect(p, QSize(1, 1)));
     QImage* img = hdc->BeginAccess();
-    QRgb v = plat::Get(img, p.x(), p.y());
+    QRgb v = block.size() == QSize(1, 1) ? plat::Get(img, block.x(), block.y()) : plat::MeanOf(*img, block);
     hdc->EndAccess(false);
     return RGB(qRed(v), qGreen(v), qBlue(v));
 }
@@ -507,8 +606,11 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
     if (!hdc) return CLR_INVALID;
     QPoint p = hdc->ToDevice(x, y);
     if (!hdc->EffectiveClip().contains(p)) return CLR_INVALID;
+    const QRect block = hdc->Pixels(QRect(p, QSize(1, 1)));
     QImage* img = hdc->BeginAccess();
-    plat::Put(img, p.x(), p.y(), qRgb(GetRValue(color), GetGValue(color), GetBValue(color)));
+    for (int yy = block.top(); yy <= block.bottom(); ++yy)
+        for (int xx = block.left(); xx <= block.right(); ++xx)
+            plat::Put(img, xx, yy, qRgb(GetRValue(color), GetGValue(color), GetBValue(color)));
     hdc->EndAccess(true);
     return color;
 }
@@ -529,23 +631,67 @@ BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWO
     QRegion region = dest->EffectiveClip().intersected(destRect.intersected(srcInDest));
     if (region.isEmpty()) return TRUE;
 
+    const qreal destRatio = dest->Ratio();
+    const qreal srcRatio = src->Ratio();
     QImage* d = dest->BeginAccess();
     const bool same = src == dest || (!src->IsMemory() && !dest->IsMemory() && src->BeginAccess() == d);
     QImage* s = same ? d : src->BeginAccess();
     QImage snapshot;
-    QPoint srcOrigin = sp;
+    // The source pixel that the destination's pixel (0, 0) takes, when both have one ratio.
+    QPoint offset = plat::PixelRect(QRect(sp, QSize(1, 1)), srcRatio).topLeft() -
+                    plat::PixelRect(QRect(dp, QSize(1, 1)), destRatio).topLeft();
     if (same) {  // overlapping copy within one surface: read from a snapshot of the source
-        snapshot = s->copy(QRect(sp, QSize(cx, cy)));
+        const QRect taken = plat::PixelRect(QRect(sp, QSize(cx, cy)), srcRatio);
+        snapshot = s->copy(taken);
         s = &snapshot;
-        srcOrigin = QPoint(0, 0);
+        offset -= taken.topLeft();
     }
     const bool opaque = d->format() == QImage::Format_RGB32;
-    for (const QRect& r : region) {
+    const int lastColumn = s->width() - 1;
+    const int lastRow = s->height() - 1;
+    std::vector<plat::PixelSpan> spans;
+    for (const QRect& logical : region) {
+        const QRect r = plat::PixelRect(logical, destRatio);
+        if (destRatio == srcRatio) {
+            // Pixel for pixel. At a fractional ratio the two edges may round apart by a pixel:
+            // the source's edge pixel then fills in.
+            const bool exact = destRatio == 1;
+            for (int row = r.top(); row <= r.bottom(); ++row) {
+                const int sy = exact ? row + offset.y() : std::clamp(row + offset.y(), 0, lastRow);
+                const auto* in = reinterpret_cast<const QRgb*>(s->constScanLine(sy));
+                auto* out = reinterpret_cast<QRgb*>(d->scanLine(row));
+                int sx = r.left() + offset.x();
+                if (exact) {
+                    for (int col = r.left(); col <= r.right(); ++col, ++sx)
+                        out[col] = opaque ? (in[sx] | 0xFF000000u) : in[sx];
+                } else {
+                    for (int col = r.left(); col <= r.right(); ++col, ++sx) {
+                        const QRgb v = in[std::clamp(sx, 0, lastColumn)];
+                        out[col] = opaque ? (v | 0xFF000000u) : v;
+                    }
+                }
+            }
+            continue;
+        }
+        // A picture at another ratio (never the same surface): each destination pixel takes the
+        // source pixel under its middle, or the mean of those under it where the source has more
+        // (a sharp picture read back at logical pixels keeps its thin strokes).
+        auto sourceOf = [&](int pixel, int destOrigin, int srcOrigin, int last) {
+            const plat::PixelSpan span =
+                plat::SourcePixels(pixel, destRatio, srcRatio, [&](double u) { return u - destOrigin + srcOrigin; });
+            return plat::PixelSpan{std::clamp(span.first, 0, last), std::clamp(span.end, 1, last + 1)};
+        };
+        spans.resize(static_cast<std::size_t>(r.width()));
+        for (int col = r.left(); col <= r.right(); ++col)
+            spans[col - r.left()] = sourceOf(col, dp.x(), sp.x(), lastColumn);
         for (int row = r.top(); row <= r.bottom(); ++row) {
-            const auto* in = reinterpret_cast<const QRgb*>(s->constScanLine(row - dp.y() + srcOrigin.y()));
+            const plat::PixelSpan rows = sourceOf(row, dp.y(), sp.y(), lastRow);
             auto* out = reinterpret_cast<QRgb*>(d->scanLine(row));
-            int sx = r.left() - dp.x() + srcOrigin.x();
-            for (int col = r.left(); col <= r.right(); ++col, ++sx) out[col] = opaque ? (in[sx] | 0xFF000000u) : in[sx];
+            for (int col = r.left(); col <= r.right(); ++col) {
+                const plat::PixelSpan& c = spans[col - r.left()];
+                const QRgb v = plat::MeanOf(*s, QRect(QPoint(c.first, rows.first), QPoint(c.end - 1, rows.end - 1)));
+                out[col] = opaque ? (v | 0xFF000000u) : v;
+            }
         }
     }
     if (!same) src->EndAccess(false);
@@ -565,11 +711,14 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
     QRect destRect(dp, QSize(static_cast<int>(w), static_cast<int>(h)));
     QRegion region = hdc->EffectiveClip().intersected(destRect);
     if (region.isEmpty()) return static_cast<int>(lines);
+    // The DIB's pixels are logical ones: on a surface at a ratio each covers its block.
+    const qreal ratio = hdc->Ratio();
     QImage* img = hdc->BeginAccess();
     const long long H = static_cast<long long>(h);
-    for (const QRect& r : region) {
+    for (const QRect& logical : region) {
+        const QRect r = plat::PixelRect(logical, ratio);
         for (int row = r.top(); row <= r.bottom(); ++row) {
-            const long long k = row - dp.y();  // 0 = top row of the destination rectangle
+            const long long k = plat::LogicalOfPixel(row, ratio) - dp.y();  // 0 = top row of the destination rectangle
             // The DIB row shown there, counted from the DIB's bottom (bottom-up) or top (top-down).
             const long long dibRow = dib.BottomUp() ? ySrc + H - 1 - k : ySrc + k;
             if (dibRow < 0 || dibRow >= dib.Height()) continue;
@@ -577,7 +726,7 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
             const std::size_t storage = static_cast<std::size_t>(dibRow - startScan);
             auto* out = reinterpret_cast<QRgb*>(img->scanLine(row));
             for (int col = r.left(); col <= r.right(); ++col) {
-                const long long sx = static_cast<long long>(xSrc) + (col - dp.x());
+                const long long sx = static_cast<long long>(xSrc) + (plat::LogicalOfPixel(col, ratio) - dp.x());
                 if (sx < 0 || sx >= dib.Width()) continue;
                 out[col] = dib.Pixel(sx, storage);
             }
@@ -617,15 +766,18 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destW, int destH, int xSrc,
         return true;
     };
 
+    // As SetDIBitsToDevice: a logical pixel's block shows what the logical pixel would.
+    const qreal ratio = hdc->Ratio();
     QImage* img = hdc->BeginAccess();
     const bool opaque = img->format() == QImage::Format_RGB32;
-    for (const QRect& r : region) {
+    for (const QRect& logical : region) {
+        const QRect r = plat::PixelRect(logical, ratio);
         for (int row = r.top(); row <= r.bottom(); ++row) {
-            long long j = row - dp.y();
+            long long j = plat::LogicalOfPixel(row, ratio) - dp.y();
             if (mirrorY) j = dH - 1 - j;
             auto* out = reinterpret_cast<QRgb*>(img->scanLine(row));
             for (int col = r.left(); col <= r.right(); ++col) {
-                long long i = col - dp.x();
+                long long i = plat::LogicalOfPixel(col, ratio) - dp.x();
                 if (mirrorX) i = dW - 1 - i;
                 QRgb v;
                 if (!halftone) {

@@ -17,6 +17,7 @@
 #include <QRegion>
 
 #include <any>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -28,19 +29,88 @@ inline GdiObject* ObjectOf(HGDIOBJ handle) { return static_cast<GdiObject*>(hand
 
 class DeviceContext;
 
+// ---- Surfaces at a device pixel ratio ----
+// On a HiDPI screen a window's pictures hold `ratio` pixels per logical pixel along each axis, and
+// so does a bitmap made compatible with a context that draws on one; text and lines drawn there
+// are as sharp as the screen. Everything the program sees stays logical (coordinates, clip
+// regions, sizes, GetPixel). A logical edge x lies at pixel edge ceil(x * ratio): rectangles that
+// meet cover pixels that meet, even at a fractional ratio, and pixel p shows logical pixel
+// floor(p / ratio), where a pointer on that pixel lands. Ratios below 1 are not made.
+// (The slack keeps ratios that are not binary fractions, 4/3, from putting an edge a pixel off.)
+inline int PixelEdge(int x, qreal ratio) { return ratio == 1 ? x : static_cast<int>(std::ceil(x * ratio - 1e-9)); }
+inline int LogicalOfPixel(int p, qreal ratio)
+{
+    return ratio == 1 ? p : static_cast<int>(std::floor(p / ratio + 1e-9));
+}
+// Where a logical position (a fraction of the way into a logical pixel) lies on the pixels: as far
+// into that logical pixel's own pixels.
+inline double PixelPosition(double logical, qreal ratio)
+{
+    if (ratio == 1) return logical;
+    const double whole = std::floor(logical);
+    const int x = static_cast<int>(whole);
+    const int first = PixelEdge(x, ratio);
+    return first + (logical - whole) * (PixelEdge(x + 1, ratio) - first);
+}
+// The pixels of a surface at `srcRatio` that pixel p of a surface at `destRatio` takes, when the
+// logical place u on the destination shows logical place `map(u)` of the source (a linear map:
+// a shift, a stretch, a mirror): [first, end). More than one pixel only where the source has more
+// pixels there than the destination (it is then their mean); else the one under p's middle.
+struct PixelSpan {
+    int first = 0;
+    int end = 0;
+};
+template <typename Map>
+PixelSpan SourcePixels(int p, qreal destRatio, qreal srcRatio, Map map)
+{
+    const int x = LogicalOfPixel(p, destRatio);
+    const int firstOfX = PixelEdge(x, destRatio);
+    const int n = PixelEdge(x + 1, destRatio) - firstOfX;
+    const double left = map(x + static_cast<double>(p - firstOfX) / n);
+    const double right = map(x + static_cast<double>(p - firstOfX + 1) / n);
+    const double a = PixelPosition(std::min(left, right), srcRatio);
+    const double b = PixelPosition(std::max(left, right), srcRatio);
+    if (srcRatio <= destRatio || b - a <= 1) {
+        const int middle = static_cast<int>(std::floor(PixelPosition((left + right) / 2, srcRatio)));
+        return {middle, middle + 1};
+    }
+    const int first = static_cast<int>(std::floor(a + 1e-9));
+    return {first, std::max(first + 1, static_cast<int>(std::ceil(b - 1e-9)))};
+}
+// The mean of the image's pixels in `pixels` (clipped to the image; alpha included).
+QRgb MeanOf(const QImage& image, const QRect& pixels);
+QRect PixelRect(const QRect& logical, qreal ratio);
+QSize PixelSize(const QSize& logical, qreal ratio);
+// The logical size of a picture made at its devicePixelRatio by PixelSize.
+QSize LogicalSize(const QImage& pixels);
+// An image of `logical` size at `ratio` (its devicePixelRatio set), uninitialised; null when too
+// large.
+QImage MakeSurface(const QSize& logical, qreal ratio, QImage::Format format = QImage::Format_RGB32);
+// The picture with one pixel per logical pixel: the mean of each logical pixel's pixels (the image
+// itself at ratio 1).
+QImage LogicalPixels(const QImage& pixels);
+
 // A bitmap: a 32-bit QImage. A DIB section also keeps the caller-visible bits in the DIB
 // layout it was made with; those bits and the image are kept in step around every context
 // operation (the bits are current after any GDI call returns, and the caller's writes to them
 // are seen by the next call).
 class GdiBitmap : public GdiObject {
 public:
+    // One pixel per logical pixel, whatever ratio the image says.
     explicit GdiBitmap(QImage image);
+    // Pixels made by MakeSurface: the logical size follows from their ratio.
+    static GdiBitmap* AtRatio(QImage pixels);
     ~GdiBitmap() override;
 
+    // The pixels, at Ratio() pixels per logical pixel.
     QImage& Image() { return image_; }
     const QImage& Image() const { return image_; }
-    int Width() const { return image_.width(); }
-    int Height() const { return image_.height(); }
+    qreal Ratio() const { return image_.devicePixelRatio(); }
+    // The logical size (what GetObject answers).
+    int Width() const { return size_.width(); }
+    int Height() const { return size_.height(); }
+    // One pixel per logical pixel (a copy when Ratio() is not 1).
+    QImage LogicalImage() const { return LogicalPixels(image_); }
 
     bool IsSection() const { return sectionBits_ != nullptr; }
     void* SectionBits() const { return sectionBits_; }
@@ -55,6 +125,7 @@ public:
 
 private:
     QImage image_;
+    QSize size_;
     unsigned char* sectionBits_ = nullptr;
     int sectionBitCount_ = 0;
     bool sectionBottomUp_ = true;
@@ -81,7 +152,8 @@ public:
     // A memory context: starts with a 1x1 stock bitmap selected, as GDI's do.
     DeviceContext();
     // A context that draws onto the caller's image (32-bit formats only; others are converted
-    // in place to RGB32 on first use).
+    // in place to RGB32 on first use), at the image's devicePixelRatio (its size made by
+    // PixelSize).
     explicit DeviceContext(QImage* target);
     ~DeviceContext();
     DeviceContext(const DeviceContext&) = delete;
@@ -104,7 +176,9 @@ public:
     // back. Every pixel operation brackets its work with these.
     QImage* BeginAccess();
     void EndAccess(bool modified);
+    // The logical size of the surface, and how many of its pixels make one logical pixel.
     QSize SurfaceSize() const;
+    qreal Ratio() const;
 
     QPoint ToDevice(int x, int y) const
     {
@@ -112,6 +186,9 @@ public:
     }
     // The region that may be drawn on, in device coordinates (clip ∩ surface).
     QRegion EffectiveClip() const;
+    // The surface's pixels of a rectangle or a region in device coordinates.
+    QRect Pixels(const QRect& device) const { return PixelRect(device, Ratio()); }
+    QRegion Pixels(const QRegion& device) const;
 
 private:
     void Normalise(QImage* image);
@@ -236,5 +313,7 @@ BOOL BitBltRop(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, 
 
 }  // namespace plat
 
-// A bitmap holding a copy of the image (32 bits per pixel).
+// A bitmap holding a copy of the image (32 bits per pixel), one pixel per logical pixel.
 HBITMAP CreateBitmapFromImage(const QImage& image);
+// A bitmap of `logical` size holding a copy of a picture at its devicePixelRatio (a widget's grab).
+HBITMAP CreateBitmapFromPicture(const QImage& picture, const QSize& logical);

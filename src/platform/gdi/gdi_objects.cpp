@@ -40,6 +40,13 @@ std::unordered_set<const plat::GdiObject*>& LiveSet()
 
 inline QRgb ToRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+// The surface's pixels as an image of their own (at ratio 1), for a painter that places them
+// itself.
+QImage PixelView(QImage* surface)
+{
+    return QImage(surface->bits(), surface->width(), surface->height(), surface->bytesPerLine(), surface->format());
+}
+
 int RegionKind(const QRegion& r)
 {
     if (r.isEmpty()) return NULLREGION;
@@ -141,13 +148,15 @@ bool KnownRop(DWORD rop)
     return RopNeedsSource(rop) || RopNeedsPattern(rop) || rop == DSTINVERT || rop == BLACKNESS || rop == WHITENESS;
 }
 
-// The core of every blit: `src` (already at the destination's size) is combined into the
-// destination rectangle (device coordinates) through the clip. `srcMono` / `srcBk` say how to
-// turn a colour source into a monochrome destination and a monochrome source into colours.
+// The core of every blit: `src` (already at the size of the destination's pixels) is combined
+// into the destination rectangle (device coordinates) through the clip. `srcMono` / `srcBk` say
+// how to turn a colour source into a monochrome destination and a monochrome source into colours.
 void Combine(HDC dest, const QRect& destRect, const QImage* src, bool srcMono, COLORREF srcBk, DWORD rop)
 {
     const QRegion region = dest->EffectiveClip().intersected(destRect);
     if (region.isEmpty()) return;
+    const qreal ratio = dest->Ratio();
+    const QPoint origin = dest->Pixels(destRect).topLeft();
     const bool destMono = IsMonoSurface(dest);
     const plat::DcDrawState& ds = plat::DrawState(dest);
     const quint32 destFg = ToRgb(ds.textColour) & 0xFFFFFF;
@@ -157,15 +166,17 @@ void Combine(HDC dest, const QRect& destRect, const QImage* src, bool srcMono, C
     const bool needPattern = RopNeedsPattern(rop);
     if (needPattern) pattern = SamplerFor(dest, CurrentBrush(dest));
     QImage* d = dest->BeginAccess();
-    for (const QRect& r : region) {
+    for (const QRect& logical : region) {
+        const QRect r = plat::PixelRect(logical, ratio);
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* out = reinterpret_cast<QRgb*>(d->scanLine(y));
-            const QRgb* in = src ? reinterpret_cast<const QRgb*>(src->constScanLine(y - destRect.top())) : nullptr;
+            const QRgb* in = src ? reinterpret_cast<const QRgb*>(src->constScanLine(y - origin.y())) : nullptr;
+            const int py = plat::LogicalOfPixel(y, ratio);
             for (int x = r.left(); x <= r.right(); ++x) {
-                quint32 s = in ? (in[x - destRect.left()] & 0xFFFFFF) : 0;
+                quint32 s = in ? (in[x - origin.x()] & 0xFFFFFF) : 0;
                 if (in && srcMono && !destMono) s = s ? destBg : destFg;
                 if (in && !srcMono && destMono) s = (s == srcKey) ? 0xFFFFFF : 0;
-                const quint32 p = needPattern ? (pattern.At(x, y) & 0xFFFFFF) : 0;
+                const quint32 p = needPattern ? (pattern.At(plat::LogicalOfPixel(x, ratio), py) & 0xFFFFFF) : 0;
                 quint32 v = ApplyRop(rop, s, out[x] & 0xFFFFFF, p) & 0xFFFFFF;
                 if (destMono) v = v ? 0xFFFFFF : 0;
                 out[x] = 0xFF000000u | v;
@@ -176,8 +187,8 @@ void Combine(HDC dest, const QRect& destRect, const QImage* src, bool srcMono, C
 }
 
 // The source rectangle of `src`, scaled to w x h by nearest pixel (GDI's COLORONCOLOR), with
-// pixels outside the source surface left black.
-QImage TakeSource(HDC src, int xs, int ys, int ws, int hs, int w, int h)
+// pixels outside the source surface left black. Both surfaces at one pixel per logical pixel.
+QImage TakeLogicalSource(HDC src, int xs, int ys, int ws, int hs, int w, int h)
 {
     QImage out(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
     out.fill(Qt::black);
@@ -199,6 +210,77 @@ QImage TakeSource(HDC src, int xs, int ys, int ws, int hs, int w, int h)
             if (mirrorX) sx = aw - 1 - sx;
             sx += o.x();
             if (sx >= 0 && sx < s->width()) line[x] = in[sx] | 0xFF000000u;
+        }
+    }
+    src->EndAccess(false);
+    return out;
+}
+
+// The source rectangle of `src` (ws x hs from xs, ys; a negative extent mirrors) as it covers the
+// pixels of `dest` under the logical rectangle `destRect` (device coordinates): one pixel for each
+// of those, each taking the source pixel under its middle (the mean of the source pixels under it
+// where the source has more), or the source pixel for pixel when neither stretches. `keepAlpha`:
+// the source's own alpha comes along (else every pixel is opaque); pixels outside the source
+// surface are opaque black.
+QImage TakeSource(HDC src, int xs, int ys, int ws, int hs, HDC dest, const QRect& destRect, bool keepAlpha = false)
+{
+    const qreal destRatio = dest->Ratio();
+    const qreal srcRatio = src->Ratio();
+    const int w = destRect.width();
+    const int h = destRect.height();
+    if (destRatio == 1 && srcRatio == 1 && !keepAlpha) return TakeLogicalSource(src, xs, ys, ws, hs, w, h);
+    const QRect pixels = dest->Pixels(destRect);
+    QImage out(std::max(1, pixels.width()), std::max(1, pixels.height()),
+               keepAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    out.fill(0xFF000000u);
+    const QPoint o = src->ToDevice(xs, ys);
+    const bool mirrorX = ws < 0;
+    const bool mirrorY = hs < 0;
+    const int aw = std::abs(ws);
+    const int ah = std::abs(hs);
+    const bool oneToOne = destRatio == srcRatio && aw == w && ah == h && !mirrorX && !mirrorY;
+    const QSize srcSize = src->SurfaceSize();
+    QImage* s = src->BeginAccess();
+    // The source pixels (of the source surface) for a destination pixel along one axis; an empty
+    // span outside the source.
+    auto along = [&](int pixel, int destOrigin, int srcOrigin, int span, int extent, bool mirror, int logicalSize,
+                     int pixelSize) -> plat::PixelSpan {
+        if (oneToOne) {
+            // Pixel for pixel; at a fractional ratio the two edges may round apart by a pixel, and
+            // the source's edge pixel then fills in.
+            const int p = pixel - plat::PixelEdge(destOrigin, destRatio) + plat::PixelEdge(srcOrigin, srcRatio);
+            const int logical = plat::LogicalOfPixel(pixel, destRatio) - destOrigin + srcOrigin;
+            if (logical < 0 || logical >= logicalSize) return {};
+            const int at = std::clamp(p, 0, pixelSize - 1);
+            return {at, at + 1};
+        }
+        const plat::PixelSpan taken = plat::SourcePixels(pixel, destRatio, srcRatio, [&](double u) {
+            double v = (u - destOrigin) * span / std::max(1, extent);  // logical, inside the source rectangle
+            if (mirror) v = span - v;
+            return srcOrigin + v;
+        });
+        const int first = std::max(taken.first, 0);
+        const int end = std::min(taken.end, pixelSize);
+        return first < end ? plat::PixelSpan{first, end} : plat::PixelSpan{};
+    };
+    std::vector<plat::PixelSpan> columns(static_cast<std::size_t>(out.width()));
+    for (int x = 0; x < out.width(); ++x)
+        columns[x] = along(pixels.left() + x, destRect.left(), o.x(), aw, w, mirrorX, srcSize.width(), s->width());
+    for (int y = 0; y < out.height(); ++y) {
+        const plat::PixelSpan rows =
+            along(pixels.top() + y, destRect.top(), o.y(), ah, h, mirrorY, srcSize.height(), s->height());
+        if (rows.end <= rows.first) continue;
+        const auto* in = reinterpret_cast<const QRgb*>(s->constScanLine(rows.first));
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const plat::PixelSpan& c = columns[x];
+            if (c.end <= c.first) continue;
+            QRgb v;
+            if (c.end - c.first == 1 && rows.end - rows.first == 1)
+                v = keepAlpha ? s->pixel(c.first, rows.first) : in[c.first];
+            else
+                v = plat::MeanOf(*s, QRect(QPoint(c.first, rows.first), QPoint(c.end - 1, rows.end - 1)));
+            line[x] = keepAlpha ? v : (v | 0xFF000000u);
         }
     }
     src->EndAccess(false);
@@ -357,7 +439,7 @@ BOOL BitBltRop(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, 
     if (cx <= 0 || cy <= 0) return TRUE;
     const QRect destRect(dest->ToDevice(x, y), QSize(cx, cy));
     if (RopNeedsSource(rop)) {
-        const QImage s = TakeSource(src, x1, y1, cx, cy, cx, cy);
+        const QImage s = TakeSource(src, x1, y1, cx, cy, dest, destRect);
         Combine(dest, destRect, &s, IsMonoSurface(src), DrawState(src).bkColour, rop);
     } else {
         Combine(dest, destRect, nullptr, false, 0, rop);
@@ -417,7 +499,7 @@ HBRUSH CreateSolidBrush(COLORREF colour) { return new plat::GdiBrush(colour & 0x
 HBRUSH CreatePatternBrush(HBITMAP bitmap)
 {
     if (!bitmap || bitmap->Image().isNull()) return nullptr;
-    return new plat::GdiBrush(bitmap->Image(), dynamic_cast<plat::GdiMonoBitmap*>(bitmap) != nullptr);
+    return new plat::GdiBrush(bitmap->LogicalImage(), dynamic_cast<plat::GdiMonoBitmap*>(bitmap) != nullptr);
 }
 
 HPEN CreatePen(int style, int width, COLORREF colour)
@@ -556,24 +638,40 @@ void FillDeviceRect(HDC hdc, const QRect& r, HBRUSH brush)
     if (region.isEmpty()) return;
     const BrushSampler s = SamplerFor(hdc, brush);
     const bool mono = IsMonoSurface(hdc);
+    const qreal ratio = hdc->Ratio();
     QImage* img = hdc->BeginAccess();
-    for (const QRect& rr : region) {
+    auto toSurface = [mono](QRgb v) { return mono ? ((v & 0xFFFFFF) == 0xFFFFFF ? 0xFFFFFFFFu : 0xFF000000u) : v; };
+    // A solid brush is one colour everywhere; a pattern is sampled at each pixel's logical place.
+    const QRgb solid = brush->IsPattern() ? 0 : toSurface(s.At(0, 0));
+    for (const QRect& logical : region) {
+        const QRect rr = plat::PixelRect(logical, ratio);
         for (int y = rr.top(); y <= rr.bottom(); ++y) {
             auto* out = reinterpret_cast<QRgb*>(img->scanLine(y));
-            for (int x = rr.left(); x <= rr.right(); ++x) {
-                QRgb v = s.At(x, y);
-                if (mono) v = (v & 0xFFFFFF) == 0xFFFFFF ? 0xFFFFFFFFu : 0xFF000000u;
-                out[x] = v;
+            if (!brush->IsPattern()) {
+                std::fill(out + rr.left(), out + rr.right() + 1, solid);
+                continue;
             }
+            const int ly = plat::LogicalOfPixel(y, ratio);
+            for (int x = rr.left(); x <= rr.right(); ++x) out[x] = toSurface(s.At(plat::LogicalOfPixel(x, ratio), ly));
         }
     }
     hdc->EndAccess(true);
 }
 
-void SetDevicePixel(HDC hdc, QImage* img, const QRegion& clip, int x, int y, QRgb v)
+// One logical pixel (device coordinates) inside the clip: its block of the surface's pixels (a
+// surface at `ratio`).
+void SetDevicePixel(qreal ratio, QImage* img, const QRegion& clip, int x, int y, QRgb v)
 {
-    if (clip.contains(QPoint(x, y))) reinterpret_cast<QRgb*>(img->scanLine(y))[x] = v;
-    (void)hdc;
+    if (!clip.contains(QPoint(x, y))) return;
+    if (ratio == 1) {
+        reinterpret_cast<QRgb*>(img->scanLine(y))[x] = v;
+        return;
+    }
+    const QRect block = plat::PixelRect(QRect(x, y, 1, 1), ratio);
+    for (int yy = block.top(); yy <= block.bottom(); ++yy) {
+        auto* out = reinterpret_cast<QRgb*>(img->scanLine(yy));
+        for (int xx = block.left(); xx <= block.right(); ++xx) out[xx] = v;
+    }
 }
 
 }  // namespace
@@ -643,11 +741,16 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
     const QRect r = DeviceRect(hdc, rect->left, rect->top, rect->right, rect->bottom);
     if (r.isEmpty()) return TRUE;
     const QRegion clip = hdc->EffectiveClip();
+    const qreal ratio = hdc->Ratio();
     QImage* img = hdc->BeginAccess();
     auto flip = [&](int x, int y) {
-        if (clip.contains(QPoint(x, y))) {
-            auto* p = reinterpret_cast<QRgb*>(img->scanLine(y)) + x;
-            *p = 0xFF000000u | ((*p ^ 0xFFFFFF) & 0xFFFFFF);
+        if (!clip.contains(QPoint(x, y))) return;
+        const QRect block = plat::PixelRect(QRect(x, y, 1, 1), ratio);
+        for (int yy = block.top(); yy <= block.bottom(); ++yy) {
+            for (int xx = block.left(); xx <= block.right(); ++xx) {
+                auto* p = reinterpret_cast<QRgb*>(img->scanLine(yy)) + xx;
+                *p = 0xFF000000u | ((*p ^ 0xFFFFFF) & 0xFFFFFF);
+            }
         }
     };
     for (int x = r.left(); x <= r.right(); x += 2) {
@@ -698,13 +801,14 @@ BOOL LineTo(HDC hdc, int x, int y)
         QPoint a = hdc->ToDevice(from.x(), from.y());
         const QPoint b = hdc->ToDevice(x, y);
         const QRegion clip = hdc->EffectiveClip();
+        const qreal ratio = hdc->Ratio();
         QImage* img = hdc->BeginAccess();
         const QRgb v = ToRgb(pen->Colour()) | 0xFF000000u;
         int dx = std::abs(b.x() - a.x()), sx = a.x() < b.x() ? 1 : -1;
         int dy = -std::abs(b.y() - a.y()), sy = a.y() < b.y() ? 1 : -1;
         int err = dx + dy;
         while (a != b) {
-            SetDevicePixel(hdc, img, clip, a.x(), a.y(), v);
+            SetDevicePixel(ratio, img, clip, a.x(), a.y(), v);
             const int e2 = 2 * err;
             if (e2 >= dy) {
                 err += dy;
@@ -749,9 +853,10 @@ BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int xs, int ys, i
     }
     const int sx0 = ws < 0 ? xs + ws + 1 : xs;
     const int sy0 = hs < 0 ? ys + hs + 1 : ys;
-    const QImage s = RopNeedsSource(rop) ? TakeSource(src, sx0, sy0, ws, hs, w, h) : QImage();
-    Combine(dest, QRect(dest->ToDevice(x, y), QSize(w, h)), RopNeedsSource(rop) ? &s : nullptr,
-            src && IsMonoSurface(src), src ? DrawState(src).bkColour : 0, rop);
+    const QRect destRect(dest->ToDevice(x, y), QSize(w, h));
+    const QImage s = RopNeedsSource(rop) ? TakeSource(src, sx0, sy0, ws, hs, dest, destRect) : QImage();
+    Combine(dest, destRect, RopNeedsSource(rop) ? &s : nullptr, src && IsMonoSurface(src),
+            src ? DrawState(src).bkColour : 0, rop);
     return TRUE;
 }
 
@@ -759,17 +864,20 @@ BOOL TransparentBlt(HDC dest, int x, int y, int w, int h, HDC src, int xs, int y
 {
     if (!dest || !src || w < 0 || h < 0 || ws < 0 || hs < 0) return FALSE;
     if (w == 0 || h == 0 || ws == 0 || hs == 0) return TRUE;
-    const QImage s = TakeSource(src, xs, ys, ws, hs, w, h);
     const QRect destRect(dest->ToDevice(x, y), QSize(w, h));
+    const QImage s = TakeSource(src, xs, ys, ws, hs, dest, destRect);
     const QRegion region = dest->EffectiveClip().intersected(destRect);
     const quint32 k = ToRgb(key) & 0xFFFFFF;
+    const qreal ratio = dest->Ratio();
+    const QPoint origin = dest->Pixels(destRect).topLeft();
     QImage* d = dest->BeginAccess();
-    for (const QRect& r : region) {
+    for (const QRect& logical : region) {
+        const QRect r = plat::PixelRect(logical, ratio);
         for (int yy = r.top(); yy <= r.bottom(); ++yy) {
             auto* out = reinterpret_cast<QRgb*>(d->scanLine(yy));
-            const auto* in = reinterpret_cast<const QRgb*>(s.constScanLine(yy - destRect.top()));
+            const auto* in = reinterpret_cast<const QRgb*>(s.constScanLine(yy - origin.y()));
             for (int xx = r.left(); xx <= r.right(); ++xx) {
-                const QRgb v = in[xx - destRect.left()];
+                const QRgb v = in[xx - origin.x()];
                 if ((v & 0xFFFFFF) != k) out[xx] = v | 0xFF000000u;
             }
         }
@@ -782,9 +890,11 @@ BOOL AlphaBlend(HDC dest, int x, int y, int w, int h, HDC src, int xs, int ys, i
 {
     if (!dest || !src || w < 0 || h < 0 || ws < 0 || hs < 0 || blend.BlendOp != AC_SRC_OVER) return FALSE;
     if (w == 0 || h == 0 || ws == 0 || hs == 0) return TRUE;
+    const QRect destRect(dest->ToDevice(x, y), QSize(w, h));
     // The source's own alpha is read before it is flattened for the copy.
-    QImage s(w, h, QImage::Format_ARGB32);
-    {
+    QImage s;
+    if (dest->Ratio() == 1 && src->Ratio() == 1) {
+        s = QImage(w, h, QImage::Format_ARGB32);
         const QPoint o = src->ToDevice(xs, ys);
         QImage* si = src->BeginAccess();
         for (int yy = 0; yy < h; ++yy) {
@@ -797,19 +907,23 @@ BOOL AlphaBlend(HDC dest, int x, int y, int w, int h, HDC src, int xs, int ys, i
             }
         }
         src->EndAccess(false);
+    } else {
+        s = TakeSource(src, xs, ys, ws, hs, dest, destRect, true);
     }
     const int ca = blend.SourceConstantAlpha;
     const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
-    const QRect destRect(dest->ToDevice(x, y), QSize(w, h));
     const QRegion region = dest->EffectiveClip().intersected(destRect);
+    const qreal ratio = dest->Ratio();
+    const QPoint origin = dest->Pixels(destRect).topLeft();
     QImage* d = dest->BeginAccess();
     auto mix = [](int sv, int dv, int a) { return (sv * a + dv * (255 - a) + 127) / 255; };
-    for (const QRect& r : region) {
+    for (const QRect& logical : region) {
+        const QRect r = plat::PixelRect(logical, ratio);
         for (int yy = r.top(); yy <= r.bottom(); ++yy) {
             auto* out = reinterpret_cast<QRgb*>(d->scanLine(yy));
-            const auto* in = reinterpret_cast<const QRgb*>(s.constScanLine(yy - destRect.top()));
+            const auto* in = reinterpret_cast<const QRgb*>(s.constScanLine(yy - origin.y()));
             for (int xx = r.left(); xx <= r.right(); ++xx) {
-                const QRgb sv = in[xx - destRect.left()];
+                const QRgb sv = in[xx - origin.x()];
                 const QRgb dv = out[xx];
                 QRgb res;
                 if (!perPixel) {
@@ -897,7 +1011,7 @@ int CopyRgn(HRGN dest, HRGN src) { return CombineRgn(dest, src, nullptr, RGN_COP
 HRGN CreateRegionFromBitmapKey(HBITMAP bitmap, COLORREF key)
 {
     if (!bitmap || bitmap->Image().isNull()) return nullptr;
-    const QImage img = bitmap->Image().convertToFormat(QImage::Format_RGB32);
+    const QImage img = bitmap->LogicalImage().convertToFormat(QImage::Format_RGB32);
     const QImage mask = img.createMaskFromColor(ToRgb(key), Qt::MaskInColor);
     return new plat::GdiRegion(QRegion(QBitmap::fromImage(mask)));
 }
@@ -1087,15 +1201,30 @@ int DrawTextW(HDC hdc, const char16_t* text, int count, RECT* rect, UINT format)
             y = rect->bottom - height;
     }
     const plat::DcDrawState& st = DrawState(hdc);
+    const qreal ratio = hdc->Ratio();
     QImage* img = hdc->BeginAccess();
     {
-        QPainter p(img);
+        // On a surface at a ratio the glyphs are drawn at its pixels (scaled from logical
+        // coordinates), and the fills on the edges every other fill of the surface uses.
+        QImage pixels = ratio == 1 ? QImage() : PixelView(img);
+        QPainter p(ratio == 1 ? img : &pixels);
         QRegion clip = hdc->EffectiveClip();
         if (!(format & DT_NOCLIP)) clip &= DeviceRect(hdc, rect->left, rect->top, rect->right, rect->bottom);
-        p.setClipRegion(clip);
+        p.setClipRegion(hdc->Pixels(clip));
+        if (ratio != 1) p.scale(ratio, ratio);
         p.setFont(font);
         p.setPen(QColor(ToRgb(st.textColour)));
         p.setRenderHint(QPainter::TextAntialiasing, true);
+        auto fill = [&](const QRect& r, QRgb colour) {
+            if (ratio == 1) {
+                p.fillRect(r, QColor(colour));
+                return;
+            }
+            p.save();
+            p.resetTransform();
+            p.fillRect(hdc->Pixels(r), QColor(colour));
+            p.restore();
+        };
         int lineNo = 0;
         for (const QString& l : lay.lines) {
             const int w = fm.horizontalAdvance(l);
@@ -1105,12 +1234,12 @@ int DrawTextW(HDC hdc, const char16_t* text, int count, RECT* rect, UINT format)
             else if (format & DT_RIGHT)
                 x = rect->right - w;
             const QPoint dp = hdc->ToDevice(x, y);
-            if (st.bkMode == OPAQUE) p.fillRect(QRect(dp, QSize(w, lay.lineHeight)), QColor(ToRgb(st.bkColour)));
+            if (st.bkMode == OPAQUE) fill(QRect(dp, QSize(w, lay.lineHeight)), ToRgb(st.bkColour));
             p.drawText(QPoint(dp.x(), dp.y() + fm.ascent()), l);
             if (lineNo++ == underlineLine && underlineColumn >= 0 && underlineColumn < l.size()) {
                 const int ux = dp.x() + fm.horizontalAdvance(l.left(underlineColumn));
                 const int uw = std::max(1, fm.horizontalAdvance(l.mid(underlineColumn, 1)));
-                p.fillRect(QRect(ux, dp.y() + fm.ascent() + 1, uw, 1), QColor(ToRgb(st.textColour)));
+                fill(QRect(ux, dp.y() + fm.ascent() + 1, uw, 1), ToRgb(st.textColour));
             }
             y += lay.lineHeight;
         }
@@ -1156,6 +1285,20 @@ HBITMAP CreateBitmapFromImage(const QImage& image)
 {
     if (image.isNull()) return nullptr;
     return new plat::GdiBitmap(image.convertToFormat(QImage::Format_RGB32));
+}
+
+HBITMAP CreateBitmapFromPicture(const QImage& picture, const QSize& logical)
+{
+    if (picture.isNull() || logical.isEmpty()) return nullptr;
+    // The grab's own pixel size may round where ours takes the ceiling: copy what both cover.
+    QImage pixels = plat::MakeSurface(logical, picture.devicePixelRatio());
+    if (pixels.isNull()) return nullptr;
+    pixels.fill(0xFF000000u);
+    const QImage from = picture.convertToFormat(QImage::Format_RGB32);
+    const int w = std::min(from.width(), pixels.width());
+    for (int y = 0; y < std::min(from.height(), pixels.height()); ++y)
+        std::memcpy(pixels.scanLine(y), from.constScanLine(y), static_cast<std::size_t>(w) * 4);
+    return plat::GdiBitmap::AtRatio(std::move(pixels));
 }
 
 HBITMAP LoadBitmapFromFile(const std::u16string& path)

@@ -253,8 +253,14 @@ Status PaintOn(HDC hdc, SmoothingMode smoothing, InterpolationMode interpolation
     QImage* image = hdc->BeginAccess();
     if (!image) return GenericError;
     {
-        QPainter p(image);
-        p.setClipRegion(hdc->EffectiveClip());
+        // At the surface's own pixels: outlines on a HiDPI window are as fine as its screen.
+        const qreal ratio = hdc->Ratio();
+        QImage pixels =
+            ratio == 1 ? QImage()
+                       : QImage(image->bits(), image->width(), image->height(), image->bytesPerLine(), image->format());
+        QPainter p(ratio == 1 ? image : &pixels);
+        p.setClipRegion(hdc->Pixels(hdc->EffectiveClip()));
+        if (ratio != 1) p.scale(ratio, ratio);
         const QPoint o = hdc->ToDevice(0, 0);
         p.translate(o);
         const bool smooth = smoothing == SmoothingModeAntiAlias || smoothing == SmoothingModeHighQuality;

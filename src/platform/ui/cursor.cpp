@@ -115,22 +115,28 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH 
     const int defaultSize = GetSystemMetrics(SM_CXICON);
     const int w = cx > 0 ? cx : ((flags & DI_DEFAULTSIZE) ? defaultSize : icon->image.width());
     const int h = cy > 0 ? cy : ((flags & DI_DEFAULTSIZE) ? defaultSize : icon->image.height());
-    const QImage src = QSize(w, h) != icon->image.size()
-                           ? icon->image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    // Scaled to the context's pixels: on a HiDPI window the icon keeps the detail it has.
+    const QRect place = hdc->Pixels(QRect(hdc->ToDevice(x, y), QSize(w, h)));
+    const QImage src = place.size() != icon->image.size()
+                           ? icon->image.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                            : icon->image;
     if (flicker) {
         RECT r{x, y, x + w, y + h};
         FillRect(hdc, &r, flicker);
     }
-    const QPoint at = hdc->ToDevice(x, y);
+    const QPoint at = place.topLeft();
+    const QRegion shown = hdc->Pixels(hdc->EffectiveClip());
     QImage* img = hdc->BeginAccess();
     if ((flags & DI_NORMAL) == DI_NORMAL) {
-        QPainter p(img);
-        p.setClipRegion(hdc->EffectiveClip());
+        const bool ratio = hdc->Ratio() != 1;
+        QImage pixels =
+            ratio ? QImage(img->bits(), img->width(), img->height(), img->bytesPerLine(), img->format()) : QImage();
+        QPainter p(ratio ? &pixels : img);
+        p.setClipRegion(shown);
         p.drawImage(at, src);
     } else {
         // One half of the icon alone: its colours (mask ignored) or its mask (opaque -> black).
-        const QRegion clip = hdc->EffectiveClip().intersected(QRect(at, src.size()));
+        const QRegion clip = shown.intersected(QRect(at, src.size()));
         for (const QRect& r : clip) {
             for (int yy = r.top(); yy <= r.bottom(); ++yy) {
                 auto* out = reinterpret_cast<QRgb*>(img->scanLine(yy));

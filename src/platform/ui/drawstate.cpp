@@ -13,9 +13,13 @@
 
 namespace {
 
+// At the pixels of the context the item is drawn on (w x h of them, for a logical size of
+// logicalW x logicalH).
 struct Coverage {
     int w = 0;
     int h = 0;
+    int logicalW = 0;
+    int logicalH = 0;
     std::vector<unsigned char> bits;  // 1: the item covers the pixel
     bool At(int x, int y) const
     {
@@ -23,7 +27,7 @@ struct Coverage {
     }
 };
 
-// A white w x h memory surface with the caller's font, for rendering an item's shape.
+// A white w x h memory surface with the caller's font (and pixels), for rendering an item's shape.
 struct Scratch {
     HDC dc = nullptr;
     HBITMAP bmp = nullptr;
@@ -51,25 +55,30 @@ struct Scratch {
     // Pixels darker than middle grey are covered (glyph edges are anti-aliased).
     Coverage Dark() const
     {
-        Coverage c;
+        Coverage c = Sized();
         const QImage& img = bmp->Image();
-        c.w = img.width();
-        c.h = img.height();
-        c.bits.resize(static_cast<std::size_t>(c.w) * c.h);
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x) c.bits[static_cast<std::size_t>(y) * c.w + x] = qGray(img.pixel(x, y)) < 128;
         return c;
     }
     Coverage NotWhite() const
     {
-        Coverage c;
+        Coverage c = Sized();
         const QImage& img = bmp->Image();
-        c.w = img.width();
-        c.h = img.height();
-        c.bits.resize(static_cast<std::size_t>(c.w) * c.h);
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x)
                 c.bits[static_cast<std::size_t>(y) * c.w + x] = (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        return c;
+    }
+    // An empty coverage of the surface's pixels.
+    Coverage Sized() const
+    {
+        Coverage c;
+        c.w = bmp->Image().width();
+        c.h = bmp->Image().height();
+        c.logicalW = bmp->Width();
+        c.logicalH = bmp->Height();
+        c.bits.assign(static_cast<std::size_t>(c.w) * c.h, 0);
         return c;
     }
 };
@@ -77,14 +86,15 @@ struct Scratch {
 void PaintCoverage(HDC hdc, const Coverage& c, int x, int y, COLORREF colour)
 {
     const QPoint at = hdc->ToDevice(x, y);
-    const QRegion clip = hdc->EffectiveClip().intersected(QRect(at, QSize(c.w, c.h)));
+    const QRegion clip = hdc->EffectiveClip().intersected(QRect(at, QSize(c.logicalW, c.logicalH)));
     const QRgb v = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)) | 0xFF000000u;
+    const QPoint origin = hdc->Pixels(QRect(at, QSize(1, 1))).topLeft();
     QImage* img = hdc->BeginAccess();
-    for (const QRect& r : clip) {
+    for (const QRect& r : hdc->Pixels(clip)) {
         for (int yy = r.top(); yy <= r.bottom(); ++yy) {
             auto* out = reinterpret_cast<QRgb*>(img->scanLine(yy));
             for (int xx = r.left(); xx <= r.right(); ++xx) {
-                if (c.At(xx - at.x(), yy - at.y())) out[xx] = v;
+                if (c.At(xx - origin.x(), yy - origin.y())) out[xx] = v;
             }
         }
     }
@@ -186,15 +196,14 @@ BOOL DrawStateW(HDC hdc, HBRUSH fore, DRAWSTATEPROC proc, LPARAM lData, WPARAM w
             break;
         }
         case DST_ICON: {
-            const QImage img = QSize(cx, cy) == icon->image.size()
+            shape = s.Sized();
+            const QSize size(shape.w, shape.h);
+            const QImage img = size == icon->image.size()
                                    ? icon->image
-                                   : icon->image.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            shape.w = cx;
-            shape.h = cy;
-            shape.bits.resize(static_cast<std::size_t>(cx) * cy);
-            for (int yy = 0; yy < cy; ++yy)
-                for (int xx = 0; xx < cx; ++xx)
-                    shape.bits[static_cast<std::size_t>(yy) * cx + xx] = qAlpha(img.pixel(xx, yy)) >= 128;
+                                   : icon->image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            for (int yy = 0; yy < shape.h; ++yy)
+                for (int xx = 0; xx < shape.w; ++xx)
+                    shape.bits[static_cast<std::size_t>(yy) * shape.w + xx] = qAlpha(img.pixel(xx, yy)) >= 128;
             break;
         }
         case DST_BITMAP: {

@@ -142,6 +142,8 @@ QRegion FrameRing(const Window* w)
     return QRegion(QRect(0, 0, w->rect.width(), w->rect.height())) - QRegion(w->ClientRectLocal());
 }
 
+// The frame and the client pictures hold the screen's pixels (a HiDPI screen has several per
+// logical pixel), so what the window draws there is as sharp as the screen shows it.
 void ResizeFrame(Window* w)
 {
     if (!w->HasNonClient()) {
@@ -149,10 +151,11 @@ void ResizeFrame(Window* w)
         return;
     }
     const QSize size = w->rect.size().expandedTo(QSize(1, 1));
-    if (w->frame.size() == size) {
+    const qreal ratio = SurfaceRatio(w);
+    if (!w->frame.isNull() && w->frame.devicePixelRatio() == ratio && plat::LogicalSize(w->frame) == size) {
         return;
     }
-    w->frame = QImage(size, QImage::Format_RGB32);
+    w->frame = plat::MakeSurface(size, ratio);
     w->frame.fill(QColor(0x80, 0x80, 0x80));
     w->ncDirty = true;
 }
@@ -161,14 +164,16 @@ void ResizeBacking(Window* w)
 {
     ResizeFrame(w);
     const QSize size = w->ClientRectLocal().size().expandedTo(QSize(0, 0));
-    if (w->backing.size() == size) {
+    const qreal ratio = SurfaceRatio(w);
+    if (w->backing.devicePixelRatio() == ratio && plat::LogicalSize(w->backing) == size) {
         return;
     }
     // A drag by the grip resizes at every mouse move: copy the kept part once and whiten only what
     // the new size uncovers, rather than whitening the whole picture and painting over it.
-    QImage next(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    QImage next = plat::MakeSurface(size.expandedTo(QSize(1, 1)), ratio);
     const QImage& old = w->backing;
-    const bool keep = !old.isNull() && old.format() == QImage::Format_RGB32;
+    const bool keep =
+        !old.isNull() && old.format() == QImage::Format_RGB32 && old.devicePixelRatio() == next.devicePixelRatio();
     const int keptW = keep ? std::min(old.width(), next.width()) : 0;
     const int keptH = keep ? std::min(old.height(), next.height()) : 0;
     const QRgb white = qRgb(255, 255, 255);

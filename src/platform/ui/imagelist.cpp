@@ -22,7 +22,7 @@ template <typename Transparent>
 int AddStrip(HIMAGELIST list, HBITMAP image, Transparent transparent)
 {
     if (!list || !image || image->Image().isNull()) return -1;
-    const QImage src = image->Image().convertToFormat(QImage::Format_RGB32);
+    const QImage src = image->LogicalImage().convertToFormat(QImage::Format_RGB32);
     const int count = src.width() / list->Width();
     if (count <= 0) return -1;
     const int first = static_cast<int>(list->Images().size());
@@ -68,7 +68,7 @@ BOOL ImageList_Destroy(HIMAGELIST list)
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask)
 {
     QImage m;
-    if (mask && !mask->Image().isNull()) m = mask->Image().convertToFormat(QImage::Format_RGB32);
+    if (mask && !mask->Image().isNull()) m = mask->LogicalImage().convertToFormat(QImage::Format_RGB32);
     return AddStrip(list, image, [&m](int x, int y, QRgb) {
         return !m.isNull() && x < m.width() && y < m.height() && (m.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
     });
@@ -148,13 +148,16 @@ BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC hdc, int x, int y, int dx,
     const QRgb backRgb = qRgb(GetRValue(back), GetGValue(back), GetBValue(back));
     const QPoint at = hdc->ToDevice(x, y);
     const QRegion clip = hdc->EffectiveClip().intersected(QRect(at, QSize(w, h)));
+    // The images are logical pixels: on a surface at a ratio each covers its block.
+    const qreal ratio = hdc->Ratio();
     QImage* img = hdc->BeginAccess();
-    for (const QRect& r : clip) {
+    for (const QRect& logical : clip) {
+        const QRect r = plat::PixelRect(logical, ratio);
         for (int yy = r.top(); yy <= r.bottom(); ++yy) {
             auto* out = reinterpret_cast<QRgb*>(img->scanLine(yy));
-            const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(yy - at.y()));
+            const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(plat::LogicalOfPixel(yy, ratio) - at.y()));
             for (int xx = r.left(); xx <= r.right(); ++xx) {
-                const QRgb v = in[xx - at.x()];
+                const QRgb v = in[plat::LogicalOfPixel(xx, ratio) - at.x()];
                 const bool opaque = !list->Masked() || qAlpha(v) != 0;
                 if (style & ILD_MASK) {
                     out[xx] = opaque ? 0xFF000000u : 0xFFFFFFFFu;

@@ -28,6 +28,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using namespace plat::ui::detail;
@@ -47,10 +48,51 @@ WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
     return k;
 }
 
-// Step 1: the pointer's screen position from an event on a window's widget.
+// On a HiDPI screen a device pixel lies at a fraction of a logical one, and the pixel there shows
+// the logical pixel that fraction is in. Qt rounds the place it gives a child widget (and picks
+// the widget by the rounded place), which takes the right half of a control's last column for the
+// window beside it. The place relative to the top-level window keeps the fraction: this is the
+// event's place on `widget` unrounded (an event made for the widget alone, as a test makes it,
+// carries its own place only).
+QPointF ExactPosition(const QWidget* widget, const QMouseEvent* e)
+{
+    const QPointF offset(widget->mapTo(widget->window(), QPoint(0, 0)));
+    const QPointF fromScene = e->scenePosition() - offset;
+    const QPointF rounding = fromScene - e->position();
+    return std::abs(rounding.x()) <= 0.5 && std::abs(rounding.y()) <= 0.5 ? fromScene : e->position();
+}
+
+QPoint Floor(const QPointF& p)
+{
+    return QPoint(static_cast<int>(std::floor(p.x() + 1e-9)), static_cast<int>(std::floor(p.y() + 1e-9)));
+}
+
+// The layer's own window whose pixels are under the pointer, when Qt gave the event to another
+// window's widget only because it rounded the place (see ExactPosition); null when Qt's choice
+// stands (also whenever the place is whole, and when Qt gave it for another reason, its grab).
+HWND WindowUnderPixel(const Window* w, const QPointF& exact)
+{
+    QWidget* widget = w->widget;
+    QWidget* top = widget->window();
+    const QPointF scene = exact + QPointF(widget->mapTo(top, QPoint(0, 0)));
+    const QPoint pixel = Floor(scene);
+    if (pixel == scene.toPoint()) return nullptr;
+    auto layerWindowAt = [top](const QPoint& p) -> QWidget* {
+        for (QWidget* c = top->childAt(p) ? top->childAt(p) : top; c; c = c->parentWidget())
+            if (HandleOfWidget(c)) return c;
+        return nullptr;
+    };
+    if (layerWindowAt(scene.toPoint()) != widget) return nullptr;
+    QWidget* under = layerWindowAt(pixel);
+    // A widget that takes its own events (a class's own) is left to Qt.
+    return under && under != widget && dynamic_cast<WindowWidget*>(under) ? HandleOfWidget(under) : nullptr;
+}
+
+// Step 1: the pointer's screen position from the unrounded place on a window's widget: the logical
+// pixel the pointer is on.
 POINT ScreenPoint(const Window* w, const QPointF& position)
 {
-    const QPoint local = position.toPoint() - w->ClientRectLocal().topLeft();
+    const QPoint local = Floor(position) - w->ClientRectLocal().topLeft();
     const QPoint screen = ClientOriginOnScreen(w) + local;
     return {screen.x(), screen.y()};
 }
@@ -284,10 +326,20 @@ void TranslateMouse(HWND hwnd, QMouseEvent* e)
     // where the window is now.
     FollowWindowSystemNow();
     Window* w = Find(hwnd);
-    if (!w) return;
+    if (!w || !w->widget) return;
     InputState& in = Input();
+    QPointF position = ExactPosition(w->widget, e);
+    if (!in.capture && !in.drag.hwnd) {
+        if (HWND under = WindowUnderPixel(w, position)) {
+            Window* u = Find(under);
+            QWidget* top = w->widget->window();
+            position += QPointF(w->widget->mapTo(top, QPoint(0, 0)) - u->widget->mapTo(top, QPoint(0, 0)));
+            hwnd = under;
+            w = u;
+        }
+    }
     NoteInputState(e->buttons(), e->modifiers());
-    in.cursor = ScreenPoint(w, e->position());
+    in.cursor = ScreenPoint(w, position);
     if (in.drag.hwnd) {
         // The drag moves the window under the pointer: a move the display server made before
         // the window's new place reached it is relative to where the window was, so the drag

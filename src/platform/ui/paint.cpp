@@ -5,6 +5,7 @@
 // window's client area.
 #include "platform/ui/window_internal.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QPainter>
 #include <QPaintEvent>
@@ -65,9 +66,11 @@ void PaintNow(Window* w)
     if (Window* again = Find(h)) {
         // The window's paint covers what was drawn over it there.
         if (auto* ov = static_cast<OverlayWidget*>(again->overlay.data()); ov && !ov->image.isNull()) {
-            QPainter p(&ov->image);
+            QImage& img = ov->image;
+            QImage pixels(img.bits(), img.width(), img.height(), img.bytesPerLine(), img.format());
+            QPainter p(&pixels);
             p.setCompositionMode(QPainter::CompositionMode_Clear);
-            for (const QRect& r : painted) p.fillRect(r, Qt::transparent);
+            for (const QRect& r : painted) p.fillRect(plat::PixelRect(r, img.devicePixelRatio()), Qt::transparent);
             p.end();
             ov->update();
         }
@@ -83,7 +86,7 @@ void RefreshColourKeyShape(Window* w)
         return;
     }
     const QRgb key = qRgb(GetRValue(w->key), GetGValue(w->key), GetBValue(w->key));
-    QImage img = w->backing.convertToFormat(QImage::Format_RGB32);
+    QImage img = plat::LogicalPixels(w->backing).convertToFormat(QImage::Format_RGB32);
     QRegion keep(QBitmap::fromImage(img.createMaskFromColor(key, Qt::MaskInColor)));
     keep.translate(w->Border(), w->Border());
     if (w->HasNonClient()) {
@@ -92,16 +95,23 @@ void RefreshColourKeyShape(Window* w)
     w->widget->setMask(keep);
 }
 
+qreal SurfaceRatio(const Window* w)
+{
+    const qreal ratio = w->widget ? w->widget->devicePixelRatioF() : qApp->devicePixelRatio();
+    return ratio > 1 ? ratio : 1;
+}
+
 void PaintWidgetInto(HDC dc, QWidget* widget, const QRect& area)
 {
     if (!dc || !widget) return;
-    const QImage picture = widget->grab(area.isNull() ? QRect(QPoint(0, 0), QSize(-1, -1)) : area)
-                               .toImage()
-                               .convertToFormat(QImage::Format_RGB32);
-    HBITMAP bmp = CreateBitmapFromImage(picture);
+    // The grab holds the screen's pixels; the copy takes them to the context's.
+    const QRect taken = area.isNull() ? widget->rect() : area;
+    const QImage picture = widget->grab(taken).toImage();
+    HBITMAP bmp = CreateBitmapFromPicture(picture, taken.size());
+    if (!bmp) return;
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(dc, 0, 0, picture.width(), picture.height(), mem, 0, 0, SRCCOPY);
+    BitBlt(dc, 0, 0, taken.width(), taken.height(), mem, 0, 0, SRCCOPY);
     SelectObject(mem, old);
     DeleteDC(mem);
     DeleteObject(bmp);
@@ -114,6 +124,12 @@ void WindowWidget::paintEvent(QPaintEvent* e)
     if (!w) {
         p.fillRect(e->rect(), Qt::white);
         return;
+    }
+    if (w->backing.devicePixelRatio() != SurfaceRatio(w)) {
+        // On a screen of another ratio: pictures at its pixels, painted anew.
+        ResizeBacking(w);
+        w->update = QRegion(QRect(QPoint(0, 0), w->ClientRectLocal().size()));
+        w->ncDirty = true;
     }
     PaintNow(w);
     w = Find(hwnd);
@@ -368,7 +384,7 @@ HDC GetOverChildrenDC(HWND hwnd, DWORD flags)
     OverChildrenDc rec;
     rec.hwnd = hwnd;
     OverlayWidget::hidden = true;
-    rec.base = std::make_unique<QImage>(plat::ui::GrabClient(hwnd));
+    rec.base = std::make_unique<QImage>(plat::ui::GrabClient(hwnd, plat::ui::detail::SurfaceRatio(w)));
     OverlayWidget::hidden = false;
     w = W(hwnd);
     if (!w || rec.base->isNull()) return nullptr;
@@ -395,6 +411,7 @@ void ReleaseOverChildrenDC(HDC dc, OverChildrenDc& rec)
     const QImage& base = *rec.base;
     const QImage& work = *rec.work;
     QImage over(base.size(), QImage::Format_ARGB32_Premultiplied);
+    over.setDevicePixelRatio(base.devicePixelRatio());
     over.fill(Qt::transparent);
     bool any = false;
     for (int y = 0; y < base.height(); ++y) {
@@ -421,7 +438,7 @@ void ReleaseOverChildrenDC(HDC dc, OverChildrenDc& rec)
         w->overlay = ov;
     }
     ov->image = std::move(over);
-    ov->setGeometry(QRect(w->ClientRectLocal().topLeft(), base.size()));
+    ov->setGeometry(QRect(w->ClientRectLocal().topLeft(), plat::LogicalSize(base)));
     ov->show();
     ov->raise();
     ov->update();
@@ -516,7 +533,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
 
 namespace plat::ui {
 
-QImage GrabClient(HWND hwnd)
+QImage GrabClient(HWND hwnd, qreal ratio)
 {
     detail::Window* w = detail::Find(hwnd);
     if (!w || !w->widget) return {};
@@ -532,7 +549,8 @@ QImage GrabClient(HWND hwnd)
     }
     w = detail::Find(hwnd);
     if (!w) return {};
-    QImage out(w->ClientRectLocal().size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    QImage out = plat::MakeSurface(w->ClientRectLocal().size().expandedTo(QSize(1, 1)), ratio);
+    if (out.isNull()) return {};
     out.fill(Qt::white);
     w->widget->render(&out, QPoint(), QRegion(w->ClientRectLocal()), QWidget::DrawChildren);
     return out;

@@ -21,7 +21,30 @@ QScreen* GrabbableScreen()
     return QGuiApplication::primaryScreen();
 }
 
+// Rows of a 32-bit image as a bottom-up DIB.
+void ToDib(const QImage& image, std::vector<std::uint8_t>& dib)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    // Format_RGB32 keeps each pixel as 0xffRRGGBB, which in memory is B, G, R, X: the DIB order.
+    const std::size_t stride = static_cast<std::size_t>(rgb.width()) * 4;
+    dib.resize(stride * static_cast<std::size_t>(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(&dib[stride * static_cast<std::size_t>(rgb.height() - 1 - y)], rgb.constScanLine(y), stride);
+}
+
 }  // namespace
+
+bool GrabScreenPixels(std::vector<std::uint8_t>& dib, int& width, int& height)
+{
+    QScreen* s = GrabbableScreen();
+    if (!s) return false;
+    const QImage shot = s->grabWindow(0).toImage();
+    if (shot.isNull()) return false;
+    width = shot.width();
+    height = shot.height();
+    ToDib(shot, dib);
+    return true;
+}
 
 bool GrabAreaSize(HWND source, const RECT& area, int& width, int& height)
 {
@@ -62,11 +85,7 @@ bool GrabScreenArea(HWND source, const RECT& area, int width, int height, std::v
         QPainter p(&out);
         p.drawImage(QPoint(0, 0), shot.convertToFormat(QImage::Format_RGB32), QRect(origin, QSize(width, height)));
     }
-    // Format_RGB32 keeps each pixel as 0xffRRGGBB, which in memory is B, G, R, X: the DIB order.
-    const std::size_t stride = static_cast<std::size_t>(width) * 4;
-    dib.resize(stride * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&dib[stride * static_cast<std::size_t>(height - 1 - y)], out.constScanLine(y), stride);
+    ToDib(out, dib);
     return true;
 }
 

@@ -20,4 +20,8 @@ bool GrabScreenArea(HWND source, const RECT& area, int width, int height, std::v
 // The size such a grab has (the area's, or the screen's for an all-zero area); false when none.
 bool GrabAreaSize(HWND source, const RECT& area, int& width, int& height);
 
+// The whole X screen at its own pixels (on a HiDPI screen more than its logical size), as a DIB
+// of width x height; false without an X11 display.
+bool GrabScreenPixels(std::vector<std::uint8_t>& dib, int& width, int& height);
+
 }  // namespace plat::ui

@@ -255,6 +255,9 @@ void PlaceWidget(Window* w);
 QRegion FrameRing(const Window* w);
 void ResizeFrame(Window* w);
 void ResizeBacking(Window* w);
+// How many of the screen's pixels make one logical pixel of the window (at least one): its frame
+// and client pictures hold that many.
+qreal SurfaceRatio(const Window* w);
 void RaiseOwnedOf(HWND owner, int depth = 0);
 void RaiseTopLevel(Window* w);
 void Maximise(Window* w);
@@ -325,8 +328,9 @@ std::vector<HWND> TopLevelWindows();
 
 namespace plat::ui {
 // Test and tool helpers.
-// The client area as the window and its children show it now (painted first if needed).
-QImage GrabClient(HWND hwnd);
+// The client area as the window and its children show it now (painted first if needed): one
+// pixel per logical pixel, or `ratio` of them (the window's SurfaceRatio: as the screen shows it).
+QImage GrabClient(HWND hwnd, qreal ratio = 1);
 // The Qt widget behind a window (tests drive input through it with QTest).
 QWidget* WidgetForWindow(HWND hwnd);
 HWND WindowForWidget(const QWidget* widget);

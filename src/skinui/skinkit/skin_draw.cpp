@@ -504,12 +504,20 @@ void DrawTransparentBitmap(HDC dest, int x, int y, int width, int height, HDC sr
                            int srcHeight, COLORREF transparent)
 {
     if (!dest || !src || width <= 0 || height <= 0 || srcWidth < 1 || srcHeight < 1) return;
+    const Box readable = Intersect(BoxAt(srcX, srcY, srcWidth, srcHeight), ReadableBounds(src));
+    if (width == srcWidth && height == srcHeight && readable.Width() == width && readable.Height() == height) {
+        // Copied as it is, all of it readable: straight from the source, which keeps a picture
+        // composed at a HiDPI screen's pixels (a list's text) as sharp as it was drawn.
+        TransparentBlt(dest, x, y, width, height, src, srcX, srcY, width, height, transparent);
+        SetBkColor(dest, RGB(255, 255, 255));
+        SetTextColor(dest, RGB(0, 0, 0));
+        return;
+    }
     // The picture is made for the visible part of the destination only, each of its pixels from
     // the source pixel the whole stretched copy puts there (nearest pixel); source pixels outside
     // what the source holds read as the defined fill.
     const Box area = Intersect(BoxAt(x, y, width, height), DrawableBounds(dest));
     if (!area.Empty()) {
-        const Box readable = Intersect(BoxAt(srcX, srcY, srcWidth, srcHeight), ReadableBounds(src));
         std::unique_ptr<PixelSection> source = readable.Empty() ? nullptr : ReadBlock(src, readable);
         PixelSection colour(area.Width(), area.Height());
         if (colour.Ok() && (source || readable.Empty())) {

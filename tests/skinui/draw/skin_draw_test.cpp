@@ -4,6 +4,7 @@
 #include "draw_fixture.h"
 #include "region_reference.h"
 
+#include "platform/gdi/gdi_internal.h"
 #include "platform/ui/osversion.h"
 #include "skinui/skinkit/skin_draw.h"
 
@@ -474,6 +475,56 @@ TEST_F(SkinDrawTest, DrawTransparentBitmapLeavesTheDestinationUnderTheTransparen
     SelectObject(src, old);
     DeleteDC(src);
     DeleteObject(image);
+}
+
+// A list composes its rows over a key colour in a bitmap made compatible with its window's paint
+// context and lays them over its skin picture: on a HiDPI window (two pixels per logical pixel)
+// the rows' pixels reach the picture as they were drawn, the text as sharp, where the key does not
+// show the picture below.
+TEST_F(SkinDrawTest, DrawTransparentBitmapKeepsAPictureComposedAtAHiDpiWindowsPixels)
+{
+    // The window's picture at two pixels per logical pixel, as the window layer makes it.
+    QImage window(2 * 60, 2 * 20, QImage::Format_RGB32);
+    window.setDevicePixelRatio(2);
+    window.fill(qRgb(30, 90, 150));
+    HDC paint = plat::CreateImageDC(&window);
+    HDC front = CreateCompatibleDC(paint);
+    HBITMAP rows = CreateCompatibleBitmap(paint, 60, 20);
+    HGDIOBJ old = SelectObject(front, rows);
+    const RECT all{0, 0, 60, 20};
+    FillSolidRect(front, &all, kMagenta);
+    LOGFONTW lf{};
+    lf.lfHeight = -14;
+    const std::u16string face = u"宋体";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ oldFont = SelectObject(front, font);
+    SetBkMode(front, TRANSPARENT);
+    RECT box{2, 2, 58, 18};
+    DrawTextW(front, u"在线", 2, &box, DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(front, oldFont);
+    DeleteObject(font);
+
+    SkinKit::DrawTransparentBitmap(paint, 0, 0, 60, 20, front, 0, 0, 60, 20, kMagenta);
+    const QImage& drawn = rows->Image();
+    ASSERT_EQ(drawn.size(), window.size());
+    int text = 0;
+    int wrong = 0;
+    for (int y = 0; y < window.height(); ++y) {
+        for (int x = 0; x < window.width(); ++x) {
+            const QRgb was = drawn.pixel(x, y) | 0xFF000000u;
+            const QRgb want = (was & 0xFFFFFF) == 0xFF00FF ? qRgb(30, 90, 150) : was;
+            text += want != qRgb(30, 90, 150);
+            wrong += (window.pixel(x, y) | 0xFF000000u) != want;
+        }
+    }
+    EXPECT_GT(text, 50);
+    EXPECT_EQ(wrong, 0) << "of " << text << " pixels of text";
+    SelectObject(front, old);
+    DeleteObject(rows);
+    DeleteDC(front);
+    plat::ForgetDrawState(paint);
+    DeleteDC(paint);
 }
 
 // ---- regions from bitmaps -------------------------------------------------------------------------

@@ -179,7 +179,8 @@ public:
     {
         CHARFORMATW cf = m_format;
         cf.cbSize = sizeof cf;
-        cf.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_FACE | CFM_COLOR | CFM_SIZE | CFM_CHARSET;
+        cf.dwMask =
+            CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_FACE | CFM_COLOR | CFM_SIZE | CFM_CHARSET;
         if (!cf.szFaceName[0]) {
             const QString family = font().family().left(31);
             std::copy(family.utf16(), family.utf16() + family.size(), cf.szFaceName);
@@ -826,7 +827,7 @@ BOOL RichEditInsertPicture(HWND edit, HBITMAP bitmap, DWORD user)
 {
     auto* ed = plat::ui::controls::RichEditOf(edit);
     if (!ed || ed->ReadOnlyControl() || !bitmap) return FALSE;
-    const QImage image = bitmap->Image();
+    const QImage image = bitmap->LogicalImage();
     if (image.isNull()) return FALSE;
     ed->InsertPicture(image, user);
     return TRUE;

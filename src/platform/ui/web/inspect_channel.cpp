@@ -309,12 +309,10 @@ std::string RowsAnswer(const Request& request)
 
 std::string ShotAnswer(const Request& request)
 {
-    const RECT all{0, 0, 0, 0};
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> dib;
-    if (!plat::ui::GrabAreaSize(nullptr, all, width, height) || width <= 0 || height <= 0 ||
-        !plat::ui::GrabScreenArea(nullptr, all, width, height, dib) ||
+    if (!plat::ui::GrabScreenPixels(dib, width, height) || width <= 0 || height <= 0 ||
         dib.size() < static_cast<std::size_t>(width) * height * 4)
         return ErrorAnswer("no screen to grab");
     // The grab is bottom-up B, G, R, X: the memory order of a 32-bit QImage, rows reversed.
