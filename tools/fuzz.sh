@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang (libFuzzer + ASan + UBSan) and runs each one briefly from its
-# seed corpus. Usage: tools/fuzz.sh [seconds per target, default 15]
+# seed corpus. Usage: tools/fuzz.sh [--build-only | --no-build] [seconds per target, default 15]
+# (tools/test.sh builds them in the background while other tests run, then runs them.)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+build=1
+run=1
+case ${1:-} in
+  --build-only) run=0; shift ;;
+  --no-build) build=0; shift ;;
+esac
 seconds=${1:-15}
 
 # Optimised, as fuzzing is: an unoptimised build with the sanitizers runs three times fewer inputs
 # in the same seconds.
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORMA_BUILD_FUZZ=ON -DORMA_SANITIZE=address,undefined -DORMA_BUILD_BENCH=OFF -DORMA_DEBUG_LINES_ONLY=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target orma_fuzzers
+if [ "$build" = 1 ]; then
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORMA_BUILD_FUZZ=ON -DORMA_SANITIZE=address,undefined -DORMA_BUILD_BENCH=OFF -DORMA_DEBUG_LINES_ONLY=ON >/dev/null
+  cmake --build build-fuzz -j "$(nproc)" --target orma_fuzzers
+fi
+if [ "$run" = 0 ]; then exit 0; fi
 
 shopt -s nullglob
 # The targets run side by side, one a core: each is one process, so the stage takes a few times

@@ -2,6 +2,13 @@
 # Installs what the project needs, builds it and runs every test, then runs the fuzz targets
 # briefly and the tests of the libraries again under ThreadSanitizer and ASan + UBSan. The one
 # command behind the README's test line and CI.
+#
+# The stages overlap: while the plain tests run (they wait on windows, pages and sockets much of
+# the time, and leave about half of the processors idle), the three other trees build in the
+# background at the idle scheduling class, which takes only the processor time nothing else
+# wants; each later stage's tests start once its tree is built, while the next tree builds. A
+# stage that fails still stops the command: its build's output is shown, and the builds still
+# running are ended.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -13,11 +20,12 @@ source tools/test-env.sh
 # Sound tests play into a PulseAudio null sink: machines here have no sound card.
 if [ -f tools/start-pulse.sh ]; then bash tools/start-pulse.sh; fi
 
+stage_logs=$top/build-stage-logs
+rm -rf "$stage_logs"
+mkdir -p "$stage_logs"
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMA_DEBUG_LINES_ONLY=ON
 cmake --build build -j "$jobs"
-(cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
-
-bash tools/fuzz.sh 10
 
 # A sanitizer stage builds the libraries, tools and data (the default target of a build
 # configured with -DORMA_TEST_PROGRAMS_IN_ALL=OFF) and only the test programs its ctest selections
@@ -71,12 +79,14 @@ print("\n".join(sorted(found)))
 # for it), and so do the tests that record, play or set volumes through PulseAudio, whose
 # client library is not either (its own locks look like races to the sanitizer).
 tsan_tests=(-L 'platform|foundation|session|media|app' -LE gui -E '^(PulseAudio|MediaGraphPulse|MixerPulseTest)[.]')
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMA_SANITIZE=thread -DORMA_DEBUG_LINES_ONLY=ON \
-  -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;app" -DORMA_TEST_PROGRAMS_IN_ALL=OFF
-programs=$(test_programs build-tsan "${tsan_tests[@]}")
-# shellcheck disable=SC2086 # one target a word
-cmake --build build-tsan -j "$jobs" --target all $programs
-(cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 600 "${tsan_tests[@]}")
+build_tsan() {
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMA_SANITIZE=thread -DORMA_DEBUG_LINES_ONLY=ON \
+    -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;app" -DORMA_TEST_PROGRAMS_IN_ALL=OFF || return
+  local programs
+  programs=$(test_programs build-tsan "${tsan_tests[@]}") || return
+  # shellcheck disable=SC2086 # one target a word
+  cmake --build build-tsan -j "$jobs" --target all $programs
+}
 
 # ASan + UBSan over the platform layer and the libraries that parse what arrives from outside
 # (network frames, XML, skins, GIF files, resource packs), where memory faults hide best, the
@@ -95,16 +105,75 @@ asan_freed_tests=(-R '^shell_(main_frame|room_admin|room_gifts|room_effects|user
 # made and deleted, so their tests run here too (they need no web engine). Their cases are in the
 # two programs the second half names, which is what the listing before the build sees.
 asan_video_tests=(-L room -LE webengine -R '^(VideoWindow|(room_video_window|room_video_level_pulse)_test_NOT_BUILT$)')
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined -DORMA_DEBUG_LINES_ONLY=ON \
-  -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;gifimage;skinui;chat;app;lobby;room;shell" \
-  -DORMA_TESTS="platform;foundation;session;media;gifimage;skinui;app;lobby;room;shell" \
-  -DORMA_TEST_PROGRAMS_IN_ALL=OFF
-programs=$(test_programs build-asan "${asan_tests[@]}")
-programs+=" $(test_programs build-asan "${asan_freed_tests[@]}")"
-programs+=" $(test_programs build-asan "${asan_video_tests[@]}")"
-# shellcheck disable=SC2086
-cmake --build build-asan -j "$jobs" --target all $programs
+build_asan() {
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined -DORMA_DEBUG_LINES_ONLY=ON \
+    -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;gifimage;skinui;chat;app;lobby;room;shell" \
+    -DORMA_TESTS="platform;foundation;session;media;gifimage;skinui;app;lobby;room;shell" \
+    -DORMA_TEST_PROGRAMS_IN_ALL=OFF || return
+  local programs more
+  programs=$(test_programs build-asan "${asan_tests[@]}") || return
+  more=$(test_programs build-asan "${asan_freed_tests[@]}") || return
+  programs+=" $more"
+  more=$(test_programs build-asan "${asan_video_tests[@]}") || return
+  programs+=" $more"
+  # shellcheck disable=SC2086 # one target a word
+  cmake --build build-asan -j "$jobs" --target all $programs
+}
+
+# The background builder: one tree after another (configured, then built with the test programs
+# its selections list), in the order their tests run, each leaving its exit status in
+# <stage>.status. Its class is SCHED_IDLE (chrt --idle) where the system has it, else the lowest
+# nice value; every compiler it starts inherits it.
+build_stage() {
+  local stage=$1
+  shift
+  local status=0
+  ( "$@" ) >"$stage_logs/$stage.log" 2>&1 || status=$?
+  echo "$status" >"$stage_logs/$stage.status"
+}
+# The builder runs in a process group of its own (job control on while it starts), so that a
+# stage that fails, or a Ctrl+C, ends the compilers too.
+set -m
+(
+  chrt --idle -p 0 "$BASHPID" 2>/dev/null || renice -n 19 -p "$BASHPID" >/dev/null
+  build_stage tsan build_tsan
+  build_stage asan build_asan
+  build_stage fuzz bash tools/fuzz.sh --build-only
+) &
+builder=$!
+set +m
+trap 'kill -- -"$builder" 2>/dev/null || true' EXIT
+
+# wait_for_stage <stage>: returns once the background builder has built that tree; a failed
+# build shows the end of its output and ends the command.
+wait_for_stage() {
+  local stage=$1
+  while [ ! -e "$stage_logs/$stage.status" ]; do
+    if ! kill -0 "$builder" 2>/dev/null && [ ! -e "$stage_logs/$stage.status" ]; then
+      echo "test: the $stage build ended without a status" >&2
+      exit 1
+    fi
+    sleep 2
+  done
+  local status
+  status=$(cat "$stage_logs/$stage.status")
+  echo "test: the $stage tree is built (status $status; its output: $stage_logs/$stage.log)"
+  if [ "$status" != 0 ]; then
+    tail -n 60 "$stage_logs/$stage.log" >&2
+    exit "$status"
+  fi
+}
+
+(cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
+
+wait_for_stage tsan
+(cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 600 "${tsan_tests[@]}")
+
+wait_for_stage asan
 (cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 "${asan_tests[@]}")
 (cd build-asan && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}new_delete_type_mismatch=0" GTEST_FILTER='*Freed*' \
   ctest -j "$jobs" --output-on-failure --timeout 600 "${asan_freed_tests[@]}")
 (cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600 "${asan_video_tests[@]}")
+
+wait_for_stage fuzz
+bash tools/fuzz.sh --no-build 10
