@@ -419,7 +419,10 @@ class RoomUnderOpenbox(unittest.TestCase):
         for x, y in points:
             pixel = area_pixels(shot, (x, y, x + 1, y + 1))
             self.assertGreater(max(pixel), 24, "%s: the window is black at %r" % (what, (x, y)))
-        bar = self.control(ROOM, ROOM_CONTROL)
+        tree = self.a.tree()
+        shown = tree.one_skin(ROOM_CONTROL)  # the bar is a child window of the room, not a control
+        self.assertTrue(shown, "%s: no control bar" % what)
+        bar = self.on_screen(shown, tree)
         self.assertLessEqual(right - bar[2], 20, "%s: the control bar %r is not at the right of %r" %
                              (what, bar, rect))
         self.assertLessEqual(bottom - bar[3], 20, "%s: the control bar %r is not at the bottom of %r" %
