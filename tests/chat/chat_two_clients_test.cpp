@@ -205,8 +205,7 @@ TEST_F(TwoMembers, LinesTypedIntoTheBarReachTheServerAndTheOtherMember)
 {
     HostProcess& alice = *m_alice;
     HostProcess& bob = *m_bob;
-    const std::string probe = alice.Ask("keys ");
-    if (probe != "ok") GTEST_SKIP() << "no chat input bar in the room window yet (" << probe << ")";
+    ASSERT_EQ(alice.Ask("keys "), "ok") << "no chat input bar in alice's room window";
 
     struct Row {
         const char* what;
@@ -509,8 +508,7 @@ TEST_F(TwoMembers, TheHostClicksControlsAndChoosesMenuItems)
 // Arrivals: bob's arrival line in alice's public pane comes with the frame's share of arrivals.
 TEST_F(TwoMembers, AnArrivalShowsItsLineAtTheOtherMember)
 {
-    const std::string list = m_alice->Ask("row 1002");
-    if (list == "error no user list row 1002") GTEST_SKIP() << "the frame does not forward other members' arrivals yet";
+    ASSERT_NE(m_alice->Ask("row 1002"), "error no user list row 1002") << "bob's arrival did not reach alice's list";
     ASSERT_TRUE(WaitDiv(*m_alice, 1, [](const Div& d) { return Contains(d.text, "【系统】Bob(1002) 进入房间"); }))
         << Dump(*m_alice, 1);
 }
