@@ -419,6 +419,11 @@ class Sender:
         for n in unchecked:
             text = "%s-%04d-soak" % (self.tag, n)
             if text in own:
+                # Shown as sent, and later named by a system line as one that never went (the
+                # connection closed before writing it): that line is what the member saw.
+                notices = [line for line in lines if text in line and line.startswith("【系统】")]
+                if notices:
+                    self.refused[n] = notices[-1][-200:]
                 continue
             # What the pane shows after the line before it: the refusal, or whatever came.
             before = "%s-%04d-soak" % (self.tag, n - 1)

@@ -17,6 +17,9 @@ const char16_t kNeedRightToMember[] =
     u"<font color=green>【系统】对不起,当前只有注册会员才可进行私聊！！您可以去掉\"悄悄话\"项与对方公聊。</font>";
 const char16_t kStillMuted[] = u"<font color=green>对不起，你还在被禁言中，现在不能发言，请稍后再试!</font>";
 const char16_t kFlood[] = u"<font color=green>请不要刷屏!</font>";
+const char16_t kConnectionAway[] =
+    u"<font color=green>对不起,与房间服务器的连接已断开,正在重新连接,您的消息没有发出,请稍后再发!</font>";
+const char16_t kNotSentBeforeClose[] = u"<font color=green>对不起,与房间服务器的连接已断开,这条消息没有发出:</font>";
 
 namespace {
 

@@ -40,6 +40,11 @@ extern const char16_t kNeedRightToEveryone[];
 extern const char16_t kNeedRightToMember[];
 extern const char16_t kStillMuted[];
 extern const char16_t kFlood[];
+// A line typed while the room connection is away (closed, or being brought back), and the start
+// of the line that quotes one the connection had taken but not written when it closed. Both are
+// system lines (kind 1).
+extern const char16_t kConnectionAway[];
+extern const char16_t kNotSentBeforeClose[];
 
 // The mute lasts this many seconds from "fbtime", the last second included.
 constexpr std::int64_t kMuteSeconds = 600;

@@ -14,6 +14,7 @@
 #include "session/client_application.h"
 #include "session/client_input_msg.h"
 #include "session/client_room_manager.h"
+#include "session/orma_tcp_client.h"
 #include "session/room_object.h"
 #include "session/user_object.h"
 
@@ -270,10 +271,36 @@ bool CWndChatWindow::CheckChatAllowed(BOOL privateLine, HWND window, std::int32_
     return verdict.allowed;
 }
 
+bool CWndChatWindow::RoomConnectionAway() const
+{
+    CClientApplication* session = Session();
+    CClientInputMsg* input = session ? session->InputMsg() : nullptr;
+    return input && !input->RoomConnectionTakesRequests();
+}
+
+void CWndChatWindow::OnRoomConnectionLost()
+{
+    CClientApplication* session = Session();
+    COrmaTcpClient* connection = session ? session->RoomConnection() : nullptr;
+    const std::uint64_t written = connection ? connection->WrittenThrough() : 0;
+    std::deque<UnwrittenLine> lines;
+    lines.swap(m_unwritten);
+    for (const UnwrittenLine& line : lines) {
+        if (line.ticket > written)
+            AppendLineOf(chatsend::kNotSentBeforeClose + line.display, chatlines::kSystemLine, chatlines::kPrivatePane,
+                         true);
+    }
+}
+
 BOOL CWndChatWindow::SendChat(HWND window, const std::u16string& wireText, BOOL privateLine, std::int32_t receiverId,
                               const std::u16string& displayHtml, std::int32_t messageNumber)
 {
     if (wireText.empty() || displayHtml.empty()) return FALSE;
+    // Asked before the rules, so a line that cannot go does not count as the last one sent.
+    if (RoomConnectionAway()) {
+        AppendChatLine(chatsend::kConnectionAway, window, chatlines::kSystemLine, chatlines::kPrivatePane);
+        return FALSE;
+    }
     if (!CheckChatAllowed(privateLine, window, receiverId)) return FALSE;
     CClientRoomObject* room = Room();
     CClientApplication* session = Session();
@@ -281,9 +308,18 @@ BOOL CWndChatWindow::SendChat(HWND window, const std::u16string& wireText, BOOL 
     const std::uint16_t chatType = privateLine ? 2 : 1;
     BOOL sent = FALSE;
     if (room && room->roomid != 0 && input) {
-        input->SendChatMessage(room->roomid, chatType, static_cast<std::uint32_t>(receiverId), wireText, 0,
-                               static_cast<std::uint32_t>(messageNumber));
+        std::uint64_t ticket = 0;
+        // The connection may have closed since it was asked: it takes nothing then.
+        if (!input->SendChatMessage(room->roomid, chatType, static_cast<std::uint32_t>(receiverId), wireText, 0,
+                                    static_cast<std::uint32_t>(messageNumber), &ticket)) {
+            AppendChatLine(chatsend::kConnectionAway, window, chatlines::kSystemLine, chatlines::kPrivatePane);
+            return FALSE;
+        }
         sent = TRUE;
+        const std::uint64_t written = session->RoomConnection()->WrittenThrough();
+        while (!m_unwritten.empty() && (m_unwritten.front().ticket <= written || m_unwritten.size() >= kUnwrittenKept))
+            m_unwritten.pop_front();
+        m_unwritten.push_back(UnwrittenLine{ticket, displayHtml});
     }
     std::u16string ownLine;
     if (receiverId >= 1) {

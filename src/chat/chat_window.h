@@ -25,6 +25,7 @@
 #include "skinui/skin_wnd.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -75,8 +76,16 @@ public:
     // while the input bar's automatic reply is on, answers it.
     void ShowChatMessage(const RoomChatRecord* record, HWND window);
     // Checks the rules, sends the line (0x102E) and shows the member's own line. TRUE when sent.
+    // While the room connection is away nothing is sent or shown as sent: the private pane says
+    // the line did not go.
     BOOL SendChat(HWND window, const std::u16string& wireText, BOOL privateLine, std::int32_t receiverId,
                   const std::u16string& displayHtml, std::int32_t messageNumber);
+    // Whether the room connection takes no line now: closed, or being brought back and not yet
+    // taken back by the room.
+    bool RoomConnectionAway() const;
+    // The frame heard the room connection close: the member's lines it had taken but not
+    // written are gone with it, and the private pane quotes each as not sent.
+    void OnRoomConnectionLost();
     // The send rules; a refusal shows its line in the private pane.
     bool CheckChatAllowed(BOOL privateLine, HWND window, std::int32_t receiverId);
     // Raw appends to the public and the private pane's view.
@@ -144,6 +153,15 @@ private:
     // The automatic reply to a private line of `senderId`.
     void AutoReply(std::int32_t senderId, HWND window);
     DWORD AskMainFrame(UINT message, LPARAM lParam);
+
+    // The member's lines the room connection took and may not have written yet (its ticket, the
+    // line as shown), oldest first; a line leaves the list once the connection has written it.
+    struct UnwrittenLine {
+        std::uint64_t ticket;
+        std::u16string display;
+    };
+    static constexpr std::size_t kUnwrittenKept = 100;
+    std::deque<UnwrittenLine> m_unwritten;
 
     CClientApplication* m_session = nullptr;
     IFrameHost* m_frame = nullptr;

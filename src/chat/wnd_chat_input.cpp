@@ -460,7 +460,13 @@ void CWndChatInput::OnSend()
     }
     if (targetId != 0 && OwnRight(75)) display = chatinput::WithTimeStamp(display, LocalNow());
     CWndChatWindow::ExpandMessageCodes(display, chat, number);
-    chat->SendChat(GetSafeHwnd(), wire, privateLine, targetId, display, number);
+    if (!chat->SendChat(GetSafeHwnd(), wire, privateLine, targetId, display, number) && chat->RoomConnectionAway()) {
+        // Refused for want of a connection (the pane says so): the line stays as the member typed
+        // it, its pictures as pictures, for him to send once the room has him back.
+        m_edit->RestoreReplacedPictures();
+        m_edit->SetFocus();
+        return;
+    }
     ClearAndFocusEdit();
 }
 

@@ -34,6 +34,7 @@ struct ConnectionSession {
 };
 
 constexpr std::uint32_t kSessionStateLoggedIn = 4;
+constexpr std::uint32_t kSessionStateReconnecting = 5;
 
 // The settings of the application shell that the session reads; the shell fills them.
 struct SessionClientSettings {

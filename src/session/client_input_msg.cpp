@@ -20,6 +20,8 @@
 namespace {
 
 constexpr char16_t kClientVersion[] = u"3.6.1.8";
+// The request that takes the member back into the room on a re-established connection.
+constexpr std::uint16_t kResumeRequest = 0x1058;
 
 std::u16string Dec(std::int32_t v) { return plat::Utf8ToUtf16(std::to_string(v)); }
 std::u16string Dec(std::uint32_t v) { return Dec(static_cast<std::int32_t>(v)); }
@@ -94,15 +96,25 @@ std::vector<std::uint8_t> CClientInputMsg::BuildMessage(std::uint16_t type, cons
     return m;
 }
 
-bool CClientInputMsg::SendBody(std::uint16_t type, const void* body, std::size_t bodyLength)
+bool CClientInputMsg::SendBody(std::uint16_t type, const void* body, std::size_t bodyLength, std::uint64_t* ticket)
 {
     if (!m_session) return false;
     const CUserObject* own = m_session->OwnUser();
     COrmaTcpClient* room = m_session->RoomConnection();
     if (!own || !room || !EnsureSocketRuntime()) return false;
+    // While the connection comes back, the reconnector may have a new socket open before the
+    // room's greeting has been answered: anything queued then would reach the room ahead of the
+    // resume, which the room takes only as the first message.
+    if (m_session->RoomSession().state == kSessionStateReconnecting && type != kResumeRequest) return false;
     const std::vector<std::uint8_t> m = BuildMessage(type, body, bodyLength, own->clientspid);
     if (m.empty()) return false;
-    return room->SendData(m.data(), static_cast<std::uint32_t>(m.size())) == 0;
+    return room->SendData(m.data(), static_cast<std::uint32_t>(m.size()), ticket) == 0;
+}
+
+bool CClientInputMsg::RoomConnectionTakesRequests() const
+{
+    COrmaTcpClient* room = m_session ? m_session->RoomConnection() : nullptr;
+    return room && room->TakesMessages() && m_session->RoomSession().state != kSessionStateReconnecting;
 }
 
 bool CClientInputMsg::SendWords(std::uint16_t type, std::initializer_list<std::uint32_t> words)
@@ -341,8 +353,9 @@ void CClientInputMsg::SendMicState(std::uint32_t word, std::uint32_t micFlag)
     SendWords(0x102B, {word, OwnId(), micFlag});
 }
 
-void CClientInputMsg::SendChatMessage(std::uint32_t kind, std::uint16_t flags, std::uint32_t targetId,
-                                      const std::u16string& html, std::uint32_t word1416, std::uint32_t word1420)
+bool CClientInputMsg::SendChatMessage(std::uint32_t kind, std::uint16_t flags, std::uint32_t targetId,
+                                      const std::u16string& html, std::uint32_t word1416, std::uint32_t word1420,
+                                      std::uint64_t* ticket)
 {
     std::uint8_t body[1424] = {};
     PutWord(body, 0, kind);
@@ -352,7 +365,7 @@ void CClientInputMsg::SendChatMessage(std::uint32_t kind, std::uint16_t flags, s
     CopyWideField(body + 16, kChatTextField, html);
     PutWord(body, 1416, word1416);
     PutWord(body, 1420, word1420);
-    SendBody(0x102E, body, sizeof body);
+    return SendBody(0x102E, body, sizeof body, ticket);
 }
 
 void CClientInputMsg::SendGift(std::uint32_t receiverId, std::uint32_t gift1, std::uint32_t gift2, std::uint32_t gift3,
@@ -474,7 +487,7 @@ void CClientInputMsg::SendMsg1058(std::uint32_t roomId)
     CopyTextField(body + 4, kPasswordField, own->password);
     PutWord(body, 36, roomId);
     PutWord(body, 40, own->level != 1000 ? 1 : 0);
-    SendBody(0x1058, body, sizeof body);
+    SendBody(kResumeRequest, body, sizeof body);
 }
 
 void CClientInputMsg::SendExchangeGiftMoney(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)

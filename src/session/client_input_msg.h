@@ -2,7 +2,9 @@
 // writes the header (word type << 16 | length, then the client id from the own record) and hands
 // the message to the room connection's send entry; the XML login requests go on the connection
 // the caller names. A request built while the room connection or the own record is missing is
-// dropped.
+// dropped, and so is one built while the room connection is being re-established: until the
+// room has the member back, the resume request (0x1058) is the only one that may go, and it
+// must be the new connection's first message.
 //
 // Which thread calls: the UI thread.
 #pragma once
@@ -128,8 +130,13 @@ public:
     void SendModifyRoomInfo(const roomwire::RoomPropertiesBody& record);
     void SendKickUser(std::uint32_t roomId, std::uint32_t targetId, std::uint32_t action);
     void SendMicState(std::uint32_t word, std::uint32_t micFlag);
-    void SendChatMessage(std::uint32_t kind, std::uint16_t flags, std::uint32_t targetId, const std::u16string& html,
-                         std::uint32_t word1416, std::uint32_t word1420);
+    // True when the connection took the line; its ticket (COrmaTcpClient::WrittenThrough) goes
+    // to `ticket` when one is given.
+    bool SendChatMessage(std::uint32_t kind, std::uint16_t flags, std::uint32_t targetId, const std::u16string& html,
+                         std::uint32_t word1416, std::uint32_t word1420, std::uint64_t* ticket = nullptr);
+    // Whether a request built now would go: the room connection is open and not being
+    // re-established.
+    bool RoomConnectionTakesRequests() const;
     void SendGift(std::uint32_t receiverId, std::uint32_t gift1, std::uint32_t gift2, std::uint32_t gift3,
                   std::uint32_t gift4, std::uint32_t processNumber, const std::u16string& receiverNickname);
     void SendPutUserOnMic(std::uint32_t roomId, std::uint32_t targetId, bool flag);
@@ -164,7 +171,7 @@ public:
     void SendRollDice(std::uint32_t roomId);
 
 private:
-    bool SendBody(std::uint16_t type, const void* body, std::size_t bodyLength);
+    bool SendBody(std::uint16_t type, const void* body, std::size_t bodyLength, std::uint64_t* ticket = nullptr);
     bool SendWords(std::uint16_t type, std::initializer_list<std::uint32_t> words);
     void SendVideoAnswer(std::uint32_t result, const VideoCallRecord& request);
     std::uint32_t OwnId() const;

@@ -126,7 +126,10 @@ int COrmaTcpClient::SetCipherKeyFromText(std::string_view keyText)
     return SetCipherKey(key, key);
 }
 
-int COrmaTcpClient::SendData(const void* bytes, std::uint32_t length) { return m_handler.SendData(bytes, length); }
+int COrmaTcpClient::SendData(const void* bytes, std::uint32_t length, std::uint64_t* ticket)
+{
+    return m_handler.SendData(bytes, length, ticket);
+}
 
 LRESULT COrmaTcpClient::OnNetData(WPARAM message, LPARAM length)
 {

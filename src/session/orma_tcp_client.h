@@ -44,8 +44,14 @@ public:
     // The same from a key text: its first 16 bytes, zero-padded when it is shorter.
     int SetCipherKeyFromText(std::string_view keyText);
     // The send entry: queues one application message (enciphered when keyed). 0 or the
-    // library's refusal code.
-    int SendData(const void* bytes, std::uint32_t length);
+    // library's refusal code; a queued message's ticket goes to `ticket` when one is given.
+    int SendData(const void* bytes, std::uint32_t length, std::uint64_t* ticket = nullptr);
+    // The ticket of the last message written whole. Once the connection has closed, a message it
+    // took with a higher ticket never left (the library drops what a closed socket had queued).
+    std::uint64_t WrittenThrough() const { return m_handler.WrittenThrough(); }
+    // Whether the socket is open and takes messages (it refuses them from the moment it closes,
+    // before the close has been reported to the UI thread).
+    bool TakesMessages() const { return m_handler.ControlState() == 1; }
 
     // Hands the client to the reconnector's thread, which reopens it every interval until it is
     // connected or the mark is taken off (a single byte store, any time).

@@ -213,7 +213,8 @@ int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::
 
 template <class Base, class Buffer, class Mutex, class SendCipher, class RecvCipher>
 int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::SendData(const void* bytes,
-                                                                                         std::uint32_t length)
+                                                                                         std::uint32_t length,
+                                                                                         std::uint64_t* ticket)
 {
     if (!bytes || length == 0) return NK_SEND_BAD_SIZE;
     NK_Socket_Source* source = this->Source();
@@ -244,7 +245,8 @@ int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::
         std::memcpy(buffer.Data(), bytes, length);
         buffer.SetPositions(0, length);
     }
-    list.items.push_back(std::move(buffer));
+    list.items.push_back(Queued{std::move(buffer), ++m_lastTicket});
+    if (ticket) *ticket = m_lastTicket;
     return 0;
 }
 
@@ -340,6 +342,7 @@ int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::
     const std::size_t count = manager ? manager->BuffersPerStep() : 8;
     try {
         m_inFlight.resize(count);
+        m_inFlightTickets.resize(count);
     } catch (...) {
         return -1;
     }
@@ -439,7 +442,8 @@ int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::
             int slot = 0;
             for (auto& list : m_lists) {
                 while (slot < slots && !list.items.empty()) {
-                    m_inFlight[static_cast<std::size_t>(slot)].TakeFrom(list.items.front());
+                    m_inFlight[static_cast<std::size_t>(slot)].TakeFrom(list.items.front().buffer);
+                    m_inFlightTickets[static_cast<std::size_t>(slot)] = list.items.front().ticket;
                     list.items.pop_front();
                     ++slot;
                     ++moved;
@@ -460,9 +464,12 @@ int NK_Socket_SendControl_Handler<Base, Buffer, Mutex, SendCipher, RecvCipher>::
         m_partialSendTime = result == 1 ? 0 : stamp;
         m_lastActivity = now;
         std::uint32_t remaining = sent;
-        for (auto& b : m_inFlight) {
+        for (std::size_t i = 0; i < m_inFlight.size(); ++i) {
+            Buffer& b = m_inFlight[i];
             const std::uint32_t u = b.Unread();
             if (u <= remaining) {
+                // The last of this message has gone: the owner may count it as written.
+                if (u > 0) m_writtenThrough = m_inFlightTickets[i];
                 remaining -= u;
                 b.Reset();
             } else {

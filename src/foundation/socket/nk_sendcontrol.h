@@ -103,7 +103,13 @@ public:
 
     // UI thread: queues one application message (enciphered when option bit 1 is set).
     // 0 queued, or NK_SEND_REFUSED / NK_SEND_BAD_SIZE / NK_SEND_QUEUE_FULL with nothing queued.
-    int SendData(const void* bytes, std::uint32_t length);
+    // A queued message gets the next ticket (from 1, never reused by this handler), written to
+    // `ticket` when one is given.
+    int SendData(const void* bytes, std::uint32_t length, std::uint64_t* ticket = nullptr);
+    // The ticket of the last message written whole to a socket (0: none yet). Messages are
+    // written in ticket order, and a closed connection drops what it had not written: once the
+    // connection has closed, the messages it took with a ticket above this one never left whole.
+    std::uint64_t WrittenThrough() const { return m_writtenThrough.load(); }
     // Opening thread: a new connection starts with empty queues, state 1 and the cipher off.
     int Open(SOCKET s, NK_Socket_Source* source, NK_Socket_Runner* runner) override;
     // Runner thread: state 0, cipher off, then OnClose. Always -1.
@@ -152,9 +158,13 @@ protected:
     virtual int SendGather(const iovec* descriptors, int count, std::uint32_t* sent);
 
 private:
+    struct Queued {
+        Buffer buffer;
+        std::uint64_t ticket = 0;
+    };
     struct SendList {
         std::uint32_t limit = kListLimit;
-        std::deque<Buffer> items;
+        std::deque<Queued> items;
     };
 
     std::atomic<std::uint64_t> m_lastActivity{0};
@@ -162,7 +172,10 @@ private:
     std::atomic<std::uint8_t> m_state{255};
     std::atomic<std::uint8_t> m_option{0};
     std::atomic<NK_Socket_SendControl_HandlerManager*> m_manager{nullptr};
-    std::vector<Buffer> m_inFlight;  // send-control thread
+    std::vector<Buffer> m_inFlight;                // send-control thread
+    std::vector<std::uint64_t> m_inFlightTickets;  // send-control thread, beside m_inFlight
+    std::uint64_t m_lastTicket = 0;                // under m_lock
+    std::atomic<std::uint64_t> m_writtenThrough{0};
     std::atomic<bool> m_inFlightReady{false};
     Mutex m_lock;  // send lists, send cipher
     SendList m_lists[4];

@@ -8,6 +8,7 @@
 #include "app/frame_messages.h"
 #include "app/hardware_id.h"
 #include "app/room_connected.h"
+#include "chat/chat_window.h"
 #include "lobby/wnd_wait_join_room.h"
 #include "media/manager/client_media_manager.h"
 #include "platform/base/clock.h"
@@ -419,6 +420,8 @@ LRESULT CMainFrame::OnRoomConnectLost(WPARAM, LPARAM lParam)
             SetState(kStateReconnecting);
             if (NK_Socket_Reconnector* reconnector = g_pReconnector.load()) RoomClient()->ArmReconnect(reconnector);
             SetTimer(kTimerReconnect, kReconnectTimeoutMs);
+            // Lines the closed socket had not written are gone: the member hears which.
+            if (CWndChatWindow* chat = m_roomWindow->ChatWindow()) chat->OnRoomConnectionLost();
             return 1;
         }
         HideWaitWindow();

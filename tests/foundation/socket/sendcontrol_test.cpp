@@ -324,6 +324,68 @@ TEST(SendControl, HardErrorMarksTheHandlerFailed)
     EXPECT_EQ(0u, s.handler.QueuedCount());
 }
 
+TEST(SendControl, TicketsTellWhichMessagesLeftWhole)
+{
+    // Three messages of 100 bytes in one step; `written` is the index of the last that left whole
+    // (-1: none), and a close drops the rest for good.
+    struct Case {
+        const char* name;
+        Reply reply;
+        std::uint32_t accepted;
+        int written;
+    } cases[] = {
+        {"all accepted", Reply::AcceptAll, 0, 2},
+        {"the first and part of the second", Reply::AcceptSome, 150, 0},
+        {"all but the last byte", Reply::AcceptSome, 299, 1},
+        {"part of the first", Reply::AcceptSome, 50, -1},
+        {"would block", Reply::WouldBlock, 0, -1},
+        {"hard error", Reply::HardError, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockedSetup s;
+        s.handler.reply = c.reply;
+        s.handler.acceptLimit = c.accepted;
+        std::uint64_t tickets[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(0, s.handler.SendData(Msg(100, static_cast<std::uint8_t>(i)).data(), 100, &tickets[i]));
+            if (i > 0) {
+                EXPECT_GT(tickets[i], tickets[i - 1]);
+            }
+        }
+        std::uint64_t refused = 99;
+        Bytes m = Msg(100, 9);
+        ASSERT_EQ(NK_SEND_BAD_SIZE, s.handler.SendData(m.data(), 0, &refused));
+        EXPECT_EQ(99u, refused) << "a refused message gets no ticket";
+        ASSERT_TRUE(s.Step(50));
+        ASSERT_TRUE(WaitFor([&] { return s.handler.CallCount() == 1; }));
+        const std::uint64_t written = c.written < 0 ? 0 : tickets[c.written];
+        EXPECT_EQ(written, s.handler.WrittenThrough());
+
+        // The connection closes before the rest is written (as the runner closes it): it never
+        // leaves, whatever the socket would take now.
+        s.handler.Close();
+        s.handler.reply = Reply::AcceptAll;
+        ASSERT_TRUE(s.Step(200));
+        ASSERT_TRUE(s.Step(200));
+        EXPECT_EQ(1u, s.handler.CallCount());
+        EXPECT_EQ(written, s.handler.WrittenThrough());
+
+        // The next connection's messages take later tickets and count once written.
+        int sv[2];
+        ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
+        ASSERT_EQ(0, s.handler.Open(sv[0], &s.source, nullptr));
+        std::uint64_t next = 0;
+        ASSERT_EQ(0, s.handler.SendData(m.data(), 100, &next));
+        EXPECT_GT(next, tickets[2]);
+        ASSERT_TRUE(s.Step(50));
+        EXPECT_TRUE(WaitFor([&] { return s.handler.WrittenThrough() == next; }));
+        EXPECT_EQ(m, s.handler.Calls().back().bytes);
+        s.handler.DetachFromRuntime();
+        ::close(sv[1]);
+    }
+}
+
 TEST(SendControl, QueueIsBounded)
 {
     NK_Socket_Source source;
