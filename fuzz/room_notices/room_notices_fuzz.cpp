@@ -5,9 +5,10 @@
 // Checks: nothing reads past the record; with a probe template the names come out escaped and the
 // duration parts are plain numbers within their units, a stamp ahead of the clock giving all 0;
 // a banner holds exactly the entries its count names (at most ten) with the separator after each
-// but the last it names.
+// but the last it names, and the server notice's tokens of each entry carry its names escaped.
 #include "platform/base/text.h"
 #include "platform/respack/token_fill.h"
+#include "chat/chat_template.h"
 #include "room/room_notices.h"
 
 #include <cstdint>
@@ -91,28 +92,32 @@ void Siege(const std::uint8_t* record, std::uint32_t now, const std::u16string& 
 
 void Banner(const std::uint8_t* record, const std::u16string& templateText)
 {
-    const roomnotices::ChatLineSource given = [&](std::u16string& out, int, const TokenMap& tokens, int) {
-        out = FillTokens(templateText, tokens);
-        return true;
-    };
-    roomnotices::BannerHtml(u"/opt/orma", roomnotices::BannerText(record, given));
-
-    // Each entry with a template answers "E": the text is exactly its entries and separators.
-    const roomnotices::ChatLineSource marker = [](std::u16string& out, int, const TokenMap&, int) {
-        out = u"E";
-        return true;
-    };
+    // Without the resource manager every entry's line is empty: the text is exactly the
+    // separators its count names.
     std::int32_t count = 0;
     std::memcpy(&count, record + roomnotices::kBannerCountOffset, sizeof count);
     std::u16string expected;
+    ChatTemplate formatter;
     for (int i = 0; i < count && i < roomnotices::kBannerSlots; ++i) {
         NoticeEntry entry{};
         std::memcpy(&entry, record + roomnotices::kBannerEntriesOffset + sizeof entry * static_cast<std::size_t>(i),
                     sizeof entry);
-        if (entry.templateId > 0) expected += u"E";
         if (i != count - 1) expected += kSeparator;
+        // The server notice's tokens of the entry, as the formatter fills its template with them:
+        // the names come out escaped.
+        TokenMap tokens;
+        if (!formatter.BuildServerNoticeTokens(&entry, tokens)) continue;
+        (void)FillTokens(templateText, tokens);
+        const std::u16string names = FillTokens(u"{<!3!>}\x01{<!4!>}", tokens);
+        const std::vector<std::u16string> parts = Split(names, u'\x01');
+        if (parts.size() == 2) {
+            CheckName(parts[0]);
+            CheckName(parts[1]);
+        }
     }
-    if (roomnotices::BannerText(record, marker) != expected) std::abort();
+    const std::u16string text = roomnotices::BannerText(record);
+    if (text != expected) std::abort();
+    roomnotices::BannerHtml(u"/opt/orma", text);
 }
 
 }  // namespace
