@@ -60,6 +60,7 @@ def alive(pid):
 
 class Tree:
     def __init__(self, failing=None):
+        self.failing = failing
         self.dir = tempfile.TemporaryDirectory(prefix="orma-run-")
         self.top = self.dir.name
         os.symlink(os.path.join(TOP, "tools"), os.path.join(self.top, "tools"))
@@ -73,9 +74,17 @@ class Tree:
             else:
                 os.symlink(target, path)
         self.write("orma", CLIENT, 0o755)
+        self.pick_ports()
+
+    def pick_ports(self):
         self.ports = {"ORMA_LOGIN_PORT": free_port(), "ORMA_ROOM_PORT": free_port(),
                       "ORMA_MEDIA_PORT": free_port(socket.SOCK_DGRAM),
                       "ORMA_AUDIO_PORT": free_port(socket.SOCK_DGRAM), "ORMA_WEB_PORT": free_port()}
+
+    def lost_a_port(self, err):
+        """Whether the script stopped because a port picked free was taken before it bound it:
+        the kernel hands the same ports to the connections other programs open meanwhile."""
+        return "is in use: set" in err or (self.failing is None and " did not start " in err)
 
     def write(self, rel, text, mode=0o644):
         path = os.path.join(self.run, rel)
@@ -98,12 +107,31 @@ class Tree:
                                 env=self.env(client, display), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 text=True, start_new_session=True)
 
-    def run_script(self, *args, client="exit0", display=True):
-        p = self.start(*args, client=client, display=display)
-        out, err = p.communicate(timeout=120)
-        return p.returncode, out, err
+    def run_script(self, *args, client="exit0", display=True, fresh_ports=True):
+        """Runs the script to its end. With fresh_ports, a run that lost one of its ports to
+        another program before binding it is made again on new ones."""
+        for attempt in range(3):
+            p = self.start(*args, client=client, display=display)
+            out, err = p.communicate(timeout=120)
+            if not (fresh_ports and p.returncode != 0 and self.lost_a_port(err)) or attempt == 2:
+                return p.returncode, out, err
+            self.pick_ports()
 
-    def client_info(self, timeout=60):
+    def start_client(self, *args, client="wait"):
+        """Starts the script and waits until its client runs: (process, client pid). A start
+        that lost one of its ports is made again on new ones."""
+        for attempt in range(3):
+            p = self.start(*args, client=client)
+            info = self.client_info(process=p)
+            if info:
+                return p, info[0]
+            out, err = p.communicate(timeout=60)
+            if attempt == 2 or not self.lost_a_port(err):
+                raise AssertionError("the client never started (status %s):\n%s%s" % (p.returncode, out, err))
+            self.pick_ports()
+
+    def client_info(self, timeout=60, process=None):
+        """The client's pid and folder once it runs; None if `process` (the script) ended first."""
         path = os.path.join(self.run, "client.info")
         end = time.time() + timeout
         while True:
@@ -112,6 +140,8 @@ class Tree:
                     text = f.read().split()
                 if len(text) == 2:
                     return int(text[0]), text[1]
+            if process is not None and process.poll() is not None:
+                return None
             if time.time() >= end:
                 raise AssertionError("the client never started")
             time.sleep(0.05)
@@ -162,7 +192,7 @@ class RunScriptTest(unittest.TestCase):
                         if kind == socket.SOCK_STREAM:
                             busy.listen(1)
                         tree.ports[var] = busy.getsockname()[1]
-                        rc, out, err = tree.run_script()
+                        rc, out, err = tree.run_script(fresh_ports=False)
                     self.assertEqual(rc, 1)
                     self.assertIn("port %d" % tree.ports[var], err)
                     self.assertIn(var, err)
@@ -173,7 +203,7 @@ class RunScriptTest(unittest.TestCase):
         tree = Tree()
         try:
             tree.ports["ORMA_WEB_PORT"] = "70000"
-            rc, _, err = tree.run_script()
+            rc, _, err = tree.run_script(fresh_ports=False)
             self.assertEqual((rc, "ORMA_WEB_PORT=70000" in err), (1, True))
         finally:
             tree.close()
@@ -249,8 +279,7 @@ class RunScriptTest(unittest.TestCase):
             with self.subTest(client=client, signal=sig):
                 tree = Tree()
                 try:
-                    p = tree.start(client=client)
-                    client_pid, _ = tree.client_info()
+                    p, client_pid = tree.start_client(client=client)
                     if sig is not None:
                         # The fake server keeps serving with its standard input at an end.
                         with socket.create_connection(("127.0.0.1", tree.ports["ORMA_LOGIN_PORT"]), timeout=10) as s:
@@ -303,9 +332,8 @@ class RunScriptTest(unittest.TestCase):
         second = os.path.join(self.tree.top, "build", "run-second")
         self.assertFalse(os.path.exists(second))
 
-        first = self.tree.start(client="wait")
+        first, first_pid = self.tree.start_client(client="wait")
         try:
-            first_pid, _ = self.tree.client_info()
             first_dat = open(os.path.join(self.tree.run, "user.dat"), "rb").read()
             rc, out, err = self.tree.run_script("--second", client="exit5")
             self.assertEqual(rc, 5, err)
