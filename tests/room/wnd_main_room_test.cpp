@@ -8,6 +8,7 @@
 #include "chat/wnd_chat_input.h"
 #include "room/wnd_props_package.h"
 #include "room/wnd_video.h"
+#include "platform/ui/msgbox.h"
 
 #include "modal_runs.h"
 
@@ -116,6 +117,17 @@ TEST_F(RoomWindowTest, TheVideoMenusCopyItemsCopyTheMemberRightClicked)
     };
     const Case cases[] = {
         {members[0], 1, "2001"}, {members[1], 1, "2002"}, {members[0], 2, "鲍勃"}, {members[1], 2, "卡罗尔"}};
+    // The first right-click readies the window's recorder, which probes the microphone: where the
+    // sound server does not answer in time (a busy machine), its box comes up and waits. That box
+    // is answered; any other is this test's failure.
+    std::vector<std::u16string> otherBoxes;
+    struct HookGuard {
+        ~HookGuard() { plat::ui::SetMessageBoxHook({}); }
+    } hookGuard;
+    plat::ui::SetMessageBoxHook([&](const plat::ui::MessageBoxCall& call) {
+        if (call.text != u"There is no driver present for the microphone!") otherBoxes.push_back(call.text);
+        return IDOK;
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.copied.toStdString());
         QGuiApplication::clipboard()->clear();
@@ -139,6 +151,7 @@ TEST_F(RoomWindowTest, TheVideoMenusCopyItemsCopyTheMemberRightClicked)
         EXPECT_EQ(room->TargetUserId(), c.member.id);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
     }
+    EXPECT_TRUE(otherBoxes.empty()) << plat::Utf16ToUtf8(otherBoxes.front());
 }
 
 TEST_F(RoomWindowTest, AtTheFramesFirstSizeTheThreeVideoWindowsAndTheUserListShowWhole)

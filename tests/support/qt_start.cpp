@@ -1,6 +1,7 @@
 #include "qt_start.h"
 
 #include "modal_runs.h"
+#include "test_program_end.h"
 
 #include "platform/ui/ui_loop.h"
 
@@ -28,6 +29,7 @@ QApplication& StartQt(const char* name)
     }
     plat::ui::InstallMessagePump();
     InstallModalRunBreaker();
+    EndAfterResults();
     return *app;
 }
 

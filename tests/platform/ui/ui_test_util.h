@@ -8,6 +8,7 @@
 
 #include "paint_counter.h"
 #include "../../support/modal_runs.h"
+#include "../../support/test_program_end.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -29,6 +30,7 @@ inline QApplication& TestApp()
     static QApplication* app = new QApplication(argc, argv);
     plat::ui::InstallMessagePump();
     testsupport::InstallModalRunBreaker();
+    testsupport::EndAfterResults();
     return *app;
 }
 
