@@ -34,6 +34,16 @@ namespace {
 
 constexpr char16_t kTooMuch[] = u"您发送的文字或表情太多!";
 
+// The horn's own test for emoticons in its text: an opening "{!" with a closing "!}" and a "-"
+// somewhere after it, in either order (looser than the chat bar's, which wants them in order).
+bool HornTextHasCode(std::u16string_view text)
+{
+    const std::size_t open = text.find(u"{!");
+    if (open == std::u16string_view::npos) return false;
+    return text.find(u"!}", open + 2) != std::u16string_view::npos &&
+           text.find(u'-', open + 2) != std::u16string_view::npos;
+}
+
 // A line's weighted length (each emoticon counts 80) and its emoticons.
 constexpr int kMaxWeightedLength = 450;
 constexpr int kMaxPictures = 5;
@@ -287,8 +297,8 @@ void CWndHorn::OnSend()
     } else if (m_mode == kSiteWideHorn) {
         kind = 4;
         if (!Granted(own->level, kRightFreeHorn)) {
-            const bool emoticons = chatinput::HasEmotionCode(text) ||
-                                   GetTextLengthWithEmoticons(text, u"@@", 10) != static_cast<int>(text.size());
+            const bool emoticons =
+                HornTextHasCode(text) || GetTextLengthWithEmoticons(text, u"@@", 10) != static_cast<int>(text.size());
             cost = (m_colour != 0 || emoticons) ? kRichHornCost : kHornCost;
             if (own->money < 0 || static_cast<std::uint32_t>(own->money) < cost) {
                 AppendLine(GetBalanceTooLowText());

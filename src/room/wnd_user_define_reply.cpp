@@ -59,6 +59,15 @@ CWndUserDefineReply::~CWndUserDefineReply()
     if (m_editFont) DeleteObject(m_editFont);
 }
 
+BOOL CWndUserDefineReply::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == 0 && HIWORD(wParam) == 0) {
+        EndWithZero();
+        return TRUE;
+    }
+    return CRoomDialog::OnCommand(wParam, lParam);
+}
+
 int CWndUserDefineReply::OnCreate(CREATESTRUCTW* cs)
 {
     m_boxPlaced = false;

@@ -5,8 +5,8 @@
 // it is sent, each emoticon's message number the placeholder the chat input fills when it
 // sends, and "IndexData", the text with "{!<emoticon id>!}" codes the editor rebuilds its
 // pictures from at the next opening. Both are one line without blanks. The run ends with 1
-// after a save and with 0 from cancel (1219) or the close buttons (1220, 1063); Escape does
-// nothing.
+// after a save and with 0 from cancel (1219), the close buttons (1220, 1063) or command 0;
+// Escape does nothing.
 //
 // The room window owns it; the frame runs it when the member chooses the chat input's own-reply
 // item and has the chat input read the reply again after a save.
@@ -46,6 +46,8 @@ public:
     void LoadReply();
 
     BOOL PreTranslateMessage(MSG* msg) override;
+    // Command 0 (a click, not a control's notice) ends the run with 0 as the close buttons do.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 protected:
     int OnCreate(CREATESTRUCTW* cs);

@@ -264,7 +264,7 @@ protected:
 // server's answers tell the frame the new coins), so the last horn finds too few.
 TEST_F(HornSmokeTest, EachBroadcastGoesOutWithItsKindTextAndCost)
 {
-    EnterRoom({"account alice/money=10500"});
+    EnterRoom({"account alice/money=13500"});
     enum Colour { kNone, kCancelled, kRed };
     struct Row {
         const char* what;
@@ -277,6 +277,7 @@ TEST_F(HornSmokeTest, EachBroadcastGoesOutWithItsKindTextAndCost)
         bool stamped;
         std::uint32_t cost;
         std::string line;  // the private pane's line, "" none
+        const char* typed = "hello";
     };
     const Row rows[] = {
         {"room broadcast without right 75", 175, 1, kNone, false, 3, "{1001,爱丽丝}hello", false, 0, ""},
@@ -285,6 +286,10 @@ TEST_F(HornSmokeTest, EachBroadcastGoesOutWithItsKindTextAndCost)
         {"horn with the colour dialog cancelled", 2, 2, kCancelled, false, 4, "{1001,爱丽丝,0}hello", false, 2000, ""},
         {"horn in a colour", 2, 2, kRed, false, 4, "{1001,爱丽丝,255}hello", false, 3000, ""},
         {"horn with an emoticon", 2, 2, kNone, true, 4, "{1001,爱丽丝,0}hello", false, 3000, ""},
+        // An opening with a closing and a dash anywhere after it counts as emoticons, however
+        // they lie.
+        {"horn with a closing before the dash", 2, 2, kNone, false, 4, "{1001,爱丽丝,0}{!a!}x-y", false, 3000, "",
+         "{!a!}x-y"},
         {"free horn with right 23, a colour and an emoticon", 4, 2, kRed, true, 4, "{1001,爱丽丝,255}hello", false, 0,
          ""},
         {"horn with 500 coins left", 2, 2, kNone, false, 0, "", false, 0, "【系统】您的金币余额不够，请充值！"},
@@ -305,7 +310,7 @@ TEST_F(HornSmokeTest, EachBroadcastGoesOutWithItsKindTextAndCost)
         const std::time_t sentAfter = static_cast<std::time_t>(plat_time(nullptr));
         ASSERT_TRUE(RunHorn(row.mode, [&](HWND h) {
             if (row.colour != kNone) Click(h, kHornColour);
-            Type(h, kHornEdit, "hello");
+            Type(h, kHornEdit, row.typed);
             if (row.emoticon) PickEmoticon(h, 0);
             Click(h, kHornSend);
             // Sent: the run is over; refused: the composer stays with the text.

@@ -14,6 +14,7 @@
 #include "chat/wnd_chat_input.h"
 #include "platform/base/random.h"
 #include "platform/base/text.h"
+#include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/richedit.h"
 #include "platform/ui/screen_grab.h"
 #include "platform/ui/ui_loop.h"
@@ -27,6 +28,7 @@
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -305,6 +307,44 @@ TEST_F(ReplyEditorTest, TheReplyIsStoredInBothFormsAndComesBackWithItsPictures)
     }));
     EXPECT_EQ(Key("IndexData"), index);
     EXPECT_EQ(ContentIds(), ids);
+}
+
+// Command 0 ends the run as cancel does, with nothing stored; a control's notice that carries id 0
+// (a code other than a click's) does not. The run is the frame's, with no cancel after it: should
+// command 0 leave it running, a bound of real time ends it with cancel and the case fails.
+TEST_F(ReplyEditorTest, CommandZeroEndsTheRunWithNothingStoredButAControlsNoticeDoesNot)
+{
+    EnterRoom();
+    bool sent = false;
+    bool cancelled = false;
+    HWND dialog = nullptr;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+        if (!plat::ui::IsWindowModal(dialog)) return;
+        cancelled = true;
+        Click(dialog, kCancel);
+    });
+    const int watch = plat::ui::WhenModal(
+        [](HWND h) {
+            auto* w = dynamic_cast<SkinKit::CSkinBaseWnd*>(CWnd::FromHandle(h));
+            return w && w->GetSkinWindowID() == kSkin;
+        },
+        [&](HWND h) {
+            Type(h, "brb");
+            ::SendMessageW(h, WM_COMMAND, MAKEWPARAM(0, EN_CHANGE), 0);
+            EXPECT_TRUE(StillOpen(h));
+            ::SendMessageW(h, WM_COMMAND, 0, 0);
+            sent = true;
+            dialog = h;
+            bound.start(10000);
+        });
+    Command(WM_CHAT_WINDOW_CMD, 0, 0);
+    plat::ui::CancelWhenModal(watch);
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(cancelled) << "command 0 left the run going";
+    EXPECT_TRUE(Stored().empty()) << Key("Content");
+    EXPECT_EQ(BoxLines().size(), 0u);
 }
 
 // A pasted text's line breaks, CRs and LFs alone or in pairs: none of them reaches the file,
