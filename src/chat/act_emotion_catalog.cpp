@@ -36,20 +36,25 @@ bool WriteCount(const std::u16string& iniPath, int count)
 template <typename List>
 int HighestSectionIn(List&& list)
 {
-    // The names are asked for in a small buffer first and again in a larger one only while they
-    // do not fit, up to 64K units (a longer list is read cut short): a catalogue holds a few
-    // hundred names, and a 128 KB block for every add and delete cost more than reading the file.
+    // The names are asked for in a small buffer on the stack first and again in larger ones only
+    // while they do not fit, up to 64K units (a longer list is read cut short): a catalogue holds
+    // a few hundred names, and a 128 KB block for every add and delete cost more than reading the
+    // file.
+    constexpr DWORD kFirstUnits = 2048;
     constexpr DWORD kMostUnits = 64 * 1024;
-    std::unique_ptr<char16_t[]> names;
-    DWORD n = 0;
-    for (DWORD units = 4096;; units *= 4) {
-        names = std::make_unique_for_overwrite<char16_t[]>(units);
-        n = list(names.get(), units);
-        if (n + 2 < units || units >= kMostUnits) break;
+    char16_t first[kFirstUnits];
+    std::unique_ptr<char16_t[]> larger;
+    char16_t* names = first;
+    DWORD n = list(names, kFirstUnits);
+    for (DWORD units = kFirstUnits; n + 2 >= units && units < kMostUnits;) {
+        units = std::min(units * 4, kMostUnits);
+        larger = std::make_unique_for_overwrite<char16_t[]>(units);
+        names = larger.get();
+        n = list(names, units);
     }
     int highest = 0;
     for (std::size_t i = 0; i < n;) {
-        const std::u16string name(names.get() + i);
+        const std::u16string name(names + i);
         i += name.size() + 1;
         if (name.empty() || name.size() > 9) continue;
         if (!std::all_of(name.begin(), name.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) continue;

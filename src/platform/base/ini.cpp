@@ -55,14 +55,15 @@ void SplitLines(const Str& s, Fn&& emit)
     if (start < n) emit(s.substr(start));
 }
 
-// No more lines than line ends, and one: room for them all at once, rather than moving every line
-// read so far each time the list grows.
+// No more lines than line ends (CR LF counting once), and one: room for them all at once, rather
+// than moving every line read so far each time the list grows.
 template <typename Str>
 std::size_t MostLines(const Str& s)
 {
     std::size_t ends = 0;
-    for (const auto c : s)
-        if (c == '\r' || c == '\n') ++ends;
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (s[i] == '\n' || (s[i] == '\r' && (i + 1 == n || s[i + 1] != '\n'))) ++ends;
     return ends + 1;
 }
 
@@ -112,6 +113,11 @@ IniFile Load(const std::string& path, LoadFor purpose = LoadFor::Reading)
 bool Save(const std::string& path, const IniFile& f)
 {
     std::string out;
+    // Room for the whole text up front (a unit takes at most three bytes but in rare code pages):
+    // growing it unit by unit moves it again and again.
+    std::size_t most = 3 + 2;
+    for (const auto& l : f.lines) most += 3 * l.text.size() + l.raw.size() + 4;
+    out.reserve(most);
     auto putUnit = [&](char16_t u) {
         if (f.encoding == Encoding::Utf16Le) {
             out.push_back(static_cast<char>(u & 0xFF));
