@@ -12,9 +12,16 @@ namespace {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-// Whether "{!" (or "!}") starts at `p`, before `end`.
-bool OpensAt(const char16_t* p, const char16_t* end) { return end - p >= 2 && p[0] == u'{' && p[1] == u'!'; }
-bool ClosesAt(const char16_t* p, const char16_t* end) { return end - p >= 2 && p[0] == u'!' && p[1] == u'}'; }
+// Whether "{!" (or "!}") starts at `p`, before `end`. (The bounds are compared as pointers: the
+// fuzzer's comparison tracing, which follows every integer compare, leaves those alone.)
+bool OpensAt(const char16_t* p, const char16_t* end)
+{
+    return p != end && p + 1 != end && p[0] == u'{' && p[1] == u'!';
+}
+bool ClosesAt(const char16_t* p, const char16_t* end)
+{
+    return p != end && p + 1 != end && p[0] == u'!' && p[1] == u'}';
+}
 
 // The "!}" that ends the code opening at `open`, or null when that opening starts no code. A code
 // holds one or more decimal digits and nothing else; as digits hold no '!', its closing is the
@@ -112,7 +119,7 @@ std::u16string MarkMessageNumber(std::u16string_view text, std::u16string_view n
         const char16_t* const inner = open + 2;
         const char16_t* close = inner;
         bool reopened = false;
-        for (; end - close >= 2; ++close) {
+        for (; close != end && close + 1 != end; ++close) {
             if (ClosesAt(close, end)) break;
             if (OpensAt(close, end) && !ClosesAt(close + 1, end)) {
                 reopened = true;
