@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -30,18 +31,52 @@ bool IsDigits(std::u16string_view text)
     return true;
 }
 
+bool IsBreakOrBlank(char16_t c)
+{
+    switch (c) {
+    case u'\r':
+    case u'\n':
+    case u' ':
+    case u'\v':
+    case u'\f':
+    case u'\u0085':
+    case u'\u2028':
+    case u'\u2029': return true;
+    default: return false;
+    }
+}
+
+bool SameUnits(const char16_t* a, const char16_t* b, std::size_t units)
+{
+    return std::memcmp(a, b, units * sizeof(char16_t)) == 0;
+}
+
+// Where `what` first starts in `text`, or null. Walked with pointers and compared with memcmp:
+// the harness runs this over every input, and the standard find compares unit by unit through
+// calls the fuzzer's comparison tracing slows down many times.
+const char16_t* Find(std::u16string_view text, std::u16string_view what)
+{
+    if (what.empty() || text.size() < what.size()) return nullptr;
+    const char16_t* const last = text.data() + (text.size() - what.size());
+    for (const char16_t* p = text.data(); p <= last; ++p)
+        if (*p == what.front() && SameUnits(p, what.data(), what.size())) return p;
+    return nullptr;
+}
+
 // In one pass: replacing in place moves the rest of the text at every occurrence.
 std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to)
 {
     std::u16string out;
     out.reserve(text.size());
-    std::size_t at = 0;
-    for (std::size_t found = text.find(from); found != std::u16string_view::npos; found = text.find(from, at)) {
-        out.append(text, at, found - at);
+    const char16_t* at = text.data();
+    const char16_t* const end = at + text.size();
+    for (const char16_t* found = Find(text, from); found;
+         found = Find(std::u16string_view(at, static_cast<std::size_t>(end - at)), from)) {
+        out.append(at, found);
         out += to;
         at = found + from.size();
     }
-    out.append(text, at);
+    out.append(at, end);
     return out;
 }
 
@@ -49,18 +84,21 @@ std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, st
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::u16string input;
-    input.reserve(std::min(size / 2, kMaxUnits));
-    for (std::size_t i = 0; i + 1 < size && input.size() < kMaxUnits; i += 2)
-        input.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    std::u16string input(std::min(size / 2, kMaxUnits), u'\0');
+    const std::uint8_t* byte = data;
+    for (char16_t& unit : input) {
+        unit = static_cast<char16_t>(byte[0] | (byte[1] << 8));
+        byte += 2;
+    }
 
     const auto pieces = replytext::ParseIndexData(input);
-    std::u16string joined;
-    joined.reserve(input.size());
+    // The pieces, one after the other, are the input: each stands where the last one ended.
+    std::size_t joined = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const replytext::Piece& p = pieces[i];
         Check(!p.text.empty());
-        joined += p.text;
+        Check(p.text.size() <= input.size() - joined && SameUnits(p.text.data(), input.data() + joined, p.text.size()));
+        joined += p.text.size();
         if (p.kind == replytext::Piece::Text) {
             Check(i == 0 || pieces[i - 1].kind != replytext::Piece::Text);
             continue;
@@ -81,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t k = first; k < digits.size(); ++k) value = value * 10 + (digits[k] - u'0');
         Check(p.id >= 0 && p.id == value);
     }
-    Check(joined == input);
+    Check(joined == input.size());
 
     // Mapping every id to itself and keeping the skipped ones gives the input back, but for the
     // leading zeros of ids.
@@ -90,15 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::u16string line = input;
     replytext::RemoveBreaksAndBlanks(line);
-    for (char16_t c : line)
-        Check(c != u'\r' && c != u'\n' && c != u' ' && c != u'\v' && c != u'\f' && c != u'\u0085' && c != u'\u2028' &&
-              c != u'\u2029');
+    for (const char16_t c : line) Check(!IsBreakOrBlank(c));
 
     // The number: the input's first unit as a decimal text, 1 to 5 digits.
-    if (!input.empty() && input.find(kMarker) == std::u16string::npos) {
+    if (!input.empty() && !Find(input, kMarker)) {
         const std::u16string number = replytext::DecimalText(input.front());
         const std::u16string marked = replytext::MarkMessageNumber(input, number, kMarker);
-        Check(ReplaceAll(marked, kMarker, number) == input);
+        const std::u16string back = ReplaceAll(marked, kMarker, number);
+        Check(back.size() == input.size() && SameUnits(back.data(), input.data(), input.size()));
     }
     return 0;
 }

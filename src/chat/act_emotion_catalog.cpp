@@ -31,24 +31,30 @@ bool WriteCount(const std::u16string& iniPath, int count)
     return WritePrivateProfileStringW(kCommonSection, kCountKey, value.c_str(), iniPath.c_str()) != FALSE;
 }
 
-}  // namespace
-
-int HighestSection(const std::u16string& iniPath)
+// The highest numbered section among the names list(buffer, units) gives, as
+// GetPrivateProfileStringW lists a file's sections.
+template <typename List>
+int HighestSectionIn(List&& list)
 {
-    // The names are asked for in a small buffer first and again in a larger one only while they
-    // do not fit, up to 64K units (a longer list is read cut short): a catalogue holds a few
-    // hundred names, and a 128 KB block for every add and delete cost more than reading the file.
+    // The names are asked for in a small buffer on the stack first and again in larger ones only
+    // while they do not fit, up to 64K units (a longer list is read cut short): a catalogue holds
+    // a few hundred names, and a 128 KB block for every add and delete cost more than reading the
+    // file.
+    constexpr DWORD kFirstUnits = 2048;
     constexpr DWORD kMostUnits = 64 * 1024;
-    std::unique_ptr<char16_t[]> names;
-    DWORD n = 0;
-    for (DWORD units = 4096;; units *= 4) {
-        names = std::make_unique_for_overwrite<char16_t[]>(units);
-        n = GetPrivateProfileStringW(nullptr, nullptr, u"", names.get(), units, iniPath.c_str());
-        if (n + 2 < units || units >= kMostUnits) break;
+    char16_t first[kFirstUnits];
+    std::unique_ptr<char16_t[]> larger;
+    char16_t* names = first;
+    DWORD n = list(names, kFirstUnits);
+    for (DWORD units = kFirstUnits; n + 2 >= units && units < kMostUnits;) {
+        units = std::min(units * 4, kMostUnits);
+        larger = std::make_unique_for_overwrite<char16_t[]>(units);
+        names = larger.get();
+        n = list(names, units);
     }
     int highest = 0;
     for (std::size_t i = 0; i < n;) {
-        const std::u16string name(names.get() + i);
+        const std::u16string name(names + i);
         i += name.size() + 1;
         if (name.empty() || name.size() > 9) continue;
         if (!std::all_of(name.begin(), name.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) continue;
@@ -57,11 +63,37 @@ int HighestSection(const std::u16string& iniPath)
     return highest;
 }
 
+}  // namespace
+
+int HighestSection(const std::u16string& iniPath)
+{
+    return HighestSectionIn([&iniPath](char16_t* buffer, DWORD units) {
+        return GetPrivateProfileStringW(nullptr, nullptr, u"", buffer, units, iniPath.c_str());
+    });
+}
+
+int HighestSection(const IniSnapshot& file)
+{
+    return HighestSectionIn(
+        [&file](char16_t* buffer, DWORD units) { return file.GetString(nullptr, nullptr, u"", buffer, units); });
+}
+
 std::u16string CatalogPath() { return plat::ModuleFolderW() + kActEmotionIniPath; }
 
 int ReadCount(const std::u16string& iniPath)
 {
     return static_cast<int>(GetPrivateProfileIntW(kCommonSection, kCountKey, -1, iniPath.c_str()));
+}
+
+int ReadCount(const IniSnapshot& file) { return static_cast<int>(file.GetInt(kCommonSection, kCountKey, -1)); }
+
+// Whether the file holds a count its sections reach (the count, or -1 when it does not), read
+// once for both.
+int SoundCount(const std::u16string& iniPath)
+{
+    const IniSnapshot file(iniPath.c_str());
+    const int count = ReadCount(file);
+    return count >= 0 && count <= HighestSection(file) ? count : -1;
 }
 
 std::u16string ReadValue(const std::u16string& iniPath, int section, const char16_t* key)
@@ -81,8 +113,8 @@ std::u16string ReadValue(const IniSnapshot& file, int section, const char16_t* k
 
 bool AppendEntry(const std::u16string& iniPath, const std::u16string& first, const std::u16string& second, int* section)
 {
-    const int count = ReadCount(iniPath);
-    if (count < 0 || count > HighestSection(iniPath)) return false;
+    const int count = SoundCount(iniPath);
+    if (count < 0) return false;
     const int n = count + 1;
     // The section first, the count last: a write that fails half way leaves a section the count
     // does not reach rather than a count that reaches an empty section.
@@ -95,8 +127,8 @@ bool AppendEntry(const std::u16string& iniPath, const std::u16string& first, con
 
 bool RemoveEntry(const std::u16string& iniPath, int section)
 {
-    const int count = ReadCount(iniPath);
-    if (count < 0 || count > HighestSection(iniPath) || section < 1 || section > count) return false;
+    const int count = SoundCount(iniPath);
+    if (count < 0 || section < 1 || section > count) return false;
     // Every later entry moves one section down with its picture, then the last section goes.
     for (int s = section; s < count; ++s) {
         for (const char16_t* key : {u"path", u"tooltip1", u"tooltip2"})

@@ -37,6 +37,10 @@ int ReadCount(const std::u16string& iniPath);
 // damaged count: walking up to it would read (and write) sections that are not there.
 int HighestSection(const std::u16string& iniPath);
 
+// The same two from a file read once.
+int ReadCount(const IniSnapshot& file);
+int HighestSection(const IniSnapshot& file);
+
 // A value of a section (at most kMaxActIniValue characters; empty when absent).
 std::u16string ReadValue(const std::u16string& iniPath, int section, const char16_t* key);
 // The same from a file read once, for a walk over every section.

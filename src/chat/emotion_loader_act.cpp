@@ -72,16 +72,17 @@ bool CEmotionLoader::LoadActEmotions()
     }
 
     if (m_iniPath.empty()) return false;
-    const int count = actcatalog::ReadCount(m_iniPath);
+    // The count, the sections and three values of every section: the file is read once for all
+    // of them.
+    const IniSnapshot catalogue(m_iniPath.c_str());
+    const int count = actcatalog::ReadCount(catalogue);
     if (count == -1) {
         CWnd* main = AfxGetMainWnd();
         actcatalog::ShowDamaged(main ? main->GetSafeHwnd() : nullptr, u"MSG");
         return false;
     }
     // A damaged count never makes the walk reach past the file's last section.
-    const int last = std::min(count, actcatalog::HighestSection(m_iniPath));
-    // Three values of every section: the file is read once for all of them.
-    const IniSnapshot catalogue(m_iniPath.c_str());
+    const int last = std::min(count, actcatalog::HighestSection(catalogue));
     for (int n = 1; n <= last; ++n) {
         ACTEMOTION_INFO info;
         info.id = n;

@@ -1,55 +1,46 @@
 // The stored automatic reply's two forms.
 #include "room/reply_text.h"
 
-#include <algorithm>
 #include <string>
 
 namespace replytext {
 
 namespace {
 
-constexpr std::u16string_view kOpen = u"{!";
-constexpr std::u16string_view kClose = u"!}";
+// The texts are walked with pointers, once: comparing pointers costs nothing beyond the compare,
+// and no unit is looked at more than a few times however the openings and closings lie.
 
-bool AllDigits(std::u16string_view text)
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Whether "{!" (or "!}") starts at `p`, before `end`. (The bounds are compared as pointers: the
+// fuzzer's comparison tracing, which follows every integer compare, leaves those alone.)
+bool OpensAt(const char16_t* p, const char16_t* end)
 {
-    if (text.empty()) return false;
-    for (char16_t c : text)
-        if (c < u'0' || c > u'9') return false;
-    return true;
+    return p != end && p + 1 != end && p[0] == u'{' && p[1] == u'!';
+}
+bool ClosesAt(const char16_t* p, const char16_t* end)
+{
+    return p != end && p + 1 != end && p[0] == u'!' && p[1] == u'}';
 }
 
-void AddText(std::vector<Piece>& pieces, std::u16string_view text)
+// The "!}" that ends the code opening at `open`, or null when that opening starts no code. A code
+// holds one or more decimal digits and nothing else; as digits hold no '!', its closing is the
+// first "!}" after the opening, right after the digits.
+const char16_t* CodeClose(const char16_t* open, const char16_t* end)
 {
-    if (text.empty()) return;
-    if (!pieces.empty() && pieces.back().kind == Piece::Text) {
-        pieces.back().text += text;
-        return;
-    }
+    const char16_t* const digits = open + 2;
+    const char16_t* p = digits;
+    while (p != end && IsDigit(*p)) ++p;
+    return p != digits && ClosesAt(p, end) ? p : nullptr;
+}
+
+void AddText(std::vector<Piece>& pieces, const char16_t* from, const char16_t* to)
+{
+    if (from == to) return;
     Piece piece;
-    piece.text = std::u16string(text);
+    piece.text.assign(from, to);
     pieces.push_back(std::move(piece));
 }
-
-// The first "!}" at or after a position, for positions that only grow: each search starts where
-// the last one ended, so a text of many openings and one late closing is read once.
-class ClosingFinder {
-public:
-    explicit ClosingFinder(std::u16string_view text) : m_text(text) { }
-    std::size_t After(std::size_t from)
-    {
-        if (!m_searched || (m_found != std::u16string_view::npos && m_found < from)) {
-            m_found = m_text.find(kClose, from);
-            m_searched = true;
-        }
-        return m_found;
-    }
-
-private:
-    std::u16string_view m_text;
-    std::size_t m_found = std::u16string_view::npos;
-    bool m_searched = false;
-};
 
 }  // namespace
 
@@ -62,104 +53,109 @@ std::u16string DecimalText(std::int64_t value)
 
 std::vector<Piece> ParseIndexData(std::u16string_view data)
 {
+    const char16_t* const begin = data.data();
+    const char16_t* const end = begin + data.size();
     std::vector<Piece> pieces;
     // A code and the text before it for every opening at most, and the text after the last: room
     // for them all at once, rather than moving every piece made so far each time the list grows.
     std::size_t openings = 0;
-    for (std::size_t at = data.find(kOpen); at != std::u16string_view::npos; at = data.find(kOpen, at + kOpen.size()))
-        ++openings;
+    for (const char16_t* p = begin; p != end; ++p)
+        if (OpensAt(p, end)) ++openings;
     pieces.reserve(2 * openings + 1);
-    std::size_t at = 0;
-    ClosingFinder closing(data);
-    while (at < data.size()) {
-        const std::size_t open = data.find(kOpen, at);
-        if (open == std::u16string_view::npos) {
-            AddText(pieces, data.substr(at));
-            break;
-        }
-        const std::size_t close = closing.After(open + kOpen.size());
-        if (close == std::u16string_view::npos) {
-            // Cut short: the rest is text.
-            AddText(pieces, data.substr(at));
-            break;
-        }
-        const std::u16string_view number = data.substr(open + kOpen.size(), close - open - kOpen.size());
-        if (!AllDigits(number)) {
-            // Not a code: its opening is text, and the search goes on right after it (the
-            // content may hold the next code's opening).
-            AddText(pieces, data.substr(at, open + kOpen.size() - at));
-            at = open + kOpen.size();
+    // The text not yet in a piece starts at `text`: it runs up to the next code, so no two text
+    // pieces follow each other.
+    const char16_t* text = begin;
+    const char16_t* p = begin;
+    while (p != end) {
+        if (!OpensAt(p, end)) {
+            ++p;
             continue;
         }
-        AddText(pieces, data.substr(at, open - at));
+        const char16_t* const close = CodeClose(p, end);
+        if (!close) {
+            // Not a code, or one cut short: its opening is text, and the search goes on right
+            // after it (the content may hold the next code's opening).
+            p += 2;
+            continue;
+        }
+        AddText(pieces, text, p);
         Piece code;
-        code.text = std::u16string(data.substr(open, close + kClose.size() - open));
+        code.text.assign(p, close + 2);
         // Leading zeros carry no value: the digits that count decide whether it is an id.
-        std::u16string_view digits = number;
-        while (digits.size() > 1 && digits.front() == u'0') digits.remove_prefix(1);
-        if (digits.size() > kMaxIdDigits) {
+        const char16_t* digits = p + 2;
+        while (close - digits > 1 && *digits == u'0') ++digits;
+        if (close - digits > static_cast<std::ptrdiff_t>(kMaxIdDigits)) {
             code.kind = Piece::Skipped;
         } else {
             std::int32_t id = 0;
-            for (char16_t c : digits) id = id * 10 + (c - u'0');
+            for (const char16_t* d = digits; d != close; ++d) id = id * 10 + (*d - u'0');
             code.kind = Piece::Emoticon;
             code.id = id;
         }
         pieces.push_back(std::move(code));
-        at = close + kClose.size();
+        text = p = close + 2;
     }
+    AddText(pieces, text, end);
     return pieces;
 }
 
 std::u16string MarkMessageNumber(std::u16string_view text, std::u16string_view number, std::u16string_view placeholder)
 {
+    const char16_t* const begin = text.data();
+    const char16_t* const end = begin + text.size();
     std::u16string out;
     out.reserve(text.size());
-    std::size_t at = 0;
-    ClosingFinder closing(text);
-    while (at < text.size()) {
-        const std::size_t open = text.find(kOpen, at);
-        if (open == std::u16string_view::npos) break;
-        const std::size_t close = closing.After(open + kOpen.size());
-        if (close == std::u16string_view::npos) break;
-        const std::size_t inner = open + kOpen.size();
-        const std::u16string_view body = text.substr(inner, close - inner);
-        if (body.find(kOpen) != std::u16string_view::npos) {
-            // A code opens again before this one closes: the later opening is the code's.
-            out += text.substr(at, inner - at);
-            at = inner;
+    // Everything before `copied` is in `out`.
+    const char16_t* copied = begin;
+    const char16_t* open = begin;
+    while (open != end) {
+        if (!OpensAt(open, end)) {
+            ++open;
+            continue;
+        }
+        // The code's content runs up to the first "!}" after its opening. A "{!" wholly inside
+        // that content means a code opens again before this one closes: the later opening is the
+        // code's.
+        const char16_t* const inner = open + 2;
+        const char16_t* close = inner;
+        bool reopened = false;
+        for (; close != end && close + 1 != end; ++close) {
+            if (ClosesAt(close, end)) break;
+            if (OpensAt(close, end) && !ClosesAt(close + 1, end)) {
+                reopened = true;
+                break;
+            }
+        }
+        if (!ClosesAt(close, end) && !reopened) break;  // no closing: the rest stays as it is
+        if (reopened) {
+            open = close;
             continue;
         }
         // The third field: after the second '-', up to the next '-' or the end.
+        const std::u16string_view body(inner, static_cast<std::size_t>(close - inner));
         const std::size_t first = body.find(u'-');
         const std::size_t second = first == std::u16string_view::npos ? first : body.find(u'-', first + 1);
-        out += text.substr(at, inner - at);
         if (second != std::u16string_view::npos) {
             const std::size_t third = body.find(u'-', second + 1);
             const std::u16string_view field = body.substr(
                 second + 1, third == std::u16string_view::npos ? std::u16string_view::npos : third - second - 1);
             if (!number.empty() && field == number) {
-                out += body.substr(0, second + 1);
+                out.append(copied, inner + second + 1);
                 out += placeholder;
-                if (third != std::u16string_view::npos) out += body.substr(third);
-                out += kClose;
-                at = close + kClose.size();
-                continue;
+                copied = third == std::u16string_view::npos ? close : inner + third;
             }
         }
-        out += body;
-        out += kClose;
-        at = close + kClose.size();
+        open = close + 2;
     }
-    out += text.substr(std::min(at, text.size()));
+    out.append(copied, end);
     return out;
 }
 
 void RemoveBreaksAndBlanks(std::u16string& text)
 {
-    std::u16string kept;
-    kept.reserve(text.size());
-    for (char16_t c : text) {
+    // In place: the units kept move down over the ones removed.
+    char16_t* kept = text.data();
+    for (const char16_t c : text) {
         switch (c) {
         case u'\r':
         case u'\n':
@@ -169,10 +165,10 @@ void RemoveBreaksAndBlanks(std::u16string& text)
         case u'\u2028':
         case u'\u2029':
         case u' ': continue;
-        default: kept.push_back(c);
+        default: *kept++ = c;
         }
     }
-    text = std::move(kept);
+    text.resize(static_cast<std::size_t>(kept - text.data()));
 }
 
 }  // namespace replytext

@@ -44,6 +44,13 @@ TEST(ReplyText, ShortFormsAreCutIntoTextAndCodes)
         {u"{!1000000000!}", u"<skip>"},
         {u"{!99999999999999999999!}q", u"<skip>[q]"},
         {u"{!0000000000001!}", u"<1>"},
+        // Openings and closings that share or straddle units.
+        {u"{!}", u"[{!}]"},
+        {u"!}{!1!}", u"[!}]<1>"},
+        {u"{!1!}!}", u"<1>[!}]"},
+        {u"{!{!}", u"[{!{!}]"},
+        {u"{!1!}{!2!}", u"<1><2>"},
+        {u"{!12{!}3!}", u"[{!12{!}3!}]"},
     };
     for (const Row& row : rows) EXPECT_EQ(Described(row.data), row.pieces) << std::u16string_view(row.data).size();
 }
@@ -64,6 +71,11 @@ TEST(ReplyText, TheNumberIsMarkedOnlyWhereItIsACodesNumber)
         {u"{!{!2-1-5!}", u"5", u"{!{!2-1-#!}"},
         {u"a{!2-1-5", u"5", u"a{!2-1-5"},
         {u"{!2-1-!}", u"", u"{!2-1-!}"},
+        {u"{!2-1-5!}!}", u"5", u"{!2-1-#!}!}"},
+        {u"{!}2-1-5!}", u"5", u"{!}2-1-#!}"},
+        {u"{!2-1-5-!}{!2-1-5", u"5", u"{!2-1-#-!}{!2-1-5"},
+        {u"{!2-1-5{!!}", u"5", u"{!2-1-5{!!}"},
+        {u"{!2-{!}-5!}", u"5", u"{!2-{!}-5!}"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(replytext::MarkMessageNumber(row.text, row.number, u"#"), row.marked)

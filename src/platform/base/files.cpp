@@ -57,18 +57,27 @@ bool Exists(const std::string& path)
 // byte order wins when several do, so the answer never depends on directory order.
 bool FindNoCase(const std::string& folder, const std::string& name, std::string& found)
 {
-    DIR* d = opendir(folder.empty() ? "/" : folder.c_str());
-    if (!d) return false;
+    // The entries are read into a buffer on the stack: opendir takes 32 KB from the heap for every
+    // folder it opens, and a path of names in another case looks folders up one after the other.
+    const int fd = open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    alignas(dirent64) char entries[4096];
     bool any = false;
-    while (dirent* e = readdir(d)) {
-        std::string entry = e->d_name;
-        if (entry == "." || entry == "..") continue;
-        if (EqualsNoCase(entry, name) && (!any || entry < found)) {
-            found = entry;
-            any = true;
+    for (;;) {
+        const ssize_t n = getdents64(fd, entries, sizeof entries);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(entries + at);
+            at += e->d_reclen;
+            const std::string_view entry(e->d_name);
+            if (entry == "." || entry == "..") continue;
+            if (EqualsNoCase(entry, name) && (!any || entry < found)) {
+                found = entry;
+                any = true;
+            }
         }
     }
-    closedir(d);
+    close(fd);
     return any;
 }
 
@@ -202,34 +211,50 @@ std::string ResolvePath(std::string_view utf8Path)
         rest = p;
     }
 
+    // The steps as written, joined. When that names an entry, every step of it exists as written
+    // (the system found each on the way), which is what the walk below settles on step by step:
+    // one look-up then serves for all of them.
+    const auto finish = [trailingSlash](std::string out) {
+        if (out.empty()) out = "/";
+        if (trailingSlash && out.back() != '/') out += '/';
+        return out;
+    };
+    const auto forEachStep = [&rest](auto&& step) {
+        std::size_t i = 0;
+        while (i < rest.size()) {
+            while (i < rest.size() && rest[i] == '/') ++i;
+            std::size_t j = rest.find('/', i);
+            if (j == std::string::npos) j = rest.size();
+            if (j > i) step(std::string_view(rest).substr(i, j - i));
+            i = j;
+        }
+    };
+    std::string direct = base;
+    forEachStep([&direct](std::string_view comp) {
+        if (direct.empty() || direct.back() != '/') direct += '/';
+        direct += comp;
+    });
+    if (!direct.empty() && Exists(direct)) return finish(std::move(direct));
+
     std::string out = base;
     bool folderExists = true;
-    std::size_t i = 0;
-    while (i < rest.size()) {
-        while (i < rest.size() && rest[i] == '/') ++i;
-        std::size_t j = rest.find('/', i);
-        if (j == std::string::npos) j = rest.size();
-        if (j > i) {
-            std::string comp = rest.substr(i, j - i);
-            std::string folder = out.empty() ? "/" : out;
-            if (comp != "." && comp != ".." && folderExists) {
-                std::string candidate = StripTrailingSlashes(out) + "/" + comp;
-                if (!Exists(candidate)) {
-                    std::string found;
-                    if (FindNoCase(folder, comp, found))
-                        comp = found;
-                    else
-                        folderExists = false;
-                }
+    forEachStep([&](std::string_view step) {
+        std::string comp(step);
+        std::string folder = out.empty() ? "/" : out;
+        if (comp != "." && comp != ".." && folderExists) {
+            std::string candidate = StripTrailingSlashes(out) + "/" + comp;
+            if (!Exists(candidate)) {
+                std::string found;
+                if (FindNoCase(folder, comp, found))
+                    comp = found;
+                else
+                    folderExists = false;
             }
-            if (out.empty() || out.back() != '/') out += '/';
-            out += comp;
         }
-        i = j;
-    }
-    if (out.empty()) out = "/";
-    if (trailingSlash && out.back() != '/') out += '/';
-    return out;
+        if (out.empty() || out.back() != '/') out += '/';
+        out += comp;
+    });
+    return finish(std::move(out));
 }
 
 bool FileExists(const std::string& path)

@@ -55,6 +55,18 @@ void SplitLines(const Str& s, Fn&& emit)
     if (start < n) emit(s.substr(start));
 }
 
+// No more lines than line ends (CR LF counting once), and one: room for them all at once, rather
+// than moving every line read so far each time the list grows.
+template <typename Str>
+std::size_t MostLines(const Str& s)
+{
+    std::size_t ends = 0;
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (s[i] == '\n' || (s[i] == '\r' && (i + 1 == n || s[i + 1] != '\n'))) ++ends;
+    return ends + 1;
+}
+
 // A file read only to answer a question keeps no raw bytes: only a write puts lines back.
 enum class LoadFor { Reading, Writing };
 
@@ -76,6 +88,7 @@ IniFile Load(const std::string& path, LoadFor purpose = LoadFor::Reading)
             unsigned lo = b(2 + 2 * k), hi = b(3 + 2 * k);
             units.push_back(static_cast<char16_t>(le ? (lo | (hi << 8)) : ((lo << 8) | hi)));
         }
+        f.lines.reserve(MostLines(units));
         SplitLines(units, [&](std::u16string s) { f.lines.push_back({std::move(s), {}, false}); });
         return f;
     }
@@ -84,6 +97,7 @@ IniFile Load(const std::string& path, LoadFor purpose = LoadFor::Reading)
         f.encoding = Encoding::Utf8Bom;
         body.remove_prefix(3);
     }
+    f.lines.reserve(MostLines(body));
     SplitLines(body, [&](std::string_view raw) {
         Line l;
         l.text = f.encoding == Encoding::Utf8Bom ? plat::Utf8ToUtf16(raw) : plat::AnsiToWide(raw);
@@ -99,6 +113,11 @@ IniFile Load(const std::string& path, LoadFor purpose = LoadFor::Reading)
 bool Save(const std::string& path, const IniFile& f)
 {
     std::string out;
+    // Room for the whole text up front (a unit takes at most three bytes but in rare code pages):
+    // growing it unit by unit moves it again and again.
+    std::size_t most = 3 + 2;
+    for (const auto& l : f.lines) most += 3 * l.text.size() + l.raw.size() + 4;
+    out.reserve(most);
     auto putUnit = [&](char16_t u) {
         if (f.encoding == Encoding::Utf16Le) {
             out.push_back(static_cast<char>(u & 0xFF));
@@ -133,28 +152,38 @@ bool Save(const std::string& path, const IniFile& f)
     return plat::WriteFileAtomic(path, out);
 }
 
-bool ParseSection(const std::u16string& text, std::u16string& name)
+// The lines are read through views into them: a question walks every line of the file, often
+// once for each value asked, and a copy of each line it looks at cost more than the reading.
+std::u16string_view Trimmed(std::u16string_view s)
 {
-    std::u16string t = plat::TrimWide(text);
+    std::size_t b = 0, e = s.size();
+    while (b < e && plat::IsAsciiSpace(s[b])) ++b;
+    while (e > b && plat::IsAsciiSpace(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+bool ParseSection(std::u16string_view text, std::u16string_view& name)
+{
+    const std::u16string_view t = Trimmed(text);
     if (t.empty() || t[0] != u'[') return false;
     auto close = t.find(u']');
-    if (close == std::u16string::npos) return false;  // a cut header names no section
-    name = plat::TrimWide(std::u16string_view(t).substr(1, close - 1));
+    if (close == std::u16string_view::npos) return false;  // a cut header names no section
+    name = Trimmed(t.substr(1, close - 1));
     return true;
 }
 
-bool ParseKey(const std::u16string& text, std::u16string& key, std::u16string& value, bool& hasEquals)
+bool ParseKey(std::u16string_view text, std::u16string_view& key, std::u16string_view& value, bool& hasEquals)
 {
-    std::u16string t = plat::TrimWide(text);
+    const std::u16string_view t = Trimmed(text);
     if (t.empty() || t[0] == u';' || t[0] == u'[') return false;
     auto eq = t.find(u'=');
-    hasEquals = eq != std::u16string::npos;
+    hasEquals = eq != std::u16string_view::npos;
     if (hasEquals) {
-        key = plat::TrimWide(std::u16string_view(t).substr(0, eq));
-        value = plat::TrimWide(std::u16string_view(t).substr(eq + 1));
+        key = Trimmed(t.substr(0, eq));
+        value = Trimmed(t.substr(eq + 1));
     } else {
         key = t;
-        value.clear();
+        value = {};
     }
     return true;
 }
@@ -162,7 +191,7 @@ bool ParseKey(const std::u16string& text, std::u16string& key, std::u16string& v
 // Index of the first header of the section, or -1.
 long FindSection(const IniFile& f, std::u16string_view section)
 {
-    std::u16string name;
+    std::u16string_view name;
     for (std::size_t i = 0; i < f.lines.size(); ++i)
         if (ParseSection(f.lines[i].text, name) && plat::EqualsNoCase(name, section)) return static_cast<long>(i);
     return -1;
@@ -171,16 +200,16 @@ long FindSection(const IniFile& f, std::u16string_view section)
 // One past the last line of the section whose header is at `header`.
 std::size_t SectionEnd(const IniFile& f, std::size_t header)
 {
-    std::u16string name;
+    std::u16string_view name;
     std::size_t i = header + 1;
     while (i < f.lines.size() && !ParseSection(f.lines[i].text, name)) ++i;
     return i;
 }
 
-long FindKey(const IniFile& f, long header, std::u16string_view key, std::u16string* value)
+long FindKey(const IniFile& f, long header, std::u16string_view key, std::u16string_view* value)
 {
     if (header < 0) return -1;
-    std::u16string k, v;
+    std::u16string_view k, v;
     bool eq;
     const std::size_t end = SectionEnd(f, static_cast<std::size_t>(header));
     for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i) {
@@ -193,7 +222,7 @@ long FindKey(const IniFile& f, long header, std::u16string_view key, std::u16str
 }
 
 // Quotes around a whole value are not part of it.
-std::u16string Unquote(std::u16string v)
+std::u16string_view Unquote(std::u16string_view v)
 {
     if (v.size() >= 2 && ((v.front() == u'"' && v.back() == u'"') || (v.front() == u'\'' && v.back() == u'\'')))
         return v.substr(1, v.size() - 2);
@@ -210,7 +239,8 @@ DWORD CopyValue(std::u16string_view v, char16_t* buffer, DWORD size)
 }
 
 // A list of zero-terminated texts with a final zero; cut to size - 2 characters plus two zeros.
-DWORD CopyList(const std::vector<std::u16string>& items, char16_t* buffer, DWORD size)
+template <typename Text>
+DWORD CopyList(const std::vector<Text>& items, char16_t* buffer, DWORD size)
 {
     if (!buffer || size == 0) return 0;
     std::u16string all;
@@ -240,9 +270,9 @@ bool ReadValue(const char16_t* section, const char16_t* key, const char16_t* fil
     if (!section || !key || !fileName) return false;
     IniFile f = Load(PathOf(fileName));
     if (!f.exists) return false;
-    std::u16string v;
+    std::u16string_view v;
     if (FindKey(f, FindSection(f, section), key, &v) < 0) return false;
-    value = Unquote(std::move(v));
+    value = std::u16string(Unquote(v));
     return true;
 }
 
@@ -265,17 +295,17 @@ DWORD ProfileString(const IniFile& f, const char16_t* section, const char16_t* k
                     char16_t* buffer, DWORD size)
 {
     if (!section) {
-        std::vector<std::u16string> names;
-        std::u16string name;
+        std::vector<std::u16string_view> names;
+        std::u16string_view name;
         for (const auto& l : f.lines)
             if (ParseSection(l.text, name)) names.push_back(name);
         return CopyList(names, buffer, size);
     }
     if (!key) {
-        std::vector<std::u16string> keys;
+        std::vector<std::u16string_view> keys;
         long header = FindSection(f, section);
         if (header >= 0) {
-            std::u16string k, v;
+            std::u16string_view k, v;
             bool eq;
             const std::size_t end = SectionEnd(f, static_cast<std::size_t>(header));
             for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i)
@@ -283,8 +313,8 @@ DWORD ProfileString(const IniFile& f, const char16_t* section, const char16_t* k
         }
         return CopyList(keys, buffer, size);
     }
-    std::u16string v;
-    if (FindKey(f, FindSection(f, section), key, &v) >= 0) return CopyValue(Unquote(std::move(v)), buffer, size);
+    std::u16string_view v;
+    if (FindKey(f, FindSection(f, section), key, &v) >= 0) return CopyValue(Unquote(v), buffer, size);
     // The default loses its trailing blanks, as the Windows one does.
     std::u16string def = defaultValue ? std::u16string(defaultValue) : std::u16string();
     while (!def.empty() && (def.back() == u' ' || def.back() == u'\t')) def.pop_back();
@@ -322,14 +352,12 @@ DWORD IniSnapshot::GetString(const char16_t* section, const char16_t* key, const
     return ProfileString(m_file->file, section, key, defaultValue, buffer, size);
 }
 
-UINT GetPrivateProfileIntW(const char16_t* section, const char16_t* key, INT defaultValue, const char16_t* fileName)
+namespace {
+
+// GetPrivateProfileIntW's reading of a value the file holds.
+UINT ProfileInt(std::u16string_view value, INT defaultValue)
 {
-    std::u16string v;
-    {
-        std::lock_guard<std::mutex> lock(g_iniMutex);
-        if (!ReadValue(section, key, fileName, v)) return static_cast<UINT>(defaultValue);
-    }
-    v = plat::TrimWide(v);
+    const std::u16string v = plat::TrimWide(value);
     if (v.empty()) return static_cast<UINT>(defaultValue);
     std::size_t i = 0;
     bool negative = false;
@@ -346,6 +374,26 @@ UINT GetPrivateProfileIntW(const char16_t* section, const char16_t* key, INT def
     return static_cast<UINT>(_wtoi(v.c_str()));
 }
 
+}  // namespace
+
+UINT GetPrivateProfileIntW(const char16_t* section, const char16_t* key, INT defaultValue, const char16_t* fileName)
+{
+    std::u16string v;
+    {
+        std::lock_guard<std::mutex> lock(g_iniMutex);
+        if (!ReadValue(section, key, fileName, v)) return static_cast<UINT>(defaultValue);
+    }
+    return ProfileInt(v, defaultValue);
+}
+
+UINT IniSnapshot::GetInt(const char16_t* section, const char16_t* key, INT defaultValue) const
+{
+    if (!section || !key) return static_cast<UINT>(defaultValue);
+    std::u16string_view v;
+    if (FindKey(m_file->file, FindSection(m_file->file, section), key, &v) < 0) return static_cast<UINT>(defaultValue);
+    return ProfileInt(Unquote(v), defaultValue);
+}
+
 DWORD GetPrivateProfileSectionW(const char16_t* section, char16_t* buffer, DWORD size, const char16_t* fileName)
 {
     if (!buffer || size == 0) return 0;
@@ -355,11 +403,18 @@ DWORD GetPrivateProfileSectionW(const char16_t* section, char16_t* buffer, DWORD
         IniFile f = Load(PathOf(fileName));
         long header = FindSection(f, section);
         if (header >= 0) {
-            std::u16string k, v;
+            std::u16string_view k, v;
             bool eq;
             const std::size_t end = SectionEnd(f, static_cast<std::size_t>(header));
-            for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i)
-                if (ParseKey(f.lines[i].text, k, v, eq)) items.push_back(eq ? k + u"=" + v : k);
+            for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i) {
+                if (!ParseKey(f.lines[i].text, k, v, eq)) continue;
+                std::u16string item(k);
+                if (eq) {
+                    item += u'=';
+                    item += v;
+                }
+                items.push_back(std::move(item));
+            }
         }
     }
     return CopyList(items, buffer, size);
@@ -422,7 +477,7 @@ BOOL WritePrivateProfileStringW(const char16_t* section, const char16_t* key, co
     if (!key || !value) {
         // Deleting what is not there changes nothing and creates no file. Every section of
         // that name is affected, so no later duplicate can resurface the deleted entry.
-        std::u16string name, k, v;
+        std::u16string_view name, k, v;
         bool eq;
         bool inSection = false;
         for (std::size_t i = 0; i < f.lines.size();) {
@@ -458,14 +513,18 @@ BOOL WritePrivateProfileStringW(const char16_t* section, const char16_t* key, co
     } else {
         long line = FindKey(f, header, key, nullptr);
         if (line >= 0) {
-            std::u16string k, old;
+            std::u16string_view k, old;
             bool eq;
             ParseKey(f.lines[line].text, k, old, eq);
-            f.lines[line] = {k + u"=" + v, {}, false};
+            // Made before the line is replaced: `k` is a view into it.
+            std::u16string replaced(k);
+            replaced += u'=';
+            replaced += v;
+            f.lines[line] = {std::move(replaced), {}, false};
         } else {
             // After the section's last non-empty line, so blank lines stay between sections.
             std::size_t at = SectionEnd(f, static_cast<std::size_t>(header));
-            while (at > static_cast<std::size_t>(header) + 1 && plat::TrimWide(f.lines[at - 1].text).empty()) --at;
+            while (at > static_cast<std::size_t>(header) + 1 && Trimmed(f.lines[at - 1].text).empty()) --at;
             f.lines.insert(f.lines.begin() + static_cast<long>(at), {std::u16string(key) + u"=" + v, {}, false});
         }
     }

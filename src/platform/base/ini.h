@@ -41,6 +41,8 @@ public:
 
     DWORD GetString(const char16_t* section, const char16_t* key, const char16_t* defaultValue, char16_t* buffer,
                     DWORD size) const;
+    // GetPrivateProfileIntW's answer.
+    UINT GetInt(const char16_t* section, const char16_t* key, INT defaultValue) const;
 
 private:
     struct File;

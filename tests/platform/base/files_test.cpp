@@ -1,4 +1,5 @@
 #include "platform/base/files.h"
+#include "platform/base/text.h"
 
 #include "temp_dir.h"
 
@@ -72,6 +73,29 @@ TEST_F(ModuleFolderTest, ResolvesWindowsPathsCaseInsensitively)
     EXPECT_EQ(plat::ResolvePath(dir.path() + "\\Skins\\ORMA\\x"), dir / "skins/orma/x");
     EXPECT_EQ(plat::ResolvePath(dir.path() + "/SKINS/orma/X"), dir / "skins/orma/x");
     EXPECT_EQ(plat::ResolvePath(std::string("/no-such-root-folder/a")), "/no-such-root-folder/a");
+}
+
+TEST_F(ModuleFolderTest, ResolvesInAFolderOfManyEntriesAndThroughParentSteps)
+{
+    // More names than one read of a folder returns: the match may come in any of the reads.
+    ASSERT_TRUE(plat::CreateDirectories(dir / "many"));
+    for (int i = 0; i < 400; ++i) Touch(dir / ("many/entry-with-a-long-name-to-fill-the-folder-" + std::to_string(i)));
+    Touch(dir / "many/zz-Last.gif");
+    ASSERT_TRUE(plat::CreateDirectories(dir / "skins/orma"));
+    struct Case {
+        std::u16string in;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {u"MANY\\ZZ-LAST.GIF", dir / "many/zz-Last.gif"},
+        {u"many\\ENTRY-WITH-A-LONG-NAME-TO-FILL-THE-FOLDER-399",
+         dir / "many/entry-with-a-long-name-to-fill-the-folder-399"},
+        {u"many\\zz-last.bmp", dir / "many/zz-last.bmp"},  // missing: kept as written
+        {u"many\\..\\skins\\Orma", dir / "many/../skins/orma"},
+        {u"many\\..\\skins\\orma", dir / "many/../skins/orma"},
+        {u"Many\\..\\Skins\\orma\\", dir / "many/../skins/orma/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plat::ResolvePath(c.in), c.out) << plat::Utf16ToUtf8(c.in);
 }
 
 TEST_F(ModuleFolderTest, WriteFileAtomicReplacesWholeAndLeavesNoTemporaryFile)
