@@ -135,12 +135,15 @@ class Tree:
         path = os.path.join(self.run, "client.info")
         end = time.time() + timeout
         while True:
+            # The script's end is read before the file: a client that wrote it and ended at once
+            # is still found.
+            ended = process is not None and process.poll() is not None
             if os.path.exists(path):
                 with open(path) as f:
                     text = f.read().split()
                 if len(text) == 2:
                     return int(text[0]), text[1]
-            if process is not None and process.poll() is not None:
+            if ended:
                 return None
             if time.time() >= end:
                 raise AssertionError("the client never started")
