@@ -104,8 +104,7 @@ def detail_share(rows):
     return unlike / inked if inked else 0.0
 
 
-class RoomUnderOpenbox(unittest.TestCase):
-    procs = community = a = b = None
+class RoomUnderOpenbox(driver.TwoMembersGroup):
     frame_window = None
     label_1x = None  # (steepness, detail share) of the label at scale 1
 
@@ -135,17 +134,6 @@ class RoomUnderOpenbox(unittest.TestCase):
         except BaseException:
             cls.tearDownClass()
             raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.procs.stop_all()
-        left = cls.procs.still_running()
-        for member in (cls.a, cls.b):
-            if member:
-                member.close()
-        if cls.community:
-            cls.community.close()
-        assert not left, "still running: %r" % left
 
     def tearDown(self):
         if self.a and self.a.process.poll() is None and self.a.inspect.ready():
