@@ -138,6 +138,13 @@ Shown EditorShows(HWND dialog)
 }
 
 // A save ends the run and takes the edit away; a refusal leaves both.
+// Whether a window whose modal run is up is the reply editor.
+bool IsEditor(HWND h)
+{
+    auto* w = dynamic_cast<SkinKit::CSkinBaseWnd*>(CWnd::FromHandle(h));
+    return w && w->GetSkinWindowID() == kSkin;
+}
+
 bool StillOpen(HWND dialog) { return ::IsWindow(dialog) && ::GetDlgItem(dialog, static_cast<int>(kEdit)) != nullptr; }
 
 // The lines of one section of a UTF-16LE settings file, read from its bytes: the mark, then
@@ -225,16 +232,11 @@ protected:
     bool Run(const std::function<void()>& start, const std::function<void(HWND)>& inside)
     {
         bool ran = false;
-        const int watch = plat::ui::WhenModal(
-            [](HWND h) {
-                auto* w = dynamic_cast<SkinKit::CSkinBaseWnd*>(CWnd::FromHandle(h));
-                return w && w->GetSkinWindowID() == kSkin;
-            },
-            [&](HWND h) {
-                ran = true;
-                inside(h);
-                if (plat::ui::IsWindowModal(h) && StillOpen(h)) Click(h, kCancel);
-            });
+        const int watch = plat::ui::WhenModal(IsEditor, [&](HWND h) {
+            ran = true;
+            inside(h);
+            if (plat::ui::IsWindowModal(h) && StillOpen(h)) Click(h, kCancel);
+        });
         start();
         plat::ui::CancelWhenModal(watch);
         return ran;
@@ -325,20 +327,15 @@ TEST_F(ReplyEditorTest, CommandZeroEndsTheRunWithNothingStoredButAControlsNotice
         cancelled = true;
         Click(dialog, kCancel);
     });
-    const int watch = plat::ui::WhenModal(
-        [](HWND h) {
-            auto* w = dynamic_cast<SkinKit::CSkinBaseWnd*>(CWnd::FromHandle(h));
-            return w && w->GetSkinWindowID() == kSkin;
-        },
-        [&](HWND h) {
-            Type(h, "brb");
-            ::SendMessageW(h, WM_COMMAND, MAKEWPARAM(0, EN_CHANGE), 0);
-            EXPECT_TRUE(StillOpen(h));
-            ::SendMessageW(h, WM_COMMAND, 0, 0);
-            sent = true;
-            dialog = h;
-            bound.start(10000);
-        });
+    const int watch = plat::ui::WhenModal(IsEditor, [&](HWND h) {
+        Type(h, "brb");
+        ::SendMessageW(h, WM_COMMAND, MAKEWPARAM(0, EN_CHANGE), 0);
+        EXPECT_TRUE(StillOpen(h));
+        ::SendMessageW(h, WM_COMMAND, 0, 0);
+        sent = true;
+        dialog = h;
+        bound.start(10000);
+    });
     Command(WM_CHAT_WINDOW_CMD, 0, 0);
     plat::ui::CancelWhenModal(watch);
     EXPECT_TRUE(sent);
