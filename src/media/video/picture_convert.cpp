@@ -191,7 +191,9 @@ __attribute__((target("ssse3"))) DWORD I420RowToBgr24Ssse3(const BYTE* yRow, con
     return x;
 }
 
-const bool g_haveSsse3 = __builtin_cpu_supports("ssse3");
+// Asked once the processor's features are read: this runs among the static initialisers, which
+// may come before the compiler runtime's own.
+const bool g_haveSsse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 #endif
 
 }  // namespace
