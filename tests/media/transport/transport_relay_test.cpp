@@ -141,6 +141,13 @@ TEST(MediaRelayLoss, FrameGivenUpAtItsDeadline)
     ASSERT_EQ(sender.SendMedia(one.data(), 300, 1132, 2), 0);   // seq 4
     ASSERT_EQ(sender.SendMedia(one.data(), 300, 1198, 2), 0);   // seq 5
     ASSERT_TRUE(WaitUntil([&] { return receiver.PendingFrameCount(kSender) == 3; }));
+    // The fifth datagram's frame is pending before the processor has run the delivery behind it:
+    // the clock moves only once every datagram read has been handled, or that delivery would
+    // give the frame up instead of the sixth datagram's.
+    ASSERT_TRUE(WaitUntil([&] {
+        const MediaTransport::Stats s = receiver.GetStats();
+        return s.entriesProcessed - s.keepAliveTicks == s.datagramsReceived;
+    }));
     EXPECT_EQ(got.Count(), 1u);
     clock.Advance(1001);
     ASSERT_EQ(sender.SendMedia(one.data(), 300, 1264, 2), 0);  // seq 6 runs the delivery
