@@ -79,8 +79,13 @@ print("\n".join(sorted(found)))
 # for it), and so do the tests that record, play or set volumes through PulseAudio, whose
 # client library is not either (its own locks look like races to the sanitizer).
 tsan_tests=(-L 'platform|foundation|session|media|app' -LE gui -E '^(PulseAudio|MediaGraphPulse|MixerPulseTest)[.]')
+# The sanitizer trees are built with clang (which the fuzz stage needs anyway): it compiles them
+# in about two thirds of gcc's processor time, and these builds are what the later stages wait
+# for. The plain tree, the product's, stays with gcc. (Named on the command line, not through CC
+# and CXX, so that a tree an earlier run configured with gcc is configured anew.)
+sanitizer_compilers=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
 build_tsan() {
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMA_SANITIZE=thread -DORMA_DEBUG_LINES_ONLY=ON \
+  cmake -S . -B build-tsan -G Ninja "${sanitizer_compilers[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMA_SANITIZE=thread -DORMA_DEBUG_LINES_ONLY=ON \
     -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;app" -DORMA_TEST_PROGRAMS_IN_ALL=OFF || return
   local programs
   programs=$(test_programs build-tsan "${tsan_tests[@]}") || return
@@ -106,7 +111,7 @@ asan_freed_tests=(-R '^shell_(main_frame|room_admin|room_gifts|room_effects|user
 # two programs the second half names, which is what the listing before the build sees.
 asan_video_tests=(-L room -LE webengine -R '^(VideoWindow|(room_video_window|room_video_level_pulse)_test_NOT_BUILT$)')
 build_asan() {
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined -DORMA_DEBUG_LINES_ONLY=ON \
+  cmake -S . -B build-asan -G Ninja "${sanitizer_compilers[@]}" -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined -DORMA_DEBUG_LINES_ONLY=ON \
     -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;gifimage;skinui;chat;app;lobby;room;shell" \
     -DORMA_TESTS="platform;foundation;session;media;gifimage;skinui;app;lobby;room;shell" \
     -DORMA_TEST_PROGRAMS_IN_ALL=OFF || return

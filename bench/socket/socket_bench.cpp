@@ -82,11 +82,20 @@ int Listen(std::uint16_t* port)
     return fd;
 }
 
-// Serves `stream` once to the next connection on the listener.
+// Serves `stream` once to the next connection on the listener, from the moment the client sends
+// its one start byte. Both receivers are timed from that byte on: the raw loop's clock used to
+// start after connecting, by when the server could already have filled the socket buffers, while
+// the path's included connecting and registering with the runner. And the path sets its key before
+// the start, so no frame can slip through undeciphered.
 std::thread Serve(int listener, const Bytes& stream)
 {
     return std::thread([listener, &stream] {
         int c = ::accept(listener, nullptr, nullptr);
+        char start = 0;
+        if (::recv(c, &start, 1, 0) != 1) {
+            ::close(c);
+            return;
+        }
         std::size_t off = 0;
         while (off < stream.size()) {
             ssize_t k = ::send(c, stream.data() + off, stream.size() - off, MSG_NOSIGNAL);
@@ -114,7 +123,9 @@ double RawRecv(const Bytes& stream)
     ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
     std::vector<std::uint8_t> buf(131072);
     std::size_t got = 0;
+    const char start = 1;
     auto t0 = Clock::now();
+    ::send(c, &start, 1, MSG_NOSIGNAL);
     while (got < stream.size()) {
         ssize_t k = ::recv(c, buf.data(), buf.size(), 0);
         if (k <= 0) break;
@@ -152,12 +163,15 @@ void ThroughPath(const Bytes& stream, std::size_t frames, const std::uint8_t* ke
         client.m_runner = g_pSelectRunner.load();
         client.m_maxMessage = 16384;
         handler.SetWindow(hwnd);
-        auto t0 = Clock::now();
+        Clock::time_point t0{};
         if (client.Connect("127.0.0.1", port) == 0) {
             if (key) {
                 std::uint8_t chain[16] = {};
                 handler.SetCipherKey(key, chain);
             }
+            const char start = 1;
+            t0 = Clock::now();
+            client.Send(&start, 1, 0);
             MSG msg;
             while (delivered.load() < frames && Seconds(t0, Clock::now()) < 60 && GetMessageW(&msg, nullptr, 0, 0))
                 DispatchMessageW(&msg);
@@ -228,7 +242,10 @@ int main()
     }
     std::vector<double> ratios;
     double pathBytes = 0, pathFrames = 0, raw = 0;
-    for (int round = 0; round < 5; ++round) {
+    // Each round moves 65 MB in some tens of milliseconds, and the path keeps four threads busy
+    // (server, runner, window task, window) where the raw loop keeps two: on a shared machine
+    // where those threads land decides a round, so the median is taken over eleven.
+    for (int round = 0; round < 11; ++round) {
         ThroughPath(stream, frames, key.data(), &pathBytes, &pathFrames);
         raw = RawRecv(stream);
         ratios.push_back(pathBytes / raw);

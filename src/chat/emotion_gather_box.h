@@ -29,6 +29,7 @@ public:
     ~CEmotionGatherBox() override;
 
     // A hidden popup (WS_POPUP, WS_CLIPCHILDREN) owned by `owner`, sized 346 x 252.
+    using CWnd::Create;
     BOOL Create(CWnd* owner);
     void SetGrid(int rows, int columns)
     {

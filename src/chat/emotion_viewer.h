@@ -49,6 +49,7 @@ public:
 
     // A hidden popup owned by `box`, sized to the grid; the box gets the mouse capture back when
     // the pointer leaves the page.
+    using CWnd::Create;
     BOOL Create(CWnd* box);
     // Loads the record's picture and fills the next cell; false (nothing added) when the picture
     // cannot be read or decoded.

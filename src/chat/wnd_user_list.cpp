@@ -37,7 +37,7 @@ ON_COMMAND(CWndUserList::kRoomTab, OnRoomTab)
 ON_MESSAGE(WM_WEB_NAVIGATE, OnWebNavigate)
 END_MESSAGE_MAP()
 
-CWndUserList::CWndUserList(IRoomHost* host) : m_host(host), m_allList(host), m_managersList(host) { }
+CWndUserList::CWndUserList(IRoomHost* host) : m_allList(host), m_managersList(host) { }
 
 CWndUserList::~CWndUserList()
 {

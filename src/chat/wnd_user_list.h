@@ -72,7 +72,6 @@ private:
     // The member's rank order; false when the level records cannot be had.
     static bool RankOf(const CUserObject& user, std::uint32_t& key);
 
-    IRoomHost* m_host;
     CWndTabUserList m_allList;
     CWndTabUserList m_managersList;
     CWndWebBrowser m_roomPage;

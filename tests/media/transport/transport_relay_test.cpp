@@ -141,6 +141,13 @@ TEST(MediaRelayLoss, FrameGivenUpAtItsDeadline)
     ASSERT_EQ(sender.SendMedia(one.data(), 300, 1132, 2), 0);   // seq 4
     ASSERT_EQ(sender.SendMedia(one.data(), 300, 1198, 2), 0);   // seq 5
     ASSERT_TRUE(WaitUntil([&] { return receiver.PendingFrameCount(kSender) == 3; }));
+    // The fifth datagram's frame is pending before the processor has run the delivery behind it:
+    // the clock moves only once every datagram read has been handled, or that delivery would
+    // give the frame up instead of the sixth datagram's.
+    ASSERT_TRUE(WaitUntil([&] {
+        const MediaTransport::Stats s = receiver.GetStats();
+        return s.entriesProcessed - s.keepAliveTicks == s.datagramsReceived;
+    }));
     EXPECT_EQ(got.Count(), 1u);
     clock.Advance(1001);
     ASSERT_EQ(sender.SendMedia(one.data(), 300, 1264, 2), 0);  // seq 6 runs the delivery
@@ -166,8 +173,18 @@ TEST(MediaRelayLoss, RandomLossKeepsItsRateAndSeedAndPausesOnSignal)
         RelayProcess relay({"--loss-rate", "0.2", "--seed", seed, "--log", logPath});
         EXPECT_NE(relay.Port(), 0);
         if (paused) {
-            relay.Signal(SIGUSR1);
-            EXPECT_TRUE(WaitUntil([&] { return ReadFile(logPath).find("loss paused") != std::string::npos; }));
+            // Asked again every 200 ms until the relay logs the pause: once, under a sanitizer on
+            // a loaded machine, a relay was seen to miss the one signal and never pause.
+            auto asked = std::chrono::steady_clock::time_point{};
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    if (std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(200)) {
+                        relay.Signal(SIGUSR1);
+                        asked = std::chrono::steady_clock::now();
+                    }
+                    return ReadFile(logPath).find("loss paused") != std::string::npos;
+                },
+                15000));
         }
         RawUdpPeer source, subscriber;
         source.SendTo(relay.Port(), Command(kMediaCmdAnnounce, kSender, 0));
