@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang (libFuzzer + ASan + UBSan) and runs each one briefly from its
-# seed corpus. Usage: tools/fuzz.sh [--build-only | --no-build] [seconds per target, default 15]
+# seed corpus. Usage: tools/fuzz.sh [--configure-only | --build-only | --no-build] [seconds per
+# target, default 15]
 # (tools/test.sh builds them in the background while other tests run, then runs them.)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 build=1
 run=1
+configure_only=0
 case ${1:-} in
+  --configure-only) configure_only=1; run=0; shift ;;
   --build-only) run=0; shift ;;
   --no-build) build=0; shift ;;
 esac
@@ -15,9 +18,14 @@ seconds=${1:-15}
 
 # Optimised, as fuzzing is: an unoptimised build with the sanitizers runs three times fewer inputs
 # in the same seconds.
+# A tree configured before (tools/test.sh configures it ahead) is built as it is: the build
+# itself runs cmake again when a CMakeLists file has changed.
 if [ "$build" = 1 ]; then
-  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DORMA_BUILD_FUZZ=ON -DORMA_SANITIZE=address,undefined -DORMA_BUILD_BENCH=OFF -DORMA_DEBUG_LINES_ONLY=ON >/dev/null
+  if [ "$configure_only" = 1 ] || [ ! -e build-fuzz/build.ninja ]; then
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DORMA_BUILD_FUZZ=ON -DORMA_SANITIZE=address,undefined -DORMA_BUILD_BENCH=OFF -DORMA_DEBUG_LINES_ONLY=ON >/dev/null
+  fi
+  if [ "$configure_only" = 1 ]; then exit 0; fi
   cmake --build build-fuzz -j "$(nproc)" --target orma_fuzzers
 fi
 if [ "$run" = 0 ]; then exit 0; fi

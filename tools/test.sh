@@ -84,9 +84,11 @@ tsan_tests=(-L 'platform|foundation|session|media|app' -LE gui -E '^(PulseAudio|
 # for. The plain tree, the product's, stays with gcc. (Named on the command line, not through CC
 # and CXX, so that a tree an earlier run configured with gcc is configured anew.)
 sanitizer_compilers=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
-build_tsan() {
+configure_tsan() {
   cmake -S . -B build-tsan -G Ninja "${sanitizer_compilers[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMA_SANITIZE=thread -DORMA_DEBUG_LINES_ONLY=ON \
-    -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;app" -DORMA_TEST_PROGRAMS_IN_ALL=OFF || return
+    -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;app" -DORMA_TEST_PROGRAMS_IN_ALL=OFF
+}
+build_tsan() {
   local programs
   programs=$(test_programs build-tsan "${tsan_tests[@]}") || return
   # shellcheck disable=SC2086 # one target a word
@@ -110,11 +112,13 @@ asan_freed_tests=(-R '^shell_(main_frame|room_admin|room_gifts|room_effects|user
 # made and deleted, so their tests run here too (they need no web engine). Their cases are in the
 # two programs the second half names, which is what the listing before the build sees.
 asan_video_tests=(-L room -LE webengine -R '^(VideoWindow|(room_video_window|room_video_level_pulse)_test_NOT_BUILT$)')
-build_asan() {
+configure_asan() {
   cmake -S . -B build-asan -G Ninja "${sanitizer_compilers[@]}" -DCMAKE_BUILD_TYPE=Debug -DORMA_SANITIZE=address,undefined -DORMA_DEBUG_LINES_ONLY=ON \
     -DORMA_BUILD_BENCH=OFF -DORMA_ONLY="platform;foundation;session;media;gifimage;skinui;chat;app;lobby;room;shell" \
     -DORMA_TESTS="platform;foundation;session;media;gifimage;skinui;app;lobby;room;shell" \
-    -DORMA_TEST_PROGRAMS_IN_ALL=OFF || return
+    -DORMA_TEST_PROGRAMS_IN_ALL=OFF
+}
+build_asan() {
   local programs more
   programs=$(test_programs build-asan "${asan_tests[@]}") || return
   more=$(test_programs build-asan "${asan_freed_tests[@]}") || return
@@ -125,25 +129,45 @@ build_asan() {
   cmake --build build-asan -j "$jobs" --target all $programs
 }
 
-# The background builder: one tree after another (configured, then built with the test programs
-# its selections list), in the order their tests run, each leaving its exit status in
-# <stage>.status. Its class is SCHED_IDLE (chrt --idle) where the system has it, else the lowest
-# nice value; every compiler it starts inherits it.
-build_stage() {
+# The background builder. It first configures the three trees side by side: configuring is mostly
+# waiting on the compiler checks and helper programs it starts, not processor work, and done
+# later it would hold up the stage waiting for that tree. Then it builds one tree after another
+# (with the test programs its selections list), in the order their tests run, each leaving its
+# exit status in <stage>.status (a failed configure's, when that failed). Its class is SCHED_IDLE
+# (chrt --idle) where the system has it, else the lowest nice value; every compiler it starts
+# inherits it.
+configure_stage() {
   local stage=$1
   shift
   local status=0
   ( "$@" ) >"$stage_logs/$stage.log" 2>&1 || status=$?
+  echo "$status" >"$stage_logs/$stage.configured"
+}
+build_stage() {
+  local stage=$1
+  shift
+  while [ ! -e "$stage_logs/$stage.configured" ]; do sleep 1; done
+  local status
+  status=$(cat "$stage_logs/$stage.configured")
+  if [ "$status" = 0 ]; then
+    ( "$@" ) >>"$stage_logs/$stage.log" 2>&1 || status=$?
+  fi
   echo "$status" >"$stage_logs/$stage.status"
 }
 # The builder runs in a process group of its own (job control on while it starts), so that a
-# stage that fails, or a Ctrl+C, ends the compilers too.
+# stage that fails, or a Ctrl+C, ends the compilers too; inside it job control is off, so that
+# its own background configures stay in that group.
 set -m
 (
+  set +m
   chrt --idle -p 0 "$BASHPID" 2>/dev/null || renice -n 19 -p "$BASHPID" >/dev/null
+  configure_stage asan configure_asan &
+  configure_stage fuzz bash tools/fuzz.sh --configure-only &
+  configure_stage tsan configure_tsan
   build_stage tsan build_tsan
   build_stage asan build_asan
   build_stage fuzz bash tools/fuzz.sh --build-only
+  wait
 ) &
 builder=$!
 set +m
