@@ -80,9 +80,10 @@ print("\n".join(sorted(found)))
 # client library is not either (its own locks look like races to the sanitizer).
 tsan_tests=(-L 'platform|foundation|session|media|app' -LE gui -E '^(PulseAudio|MediaGraphPulse|MixerPulseTest)[.]')
 # The sanitizer trees are built with clang (which the fuzz stage needs anyway): it compiles them
-# in about two thirds of gcc's processor time, and these builds are what the later stages wait
-# for. The plain tree, the product's, stays with gcc. (Named on the command line, not through CC
-# and CXX, so that a tree an earlier run configured with gcc is configured anew.)
+# faster than gcc (the ASan tree's test programs in about four fifths of the time), and these
+# builds are what the later stages wait for. The plain tree, the product's, stays with gcc.
+# (Named on the command line, not through CC and CXX, so that a tree an earlier run configured
+# with gcc is configured anew.)
 sanitizer_compilers=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
 configure_tsan() {
   cmake -S . -B build-tsan -G Ninja "${sanitizer_compilers[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMA_SANITIZE=thread -DORMA_DEBUG_LINES_ONLY=ON \
