@@ -137,7 +137,6 @@ Shown EditorShows(HWND dialog)
     return {plat::Utf16ToUtf8(text), RichEditObjectCount(edit)};
 }
 
-// A save ends the run and takes the edit away; a refusal leaves both.
 // Whether a window whose modal run is up is the reply editor.
 bool IsEditor(HWND h)
 {
@@ -145,6 +144,7 @@ bool IsEditor(HWND h)
     return w && w->GetSkinWindowID() == kSkin;
 }
 
+// A save ends the run and takes the edit away; a refusal leaves both.
 bool StillOpen(HWND dialog) { return ::IsWindow(dialog) && ::GetDlgItem(dialog, static_cast<int>(kEdit)) != nullptr; }
 
 // The lines of one section of a UTF-16LE settings file, read from its bytes: the mark, then

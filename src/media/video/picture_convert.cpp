@@ -191,9 +191,11 @@ __attribute__((target("ssse3"))) DWORD I420RowToBgr24Ssse3(const BYTE* yRow, con
     return x;
 }
 
-// Asked once the processor's features are read: this runs among the static initialisers, which
-// may come before the compiler runtime's own.
-const bool g_haveSsse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+bool HaveSsse3()
+{
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
 #endif
 
 }  // namespace
@@ -212,7 +214,7 @@ void ConvertI420ToBgr24(const BYTE* i420, BYTE* bgr, DWORD width, DWORD height, 
         const BYTE* vRow = vPlane + static_cast<std::size_t>(y / 2) * cw;
         DWORD done = 0;
 #ifdef ORMA_CONVERT_X86
-        if (g_haveSsse3) done = I420RowToBgr24Ssse3(yRow, uRow, vRow, out, width);
+        if (HaveSsse3()) done = I420RowToBgr24Ssse3(yRow, uRow, vRow, out, width);
 #endif
         I420RowToBgr24(yRow, uRow, vRow, out, done, width);
     }
