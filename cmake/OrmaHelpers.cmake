@@ -82,6 +82,79 @@ endif()
 # run on alone at the end: they carry a cost of ORMA_LONG_TEST_COST (as do the other long tests,
 # the journeys and the run command's test).
 set(ORMA_LONG_TEST_COST 100)
+
+# A test program's own sources, big GoogleTest files, are most of an optimised build's compile
+# time, and optimising them buys nothing: what they drive, the libraries, stays optimised.
+function(orma_test_compile_options name)
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
+endfunction()
+
+# orma_links_qt(<target> <out-var>): whether <target> is compiled with Qt's headers and flags,
+# that is whether a Qt library reaches it through its own links or the public links of what it
+# links.
+function(orma_links_qt target out)
+  set(todo ${target})
+  set(seen "")
+  set(found FALSE)
+  set(first TRUE)
+  while(todo AND NOT found)
+    list(POP_FRONT todo t)
+    # Qt's imported targets are seen only under the folders that look for Qt: known by name.
+    if(t MATCHES "^Qt6::")
+      set(found TRUE)
+      break()
+    endif()
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(real ${t} ALIASED_TARGET)
+    if(real)
+      set(t ${real})
+    endif()
+    set(links "")
+    if(first)
+      get_target_property(links ${t} LINK_LIBRARIES)
+      set(first FALSE)
+    else()
+      get_target_property(type ${t} TYPE)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type MATCHES "LIBRARY")
+        continue()
+      endif()
+    endif()
+    get_target_property(public ${t} INTERFACE_LINK_LIBRARIES)
+    foreach(item IN LISTS links public)
+      # $<LINK_ONLY:...> and other expressions bring no headers of their own here.
+      if(item AND NOT item MATCHES "^\\$<" AND NOT item MATCHES "-NOTFOUND$")
+        list(APPEND todo ${item})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Every test program declared with orma_test reuses one of two precompiled headers of the tree
+# (tests/support: test_headers.h, and test_headers_qt.h for the programs that are compiled with
+# Qt's headers, and its flags, which a precompiled header must share): most of a test source's compile time went to parsing the same
+# library, GoogleTest and Qt headers again. Called once every test is declared.
+function(orma_share_test_headers)
+  # gcc reads a precompiled header whole, some hundred and fifty megabytes for each source, which
+  # took as long as the parse it saves; clang reads only what a source uses.
+  if(NOT TARGET orma_test_headers OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  get_property(tests GLOBAL PROPERTY ORMA_TEST_TARGETS)
+  foreach(t IN LISTS tests)
+    orma_links_qt(${t} qt)
+    if(qt AND TARGET orma_test_headers_qt)
+      target_precompile_headers(${t} REUSE_FROM orma_test_headers_qt)
+    else()
+      target_precompile_headers(${t} REUSE_FROM orma_test_headers)
+    endif()
+  endforeach()
+endfunction()
 function(orma_test name)
   cmake_parse_arguments(T "ONE_PROCESS;SERIAL" "TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABELS)
@@ -95,11 +168,8 @@ function(orma_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  # A test program's own sources, big GoogleTest files, are most of an optimised build's compile
-  # time, and optimising them buys nothing: what they drive, the libraries, stays optimised.
-  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
+  orma_test_compile_options(${name})
+  set_property(GLOBAL APPEND PROPERTY ORMA_TEST_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORMA_RUN_DIR})
   if(NOT ORMA_TEST_PROGRAMS_IN_ALL)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)

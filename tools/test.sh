@@ -136,7 +136,10 @@ build_asan() {
 # (with the test programs its selections list), in the order their tests run, each leaving its
 # exit status in <stage>.status (a failed configure's, when that failed). Its class is SCHED_IDLE
 # (chrt --idle) where the system has it, else the lowest nice value; every compiler it starts
-# inherits it.
+# inherits it. Its compilers, all clang, take their memory in huge pages where the system gives
+# them on request (glibc's tunable; without it, nothing changes): clang's heap is a few hundred
+# megabytes a source, and a fifth of the trees' compile time went to faulting it in page by page.
+# (gcc, which builds the plain tree, keeps most of its heap outside malloc, and gained nothing.)
 configure_stage() {
   local stage=$1
   shift
@@ -162,6 +165,7 @@ set -m
 (
   set +m
   chrt --idle -p 0 "$BASHPID" 2>/dev/null || renice -n 19 -p "$BASHPID" >/dev/null
+  export GLIBC_TUNABLES=glibc.malloc.hugetlb=1
   configure_stage asan configure_asan &
   configure_stage fuzz bash tools/fuzz.sh --configure-only &
   configure_stage tsan configure_tsan

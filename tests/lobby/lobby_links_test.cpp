@@ -49,8 +49,6 @@ using sessiontest::FakeServer;
 
 namespace {
 
-constexpr std::uint32_t kAlice = 1001;
-
 // The web fixture's request log: the raw queries of the requests for `path`, in order.
 std::vector<std::string> Queries(const logintest::WebFixture& web, const std::string& path)
 {

@@ -298,6 +298,22 @@ INSTANTIATE_TEST_SUITE_P(Room, SnapshotTimer,
 
 // --- room-state messages ---
 
+// A departure whose receiver has gone (the frame closing while the connection still delivers)
+// hands its record to the message layer, which frees it; the session must not free it again.
+TEST_F(RoomTest, ADepartureForAGoneReceiverFreesItsRecordOnce)
+{
+    Enter();
+    Feed(0x1019, Page({{2001, 0, "a"}, {2002, 0, "b"}}));
+    const CRefPtr<CUserObject> kept = Room()->GetUser(2001);
+    ASSERT_TRUE(kept);
+    m_rx.reset();  // the receiver's window is destroyed; the session still names it
+    Feed(0x101E, Words({2001, 6}));
+    Feed(0x101E, Words({2002, 6}));
+    EXPECT_FALSE(Room()->GetUser(2001));
+    EXPECT_FALSE(Room()->GetUser(2002));
+    EXPECT_EQ(kept.UseCount(), 1);  // the room, the user list and the freed record let go
+}
+
 TEST_F(RoomTest, ArrivalOfTheOwnIdChangesNothing)
 {
     Enter();

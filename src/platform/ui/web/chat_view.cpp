@@ -197,7 +197,11 @@ public:
     template <typename Record>
     void PostRecord(UINT message, Record* record)
     {
-        if (!hwnd || !plat::PostOwnedMessage(hwnd, message, 0, record)) delete record;
+        // A window that is gone leaves the record to the message layer, which frees it.
+        if (hwnd)
+            plat::PostOwnedMessage(hwnd, message, 0, record);
+        else
+            delete record;
     }
 
     void Enqueue(Operation op)

@@ -200,7 +200,11 @@ public:
 
     void Post(Offer* offer)
     {
-        if (!hwnd || !plat::PostOwnedMessage(hwnd, kMsgOffer, 0, offer)) delete offer;
+        // A window that is gone leaves the offer to the message layer, which frees it.
+        if (hwnd)
+            plat::PostOwnedMessage(hwnd, kMsgOffer, 0, offer);
+        else
+            delete offer;
     }
 
     void OfferLink(const QString& kind, const QString& id, const QString& text, bool replacesTop)
@@ -337,7 +341,10 @@ private:
         auto* record = new DocumentComplete;
         record->url = ToU16(info.url().toString(QUrl::FullyEncoded));
         record->errorPage = info.isErrorPage() || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
-        if (!hwnd || !plat::PostOwnedMessage(hwnd, kMsgDocumentComplete, 0, record)) delete record;
+        if (hwnd)
+            plat::PostOwnedMessage(hwnd, kMsgDocumentComplete, 0, record);
+        else
+            delete record;
     }
 
     void OnNewWindow(QWebEngineNewWindowRequest& request)
@@ -671,8 +678,7 @@ BOOL BrowserRunScript(HWND browser, const char16_t* script, ScriptCallback done)
                                 [guard, done = std::move(done)](const QVariant& value) {
                                     if (!guard || !guard->hwnd) return;
                                     auto* record = new detail::ScriptResult{done, detail::ScriptValueText(value)};
-                                    if (!plat::PostOwnedMessage(guard->hwnd, detail::kMsgScriptResult, 0, record))
-                                        delete record;
+                                    plat::PostOwnedMessage(guard->hwnd, detail::kMsgScriptResult, 0, record);
                                 });
     return TRUE;
 }
