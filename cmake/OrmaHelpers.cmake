@@ -120,7 +120,7 @@ function(orma_links_qt target out)
       set(first FALSE)
     else()
       get_target_property(type ${t} TYPE)
-      if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type MATCHES "LIBRARY")
+      if(NOT type MATCHES "LIBRARY")
         continue()
       endif()
     endif()
@@ -136,9 +136,9 @@ function(orma_links_qt target out)
 endfunction()
 
 # Every test program declared with orma_test reuses one of two precompiled headers of the tree
-# (tests/support: test_headers.h, and test_headers_qt.h for the programs that are compiled with
-# Qt's headers, and its flags, which a precompiled header must share): most of a test source's compile time went to parsing the same
-# library, GoogleTest and Qt headers again. Called once every test is declared.
+# (tests/support: test_headers.h, and test_headers_qt.h for the programs compiled with Qt's headers
+# and flags, which a precompiled header must share): most of a test source's compile time went to
+# parsing the same library, GoogleTest and Qt headers again. Called once every test is declared.
 function(orma_share_test_headers)
   # gcc reads a precompiled header whole, some hundred and fifty megabytes for each source, which
   # took as long as the parse it saves; clang reads only what a source uses.
@@ -155,6 +155,7 @@ function(orma_share_test_headers)
     endif()
   endforeach()
 endfunction()
+
 function(orma_test name)
   cmake_parse_arguments(T "ONE_PROCESS;SERIAL" "TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABELS)

@@ -1,4 +1,4 @@
-// The shared headers of the test programs that link the window layer: test_headers.h and the Qt
+// The shared headers of the test programs compiled with Qt's headers: test_headers.h and the Qt
 // headers their sources and the windows' headers include most. QtTest stays out: its headers
 // read macros whose values differ from one test folder to the next.
 #pragma once
