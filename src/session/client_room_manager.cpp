@@ -374,11 +374,8 @@ int CClientRoomManager::OnUserLeave(const std::uint8_t* body)
         if (auto* departure = new (std::nothrow) DepartureRecord) {
             departure->userId = static_cast<std::int32_t>(id);
             if (m_room) departure->user = m_room->GetUser(static_cast<std::int32_t>(id));
-            // A receiver that is gone leaves the record to the layer, which frees it.
-            if (receiver)
-                plat::PostOwnedMessage(receiver, WM_ROOM_DISCONNECTED_005, event, departure);
-            else
-                delete departure;
+            // No receiver, or one that is gone: the layer frees the record.
+            plat::PostOwnedMessage(receiver, WM_ROOM_DISCONNECTED_005, event, departure);
         }
     }
     if (m_room) {

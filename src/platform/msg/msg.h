@@ -12,8 +12,8 @@
 //   other threads send to it, so a UI thread and a worker sending to it cannot deadlock.
 // - PostMessageW queues without blocking, first in first out per thread. PostOwnedMessage posts
 //   a heap record as an owned object: the handler takes it over; when the window is gone before
-//   the message is dispatched, or already when it is posted (the post then fails), the record is
-//   freed here. The caller never frees a record it has handed to the post.
+//   the message is dispatched, or already when it is posted (the post then fails; a null window
+//   too), the record is freed here. The caller never frees a record it has handed to the post.
 // - Window timers have explicit ids per window; setting a running id replaces it. Timer time is
 //   the process clock (platform/base/clock.h).
 //

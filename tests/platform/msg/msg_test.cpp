@@ -191,6 +191,10 @@ TEST(Msg, OwnedRecordReachesHandlerOrIsFreed)
     EXPECT_EQ(Record::alive.load(), 0);
     EXPECT_EQ(plat::FreedOwnedRecords() - freedBefore, 4u);
     EXPECT_EQ(received, 5);
+    // Posted to no window at all: freed the same way.
+    EXPECT_FALSE(plat::PostOwnedMessage(HWND{}, WM_RECORD, 0, new Record(1)));
+    EXPECT_EQ(Record::alive.load(), 0);
+    EXPECT_EQ(plat::FreedOwnedRecords() - freedBefore, 5u);
 }
 
 TEST(Msg, RecordsQueuedForAThreadThatEndsAreFreed)

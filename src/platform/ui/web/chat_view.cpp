@@ -197,11 +197,8 @@ public:
     template <typename Record>
     void PostRecord(UINT message, Record* record)
     {
-        // A window that is gone leaves the record to the message layer, which frees it.
-        if (hwnd)
-            plat::PostOwnedMessage(hwnd, message, 0, record);
-        else
-            delete record;
+        // No window, or one that is gone: the message layer frees the record.
+        plat::PostOwnedMessage(hwnd, message, 0, record);
     }
 
     void Enqueue(Operation op)

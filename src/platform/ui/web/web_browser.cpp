@@ -200,11 +200,8 @@ public:
 
     void Post(Offer* offer)
     {
-        // A window that is gone leaves the offer to the message layer, which frees it.
-        if (hwnd)
-            plat::PostOwnedMessage(hwnd, kMsgOffer, 0, offer);
-        else
-            delete offer;
+        // No window, or one that is gone: the message layer frees the offer.
+        plat::PostOwnedMessage(hwnd, kMsgOffer, 0, offer);
     }
 
     void OfferLink(const QString& kind, const QString& id, const QString& text, bool replacesTop)
@@ -341,10 +338,7 @@ private:
         auto* record = new DocumentComplete;
         record->url = ToU16(info.url().toString(QUrl::FullyEncoded));
         record->errorPage = info.isErrorPage() || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
-        if (hwnd)
-            plat::PostOwnedMessage(hwnd, kMsgDocumentComplete, 0, record);
-        else
-            delete record;
+        plat::PostOwnedMessage(hwnd, kMsgDocumentComplete, 0, record);
     }
 
     void OnNewWindow(QWebEngineNewWindowRequest& request)
