@@ -397,8 +397,8 @@ namespace {
 
 QRect LogicalToDeviceRect(HDC hdc, int left, int top, int right, int bottom)
 {
-    QPoint a = hdc->ToDevice(left, top);
-    QPoint b = hdc->ToDevice(right, bottom);
+    const QPoint a = hdc->ToDeviceSpace(left, top);
+    const QPoint b = hdc->ToDeviceSpace(right, bottom);
     return QRect(a, QSize(b.x() - a.x(), b.y() - a.y())).normalized();
 }
 
@@ -471,7 +471,8 @@ BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, POINT* previous)
 {
     if (!hdc) return FALSE;
     QPoint o = hdc->State().viewportOrg;
-    return SetViewportOrgEx(hdc, o.x() + dx, o.y() + dy, previous);
+    return SetViewportOrgEx(hdc, plat::Saturate(static_cast<long long>(o.x()) + dx),
+                            plat::Saturate(static_cast<long long>(o.y()) + dy), previous);
 }
 
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous)
@@ -529,9 +530,10 @@ int GetClipBox(HDC hdc, RECT* rect)
     }
     QRect b = clip.boundingRect();
     const plat::DcState& s = hdc->State();
-    int dx = s.windowOrg.x() - s.viewportOrg.x();
-    int dy = s.windowOrg.y() - s.viewportOrg.y();
-    *rect = {b.left() + dx, b.top() + dy, b.left() + b.width() + dx, b.top() + b.height() + dy};
+    const long long dx = static_cast<long long>(s.windowOrg.x()) - s.viewportOrg.x();
+    const long long dy = static_cast<long long>(s.windowOrg.y()) - s.viewportOrg.y();
+    *rect = {plat::Saturate(b.left() + dx), plat::Saturate(b.top() + dy), plat::Saturate(b.left() + b.width() + dx),
+             plat::Saturate(b.top() + b.height() + dy)};
     return plat::RegionKind(clip);
 }
 
@@ -623,6 +625,7 @@ BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWO
     }
     if (!dest || !src) return FALSE;
     if (cx <= 0 || cy <= 0) return TRUE;
+    if (!dest->InDeviceSpace(x, y, cx, cy) || !src->InDeviceSpace(x1, y1, cx, cy)) return FALSE;
     QPoint dp = dest->ToDevice(x, y);
     QPoint sp = src->ToDevice(x1, y1);
     QRect destRect(dp, QSize(cx, cy));

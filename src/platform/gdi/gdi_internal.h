@@ -16,9 +16,11 @@
 #include <QPen>
 #include <QRegion>
 
+#include <algorithm>
 #include <any>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,16 @@ namespace plat {
 inline GdiObject* ObjectOf(HGDIOBJ handle) { return static_cast<GdiObject*>(handle); }
 
 class DeviceContext;
+
+// The device space: coordinates of 28 bits with the sign, as GDI's. A blit whose origin or extent
+// lies beyond it fails, as it does there; within it, every sum of an origin and an extent, and
+// every pixel of a surface at a ratio up to 4, fits an int.
+constexpr int kDeviceLimit = (1 << 27) - 1;
+inline bool InDeviceRange(long long v) { return v >= -kDeviceLimit && v <= kDeviceLimit; }
+inline int Saturate(long long v)
+{
+    return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 // ---- Surfaces at a device pixel ratio ----
 // On a HiDPI screen a window's pictures hold `ratio` pixels per logical pixel along each axis, and
@@ -180,9 +192,26 @@ public:
     QSize SurfaceSize() const;
     qreal Ratio() const;
 
+    // A logical point in device coordinates, held at the ends of the int range where the
+    // context's origins would carry it past them.
     QPoint ToDevice(int x, int y) const
     {
-        return {x - state_.windowOrg.x() + state_.viewportOrg.x(), y - state_.windowOrg.y() + state_.viewportOrg.y()};
+        return {Saturate(static_cast<long long>(x) - state_.windowOrg.x() + state_.viewportOrg.x()),
+                Saturate(static_cast<long long>(y) - state_.windowOrg.y() + state_.viewportOrg.y())};
+    }
+    // The same, held within the device space (kDeviceLimit): for the corners of a fill, where
+    // what lies beyond is off every surface.
+    QPoint ToDeviceSpace(int x, int y) const
+    {
+        const QPoint p = ToDevice(x, y);
+        return {std::clamp(p.x(), -kDeviceLimit, kDeviceLimit), std::clamp(p.y(), -kDeviceLimit, kDeviceLimit)};
+    }
+    // Whether a rectangle of a logical origin and an extent (either sign) lies in the device
+    // space, so that the sums a blit makes of it stay inside an int.
+    bool InDeviceSpace(int x, int y, long long w, long long h) const
+    {
+        const QPoint p = ToDevice(x, y);
+        return InDeviceRange(p.x()) && InDeviceRange(p.y()) && InDeviceRange(w) && InDeviceRange(h);
     }
     // The region that may be drawn on, in device coordinates (clip ∩ surface).
     QRegion EffectiveClip() const;

@@ -55,8 +55,8 @@ int RegionKind(const QRegion& r)
 
 QRect DeviceRect(HDC hdc, int l, int t, int r, int b)
 {
-    const QPoint a = hdc->ToDevice(l, t);
-    const QPoint c = hdc->ToDevice(r, b);
+    const QPoint a = hdc->ToDeviceSpace(l, t);
+    const QPoint c = hdc->ToDeviceSpace(r, b);
     return QRect(a, QSize(c.x() - a.x(), c.y() - a.y())).normalized();
 }
 
@@ -148,15 +148,27 @@ bool KnownRop(DWORD rop)
     return RopNeedsSource(rop) || RopNeedsPattern(rop) || rop == DSTINVERT || rop == BLACKNESS || rop == WHITENESS;
 }
 
-// The core of every blit: `src` (already at the size of the destination's pixels) is combined
-// into the destination rectangle (device coordinates) through the clip. `srcMono` / `srcBk` say
-// how to turn a colour source into a monochrome destination and a monochrome source into colours.
-void Combine(HDC dest, const QRect& destRect, const QImage* src, bool srcMono, COLORREF srcBk, DWORD rop)
+// A blit's source at the destination's pixels, made for the part of the destination rectangle
+// the clip lets show (so a rectangle far larger than the surface costs what is seen): `origin` is
+// the destination pixel its first pixel covers.
+struct SourcePicture {
+    QImage image;
+    QPoint origin;
+};
+
+// The part of a blit's destination rectangle (device coordinates) that may change.
+QRect Shown(HDC dest, const QRect& destRect) { return dest->EffectiveClip().boundingRect() & destRect; }
+
+// The core of every blit: `src` (at the destination's pixels) is combined into the destination
+// rectangle (device coordinates) through the clip. `srcMono` / `srcBk` say how to turn a colour
+// source into a monochrome destination and a monochrome source into colours.
+void Combine(HDC dest, const QRect& destRect, const SourcePicture* source, bool srcMono, COLORREF srcBk, DWORD rop)
 {
     const QRegion region = dest->EffectiveClip().intersected(destRect);
     if (region.isEmpty()) return;
     const qreal ratio = dest->Ratio();
-    const QPoint origin = dest->Pixels(destRect).topLeft();
+    const QImage* src = source ? &source->image : nullptr;
+    const QPoint origin = source ? source->origin : QPoint();
     const bool destMono = IsMonoSurface(dest);
     const plat::DcDrawState& ds = plat::DrawState(dest);
     const quint32 destFg = ToRgb(ds.textColour) & 0xFFFFFF;
@@ -186,11 +198,16 @@ void Combine(HDC dest, const QRect& destRect, const QImage* src, bool srcMono, C
     dest->EndAccess(true);
 }
 
-// The source rectangle of `src`, scaled to w x h by nearest pixel (GDI's COLORONCOLOR), with
-// pixels outside the source surface left black. Both surfaces at one pixel per logical pixel.
-QImage TakeLogicalSource(HDC src, int xs, int ys, int ws, int hs, int w, int h)
+// The source rectangle of `src`, scaled to the destination rectangle by nearest pixel (GDI's
+// COLORONCOLOR), for its part `shown`, with pixels outside the source surface left black. Both
+// surfaces at one pixel per logical pixel.
+SourcePicture TakeLogicalSource(HDC src, int xs, int ys, int ws, int hs, const QRect& destRect, const QRect& shown)
 {
-    QImage out(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
+    const int w = destRect.width();
+    const int h = destRect.height();
+    const int left = shown.left() - destRect.left();
+    const int top = shown.top() - destRect.top();
+    QImage out(std::max(1, shown.width()), std::max(1, shown.height()), QImage::Format_RGB32);
     out.fill(Qt::black);
     const QPoint o = src->ToDevice(xs, ys);
     QImage* s = src->BeginAccess();
@@ -198,38 +215,40 @@ QImage TakeLogicalSource(HDC src, int xs, int ys, int ws, int hs, int w, int h)
     const bool mirrorY = hs < 0;
     const int aw = std::abs(ws);
     const int ah = std::abs(hs);
-    for (int y = 0; y < h; ++y) {
-        int sy = static_cast<int>((static_cast<long long>(y) * ah) / std::max(1, h));
+    for (int y = 0; y < shown.height(); ++y) {
+        int sy = static_cast<int>((static_cast<long long>(top + y) * ah) / std::max(1, h));
         if (mirrorY) sy = ah - 1 - sy;
-        sy += o.y() - (mirrorY ? ah - 1 : 0) * 0;
+        sy += o.y();
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         if (sy < 0 || sy >= s->height()) continue;
         const auto* in = reinterpret_cast<const QRgb*>(s->constScanLine(sy));
-        for (int x = 0; x < w; ++x) {
-            int sx = static_cast<int>((static_cast<long long>(x) * aw) / std::max(1, w));
+        for (int x = 0; x < shown.width(); ++x) {
+            int sx = static_cast<int>((static_cast<long long>(left + x) * aw) / std::max(1, w));
             if (mirrorX) sx = aw - 1 - sx;
             sx += o.x();
             if (sx >= 0 && sx < s->width()) line[x] = in[sx] | 0xFF000000u;
         }
     }
     src->EndAccess(false);
-    return out;
+    return {std::move(out), shown.topLeft()};
 }
 
 // The source rectangle of `src` (ws x hs from xs, ys; a negative extent mirrors) as it covers the
-// pixels of `dest` under the logical rectangle `destRect` (device coordinates): one pixel for each
-// of those, each taking the source pixel under its middle (the mean of the source pixels under it
-// where the source has more), or the source pixel for pixel when neither stretches. `keepAlpha`:
-// the source's own alpha comes along (else every pixel is opaque); pixels outside the source
-// surface are opaque black.
-QImage TakeSource(HDC src, int xs, int ys, int ws, int hs, HDC dest, const QRect& destRect, bool keepAlpha = false)
+// pixels of `dest` under the logical rectangle `destRect` (device coordinates), for those of its
+// part the clip lets show: one pixel for each, each taking the source pixel under its middle (the
+// mean of the source pixels under it where the source has more), or the source pixel for pixel
+// when neither stretches. `keepAlpha`: the source's own alpha comes along (else every pixel is
+// opaque); pixels outside the source surface are opaque black.
+SourcePicture TakeSource(HDC src, int xs, int ys, int ws, int hs, HDC dest, const QRect& destRect,
+                         bool keepAlpha = false)
 {
     const qreal destRatio = dest->Ratio();
     const qreal srcRatio = src->Ratio();
     const int w = destRect.width();
     const int h = destRect.height();
-    if (destRatio == 1 && srcRatio == 1 && !keepAlpha) return TakeLogicalSource(src, xs, ys, ws, hs, w, h);
-    const QRect pixels = dest->Pixels(destRect);
+    const QRect shown = Shown(dest, destRect);
+    if (destRatio == 1 && srcRatio == 1 && !keepAlpha) return TakeLogicalSource(src, xs, ys, ws, hs, destRect, shown);
+    const QRect pixels = dest->Pixels(shown);
     QImage out(std::max(1, pixels.width()), std::max(1, pixels.height()),
                keepAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     out.fill(0xFF000000u);
@@ -284,7 +303,7 @@ QImage TakeSource(HDC src, int xs, int ys, int ws, int hs, HDC dest, const QRect
         }
     }
     src->EndAccess(false);
-    return out;
+    return {std::move(out), pixels.topLeft()};
 }
 
 }  // namespace
@@ -437,9 +456,11 @@ BOOL BitBltRop(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, 
         return ::BitBlt(dest, x, y, cx, cy, src, x1, y1, rop);
     if (RopNeedsSource(rop) && !src) return FALSE;
     if (cx <= 0 || cy <= 0) return TRUE;
+    if (!dest->InDeviceSpace(x, y, cx, cy) || (RopNeedsSource(rop) && !src->InDeviceSpace(x1, y1, cx, cy)))
+        return FALSE;
     const QRect destRect(dest->ToDevice(x, y), QSize(cx, cy));
     if (RopNeedsSource(rop)) {
-        const QImage s = TakeSource(src, x1, y1, cx, cy, dest, destRect);
+        const SourcePicture s = TakeSource(src, x1, y1, cx, cy, dest, destRect);
         Combine(dest, destRect, &s, IsMonoSurface(src), DrawState(src).bkColour, rop);
     } else {
         Combine(dest, destRect, nullptr, false, 0, rop);
@@ -768,6 +789,7 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
 {
     if (!hdc || RopNeedsSource(rop) || !KnownRop(rop)) return FALSE;
+    if (!hdc->InDeviceSpace(x, y, w, h)) return FALSE;
     const QRect r =
         QRect(hdc->ToDevice(x, y), QSize(std::abs(w), std::abs(h))).translated(w < 0 ? w : 0, h < 0 ? h : 0);
     Combine(hdc, r, nullptr, false, 0, rop);
@@ -840,6 +862,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int xs, int ys, i
     if (w == ws && h == hs && w > 0 && h > 0) return plat::BitBltRop(dest, x, y, w, h, src, xs, ys, rop);
     if (RopNeedsSource(rop) && !src) return FALSE;
     if (w == 0 || h == 0 || ws == 0 || hs == 0) return TRUE;
+    if (!dest->InDeviceSpace(x, y, w, h) || (RopNeedsSource(rop) && !src->InDeviceSpace(xs, ys, ws, hs))) return FALSE;
     // A negative destination extent mirrors: fold it into the source direction.
     if (w < 0) {
         x += w;
@@ -854,7 +877,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int xs, int ys, i
     const int sx0 = ws < 0 ? xs + ws + 1 : xs;
     const int sy0 = hs < 0 ? ys + hs + 1 : ys;
     const QRect destRect(dest->ToDevice(x, y), QSize(w, h));
-    const QImage s = RopNeedsSource(rop) ? TakeSource(src, sx0, sy0, ws, hs, dest, destRect) : QImage();
+    const SourcePicture s = RopNeedsSource(rop) ? TakeSource(src, sx0, sy0, ws, hs, dest, destRect) : SourcePicture{};
     Combine(dest, destRect, RopNeedsSource(rop) ? &s : nullptr, src && IsMonoSurface(src),
             src ? DrawState(src).bkColour : 0, rop);
     return TRUE;
@@ -864,12 +887,15 @@ BOOL TransparentBlt(HDC dest, int x, int y, int w, int h, HDC src, int xs, int y
 {
     if (!dest || !src || w < 0 || h < 0 || ws < 0 || hs < 0) return FALSE;
     if (w == 0 || h == 0 || ws == 0 || hs == 0) return TRUE;
+    if (!dest->InDeviceSpace(x, y, w, h) || !src->InDeviceSpace(xs, ys, ws, hs)) return FALSE;
     const QRect destRect(dest->ToDevice(x, y), QSize(w, h));
-    const QImage s = TakeSource(src, xs, ys, ws, hs, dest, destRect);
     const QRegion region = dest->EffectiveClip().intersected(destRect);
+    if (region.isEmpty()) return TRUE;
+    const SourcePicture source = TakeSource(src, xs, ys, ws, hs, dest, destRect);
+    const QImage& s = source.image;
     const quint32 k = ToRgb(key) & 0xFFFFFF;
     const qreal ratio = dest->Ratio();
-    const QPoint origin = dest->Pixels(destRect).topLeft();
+    const QPoint origin = source.origin;
     QImage* d = dest->BeginAccess();
     for (const QRect& logical : region) {
         const QRect r = plat::PixelRect(logical, ratio);
@@ -890,31 +916,39 @@ BOOL AlphaBlend(HDC dest, int x, int y, int w, int h, HDC src, int xs, int ys, i
 {
     if (!dest || !src || w < 0 || h < 0 || ws < 0 || hs < 0 || blend.BlendOp != AC_SRC_OVER) return FALSE;
     if (w == 0 || h == 0 || ws == 0 || hs == 0) return TRUE;
+    if (!dest->InDeviceSpace(x, y, w, h) || !src->InDeviceSpace(xs, ys, ws, hs)) return FALSE;
     const QRect destRect(dest->ToDevice(x, y), QSize(w, h));
+    const QRegion region = dest->EffectiveClip().intersected(destRect);
+    if (region.isEmpty()) return TRUE;
     // The source's own alpha is read before it is flattened for the copy.
     QImage s;
+    QPoint origin;
     if (dest->Ratio() == 1 && src->Ratio() == 1) {
-        s = QImage(w, h, QImage::Format_ARGB32);
+        const QRect shown = Shown(dest, destRect);
+        s = QImage(shown.width(), shown.height(), QImage::Format_ARGB32);
         const QPoint o = src->ToDevice(xs, ys);
         QImage* si = src->BeginAccess();
-        for (int yy = 0; yy < h; ++yy) {
-            const int sy = o.y() + static_cast<int>((static_cast<long long>(yy) * hs) / h);
+        for (int yy = 0; yy < shown.height(); ++yy) {
+            const long long row = shown.top() - destRect.top() + yy;
+            const int sy = o.y() + static_cast<int>((row * hs) / h);
             auto* line = reinterpret_cast<QRgb*>(s.scanLine(yy));
-            for (int xx = 0; xx < w; ++xx) {
-                const int sx = o.x() + static_cast<int>((static_cast<long long>(xx) * ws) / w);
+            for (int xx = 0; xx < shown.width(); ++xx) {
+                const long long column = shown.left() - destRect.left() + xx;
+                const int sx = o.x() + static_cast<int>((column * ws) / w);
                 line[xx] =
                     (sx >= 0 && sy >= 0 && sx < si->width() && sy < si->height()) ? si->pixel(sx, sy) : 0xFF000000u;
             }
         }
         src->EndAccess(false);
+        origin = shown.topLeft();
     } else {
-        s = TakeSource(src, xs, ys, ws, hs, dest, destRect, true);
+        SourcePicture taken = TakeSource(src, xs, ys, ws, hs, dest, destRect, true);
+        s = std::move(taken.image);
+        origin = taken.origin;
     }
     const int ca = blend.SourceConstantAlpha;
     const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
-    const QRegion region = dest->EffectiveClip().intersected(destRect);
     const qreal ratio = dest->Ratio();
-    const QPoint origin = dest->Pixels(destRect).topLeft();
     QImage* d = dest->BeginAccess();
     auto mix = [](int sv, int dv, int a) { return (sv * a + dv * (255 - a) + 127) / 255; };
     for (const QRect& logical : region) {

@@ -115,6 +115,7 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH 
     const int defaultSize = GetSystemMetrics(SM_CXICON);
     const int w = cx > 0 ? cx : ((flags & DI_DEFAULTSIZE) ? defaultSize : icon->image.width());
     const int h = cy > 0 ? cy : ((flags & DI_DEFAULTSIZE) ? defaultSize : icon->image.height());
+    if (!hdc->InDeviceSpace(x, y, w, h)) return FALSE;
     // Scaled to the context's pixels: on a HiDPI window the icon keeps the detail it has.
     const QRect place = hdc->Pixels(QRect(hdc->ToDevice(x, y), QSize(w, h)));
     const QImage src = place.size() != icon->image.size()

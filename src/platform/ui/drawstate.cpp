@@ -150,6 +150,8 @@ BOOL DrawStateW(HDC hdc, HBRUSH fore, DRAWSTATEPROC proc, LPARAM lData, WPARAM w
     default: return FALSE;
     }
     if (cx <= 0 || cy <= 0) return TRUE;  // nothing to draw (an empty text)
+    // The disabled look draws a pixel further right and down.
+    if (!hdc->InDeviceSpace(x, y, cx + 1LL, cy + 1LL)) return FALSE;
 
     if (state == DSS_NORMAL) {
         switch (type) {

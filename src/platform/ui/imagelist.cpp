@@ -142,6 +142,7 @@ BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC hdc, int x, int y, int dx,
     const QImage& src = list->Images()[static_cast<std::size_t>(index)];
     const int w = dx > 0 ? std::min(dx, src.width()) : src.width();
     const int h = dy > 0 ? std::min(dy, src.height()) : src.height();
+    if (!hdc->InDeviceSpace(x, y, w, h)) return FALSE;
     const COLORREF back = bk == CLR_DEFAULT ? list->bkColour : bk;
     const bool useMask = list->Masked() && !(style & ILD_IMAGE);
     const bool fillBack = useMask && !(style & ILD_TRANSPARENT) && back != CLR_NONE;

@@ -295,6 +295,38 @@ TEST_P(GdiRatio, ReadingBackAtLogicalPixelsKeepsThinStrokes)
     DeleteDC(mem);
 }
 
+// A stretch far larger than the surface (2^26 logical pixels each way, its source 2 x 1) draws the
+// part that shows, at the surface's pixels: logical columns 0 and 1 from the source's first
+// pixel, 2 and 3 from its second.
+TEST_P(GdiRatio, AStretchFarLargerThanTheSurfaceDrawsThePartThatShows)
+{
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP picture = CreateCompatibleBitmap(nullptr, 2, 1);
+    HGDIOBJ old = SelectObject(mem, picture);
+    SetPixel(mem, 0, 0, RGB(200, 0, 0));
+    SetPixel(mem, 1, 0, RGB(0, 200, 0));
+    const int half = 1 << 25;
+    const BLENDFUNCTION opaque{AC_SRC_OVER, 0, 255, 0};
+    for (int way = 0; way < 3; ++way) {
+        Surface s(4, 2, Ratio());
+        const int x = -half + 2, y = -half, w = 2 * half, h = 2 * half;
+        BOOL ok = FALSE;
+        if (way == 0) ok = StretchBlt(s.dc, x, y, w, h, mem, 0, 0, 2, 1, SRCCOPY);
+        if (way == 1) ok = TransparentBlt(s.dc, x, y, w, h, mem, 0, 0, 2, 1, RGB(255, 0, 255));
+        if (way == 2) ok = AlphaBlend(s.dc, x, y, w, h, mem, 0, 0, 2, 1, opaque);
+        ASSERT_TRUE(ok) << way;
+        for (int py = 0; py < s.image.height(); ++py) {
+            for (int px = 0; px < s.image.width(); ++px) {
+                const bool first = px < Edge(2, Ratio());
+                ASSERT_EQ(s.At(px, py), first ? qRgb(200, 0, 0) : qRgb(0, 200, 0)) << way << ": " << px << "," << py;
+            }
+        }
+    }
+    SelectObject(mem, old);
+    DeleteObject(picture);
+    DeleteDC(mem);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ratios, GdiRatio, ::testing::Values(1.0, 1.25, 4.0 / 3.0, 1.5, 2.0, 3.0),
                          [](const ::testing::TestParamInfo<double>& info) {
                              return "x" + std::to_string(static_cast<int>(std::lround(info.param * 100)));

@@ -14,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <vector>
 #include <unistd.h>
 
 // fontconfig keeps a one-time cache for the life of the process; it is not ours to free.
@@ -162,6 +165,80 @@ TEST_F(GdiTest, AlphaBlendWithConstantAlphaRoundsPerChannel)
         Free(s);
         Free(d);
     }
+}
+
+// Blits from skins and callers with arbitrary numbers: a rectangle reaching past the device
+// space (an origin at the end of the int range, or carried there by the context's origin) fails
+// and changes nothing; one far larger than the surface but inside the space draws the part that
+// shows, each pixel from the source pixel the whole stretch puts there.
+TEST_F(GdiTest, BlitsBeyondTheDeviceSpaceFailAndHugeOnesDrawWhatShows)
+{
+    Mem src = MakeMem(2, 1, RGB(255, 0, 0));
+    SetPixel(src.dc, 1, 0, RGB(0, 255, 0));
+    const COLORREF kDest = RGB(1, 2, 3);
+    const BLENDFUNCTION opaque{AC_SRC_OVER, 0, 255, 0};
+    const COLORREF kKey = RGB(255, 0, 255);
+    struct Blit {
+        const char* name;
+        bool stretches;  // from the whole 2 x 1 source to any size
+        std::function<BOOL(HDC, int x, int y, int w, int h)> run;
+    };
+    const std::vector<Blit> blits = {
+        {"BitBlt", false,
+         [&](HDC d, int x, int y, int w, int h) { return BitBlt(d, x, y, w, h, src.dc, 0, 0, SRCCOPY); }},
+        {"BitBlt SRCINVERT", false,
+         [&](HDC d, int x, int y, int w, int h) { return BitBlt(d, x, y, w, h, src.dc, 0, 0, SRCINVERT); }},
+        {"PatBlt", false, [&](HDC d, int x, int y, int w, int h) { return PatBlt(d, x, y, w, h, DSTINVERT); }},
+        {"StretchBlt", true,
+         [&](HDC d, int x, int y, int w, int h) { return StretchBlt(d, x, y, w, h, src.dc, 0, 0, 2, 1, SRCCOPY); }},
+        {"TransparentBlt", true,
+         [&](HDC d, int x, int y, int w, int h) { return TransparentBlt(d, x, y, w, h, src.dc, 0, 0, 2, 1, kKey); }},
+        {"AlphaBlend", true,
+         [&](HDC d, int x, int y, int w, int h) { return AlphaBlend(d, x, y, w, h, src.dc, 0, 0, 2, 1, opaque); }},
+    };
+    struct Place {
+        int x, y, w, h;
+        POINT viewport;
+    };
+    const Place beyond[] = {
+        {INT_MAX, 0, 2, 1, {0, 0}},       {INT_MAX - 1, 0, 2, 1, {0, 0}}, {0, INT_MAX, 2, 1, {0, 0}},
+        {INT_MIN, INT_MIN, 2, 1, {0, 0}}, {0, 0, INT_MAX, 1, {0, 0}},     {5, 0, 2, INT_MAX, {0, 0}},
+        {5, 0, 2, 1, {INT_MAX, 0}},       {0, 5, 2, 1, {0, INT_MIN}},
+    };
+    for (const Blit& blit : blits) {
+        for (const Place& p : beyond) {
+            Mem d = MakeMem(4, 2, kDest);
+            SetViewportOrgEx(d.dc, p.viewport.x, p.viewport.y, nullptr);
+            EXPECT_FALSE(blit.run(d.dc, p.x, p.y, p.w, p.h)) << blit.name << " at " << p.x << "," << p.y;
+            SetViewportOrgEx(d.dc, 0, 0, nullptr);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(d.dc, x, y), kDest) << blit.name;
+            Free(d);
+        }
+    }
+    // 2^26 wide, starting 2^25 - 2 to the left: columns 0 and 1 take the source's first pixel,
+    // 2 and 3 its second.
+    const int half = 1 << 25;
+    for (const Blit& blit : blits) {
+        if (!blit.stretches) continue;
+        Mem d = MakeMem(4, 2, kDest);
+        EXPECT_TRUE(blit.run(d.dc, -half + 2, -half, 2 * half, 2 * half)) << blit.name;
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(GetPixel(d.dc, x, y), x < 2 ? RGB(255, 0, 0) : RGB(0, 255, 0)) << blit.name << " " << x;
+        }
+        Free(d);
+    }
+    // A fill from one end of the int range to the other covers the surface.
+    Mem d = MakeMem(4, 2, kDest);
+    RECT all{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(d.dc, &all, white);
+    DeleteObject(white);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(d.dc, x, y), RGB(255, 255, 255));
+    Free(d);
+    Free(src);
 }
 
 TEST_F(GdiTest, PatternBrushFollowsTheBrushOrigin)
