@@ -128,9 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             !StartsWithAt(line, at, u"&quot;"))
             std::abort();
     // A present line names its people twice (the data element and the template; the receiver's
-    // name stands in for the room's name here too, so four times).
+    // name stands in for the room's name here too, so four times). A horn line's name is cut from
+    // the text, and the message after the text's first "}" may hold it again: the text twice.
     const std::size_t pieceUnits =
-        text.size() + 4 * (record.present.senderName.size() + record.present.receiverName.size());
+        2 * text.size() + 4 * (record.present.senderName.size() + record.present.receiverName.size());
     if (line.size() > 512 + 6 * pieceUnits) std::abort();
 
     // The line formats on their own, on the raw text.
