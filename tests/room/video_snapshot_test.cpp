@@ -319,12 +319,19 @@ protected:
         return names;
     }
 
-    // The clock moved by `ms` in steps of 10 ms, the UI thread and the recorder's writer keeping up.
-    void Run(int ms)
+    // The clock moved by `ms` in steps of 10 ms, the UI thread keeping up. While `recorder`
+    // captures (since `since` on the clock), its frame writer also goes through every frame period
+    // due at each step, however busy the machine is.
+    void Run(int ms, const CVideoCapture* recorder = nullptr, std::uint64_t since = 0)
     {
         for (int t = 0; t < ms; t += 10) {
             m_clock->Advance(10);
             plat::ui::PumpMessages();
+            if (!recorder) continue;
+            const std::uint64_t elapsed = plat::Clock().MonotonicMs() - since;
+            std::int64_t due = 0;
+            while ((due + 1) * 1000ull * CVideoCapture::kVideoScale / CVideoCapture::kVideoRate <= elapsed) ++due;
+            ASSERT_TRUE(plat::ui::PumpUntil([&] { return recorder->WriterTicks() >= due; }, 10000));
         }
     }
 
@@ -519,14 +526,15 @@ TEST_F(VideoSnapshotTest, RecordingFromTheMenuGivesOneAviFfprobeReads)
     ShowPicture(kMemberId, w, picture);
 
     ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuStartRecording));
+    const std::uint64_t since = plat::Clock().MonotonicMs();
     EXPECT_EQ(w->Recorder().GetState(), CVideoCapture::kRecording);
-    Run(500);
+    Run(500, &w->Recorder(), since);
     ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuPauseRecording));
     EXPECT_EQ(w->Recorder().GetState(), CVideoCapture::kPaused);
-    Run(200);
+    Run(200, &w->Recorder(), since);
     ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuContinueRecording));
     EXPECT_EQ(w->Recorder().GetState(), CVideoCapture::kRecording);
-    Run(300);
+    Run(300, &w->Recorder(), since);
     ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuStopRecording));
     EXPECT_EQ(w->Recorder().GetState(), CVideoCapture::kPrepared);
 
@@ -583,9 +591,15 @@ TEST_F(VideoSnapshotTest, RecordingQuestionsByStateCommandAndAnswer)
         // The state, reached by the commands a member would give (state 2: the menu itself
         // prepares the recorder when it opens, so a stop that finds nothing to stop leaves it
         // there).
-        if (c.state >= 2) { ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuStopRecording)); }
-        if (c.state >= 3) { ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuStartRecording)); }
-        if (c.state == 4) { ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuPauseRecording)); }
+        if (c.state >= 2) {
+            ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuStopRecording));
+        }
+        if (c.state >= 3) {
+            ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuStartRecording));
+        }
+        if (c.state == 4) {
+            ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuPauseRecording));
+        }
         ASSERT_EQ(w->Recorder().GetState(), c.state);
         fs::remove(m_boxLog);
         ::setenv("ORMA_MSGBOX_SCRIPT", c.answer, 1);
@@ -623,6 +637,7 @@ TEST_F(VideoSnapshotTest, EnlargingWhileRecordingMovesTheRectangleAndGoesOn)
     SmoothRgbPicture(picture, seen);
     ShowPicture(kMemberId, w, picture);
     ASSERT_TRUE(ChooseFromMenu(*w, CWndVideo::kMenuStartRecording));
+    const std::uint64_t since = plat::Clock().MonotonicMs();
     ASSERT_EQ(w->Recorder().GetState(), CVideoCapture::kRecording);
 
     POINT origin{0, 0};
@@ -632,7 +647,7 @@ TEST_F(VideoSnapshotTest, EnlargingWhileRecordingMovesTheRectangleAndGoesOn)
     EXPECT_EQ(before.top, origin.y + 27);
     EXPECT_EQ(before.right - before.left, 176);
     EXPECT_EQ(before.bottom - before.top, 144);
-    Run(200);
+    Run(200, &w->Recorder(), since);
     const std::int64_t framesBefore = w->Recorder().FramesWritten();
 
     Click(*w, CWndVideo::kEnlargeBox);
@@ -643,7 +658,7 @@ TEST_F(VideoSnapshotTest, EnlargingWhileRecordingMovesTheRectangleAndGoesOn)
     EXPECT_EQ(after.right - after.left, 352);
     EXPECT_EQ(after.bottom - after.top, 288);
     EXPECT_EQ(w->Recorder().GetState(), CVideoCapture::kRecording);
-    Run(200);
+    Run(200, &w->Recorder(), since);
     EXPECT_GT(w->Recorder().FramesWritten(), framesBefore);
 
     // Paused, a shrink only moves the rectangle.
