@@ -6,6 +6,7 @@
 // frame's callback hands them on; commands come from the context menu with real clicks.
 #include "video_window_fixture.h"
 
+#include "../media/recorder/frame_times.h"
 #include "../media/recorder/probe.h"
 #include "foundation/util/net_utils.h"
 #include "media/capture/sample_grabber.h"
@@ -328,9 +329,7 @@ protected:
             m_clock->Advance(10);
             plat::ui::PumpMessages();
             if (!recorder) continue;
-            const std::uint64_t elapsed = plat::Clock().MonotonicMs() - since;
-            std::int64_t due = 0;
-            while ((due + 1) * 1000ull * CVideoCapture::kVideoScale / CVideoCapture::kVideoRate <= elapsed) ++due;
+            const std::int64_t due = avitest::FramesDueBy(plat::Clock().MonotonicMs() - since);
             ASSERT_TRUE(plat::ui::PumpUntil([&] { return recorder->WriterTicks() >= due; }, 10000));
         }
     }

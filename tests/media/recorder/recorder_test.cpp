@@ -12,6 +12,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/ui_loop.h"
 
+#include "frame_times.h"
 #include "probe.h"
 #include "qt_start.h"
 
@@ -157,18 +158,6 @@ protected:
         r.bottom += p.y;
     }
 
-    // Frames the writer has gone through `ms` after capture started: frame n is due at
-    // n x 1000 x scale / rate ms.
-    static std::int64_t FramesDueBy(std::uint64_t ms)
-    {
-        std::int64_t n = 0;
-        while (DueOf(n + 1) <= ms) ++n;
-        return n;
-    }
-    static std::uint64_t DueOf(std::int64_t frame)
-    {
-        return static_cast<std::uint64_t>(frame) * 1000ull * CVideoCapture::kVideoScale / CVideoCapture::kVideoRate;
-    }
     // Starts recording; a recording that starts anew begins its timeline at the present reading.
     BOOL Start()
     {
@@ -181,14 +170,15 @@ protected:
     {
         const std::uint64_t end = elapsed_ + static_cast<std::uint64_t>(ms);
         while (elapsed_ < end) {
-            const std::uint64_t next = std::min({DueOf(FramesDueBy(elapsed_) + 1), (elapsed_ / 40 + 1) * 40, end});
+            const std::uint64_t next =
+                std::min({avitest::DueOf(avitest::FramesDueBy(elapsed_) + 1), (elapsed_ / 40 + 1) * 40, end});
             clock_.Advance(next - elapsed_);
             elapsed_ = next;
-            const std::int64_t ticks = FramesDueBy(elapsed_);
+            const std::int64_t ticks = avitest::FramesDueBy(elapsed_);
             ASSERT_TRUE(plat::ui::PumpUntil([&] { return rec_->WriterTicks() >= ticks; }, 10000));
             plat::ui::PumpMessages();
         }
-        EXPECT_EQ(rec_->WriterTicks(), FramesDueBy(elapsed_));
+        EXPECT_EQ(rec_->WriterTicks(), avitest::FramesDueBy(elapsed_));
     }
     // Waits until the sound buffer due at this point has been handled on the UI thread.
     void AwaitSamples(std::int64_t n)
