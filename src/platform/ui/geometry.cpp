@@ -127,8 +127,9 @@ void PlaceWidget(Window* w)
     }
     SystemFollow& f = w->follow;
     // The system's own change needs no request: the window is there already, or the window
-    // manager places it (a size asked of a window it maximised would end the maximised state).
-    if (f.following && (AsTheSystemHasIt(w->rect) == f.reportedGeometry ||
+    // manager places it (a size asked of a window it maximised would end the maximised state, and
+    // one asked while it takes a window out of that state would undo where it puts the window).
+    if (f.following && (f.followingState || AsTheSystemHasIt(w->rect) == f.reportedGeometry ||
                         (SystemState(w->widget) & (Qt::WindowMaximized | Qt::WindowFullScreen))))
         return;
     NoteAsked(f.askedPlaces, w->rect.topLeft());
@@ -227,6 +228,18 @@ void Maximise(Window* w)
     if (w->maximized || w->IsChild()) {
         return;
     }
+    // A window manager maximises a shown window itself: told the state, it keeps the window's
+    // present place and size as the ones to give back when the state ends (told after a new size,
+    // it would keep that size), and the record takes the place and size it gives the window when it
+    // reports them, with the window's WM_SIZE.
+    if (w->widget && w->widget->isVisible() && WindowManagerRunning()) {
+        w->restoreRect = w->rect;
+        w->maximized = true;
+        w->minimized = false;
+        w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+        TellSystemState(w);
+        return;
+    }
     const QRect wa = WorkArea();
     MINMAXINFO mmi{};
     mmi.ptMaxSize = {wa.width(), wa.height()};
@@ -242,8 +255,6 @@ void Maximise(Window* w)
     w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
     SetWindowPos(hwnd, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    // The state after the size: a window manager takes a new size asked of a maximised window
-    // for the end of its maximised state.
     if (Window* again = W(hwnd); again && again->maximized) TellSystemState(again);
 }
 
@@ -386,6 +397,7 @@ void FollowState(HWND hwnd)
     if (WasAsked(f.askedStates, sys) || !(w->style & WS_VISIBLE)) return;
     f.askedStates.clear();
     f.following = true;
+    f.followingState = true;
     if (sysMin && !w->minimized) {
         SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     } else if (!sysMin && w->minimized) {
@@ -398,7 +410,15 @@ void FollowState(HWND hwnd)
     }
     if (!w) return;
     w->follow.following = false;
+    w->follow.followingState = false;
     if (!agrees(w)) TellSystemState(w);
+    // The place and size the system gave the window with the state are followed next, even when
+    // they were reported before it.
+    const QWindow* h = w->widget ? w->widget->windowHandle() : nullptr;
+    if (h && !w->minimized && h->geometry().isValid() && h->geometry() != AsTheSystemHasIt(w->rect)) {
+        w->follow.reportedGeometry = h->geometry();
+        w->follow.geometryReported = true;
+    }
 }
 
 // The system moved or sized the window: the window gets what SetWindowPos would give it

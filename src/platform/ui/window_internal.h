@@ -109,6 +109,7 @@ struct SystemFollow {
     std::vector<Qt::WindowStates> askedStates;
     QRect insisted;          // a system geometry the window has refused once: taken if it comes again
     bool following = false;  // the layer is applying a system change to the record
+    bool followingState = false;  // ... a change of state: the system places the window itself
 };
 
 // One of a window's own scroll bars (WS_VSCROLL / WS_HSCROLL, drawn in the non-client area).
@@ -270,6 +271,8 @@ void FollowWindowSystem(Window* w);
 // Applies what the window system reported and the layer has not looked at yet, now: input that
 // arrives after a move must be placed where the window is.
 void FollowWindowSystemNow();
+// Whether a window manager manages the screen (it places maximised windows itself).
+bool WindowManagerRunning();
 void StartDrag(HWND hwnd, LRESULT zone);
 // The move of a child window (SC_MOVE sent to it) until the button is released: it moves inside
 // its parent's client area, the pointer kept inside that area as the move sees it.

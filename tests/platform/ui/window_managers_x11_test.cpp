@@ -1,0 +1,208 @@
+// Cases that hold under every window manager the suite runs (openbox, xfwm4 and icewm: the one
+// ORMA_TEST_WINDOW_MANAGER names, started by the test on the xvfb-run display with its
+// configuration from tests/fixtures/window_managers).
+#include "platform/ui/ui_loop.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "window_manager_fixture.h"
+
+namespace {
+
+using namespace wmtest;
+
+Desktop DesktopOfTheRun()
+{
+    const QByteArray name = qgetenv("ORMA_TEST_WINDOW_MANAGER");
+    if (name == "xfwm4") return Desktop::Xfwm4;
+    if (name == "icewm") return Desktop::Icewm;
+    return Desktop::Openbox;
+}
+
+class WindowManagersTest : public WindowManagerFixture {
+protected:
+    static void SetUpTestSuite() { StartManager(DesktopOfTheRun()); }
+    static void TearDownTestSuite() { StopManager(); }
+};
+
+// A window as a skinned one is made: it paints its whole client area in one colour, its shape is
+// the region it gives itself at every size, its top band is a caption (a double click maximises
+// or restores it) and the band's own maximise button, at the right end, maximises or restores it.
+// It tells where it was pressed.
+class SkinnedLike {
+public:
+    static constexpr QRgb kColour = qRgb(40, 160, 90);
+    static constexpr int kBand = 20;
+
+    explicit SkinnedLike(HWND h) : hwnd_(h) {}
+
+    // The maximise button's rectangle in the window.
+    QRect Button(QSize window) const { return QRect(window.width() - 30, 3, 20, 14); }
+
+    bool Handle(HWND h, UINT m, WPARAM wp, LPARAM lp, LRESULT* r)
+    {
+        if (h != hwnd_) return false;
+        switch (m) {
+        case WM_ERASEBKGND: {
+            RECT rc{};
+            GetClientRect(h, &rc);
+            HBRUSH brush = CreateSolidBrush(RGB(qRed(kColour), qGreen(kColour), qBlue(kColour)));
+            FillRect(reinterpret_cast<HDC>(wp), &rc, brush);
+            DeleteObject(brush);
+            *r = 1;
+            return true;
+        }
+        case WM_SIZE:
+            if (wp != SIZE_MINIMIZED) {
+                RECT wr{};
+                GetWindowRect(h, &wr);
+                SetWindowRgn(h, CreateRectRgn(0, 0, wr.right - wr.left, wr.bottom - wr.top), TRUE);
+            }
+            return false;
+        case WM_NCHITTEST: {
+            POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            ScreenToClient(h, &p);
+            RECT rc{};
+            GetClientRect(h, &rc);
+            const bool inBand = p.y >= 0 && p.y < kBand;
+            *r = inBand && !Button(QSize(rc.right, rc.bottom)).contains(p.x, p.y) ? HTCAPTION : HTCLIENT;
+            return true;
+        }
+        case WM_LBUTTONDOWN: pressed = QPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)); return false;
+        case WM_NCLBUTTONUP: ++bandReleases; return false;
+        case WM_LBUTTONUP: {
+            RECT rc{};
+            GetClientRect(h, &rc);
+            if (Button(QSize(rc.right, rc.bottom)).contains(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)))
+                SendMessageW(h, WM_SYSCOMMAND, IsZoomed(h) ? SC_RESTORE : SC_MAXIMIZE, 0);
+            return false;
+        }
+        default: return false;
+        }
+    }
+
+    QPoint pressed{-1, -1};
+    int bandReleases = 0;
+
+private:
+    HWND hwnd_;
+};
+
+// After any mix of the own maximise and restore (the band's button and its double click) and the
+// window manager's maximise, restore, move (an Alt+drag, which under xfwm4 takes a maximised
+// window out of its state and gives it back its size) and resize: the layer's rectangle and state
+// are the server's, the whole window paints and takes clicks, a restored window has the size and
+// place it had before it was maximised (or where the member dragged it), and the own button is
+// where the member can press it.
+TEST_F(WindowManagersTest, AfterAnyMixOfOwnAndManagerChangesTheWholeWindowIsThere)
+{
+    // A desktop keeps a part of the screen for its panel: icewm has its task bar, the others get a
+    // panel of the test's.
+    if (desktop() != Desktop::Icewm) Panel(30);
+    HWND top = Top(u"skinned", 100, 80, 400, 300);
+    SkinnedLike window(top);
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM wp, LPARAM lp, LRESULT* r) { return window.Handle(h, m, wp, lp, r); };
+    ASSERT_TRUE(Managed(top));
+    ASSERT_TRUE(Until([&] {
+        const QRect work = WorkArea();
+        return work.isValid() && work.height() < DisplayHeight(dpy_, DefaultScreen(dpy_)) &&
+               QGuiApplication::primaryScreen()->availableGeometry() == work;
+    })) << "no panel";
+    const QRect work = WorkArea();
+    QRect normal = ServerGeometry(XId(top));  // the place and size the window has when not maximised
+    const QPoint dragBy(60, 40);
+    QPoint dropped;  // where the last Alt+drag left the pointer
+
+    auto ownButton = [&] {
+        const QRect at = ServerGeometry(XId(top));
+        const QPoint p = at.topLeft() + window.Button(at.size()).center();
+        input_.Click(p.x(), p.y());
+    };
+    auto bandDoubleClick = [&] {
+        const QRect at = ServerGeometry(XId(top));
+        const QPoint p = at.topLeft() + QPoint(at.width() / 3, SkinnedLike::kBand / 2);
+        // As a hand makes it: the second click a moment after the first has been taken.
+        window.bandReleases = 0;
+        input_.Click(p.x(), p.y());
+        Until([&] { return window.bandReleases > 0; }, 250);
+        input_.Click(p.x(), p.y());
+    };
+    auto altDrag = [&] {
+        const QRect at = ServerGeometry(XId(top));
+        const QPoint from = at.topLeft() + QPoint(at.width() / 2, at.height() / 2);
+        dropped = from + dragBy;
+        AltDrag(from, dragBy);
+    };
+    enum class After { Maximised, Restored, Dragged, Resized };
+    // What an Alt+drag does to a maximised window: xfwm4 takes it out of the state, openbox and
+    // icewm leave it.
+    const After dragOfMaximised = desktop() == Desktop::Xfwm4 ? After::Dragged : After::Maximised;
+    const QRect resized(150, 120, 500, 350);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        After after;
+    };
+    const Step steps[] = {
+        {"own maximise", ownButton, After::Maximised},
+        {"the manager moves the maximised window", altDrag, dragOfMaximised},
+        {"band double click", bandDoubleClick, dragOfMaximised == After::Dragged ? After::Maximised : After::Restored},
+        {"band double click again", bandDoubleClick,
+         dragOfMaximised == After::Dragged ? After::Restored : After::Maximised},
+        {"own button", ownButton, dragOfMaximised == After::Dragged ? After::Maximised : After::Restored},
+        {"the manager maximises", [&] { WmMaximise(top, true); }, After::Maximised},
+        {"own restore", ownButton, After::Restored},
+        {"the manager moves the window", altDrag, After::Dragged},
+        {"the manager resizes it", [&] { WmResize(top, resized); }, After::Resized},
+        {"own maximise after the resize", ownButton, After::Maximised},
+        {"the manager restores", [&] { WmMaximise(top, false); }, After::Restored},
+        {"own maximise once more", ownButton, After::Maximised},
+        {"the manager moves it again", altDrag, dragOfMaximised},
+        {"band double click at last", bandDoubleClick,
+         dragOfMaximised == After::Dragged ? After::Maximised : After::Restored},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const bool maximised = step.after == After::Maximised;
+        auto placed = [&] {
+            const QRect at = ServerGeometry(XId(top));
+            switch (step.after) {
+            case After::Maximised: return at == work;
+            case After::Restored: return at == normal;
+            case After::Dragged: return at.size() == normal.size() && at.contains(dropped);
+            case After::Resized: return at == resized;
+            }
+            return false;
+        };
+        EXPECT_TRUE(Until([&] { return ServerMaximised(top) == maximised && placed(); }))
+            << "the server shows " << ServerGeometry(XId(top)).x() << "," << ServerGeometry(XId(top)).y() << " "
+            << ServerGeometry(XId(top)).width() << "x" << ServerGeometry(XId(top)).height() << " maximised "
+            << ServerMaximised(top) << "; the normal place is " << normal.x() << "," << normal.y() << " "
+            << normal.width() << "x" << normal.height();
+        EXPECT_TRUE(Until([&] { return Agrees(top); }))
+            << "layer " << LayerRect(top).x() << "," << LayerRect(top).y() << " " << LayerRect(top).width() << "x"
+            << LayerRect(top).height() << " zoomed " << IsZoomed(top);
+        // The whole window paints, and takes a click near its corners.
+        const QRect at = ServerGeometry(XId(top));
+        for (const QPoint corner : {at.topLeft() + QPoint(3, SkinnedLike::kBand + 3), at.topRight() + QPoint(-3, 3),
+                                    at.bottomLeft() + QPoint(3, -3), at.bottomRight() + QPoint(-3, -3)}) {
+            EXPECT_TRUE(Until([&] { return ScreenPixel(corner) == SkinnedLike::kColour; }))
+                << "not painted at " << corner.x() - at.x() << "," << corner.y() - at.y();
+        }
+        for (const QPoint corner : {at.topLeft() + QPoint(3, SkinnedLike::kBand + 3), at.bottomLeft() + QPoint(3, -3),
+                                    at.bottomRight() + QPoint(-3, -3)}) {
+            window.pressed = QPoint(-1, -1);
+            input_.Click(corner.x(), corner.y());
+            EXPECT_TRUE(Until([&] { return window.pressed == corner - at.topLeft(); }))
+                << "the click at " << corner.x() - at.x() << "," << corner.y() - at.y() << " reached "
+                << window.pressed.x() << "," << window.pressed.y();
+        }
+        if (!maximised) normal = ServerGeometry(XId(top));
+        // The member's next action comes after the window has shown its new state.
+        Settle(250);
+    }
+}
+
+}  // namespace
