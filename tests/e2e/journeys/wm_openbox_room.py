@@ -14,7 +14,8 @@ and each popup opens at its control, where the X server shows that control: the 
 上麦 menu, the chat bar's emoticon box and its 屏 and 回 menus, the user list's right-click menu
 and hover card, the chat target's drop-down list and a button's tooltip.
 WM2 A clicks his room while 个人设置 runs over it: the dialog stays above it
-(_NET_CLIENT_LIST_STACKING).
+(_NET_CLIENT_LIST_STACKING) and keeps the keys (a letter typed goes on into its nickname, and Esc
+closes it).
 WM3 Minimised and restored through openbox, minimised with the room's own button, restored
 through openbox, minimised with the own button again, and brought back by a click on the tray
 icon.
@@ -33,8 +34,8 @@ import unittest
 import driver
 from driver import (LOGIN, MAIN_FRAME, ROOM, Client, Community, Processes, alt_drag, area_pixels, centre, click,
                     client_window_of_size, hover_click, key, move_pointer, net_wm_state, pointer,
-                    run_under_xvfb, screenshot, stacking, start_openbox, start_tray, tray_icon, wait_for, window_state,
-                    x_rect, xdotool)
+                    run_under_xvfb, screenshot, stacking, start_openbox, start_tray, tray_icon, type_text, wait_for,
+                    window_state, x_rect, xdotool)
 
 RUN = None
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -46,7 +47,7 @@ ROOM_CONTROL, MIC_BUTTON = 1042, 1043
 CHAT_INPUT, EMOTION_BUTTON, BLOCK_BUTTON, REPLY_BUTTON, TARGET_COMBO = 1021, 1022, 1025, 1034, 1031
 USER_PANEL = 1050
 MYINFO_BUTTON, ROOM_MIN = 1015, 1018
-SET_MY_INFO, SMI_CANCEL = 1094, 1099
+SET_MY_INFO, SMI_NICK, SMI_CANCEL = 1094, 1096, 1099
 LIST_VIEW, HEADER, CHAT_EDIT = "SysListView32", "SysHeader32", "RichEdit50W"
 EMOTION_BOX, COMBO_LIST, TOOLTIP = "OVEmotionViewerBOX 1.x", "ComboLBox", "tooltips_class32"
 CARD_SIZE = (150, 312)
@@ -328,16 +329,24 @@ class RoomUnderOpenbox(driver.TwoMembersGroup):
 
     # ---- WM2 -----------------------------------------------------------------------------------
 
-    def test_wm2_a_dialog_stays_above_its_owner(self):
+    def test_wm2_a_dialog_stays_above_its_owner_and_keeps_the_keys(self):
         self.press_control(ROOM, MYINFO_BUTTON)
         dialog = self.a.wait_skin(SET_MY_INFO, 20)
         self.assertTrue(dialog, "no personal settings dialog")
         window = client_window_of_size(self.a.pid, size_of(dialog["rect"]))
         self.assertTrue(window, "no X window of the dialog")
+
+        def nick():
+            tree = self.a.tree()
+            shown = tree.one_skin(SET_MY_INFO)
+            return tree.control(shown["hwnd"], SMI_NICK) if shown else None
         try:
-            # A click on the room where the dialog does not lie.
-            frame = self.frame_rect()
+            # The member clicks into the nickname, then on the room where the dialog does not lie.
             over = x_rect(window)
+            edit = nick()["rect"]
+            click(over[0] + edit[2] - 4 - dialog["rect"][0], over[1] + centre(edit)[1] - dialog["rect"][1])
+            before = nick()["text"]
+            frame = self.frame_rect()
             spot = next(p for p in ((frame[0] + 80, frame[3] - 120), (frame[2] - 60, frame[3] - 60),
                                     (frame[0] + 80, frame[1] + 120)) if not meets(grown(over, 4), [p[0], p[1]] * 2))
             click(*spot)
@@ -348,9 +357,17 @@ class RoomUnderOpenbox(driver.TwoMembersGroup):
             self.assertIn(int(self.frame_window), order)
             self.assertGreater(order.index(int(window)), order.index(int(self.frame_window)),
                                "the room went over its dialog: %r" % order)
+            # What he types goes on into the nickname, and Esc closes the dialog.
+            key("End")
+            type_text("z")
+            self.assertTrue(wait_for(lambda: (nick() or {}).get("text") == before + "z", 5),
+                            "the typed letter did not reach the dialog: %r" % (nick() or {}).get("text"))
+            key("Escape")
+            self.assertTrue(self.a.gone_skin(SET_MY_INFO, 10), "Esc did not close the dialog")
         finally:
             # The dialog's 取消, brought to the front first when it went under.
-            xdotool("windowactivate", window)
+            if self.a.tree().one_skin(SET_MY_INFO):
+                xdotool("windowactivate", window)
             rect = x_rect(window)
             tree = self.a.tree()
             shown = tree.one_skin(SET_MY_INFO)

@@ -205,4 +205,69 @@ TEST_F(WindowManagersTest, AfterAnyMixOfOwnAndManagerChangesTheWholeWindowIsTher
     }
 }
 
+// A modal run of an owned window (a skinned dialog): when the member clicks its disabled owner
+// beside it, the dialog keeps the keyboard - it stays the active window, the X server's input
+// focus is its window, and typed text, Enter and Esc reach it.
+TEST_F(WindowManagersTest, AClickOnTheOwnerOfAModalDialogLeavesTheKeysWithTheDialog)
+{
+    HWND owner = Top(u"owner", 80, 80, 500, 400);
+    ASSERT_TRUE(Managed(owner));
+    HWND dialog = Top(u"dialog", 0, 0, 240, 160, owner, 0, WS_POPUP);
+    CWnd::FromHandle(dialog)->CenterWindow(CWnd::FromHandle(owner));
+    std::u16string typed;
+    std::vector<WPARAM> keys;
+    bool ownerPressed = false;
+    bool clicked = false;
+    int dialogDeactivated = 0;  // after the click
+    CurrentHandler() = [&](HWND h, UINT m, WPARAM wp, LPARAM, LRESULT*) {
+        if (h == owner && m == WM_LBUTTONDOWN) ownerPressed = true;
+        if (h == dialog && m == WM_ACTIVATE && LOWORD(wp) == WA_INACTIVE && clicked) ++dialogDeactivated;
+        if (h == dialog && m == WM_CHAR && wp >= 0x20) typed += static_cast<char16_t>(wp);
+        if (h == dialog && m == WM_KEYDOWN) {
+            keys.push_back(wp);
+            if (wp == VK_ESCAPE) EndDialog(dialog, IDCANCEL);
+        }
+        return false;
+    };
+    struct Seen {
+        bool managed = false;
+        HWND activeAfterClick = nullptr;
+        bool keyboardOnDialog = false;
+    } seen;
+    const int watch = plat::ui::WhenModal([&](HWND h) { return h == dialog; },
+                                          [&](HWND) {
+                                              seen.managed = Managed(dialog);
+                                              if (!seen.managed) {
+                                                  EndDialog(dialog, IDABORT);
+                                                  return;
+                                              }
+                                              // The member clicks the owner beside the dialog.
+                                              clicked = true;
+                                              input_.Click(120, 120);
+                                              Settle(500);
+                                              seen.activeAfterClick = GetActiveWindow();
+                                              Until([&] { return KeyboardWindow() == XId(dialog); }, 2000);
+                                              seen.keyboardOnDialog = KeyboardWindow() == XId(dialog);
+                                              input_.Type("ok");
+                                              input_.Key("Return");
+                                              input_.Key("Escape");
+                                              // Keys that went elsewhere end nothing: the run ends
+                                              // when the test has looked.
+                                              if (!Until([&] { return !keys.empty() && keys.back() == VK_ESCAPE; }, 2000))
+                                                  EndDialog(dialog, IDABORT);
+                                          });
+    EnableWindow(owner, FALSE);
+    const LRESULT result = plat::ui::RunWindowModal(dialog, nullptr, plat::ui::MLF_SHOWONIDLE);
+    EnableWindow(owner, TRUE);
+    plat::ui::CancelWhenModal(watch);
+    ASSERT_TRUE(seen.managed);
+    EXPECT_FALSE(ownerPressed) << "the disabled owner took the click";
+    EXPECT_EQ(seen.activeAfterClick, dialog) << "the disabled owner became the active window";
+    EXPECT_EQ(dialogDeactivated, 0) << "the dialog heard it lost the activation";
+    EXPECT_TRUE(seen.keyboardOnDialog) << "the X server's input focus left the dialog";
+    EXPECT_EQ(typed, u"ok");
+    EXPECT_EQ(keys, (std::vector<WPARAM>{'O', 'K', VK_RETURN, VK_ESCAPE}));
+    EXPECT_EQ(result, IDCANCEL) << "Esc did not end the dialog";
+}
+
 }  // namespace
