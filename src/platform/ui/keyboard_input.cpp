@@ -200,16 +200,6 @@ bool PreTranslateKeyMessage(MSG* msg)
 
 namespace {
 
-// Whether `owner` owns `h`, directly or through windows between.
-bool Owns(HWND owner, HWND h)
-{
-    int depth = 0;
-    for (const Window* w = Find(h); w && w->parent && depth < 64; w = Find(w->parent), ++depth) {
-        if (w->parent == owner) return true;
-    }
-    return false;
-}
-
 // The enabled window of `owner`'s that takes the activation the window system gave the disabled
 // owner: the active window when it is one of its owned windows, else the innermost modal run of
 // one of them.

@@ -24,8 +24,13 @@ window each time (the screen compared at points) and the client's records say so
 WM5 A second member's client at QT_SCALE_FACTOR=2: a skinned label of its login window is as
 sharp as at scale 1 (A's login window, measured before he logged in), not a picture of the scale-1
 label made bigger.
+WM6 The windows the room owns have no task bar entry of their own (_NET_WM_STATE_SKIP_TASKBAR)
+and go with it: an Alt+drag on the room takes the open emoticon box and its faces along, one on
+the faces leaves them in the box; the member card, showing when openbox minimises the room, shows
+again later as it should (not mapped minimised).
 """
 import os
+import re
 import subprocess
 import sys
 import time
@@ -49,12 +54,24 @@ USER_PANEL = 1050
 MYINFO_BUTTON, ROOM_MIN = 1015, 1018
 SET_MY_INFO, SMI_NICK, SMI_CANCEL = 1094, 1096, 1099
 LIST_VIEW, HEADER, CHAT_EDIT = "SysListView32", "SysHeader32", "RichEdit50W"
-EMOTION_BOX, COMBO_LIST, TOOLTIP = "OVEmotionViewerBOX 1.x", "ComboLBox", "tooltips_class32"
+EMOTION_BOX, EMOTION_PAGE = "OVEmotionViewerBOX 1.x", "OVEmotionViewer 1.x"
+COMBO_LIST, TOOLTIP = "ComboLBox", "tooltips_class32"
 CARD_SIZE = (150, 312)
 LABEL = "账  号："  # a label of the login window
 MOVE = (150, 90)  # how far the Alt-drag moves the room
 NEAR = 8  # how far (pixels) a popup may lie from its control and still be at it
 TIP_BELOW = 20  # a tooltip shows this far below the pointer
+
+
+def absolute_rect(window):
+    """[left, top, right, bottom] of a window on the screen as the X server has it (xwininfo's
+    absolute place), None when it is gone."""
+    out = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True).stdout
+    values = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)", out, re.M))
+    if len(values) < 4:
+        return None
+    x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+    return [x, y, x + int(values["Width"]), y + int(values["Height"])]
 
 
 def grown(rect, by):
@@ -456,6 +473,88 @@ class RoomUnderOpenbox(driver.TwoMembersGroup):
         self.check_filled("resized")
         xdotool("windowsize", w, size_of(before)[0], size_of(before)[1])
         wait_for(lambda: size_of(self.frame_rect()) == size_of(before), 10)
+
+    # ---- WM6 -----------------------------------------------------------------------------------
+
+    def test_wm6_owned_windows_stay_out_of_the_task_bar_and_go_with_the_room(self):
+        def emoticons(w):
+            return w["class"] in (EMOTION_BOX, EMOTION_PAGE)
+
+        def box_and_page():
+            return self.popup(lambda w: w["class"] == EMOTION_BOX), self.popup(lambda w: w["class"] == EMOTION_PAGE)
+
+        self.press_control(CHAT_INPUT, EMOTION_BUTTON)
+        box, page = box_and_page()
+        self.assertTrue(box and page, "the emoticon box did not open with its faces")
+        try:
+            windows = [self.frame_window] + [client_window_of_size(self.a.pid, size_of(w["rect"])) for w in (box, page)]
+            for what, window in zip(("the box", "its faces"), windows[1:]):
+                self.assertTrue(window, "no X window of %s" % what)
+                self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", net_wm_state(window), "%s has a task bar entry" % what)
+
+            def places():
+                return [absolute_rect(w) for w in windows]
+            # Alt+drag on the room's chat area: the box and its faces go with the room. Then on the
+            # faces: they stay in the box, and the box in the room.
+            tree = self.a.tree()
+            chat = centre(self.on_screen(tree.control(tree.one_skin(ROOM)["hwnd"], driver.PUBLIC_PANE), tree))
+            for what, start, by, moves in (("the room", chat, (60, 40), True),
+                                           ("the faces", centre(places()[2]), (-60, -40), False)):
+                before = places()
+                alt_drag(start, (start[0] + by[0], start[1] + by[1]))
+                if moves:
+                    after = [[r[0] + by[0], r[1] + by[1], r[2] + by[0], r[3] + by[1]] for r in before]
+                else:
+                    after = before
+                    time.sleep(1)  # what openbox does with the drag
+                done = wait_for(lambda: places() == after, 10)
+                screenshot(self.a.inspect, "wm6_dragged_%s" % what.split()[-1])
+                self.assertTrue(done, "an Alt+drag on %s: %r, not %r" % (what, places(), after))
+                self.assertTrue(wait_for(lambda: [list(w["rect"]) for w in [self.a.frame()] + list(box_and_page())] ==
+                                         places(), 5), "the client's records are not the X server's")
+        finally:
+            self.put_away(emoticons)
+
+        # The member card, shown as the pointer rests on a row; the room minimised through openbox
+        # and restored; the card, shown again later, shows (it is not mapped minimised).
+        tree = self.a.tree()
+        listing = next(w for w in tree.descendants(tree.one_skin(USER_PANEL)["hwnd"])
+                       if w["class"] == LIST_VIEW and tree.shown(w))
+        rows = driver.list_rows(self.a, listing["hwnd"])
+        self.assertGreater(len(rows), 1, "the room lists fewer than two members")
+
+        def show_card(index):
+            # The card shows anew for another member than the one it showed last.
+            left, top, _, bottom = rows[index][1]
+            row = (left + 60, (top + bottom) // 2)
+            move_pointer(row[0] + 20, row[1] + 2)
+            move_pointer(*row)
+            return self.popup(lambda w: tuple(size_of(w["rect"])) == CARD_SIZE, 10)
+
+        def card_window():
+            return client_window_of_size(self.a.pid, CARD_SIZE, 5)
+
+        self.assertTrue(show_card(-1), "no member card")
+        card = card_window()
+        self.assertTrue(card, "no X window of the member card")
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", net_wm_state(card), "the card has a task bar entry")
+        xdotool("windowminimize", self.frame_window)
+        self.assertTrue(self.wait_state("Iconic"), "openbox did not minimise the room")
+        # The pointer elsewhere while the room is away, for longer than the card's timer waits.
+        move_pointer(5, 5)
+        time.sleep(2)
+        subprocess.run(["wmctrl", "-i", "-a", str(self.frame_window)])
+        self.assertTrue(self.wait_state("Normal"), "openbox did not restore the room")
+        # The pointer away from the list: the card goes; then back on a row: it comes.
+        move_pointer(*centre(self.on_screen(tree.control(tree.one_skin(ROOM)["hwnd"], driver.PUBLIC_PANE))))
+        wait_for(lambda: self.popup(lambda w: tuple(size_of(w["rect"])) == CARD_SIZE, 0) is None, 5)
+        shown = show_card(0)
+        screenshot(self.a.inspect, "wm6_card_again")
+        self.assertTrue(shown, "no member card after the room came back")
+        card = card_window()
+        self.assertTrue(card, "the member card is not on the screen")
+        self.assertEqual(window_state(card), "Normal")
+        move_pointer(*centre(self.on_screen(tree.control(tree.one_skin(ROOM)["hwnd"], driver.PUBLIC_PANE))))
 
     # ---- WM5 -----------------------------------------------------------------------------------
 

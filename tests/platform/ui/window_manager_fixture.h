@@ -125,15 +125,53 @@ public:
             break;
         }
         if (!process_.waitForStarted(5000)) return false;
-        // The manager answers once it has taken the screen.
+        // The manager answers once it has taken the screen, and takes in a window mapped then.
         return plat::ui::PumpUntil(
-            [this] {
-                return process_.state() == QProcess::Running && Tool(QStringLiteral("wmctrl"), {QStringLiteral("-m")});
-            },
-            20000);
+                   [this] {
+                       return process_.state() == QProcess::Running &&
+                              Tool(QStringLiteral("wmctrl"), {QStringLiteral("-m")});
+                   },
+                   20000) &&
+               TakesInAWindow();
     }
 
 private:
+    // A window of the test's own, mapped, is listed by the manager as a client of its. (A manager
+    // answers before it redirects the maps of new windows: a window mapped then is never its.)
+    static bool TakesInAWindow()
+    {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return false;
+        const ::Window root = DefaultRootWindow(d);
+        const Atom clients = XInternAtom(d, "_NET_CLIENT_LIST", False);
+        auto listed = [&](::Window w) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            bool found = false;
+            if (XGetWindowProperty(d, root, clients, 0, 1 << 16, False, XA_WINDOW, &type, &format, &count, &after,
+                                   &data) == Success &&
+                data && format == 32) {
+                const auto* windows = reinterpret_cast<const unsigned long*>(data);
+                found = std::find(windows, windows + count, w) != windows + count;
+            }
+            if (data) XFree(data);
+            return found;
+        };
+        bool taken = false;
+        for (int attempt = 0; attempt < 20 && !taken; ++attempt) {
+            const ::Window probe = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
+            XMapWindow(d, probe);
+            XSync(d, False);
+            taken = plat::ui::PumpUntil([&] { return listed(probe); }, 500);
+            XDestroyWindow(d, probe);
+            XSync(d, False);
+        }
+        XCloseDisplay(d);
+        return taken;
+    }
+
     Desktop desktop_;
     QTemporaryDir dir_;
     QProcess bus_;

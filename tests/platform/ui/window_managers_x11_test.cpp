@@ -270,4 +270,199 @@ TEST_F(WindowManagersTest, AClickOnTheOwnerOfAModalDialogLeavesTheKeysWithTheDia
     EXPECT_EQ(result, IDCANCEL) << "Esc did not end the dialog";
 }
 
+std::string Describe(const std::vector<QRect>& rects)
+{
+    std::string out;
+    for (const QRect& r : rects)
+        out += std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height()) + "; ";
+    return out;
+}
+
+// icewm's task bar: how many task buttons it shows (the mapped windows of its task pane), -1 when
+// there is no task pane.
+int TaskButtons(Display* dpy)
+{
+    std::function<::Window(::Window)> find = [&](::Window w) -> ::Window {
+        char* name = nullptr;
+        if (XFetchName(dpy, w, &name) && name) {
+            const bool pane = std::string(name) == "TaskPane";
+            XFree(name);
+            if (pane) return w;
+        }
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        ::Window found = 0;
+        if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !found; ++i) found = find(children[i]);
+            if (children) XFree(children);
+        }
+        return found;
+    };
+    const ::Window pane = find(DefaultRootWindow(dpy));
+    if (!pane) return -1;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int shown = 0;
+    if (XQueryTree(dpy, pane, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable) ++shown;
+        }
+        if (children) XFree(children);
+    }
+    return shown;
+}
+
+// Windows with an owner (the user card, which never takes the activation; the emoticon box, made
+// by a child window of the owner, and its page of faces, tool windows the one owning the other and
+// lying inside it; a dialog) are no
+// task bar entries of their own, however often they come and go; they move with their owner when
+// the window manager moves it, and those that take no activation and lie in it (the card, the box,
+// the faces) stay where it has them when the member drags them; they hide when their owner is
+// minimised - by the manager or by the own button - and come back with it, and one that the
+// program shows again later shows as it should, not minimised.
+TEST_F(WindowManagersTest, OwnedWindowsStayOutOfTheTaskBarAndGoWithTheirOwner)
+{
+    HWND owner = Top(u"owner", 100, 100, 640, 480);
+    ASSERT_TRUE(Managed(owner));
+    HWND card = Top(u"", 560, 160, 150, 200, owner, WS_EX_NOACTIVATE, WS_POPUP | WS_VISIBLE);
+    // The box is made by a child window of the owner (the chat bar): the owner's window owns it.
+    HWND bar = CreateWindowExW(0, LogClass(false), u"bar", WS_CHILD | WS_VISIBLE, 0, 380, 640, 100, owner,
+                               reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    HWND box = Top(u"", 140, 300, 320, 230, bar, WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE);
+    HWND page = Top(u"", 150, 330, 300, 170, box, WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE);
+    HWND dialog = Top(u"", 300, 160, 220, 120, owner, 0, WS_POPUP | WS_VISIBLE);
+    const std::vector<HWND> owned{card, box, page, dialog};
+    for (HWND h : owned) ASSERT_TRUE(Managed(h));
+    const bool taskBar = desktop() == Desktop::Icewm;
+    auto where = [&] {
+        std::vector<QRect> out;
+        for (HWND h : {owner, card, box, page, dialog}) out.push_back(ServerGeometry(XId(h)));
+        return out;
+    };
+    auto moved = [](std::vector<QRect> rects, QPoint by, std::vector<int> which) {
+        for (int i : which) rects[static_cast<std::size_t>(i)].translate(by);
+        return rects;
+    };
+    auto agreeAll = [&] {
+        for (HWND h : {owner, card, box, page, dialog})
+            if (!Agrees(h)) return false;
+        return true;
+    };
+    // Once the manager has taken in what the program did.
+    auto keptOut = [&](const char* what) {
+        SCOPED_TRACE(what);
+        Settle(300);
+        XSync(dpy_, False);
+        for (HWND h : owned) {
+            if (IsWindowVisible(h)) {
+                EXPECT_TRUE(HasAtom(XId(h), "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"))
+                    << "a task bar entry of its own";
+            }
+        }
+        if (taskBar) {
+            EXPECT_EQ(TaskButtons(dpy_), 1) << "task buttons";
+        }
+    };
+    keptOut("shown");
+    // The card comes and goes as the pointer rests on rows and leaves them.
+    for (int i = 0; i < 2; ++i) {
+        ShowWindow(card, SW_HIDE);
+        ASSERT_TRUE(Until([&] { return !Viewable(XId(card)) && !Listed(XId(card)); }));
+        ShowWindow(card, SW_SHOWNOACTIVATE);
+        ASSERT_TRUE(Until([&] { return Viewable(XId(card)) && Listed(XId(card)); }));
+        keptOut("the card again");
+    }
+
+    // Moves by the window manager.
+    struct Drag {
+        const char* what;
+        HWND on;
+        QPoint by;
+        std::vector<int> movedOnes;  // of owner, card, box, page, dialog
+    };
+    // The owner takes what it owns along; the parts lying in it stay where it has them; the dialog
+    // goes where the member puts it.
+    for (const Drag& d : {Drag{"the owner", owner, QPoint(80, 50), {0, 1, 2, 3, 4}},
+                          Drag{"the page of faces", page, QPoint(-40, 30), {}},
+                          Drag{"the box's frame", box, QPoint(30, -20), {}},
+                          Drag{"the card", card, QPoint(-30, 40), {}},
+                          Drag{"the dialog", dialog, QPoint(30, 20), {4}}}) {
+        SCOPED_TRACE(d.what);
+        const std::vector<QRect> before = where();
+        const std::vector<QRect> after = moved(before, d.by, d.movedOnes);
+        const QRect on = ServerGeometry(XId(d.on));
+        // Where nothing else lies: the owner's top left corner, the box's tab row above its page.
+        const QPoint grip = d.on == owner ? on.topLeft() + QPoint(30, 30)
+                            : d.on == box ? on.topLeft() + QPoint(on.width() / 2, 10)
+                                          : on.center();
+        AltDrag(grip, d.by);
+        // The manager's last word on the drag comes after the pointer was let go.
+        Settle(300);
+        EXPECT_TRUE(Until([&] { return where() == after; })) << "not moved as one window: " << Describe(where())
+                                                               << " instead of " << Describe(after);
+        EXPECT_TRUE(Until(agreeAll));
+        Settle(200);
+    }
+
+    // Minimised by the window manager and by the own button, restored by a click on the owner's
+    // task bar entry.
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own minimise" : "the manager minimises");
+        const std::vector<QRect> before = where();
+        if (own)
+            SendMessageW(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        else
+            WmMinimise(owner);
+        EXPECT_TRUE(Until([&] { return IsIconic(owner) && ServerMinimised(owner); }));
+        for (HWND h : owned) {
+            EXPECT_TRUE(Until([&] { return !Viewable(XId(h)); })) << "an owned window stays on the screen";
+            EXPECT_FALSE(IsIconic(h)) << "an owned window minimised on its own";
+            EXPECT_FALSE(IsWindowVisible(h));
+        }
+        keptOut("minimised");
+        Settle(200);
+        WmActivate(owner);
+        EXPECT_TRUE(Until([&] { return !IsIconic(owner) && Viewable(XId(owner)); }));
+        for (HWND h : owned) {
+            EXPECT_TRUE(Until([&] { return Viewable(XId(h)) && WmState(XId(h)) == 1; }))
+                << "an owned window did not come back with its owner";
+            EXPECT_FALSE(IsIconic(h));
+            EXPECT_TRUE(IsWindowVisible(h));
+        }
+        EXPECT_TRUE(Until([&] { return where() == before; }));
+        EXPECT_TRUE(Until(agreeAll));
+        keptOut("restored");
+        Settle(200);
+    }
+
+    // The card showing when the manager minimises the owner; the program hides it meanwhile, and
+    // shows it again after the owner came back: it shows, not minimised.
+    WmMinimise(owner);
+    ASSERT_TRUE(Until([&] { return IsIconic(owner) && !Viewable(XId(card)); }));
+    ShowWindow(card, SW_HIDE);
+    Settle(200);
+    WmActivate(owner);
+    ASSERT_TRUE(Until([&] { return !IsIconic(owner) && Viewable(XId(owner)); }));
+    Settle(300);
+    EXPECT_FALSE(Viewable(XId(card))) << "the card the program hid came back";
+    ShowWindow(card, SW_SHOWNOACTIVATE);
+    EXPECT_TRUE(Until([&] { return Viewable(XId(card)) && WmState(XId(card)) == 1; }))
+        << "the card is mapped minimised (WM_STATE " << WmState(XId(card)) << ")";
+    EXPECT_FALSE(IsIconic(card));
+    keptOut("the card once more");
+
+    // Shown by the program while its owner is minimised: it comes with the owner.
+    SendMessageW(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(Until([&] { return ServerMinimised(owner) && !Viewable(XId(card)); }));
+    ShowWindow(card, SW_HIDE);
+    ShowWindow(card, SW_SHOWNOACTIVATE);
+    Settle(300);
+    EXPECT_FALSE(Viewable(XId(card))) << "shown on the screen while its owner is minimised";
+    WmActivate(owner);
+    EXPECT_TRUE(Until([&] { return Viewable(XId(card)) && WmState(XId(card)) == 1; }));
+    EXPECT_FALSE(IsIconic(card));
+}
+
 }  // namespace
