@@ -2,7 +2,8 @@
 """The room journeys once more under a real window manager: openbox (tests/e2e/journeys/
 openbox_rc.xml) manages the X server's windows, moves, resizes, minimises, maximises and stacks
 them as a member asks it to, and gives the focus and the raising a desktop gives (a click focuses
-and raises the window clicked).
+and raises the window clicked); for the last journey xfwm4 (tests/fixtures/window_managers/
+xfwm4.xml) takes its place.
 
   wm_openbox_room.py RUN_FOLDER
 
@@ -28,6 +29,9 @@ WM6 The windows the room owns have no task bar entry of their own (_NET_WM_STATE
 and go with it: an Alt+drag on the room takes the open emoticon box and its faces along, one on
 the faces leaves them in the box; the member card, showing when openbox minimises the room, shows
 again later as it should (not mapped minimised).
+WM7 xfwm4 takes the screen from openbox: after the room's own maximise button, an Alt+drag takes
+the room out of its maximised state with its own size, under the pointer, the room fills it, and
+the own button maximises and restores it again.
 """
 import os
 import re
@@ -45,13 +49,14 @@ from driver import (LOGIN, MAIN_FRAME, ROOM, Client, Community, Processes, alt_d
 RUN = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 OPENBOX_CONFIG = os.path.join(HERE, "openbox_rc.xml")
+XFWM4_CONFIG = os.path.join(driver.FIXTURES, "window_managers", "xfwm4.xml")
 A_PLACE = (40, 40)
 ROOM_ID = 4001
 # The room window, its bars and their controls (tools/gen_skin.py).
 ROOM_CONTROL, MIC_BUTTON = 1042, 1043
 CHAT_INPUT, EMOTION_BUTTON, BLOCK_BUTTON, REPLY_BUTTON, TARGET_COMBO = 1021, 1022, 1025, 1034, 1031
 USER_PANEL = 1050
-MYINFO_BUTTON, ROOM_MIN = 1015, 1018
+MYINFO_BUTTON, ROOM_MIN, ROOM_MAX = 1015, 1018, 1020
 SET_MY_INFO, SMI_NICK, SMI_CANCEL = 1094, 1096, 1099
 LIST_VIEW, HEADER, CHAT_EDIT = "SysListView32", "SysHeader32", "RichEdit50W"
 EMOTION_BOX, EMOTION_PAGE = "OVEmotionViewerBOX 1.x", "OVEmotionViewer 1.x"
@@ -573,6 +578,39 @@ class RoomUnderOpenbox(driver.TwoMembersGroup):
         self.assertGreaterEqual(detail_2x, 0.5 * detail_1x,
                                 "the label at scale 2 is its scale-1 picture made bigger (blocky)")
         self.assertGreaterEqual(steep_2x, 0.6 * steep_1x, "the label's edges are blurred at scale 2")
+
+    # ---- WM7 -----------------------------------------------------------------------------------
+
+    def test_wm7_the_own_maximise_then_a_move_under_xfwm4(self):
+        driver.start_xfwm4(self.procs, XFWM4_CONFIG, os.path.join(self.community.top, "xfwm4"))
+        normal = self.frame_rect()
+
+        def maximised():
+            return {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"} <= net_wm_state(self.frame_window)
+        # The room's own maximise button.
+        self.press_control(ROOM, ROOM_MAX)
+        self.assertTrue(wait_for(lambda: maximised() and size_of(self.frame_rect())[0] > size_of(normal)[0], 10),
+                        "the own button did not maximise the room: %r" % self.frame_rect())
+        self.check_filled("maximised under xfwm4")
+        # Alt and the left button on the chat area: xfwm4 takes the room out of its maximised state
+        # and gives it back its own size, under the pointer.
+        tree = self.a.tree()
+        grip = centre(self.on_screen(tree.control(tree.one_skin(ROOM)["hwnd"], driver.PUBLIC_PANE), tree))
+        to = (grip[0] + 100, grip[1] + 60)
+        alt_drag(grip, to)
+        back = wait_for(lambda: not maximised() and size_of(self.frame_rect()) == size_of(normal), 10)
+        screenshot(self.a.inspect, "wm7_dragged")
+        self.assertTrue(back, "the room is %r after the drag, not of its own size %r" % (self.frame_rect(), normal))
+        rect = self.frame_rect()
+        self.assertTrue(rect[0] <= to[0] < rect[2] and rect[1] <= to[1] < rect[3], "the room is not under the pointer")
+        self.check_filled("dragged out of its maximised state")
+        # The own maximise button again, and its restore.
+        for what, want in (("maximises", True), ("restores", False)):
+            self.press_control(ROOM, ROOM_MAX)
+            self.assertTrue(wait_for(lambda: maximised() == want and
+                                     (want or size_of(self.frame_rect()) == size_of(normal)), 10),
+                            "the own button no longer %s the room: %r" % (what, self.frame_rect()))
+            self.check_filled("the own button %s" % what)
 
 
 if __name__ == "__main__":
