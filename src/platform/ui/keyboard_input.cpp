@@ -223,10 +223,11 @@ void TranslateActivation(HWND hwnd, bool active)
 {
     Window* w = Find(hwnd);
     if (!w || w->IsChild()) return;
-    // A disabled window is never the active one: the window system activated it (the member
+    // A disabled window is never the active one: a window manager activated it (the member
     // clicked the owner of a modal dialog), and the activation goes back to the window it owns
-    // that has it, which keeps the keyboard, as the system would give it.
-    if (active && (w->style & WS_DISABLED)) {
+    // that has it, which keeps the keyboard, as the system would give it. (Without one, only Qt
+    // passes the activation on, to the window a modal run's end then activates as it should.)
+    if (active && (w->style & WS_DISABLED) && WindowManagerRunning()) {
         if (HWND popup = ActivePopupOf(hwnd)) {
             Window* p = Find(popup);
             RaiseTopLevel(p);
@@ -239,7 +240,7 @@ void TranslateActivation(HWND hwnd, bool active)
             return;
         }
     }
-    if (!active && Input().active == hwnd) {
+    if (!active && Input().active == hwnd && WindowManagerRunning()) {
         // Qt deactivates the window after it activated the disabled owner that gives the
         // activation back to it: the window stays active.
         const Window* next = Find(HandleOfWidget(QApplication::activeWindow()));
