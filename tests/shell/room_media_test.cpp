@@ -9,6 +9,7 @@
 #include "chat_test_support.h"
 #include "chat_view_probe.h"
 #include "media_test_support.h"
+#include "modal_runs.h"
 
 #include "chat/chat_window.h"
 #include "chat/vcx_link.h"
@@ -25,7 +26,6 @@
 #include "session/room_object.h"
 
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -327,21 +327,19 @@ protected:
     {
         CWndRoomControl& bar = Inside(*m_frame).RoomWindow()->RoomControl();
         const HMENU menu = bar.MicMenu().GetSafeHmenu();
-        bool opened = false;
-        QTimer::singleShot(0, [&] {
-            opened = plat::ui::PumpUntil([] { return !plat::ui::OpenMenuWindows().empty(); }, 5000);
-            if (!opened) return;
-            if (publicChecked)
-                *publicChecked = (GetMenuState(menu, CWndRoomControl::kItemPublicMic, MF_BYCOMMAND) & MF_CHECKED) != 0;
-            QWidget* w = plat::ui::WidgetForWindow(plat::ui::OpenMenuWindows().front());
-            for (int i = 0; i <= index; ++i) QTest::keyClick(w, Qt::Key_Down);
-            QTest::keyClick(w, Qt::Key_Return);
-        });
         QWidget* button = plat::ui::WidgetForWindow(GetDlgItem(bar.GetSafeHwnd(), CWndRoomControl::kMicButton));
         ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        plat::ui::PumpMessages();
-        EXPECT_TRUE(opened);
+        const auto choose = [&](HWND window) {
+            if (publicChecked)
+                *publicChecked = (GetMenuState(menu, CWndRoomControl::kItemPublicMic, MF_BYCOMMAND) & MF_CHECKED) != 0;
+            QWidget* w = plat::ui::WidgetForWindow(window);
+            ASSERT_NE(w, nullptr);
+            for (int i = 0; i <= index; ++i) QTest::keyClick(w, Qt::Key_Down);
+            QTest::keyClick(w, Qt::Key_Return);
+        };
+        EXPECT_TRUE(testsupport::PressIntoMenu(
+            [&] { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); }, choose))
+            << "the microphone button opened no menu";
     }
 };
 
