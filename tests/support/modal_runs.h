@@ -7,6 +7,10 @@
 // The breaker below, installed once per test program by StartQt (qt_start.h), ends every run that
 // is up as soon as an assertion fails, so that the test goes on to its end and reports.
 //
+// A menu test arms its action before the press that opens the menu (PressIntoMenu) and never
+// waits for the menu inside a callback: such a wait, started before the menu is up, turns the
+// loop in which the menu then opens, and that menu's run has nobody left to end it.
+//
 // Header only, so that every window test program can take it without linking more.
 //
 // Which thread calls: the UI thread, except that a failure on another thread is handed to it.
@@ -40,6 +44,19 @@ namespace detail {
 // tries rather than tried for ever.
 inline constexpr int kMostRuns = 32;
 
+inline std::map<int, std::unique_ptr<QTimer>>& MenuWatches()
+{
+    static auto* watches = new std::map<int, std::unique_ptr<QTimer>>;
+    return *watches;
+}
+
+// The watch PressIntoMenu leaves after a press that opened no menu (0: none).
+inline int& LateMenuWatch()
+{
+    static int id = 0;
+    return id;
+}
+
 class ModalRunBreaker : public ::testing::EmptyTestEventListener {
 public:
     void OnTestPartResult(const ::testing::TestPartResult& result) override
@@ -54,13 +71,14 @@ public:
                 qApp, [] { EndModalRuns(); }, Qt::QueuedConnection);
         }
     }
+    // What a test armed for a menu and did not take back goes with the test, so that it cannot
+    // act on a later test's menu. A test ends outside the loops: no watch's signal is running.
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        MenuWatches().clear();
+        LateMenuWatch() = 0;
+    }
 };
-
-inline std::map<int, std::unique_ptr<QTimer>>& MenuWatches()
-{
-    static auto* watches = new std::map<int, std::unique_ptr<QTimer>>;
-    return *watches;
-}
 
 }  // namespace detail
 
@@ -102,7 +120,8 @@ inline void EndModalRuns()
 // whichever loop turns then (the menu's own, usually). Nothing waits for the menu in the
 // meantime, so an action armed before the click that opens the menu cannot run before the menu
 // is up. Returns an id for CancelWhenMenu, which takes back an action that has not run (the menu
-// never opened): left armed, it would act on a later test's menu.
+// never opened): left armed, it would act on a later menu of the test (the breaker's listener
+// drops what is left when the test ends).
 inline int WhenMenuOpens(const std::function<void(HWND popup)>& action)
 {
     static int nextId = 1;
@@ -130,6 +149,35 @@ inline void CancelWhenMenu(int id)
     it->second->stop();
     // Not while its own signal may be on the stack: the timer goes at the next turn.
     QTimer::singleShot(0, [id] { detail::MenuWatches().erase(id); });
+}
+
+// Makes the press that should open a menu (a click, a key, a message: `press`) with `action`
+// armed for that menu by WhenMenuOpens, lets the messages the press posted through, and takes
+// the action back if it has not run. Returns whether it ran: false when no menu opened, which
+// the caller turns into a failure with its message (or expects, where no menu may open). Nothing
+// waits for the menu, so a menu that never opens costs no time, and one that opens runs the
+// action inside its own loop, where a failed assertion ends it. A menu that opens only after the
+// press has returned, before the test's next PressIntoMenu or its end, fails the test, and so is
+// ended rather than left waiting for a key that nobody will press.
+inline bool PressIntoMenu(const std::function<void()>& press, const std::function<void(HWND popup)>& action)
+{
+    if (detail::LateMenuWatch() != 0) {
+        CancelWhenMenu(detail::LateMenuWatch());
+        detail::LateMenuWatch() = 0;
+    }
+    bool ran = false;
+    const int watch = WhenMenuOpens([&ran, action](HWND popup) {
+        ran = true;
+        action(popup);
+    });
+    press();
+    plat::ui::PumpMessages();
+    CancelWhenMenu(watch);
+    if (!ran) {
+        detail::LateMenuWatch() =
+            WhenMenuOpens([](HWND) { ADD_FAILURE() << "a menu opened after its press had returned"; });
+    }
+    return ran;
 }
 
 }  // namespace testsupport
