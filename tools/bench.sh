@@ -49,15 +49,17 @@ run() {
 
 while IFS=$'\t' read -r name program; do
   [ -n "$name" ] || continue
-  # Each program runs from its own folder: those beside the run folder's skin and pack expect it.
+  # Each program runs from its own folder: those in the tests' folder, beside its skin and pack,
+  # expect it.
   run "$name" 1800 bash -c 'cd "$(dirname "$1")" && exec "$1"' _ "$program"
 done <"$out/programs.txt"
 
-# The end-to-end benchmarks: each takes the run folder and starts its own X server and community.
+# The end-to-end benchmarks: each takes the tests' folder (laid out as the run folder) and starts
+# its own X server and community.
 for script in bench/e2e/*.py; do
   [ -f "$script" ] || continue
   name=$(basename "$script" .py)
-  args=(build/run)
+  args=(build/test-run)
   limit=1800
   if [ "$name" = room_soak ]; then
     if [ -n "$soak_minutes" ]; then args+=(--minutes "$soak_minutes"); fi

@@ -188,7 +188,7 @@ stop_all() {
   done
   for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  # The build's own pack again: tests compare the run folder's pack with a fresh generation.
+  # The build's own pack again: between runs the run folder holds the pack the build made.
   if [ "$pack_written" = 1 ]; then python3 "$top/tools/gen_respack.py" --out "$run" >/dev/null 2>&1 || true; fi
   [ "${#started[@]}" = 0 ] || echo "community logs: $logs"
 }

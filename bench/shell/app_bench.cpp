@@ -113,9 +113,10 @@ Startup StartupMillis(const fs::path& runDir)
 int main(int argc, char** argv)
 {
     std::printf("mask_banned_words_us %.2f\n", MaskMicros());
-    // The run folder: the first argument, else beside this program's folder.
+    // The folder of the test shell: the first argument, else the tests' folder beside this
+    // program's folder.
     const fs::path runDir =
-        argc > 1 ? fs::path(argv[1]) : fs::canonical("/proc/self/exe").parent_path().parent_path() / "run";
+        argc > 1 ? fs::path(argv[1]) : fs::canonical("/proc/self/exe").parent_path().parent_path() / "test-run";
     if (fs::exists(runDir / "app_test_shell")) {
         const Startup s = StartupMillis(runDir);
         std::printf("startup_to_login_window_ms %.1f\n", s.toLogin);

@@ -187,8 +187,10 @@ TEST_F(RoomControlTest, TheNavigationMenuOpensCentredUnderItsButtonAndItsCommand
     CWndMainRoom* room = Enter();
     ASSERT_NE(room, nullptr);
     CWndRoomControl& bar = room->RoomControl();
-    // Without entries the button shows nothing.
-    Click(bar.GetSafeHwnd(), CWndRoomControl::kWebNavButton);
+    // Without entries the button shows nothing. A menu that opens all the same (entries the frame
+    // read from a file beside the program) fails the case, and the failure ends its run.
+    EXPECT_FALSE(testsupport::PressIntoMenu([&] { Click(bar.GetSafeHwnd(), CWndRoomControl::kWebNavButton); },
+                                            [](HWND) { ADD_FAILURE() << "the menu opened before it had entries"; }));
     EXPECT_TRUE(plat::ui::OpenMenuWindows().empty());
 
     const fs::path file = m_dir / "webnavigate.xml";
