@@ -2,6 +2,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/sync.h"
+#include "platform/msg/latency_probe.h"
 
 #include <sched.h>
 
@@ -1097,6 +1098,9 @@ LRESULT DispatchMessageW(const MSG* msg)
     const WindowSnapshot w = Snapshot(msg->hwnd);
     if (!w.valid || !w.proc || !*w.proc) {
         return 0;
+    }
+    if (msg->message == WM_LATENCY_PROBE) {
+        plat::detail::NoteLatencyProbeDispatch(*msg);
     }
     return (*w.proc)(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
