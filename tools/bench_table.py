@@ -9,7 +9,8 @@ notes). Prints one row per goal, in the order of GOALS, with the figures that an
 figure answered, a value that is not a finite number, and a goal against another figure of the run
 that is missing read "not measured": a benchmark that could not measure a figure prints none, and
 nothing unmeasured ever reads as held. Then the figures without a goal, then the benchmarks that
-failed. Exits 1 when a goal is missed or not measured or a benchmark failed.
+failed. A negative time, size or rate, and a goal against another figure that is 0 (none seen),
+read "not measured" too. Exits 1 when a goal is missed or not measured or a benchmark failed.
 """
 import math
 import operator
@@ -17,6 +18,8 @@ import sys
 
 COMPARE = {"<": operator.lt, "<=": operator.le, ">": operator.gt, ">=": operator.ge, "==": operator.eq}
 NOT_MEASURED = "not measured"
+# Figures of these units cannot be below zero: such a value is a benchmark's "none", not a figure.
+NEVER_NEGATIVE = ("_ms", "_us", "_ns", "_s", "_mb", "_per_s", "_per_second", "_fps")
 
 
 def read_goals(path):
@@ -77,9 +80,12 @@ def judge(goal, member, value, values):
         reference = values.get(name)
         if reference is None or not math.isfinite(reference):
             return text, NOT_MEASURED + " (no %s)" % name
+        if reference <= 0:
+            return text, NOT_MEASURED + " (%s is %s)" % (name, number(reference))
         bound = bound * reference
         text += " (%s)" % number(bound)
-    if not math.isfinite(value):
+    unit_of = pattern[:-2] if pattern.endswith("_*") else pattern
+    if not math.isfinite(value) or (value < 0 and unit_of.endswith(NEVER_NEGATIVE)):
         return text, NOT_MEASURED
     return text, "yes" if COMPARE[op](value, bound) else "NO"
 

@@ -54,12 +54,18 @@ class BenchTableTest(unittest.TestCase):
              {"ready_ms": "not measured", "ratio": "yes"}, 1),
             ("ready_ms 20\nratio 1.2\npictures_free_a 10\npictures_a 9\n",
              {"growth_percent_*": "not measured"}, 1),
-            # Whatever is not a finite number is not a measurement.
-            ("ready_ms nan\nratio inf\ngrowth_percent_a 1\npictures_free_a 10\npictures_a 9\n",
-             {"ready_ms": "not measured", "ratio": "not measured"}, 1),
-            # A goal against another figure of the run holds nothing without that figure.
+            # Whatever is not a finite number is not a measurement, nor is a time below zero (a
+            # benchmark's "none"); a percentage may be.
+            ("ready_ms nan\nratio inf\ngrowth_percent_a -3\npictures_free_a 10\npictures_a 9\n",
+             {"ready_ms": "not measured", "ratio": "not measured", "growth_percent_a": "yes"}, 1),
+            ("ready_ms -1\nratio 1.2\ngrowth_percent_a 1\npictures_free_a 10\npictures_a 9\n",
+             {"ready_ms": "not measured"}, 1),
+            # A goal against another figure of the run holds nothing without that figure, nor
+            # against one of 0 (none seen).
             ("ready_ms 20\nratio 1.2\ngrowth_percent_a 1\npictures_a 0\n",
              {"pictures_a": "not measured (no pictures_free_a)"}, 1),
+            ("ready_ms 20\nratio 1.2\ngrowth_percent_a 1\npictures_free_a 0\npictures_a 0\n",
+             {"pictures_a": "not measured (pictures_free_a is 0)"}, 1),
         ]
         for figures, verdicts, status in cases:
             code, rows, text = run(figures)
