@@ -6,11 +6,11 @@
 FIGURES holds `name value` lines (as the benchmarks print them; lines starting with '#' are
 notes). Prints one row per goal, in the order of GOALS, with the figures that answer it (a goal
 "name_*" has one row per member's figure): the value, the goal and whether it holds. A goal no
-figure answered, a value that is not a finite number, and a goal against another figure of the run
-that is missing read "not measured": a benchmark that could not measure a figure prints none, and
-nothing unmeasured ever reads as held. Then the figures without a goal, then the benchmarks that
-failed. A negative time, size or rate, and a goal against another figure that is 0 (none seen),
-read "not measured" too. Exits 1 when a goal is missed or not measured or a benchmark failed.
+figure answered, a value that is not a finite number, a negative time, size or rate, and a goal
+against another figure of the run that is missing or 0 (none seen) read "not measured": a
+benchmark that could not measure a figure prints none, and nothing unmeasured ever reads as held.
+Then the figures without a goal, the benchmarks that failed and the benchmarks' notes. Exits 1
+when a goal is missed or not measured or a benchmark failed.
 """
 import math
 import operator
@@ -55,6 +55,12 @@ def read_figures(path):
                 value = math.nan
             figures.append((words[0], value))
     return figures
+
+
+def read_notes(path):
+    """The benchmarks' notes ("# ..." lines), in the order printed."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return [line.rstrip("\n") for line in f if line.startswith("# ")]
 
 
 def member_of(name, pattern):
@@ -134,6 +140,12 @@ def main(argv):
         print("not measured: %s" % ", ".join(unmeasured))
     if failed:
         print("benchmarks that failed: %s" % ", ".join(failed))
+    notes = read_notes(argv[2])
+    if notes:
+        print()
+        print("the benchmarks' notes:")
+        for note in notes:
+            print(note)
     return 1 if missed or unmeasured or failed else 0
 
 

@@ -81,6 +81,7 @@ class BenchTableTest(unittest.TestCase):
         self.assertEqual(code, 0, text)
         self.assertEqual(rows["extra_count"], ("4", "-", ""))
         self.assertNotIn("#", rows)
+        self.assertTrue(text.rstrip().endswith("# a note, not a figure"), text)
         code, rows, text = run(figures, ["crowd"])
         self.assertEqual(code, 1, text)
         self.assertIn("benchmarks that failed: crowd", text)
