@@ -792,9 +792,9 @@ def main(run, minutes, loss_rate, seed, keep):
             figures.put("soak_chat_lines_lost", lost, 0)
         else:
             figures.miss("soak_chat_lines_lost", "no line was sent")
-        for away_too, name in ((True, "soak_chat_lines_refused_while_away"), (False, "soak_chat_lines_refused_otherwise")):
-            figures.put(name, sum(len(lines) for lines in told[away_too].values()), 0)
-            for text, lines in sorted(told[away_too].items()):
+        for when, name in ((True, "soak_chat_lines_refused_while_away"), (False, "soak_chat_lines_refused_otherwise")):
+            figures.put(name, sum(len(lines) for lines in told[when].values()), 0)
+            for text, lines in sorted(told[when].items()):
                 figures.note("%s: %d lines (%s) were told: %s" % (name, len(lines), ", ".join(lines), text))
 
         reference = max(1, int(round(minutes / 6.0)))

@@ -76,6 +76,21 @@ void PostEachPeriod(Probe& p, HANDLE stop, HWND target, std::uint32_t periodMs)
     }
 }
 
+// DispatchMessageW's part: a post reached its window.
+void NoteDispatch(const MSG& msg)
+{
+    Probe& p = TheProbe();
+    const std::uint64_t now = Clock().MonotonicMs();
+    std::lock_guard<std::mutex> g(p.lock);
+    if (msg.hwnd != p.target) return;
+    const auto sequence = static_cast<std::uint64_t>(msg.wParam);
+    const auto it =
+        std::find_if(p.pending.begin(), p.pending.end(), [&](const Post& post) { return post.sequence == sequence; });
+    if (it == p.pending.end()) return;
+    p.waits.push_back(Clamp(now > it->atMs ? now - it->atMs : 0));
+    p.pending.erase(it);
+}
+
 void StopLocked(Probe& p)
 {
     if (p.thread) {
@@ -101,6 +116,7 @@ bool StartLatencyProbe(HWND target, std::uint32_t periodMs)
     std::lock_guard<std::mutex> control(p.control);
     StopLocked(p);
     if (periodMs == 0 || !IsWindow(target)) return false;
+    SetLatencyProbeNote(&NoteDispatch);
     {
         std::lock_guard<std::mutex> g(p.lock);
         p.target = target;
@@ -149,23 +165,5 @@ std::uint32_t LatencyProbePeriodFromEnvironment()
     if (ec != std::errc() || stop != end || period < 1 || period > 1000) return 0;
     return period;
 }
-
-namespace detail {
-
-void NoteLatencyProbeDispatch(const MSG& msg)
-{
-    Probe& p = TheProbe();
-    const std::uint64_t now = Clock().MonotonicMs();
-    std::lock_guard<std::mutex> g(p.lock);
-    if (msg.hwnd != p.target) return;
-    const auto sequence = static_cast<std::uint64_t>(msg.wParam);
-    const auto it =
-        std::find_if(p.pending.begin(), p.pending.end(), [&](const Post& post) { return post.sequence == sequence; });
-    if (it == p.pending.end()) return;
-    p.waits.push_back(Clamp(now > it->atMs ? now - it->atMs : 0));
-    p.pending.erase(it);
-}
-
-}  // namespace detail
 
 }  // namespace plat

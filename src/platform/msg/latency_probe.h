@@ -1,7 +1,7 @@
 // How long a thread's queue keeps a posted message waiting. A thread of its own ("latency-probe")
-// posts WM_LATENCY_PROBE to one window every period of the process clock, the moment of posting
-// in the message; when DispatchMessageW hands it to the window, the time it waited is noted. The
-// window's procedure takes it for a message it has no handler for and does nothing.
+// posts WM_LATENCY_PROBE (msg.h) to one window every period of the process clock, the moment of
+// posting in the message; when DispatchMessageW hands it to the window, the time it waited is
+// noted. The window's procedure takes it for a message it has no handler for and does nothing.
 //
 // The program runs it only when asked: ORMA_LATENCY_PROBE gives the period, and the inspection
 // channel's `latency` request names the window and takes what was noted (the benchmark of a
@@ -14,12 +14,6 @@
 
 #include <cstdint>
 #include <vector>
-
-struct MSG;
-
-// A number below WM_USER that no Windows message has, so no window of the program takes it for
-// one of its own. wParam: the post's sequence number; lParam: the process clock at the post (ms).
-constexpr UINT WM_LATENCY_PROBE = 0x03FF;
 
 namespace plat {
 
@@ -41,10 +35,5 @@ void StopLatencyProbe();
 // The period ORMA_LATENCY_PROBE asks for, in milliseconds (1 to 1000); 0 when it is unset or
 // not such a number.
 std::uint32_t LatencyProbePeriodFromEnvironment();
-
-namespace detail {
-// DispatchMessageW's part: a probe message reached its window.
-void NoteLatencyProbeDispatch(const MSG& msg);
-}  // namespace detail
 
 }  // namespace plat

@@ -2,7 +2,6 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/sync.h"
-#include "platform/msg/latency_probe.h"
 
 #include <sched.h>
 
@@ -189,6 +188,7 @@ struct ModalState {
 };
 
 std::atomic<std::size_t> g_freedRecords{0};
+std::atomic<void (*)(const MSG&)> g_latencyProbeNote{nullptr};
 
 void FreeRecord(PostedMessage& p)
 {
@@ -845,6 +845,8 @@ bool IsModalLoopEnded(ModalLoopId id)
 
 std::size_t FreedOwnedRecords() { return g_freedRecords.load(); }
 
+void SetLatencyProbeNote(void (*note)(const MSG& msg)) { g_latencyProbeNote.store(note); }
+
 }  // namespace plat
 
 // =============================================================================================
@@ -1100,7 +1102,9 @@ LRESULT DispatchMessageW(const MSG* msg)
         return 0;
     }
     if (msg->message == WM_LATENCY_PROBE) {
-        plat::detail::NoteLatencyProbeDispatch(*msg);
+        if (auto note = g_latencyProbeNote.load()) {
+            note(*msg);
+        }
     }
     return (*w.proc)(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
