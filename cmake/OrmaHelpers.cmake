@@ -66,9 +66,21 @@ elseif(NOT "$ENV{PULSE_COOKIE}" STREQUAL "")
   list(APPEND ORMA_TEST_ENV "PULSE_COOKIE=$ENV{PULSE_COOKIE}")
 endif()
 
+# orma_run_folder_program(<target>): a program of the run folder that tests also start from the
+# tests' folder (the client, its crash reporter, the community's servers, the tools): each link
+# of the program hard-links it there under its own name, so both folders hold the same program.
+function(orma_run_folder_program target)
+  set(link ${ORMA_TEST_RUN_DIR}/$<TARGET_FILE_NAME:${target}>)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${link}
+    COMMAND ${CMAKE_COMMAND} -E create_hardlink $<TARGET_FILE:${target}> ${link}
+    VERBATIM)
+endfunction()
+
 # orma_test(<name> LABELS <label>... SOURCES <file>... LIBS <target>... [ENV <VAR=value>...]
 #           [TIMEOUT <s>] [ONE_PROCESS] [SERIAL])
-# One GoogleTest executable; its cases are discovered when ctest runs, each carrying the labels
+# One GoogleTest executable, built into the tests' folder and run from it (whatever folder
+# declares it); its cases are discovered when ctest runs, each carrying the labels
 # and ORMA_TEST_ENV followed by ENV (a later setting of the same variable wins), each in a process
 # of its own. With ONE_PROCESS the cases run one after another in one process, as one test named
 # <name> (TIMEOUT is then the whole run's, 900 s at least): for programs whose start-up (the
@@ -171,7 +183,7 @@ function(orma_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   orma_test_compile_options(${name})
   set_property(GLOBAL APPEND PROPERTY ORMA_TEST_TARGETS ${name})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORMA_RUN_DIR})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORMA_TEST_RUN_DIR})
   if(NOT ORMA_TEST_PROGRAMS_IN_ALL)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
   endif()
@@ -180,12 +192,12 @@ function(orma_test name)
     add_test(NAME ${name} COMMAND ${name})
     orma_test_program(${name} ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}"
-      WORKING_DIRECTORY ${ORMA_RUN_DIR} TIMEOUT ${T_TIMEOUT} RUN_SERIAL ${T_SERIAL}
+      WORKING_DIRECTORY ${ORMA_TEST_RUN_DIR} TIMEOUT ${T_TIMEOUT} RUN_SERIAL ${T_SERIAL}
       COST ${ORMA_LONG_TEST_COST})
     return()
   endif()
   gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${ORMA_RUN_DIR}
+    WORKING_DIRECTORY ${ORMA_TEST_RUN_DIR}
     DISCOVERY_MODE PRE_TEST
     # Listing the tests starts the program: a sanitizer build on a busy machine takes longer
     # than the default 5 s, and a listing cut short fails the whole run.

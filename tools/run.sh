@@ -96,8 +96,7 @@ if [ "$second" = 1 ]; then
     echo "first start of the second client: account demo2, password demo456 (remembered in user.dat)"
   fi
   cd "$second_run"
-  export QT_LOGGING_RULES=${QT_LOGGING_RULES:-qt.webenginecontext.info=false}
-  exec ./orma "${client_args[@]+"${client_args[@]}"}" 2> >(grep -v --line-buffered '^Sandboxing disabled by user\.$' >&2)
+  exec ./orma "${client_args[@]+"${client_args[@]}"}"
 fi
 
 # Binding the port (as the servers will) is the one sure test that it is free.
@@ -189,7 +188,7 @@ stop_all() {
   done
   for pid in "${started[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  # The build's own pack again: tests compare the run folder's pack with a fresh generation.
+  # The build's own pack again: between runs the run folder holds the pack the build made.
   if [ "$pack_written" = 1 ]; then python3 "$top/tools/gen_respack.py" --out "$run" >/dev/null 2>&1 || true; fi
   [ "${#started[@]}" = 0 ] || echo "community logs: $logs"
 }
@@ -235,11 +234,10 @@ fi
 
 echo "community: login $host:$login_port, room $host:$room_port, video relay $host:$media_port/udp, audio relay $host:$audio_port/udp, web http://$host:$web_port/"
 cd "$run"
-# The web engine's start-up report and its note that the sandbox is off (as root) are not the
-# client's to show; everything else it writes comes through.
-export QT_LOGGING_RULES=${QT_LOGGING_RULES:-qt.webenginecontext.info=false}
-# In the background and waited for, so that a signal to this script is handled at once.
-"$run/orma" "${client_args[@]+"${client_args[@]}"}" 2> >(grep -v --line-buffered '^Sandboxing disabled by user\.$' >&2) &
+# In the background and waited for, so that a signal to this script is handled at once. What the
+# web engine and Qt say (its start-up report, its note that the sandbox is off as root) goes to
+# the client's debugger output, shown with ORMA_DEBUG_OUTPUT=1.
+"$run/orma" "${client_args[@]+"${client_args[@]}"}" &
 client_pid=$!
 started+=("$client_pid")
 status=0

@@ -46,6 +46,12 @@ std::vector<BYTE> Signal(std::size_t frames)
     return pcm;
 }
 
+int Fail(const char* what)
+{
+    std::fprintf(stderr, "audio_bench: %s\n", what);
+    return 1;
+}
+
 struct Keep : CMediaNode {
     std::vector<std::vector<BYTE>> frames;
     void Input(DWORD, const BYTE* d, DWORD n, DWORD) override { frames.emplace_back(d, d + n); }
@@ -61,21 +67,23 @@ int main()
     const double audioSeconds = 1024.0 * kBuffers / 22050.0;
 
     CAudioEncoder enc;
-    if (!enc.Open()) return 1;
+    if (!enc.Open()) return Fail("the encoder did not open");
     Keep aac;
     enc.AddSink(&aac);
     double t0 = CpuSeconds();
     for (int i = 0; i < kBuffers; ++i) enc.Input(0, pcm.data() + i * 4096, 4096, i);
     const double encCpu = CpuSeconds() - t0;
+    if (aac.frames.empty() || !(encCpu > 0)) return Fail("the encoder gave no frames");
     std::printf("aac_encode_realtime_factor %.1f\n", audioSeconds / encCpu);
 
     CAudioDecoder dec;
-    if (!dec.Open(22050, 2)) return 1;
+    if (!dec.Open(22050, 2)) return Fail("the decoder did not open");
     Keep out;
     dec.AddSink(&out);
     t0 = CpuSeconds();
     for (const auto& f : aac.frames) dec.Input(0, f.data(), static_cast<DWORD>(f.size()), 0);
     const double decCpu = CpuSeconds() - t0;
+    if (out.frames.empty() || !(decCpu > 0)) return Fail("the decoder gave no sound");
     std::printf("aac_decode_realtime_factor %.1f\n", (aac.frames.size() * 1024.0 / 22050.0) / decCpu);
 
     // The playback thread's work for one member per round: dispatch, decode and hand one frame
@@ -100,6 +108,9 @@ int main()
         cpu += ThreadCpuSeconds() - c0;
         played += kMembers;
     }
+    std::size_t playedBytes = 0;
+    for (std::size_t i = 0; i < backend.PlaybackCount(); ++i) playedBytes += backend.Played(i).size();
+    if (!(cpu > 0) || playedBytes == 0) return Fail("the playback rounds played nothing");
     const double perFrame = cpu / played;
     const double framesPerSecondPerMember = 22050.0 / 1024.0;
     std::printf("playback_cpu_us_per_frame %.1f\n", perFrame * 1e6);

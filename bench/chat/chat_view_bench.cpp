@@ -103,6 +103,12 @@ bool LastLineIs(CHTMLWnd& view, const std::u16string& text)
 
 std::string Text(int i) { return "member" + std::to_string(i % 37) + " 对 [大家] 说: line " + std::to_string(i); }
 
+int Fail(const char* what)
+{
+    std::fprintf(stderr, "chat_view_bench: %s (waited %d s at most)\n", what, kWaitMs / 1000);
+    return 1;
+}
+
 std::u16string Line(int i)
 {
     return plat::Utf8ToUtf16("<font color=#0066CC>member" + std::to_string(i % 37) + "</font> 对 [大家] 说: line " +
@@ -138,8 +144,7 @@ int main(int argc, char** argv)
         // The first view starts the engine's processes.
         auto first = make(100);
         if (!first || !plat::ui::PumpUntil([&] { return first->IsIdle() != FALSE; }, kWaitMs)) {
-            std::fprintf(stderr, "no view\n");
-            return 1;
+            return Fail("the first view was never idle");
         }
         std::vector<double> runs;
         // Where the time goes (stderr): each stage's time since creation began, median of the
@@ -154,18 +159,20 @@ int main(int argc, char** argv)
             const auto start = Clock::now();
             auto view = make(100);
             at[0] = Ms(start, Clock::now());
+            if (!view) return Fail("a view was not made");
             if (QWebEngineView* engineView = plat::ui::web::detail::ChatViewOf(view->GetBrowserWindow())) {
                 QWebEnginePage* page = engineView->page();
                 QObject::connect(page, &QWebEnginePage::loadStarted, page, [&] { at[1] = Ms(start, Clock::now()); });
                 QObject::connect(page, &QWebEnginePage::loadFinished, page, [&] { at[3] = Ms(start, Clock::now()); });
             }
-            plat::ui::PumpUntil(
-                [&] {
-                    if (at[2] < 0 && plat::ui::web::detail::ChatViewRendererPid(view->GetBrowserWindow()) > 0)
-                        at[2] = Ms(start, Clock::now());
-                    return view->IsReady() != FALSE;
-                },
-                kWaitMs);
+            if (!plat::ui::PumpUntil(
+                    [&] {
+                        if (at[2] < 0 && plat::ui::web::detail::ChatViewRendererPid(view->GetBrowserWindow()) > 0)
+                            at[2] = Ms(start, Clock::now());
+                        return view->IsReady() != FALSE;
+                    },
+                    kWaitMs))
+                return Fail("a new view's document was never ready");
             runs.push_back(Ms(start, Clock::now()));
             readyRenderers.insert(plat::ui::web::detail::ChatViewRendererPid(view->GetBrowserWindow()));
             for (std::size_t s = 0; s < at.size(); ++s) stages[s].push_back(at[s]);
@@ -187,7 +194,8 @@ int main(int argc, char** argv)
                 auto c2 =
                     QObject::connect(page, &QWebEnginePage::loadFinished, page, [&] { ld = Ms(start, Clock::now()); });
                 first->ResetDocument();
-                plat::ui::PumpUntil([&] { return first->IsReady() != FALSE; }, kWaitMs);
+                if (!plat::ui::PumpUntil([&] { return first->IsReady() != FALSE; }, kWaitMs))
+                    return Fail("a new document in an existing view was never ready");
                 again.push_back(Ms(start, Clock::now()));
                 againStarted.push_back(st);
                 againLoaded.push_back(ld);
@@ -206,29 +214,37 @@ int main(int argc, char** argv)
 
     {
         auto view = make(100);
+        if (!view || !plat::ui::PumpUntil([&] { return view->IsIdle() != FALSE; }, kWaitMs))
+            return Fail("the view for the appends was never idle");
         view->SetAutoScroll(TRUE);
-        plat::ui::PumpUntil([&] { return view->IsIdle() != FALSE; }, kWaitMs);
         constexpr int kLines = 5000;
         const auto start = Clock::now();
         for (int i = 1; i <= kLines; ++i) view->AppendLine(Line(i));
         std::fprintf(stderr, "appending (sanitizing, queueing) took %.0f ms\n", Ms(start, Clock::now()));
-        plat::ui::PumpUntil([&] { return view->IsIdle() != FALSE; }, kWaitMs);
-        const bool shown = LastLineIs(*view, plat::Utf8ToUtf16(Text(kLines)));
+        const bool idle = plat::ui::PumpUntil([&] { return view->IsIdle() != FALSE; }, kWaitMs);
+        const bool shown = idle && LastLineIs(*view, plat::Utf8ToUtf16(Text(kLines)));
         const double ms = Ms(start, Clock::now());
-        std::printf("chat_view_append_lines_per_s %.0f\n", shown ? kLines * 1000.0 / ms : 0.0);
+        if (!shown) return Fail("the view never showed the last of the appended lines");
+        std::printf("chat_view_append_lines_per_s %.0f\n", kLines * 1000.0 / ms);
     }
 
     {
         std::vector<std::unique_ptr<CHTMLWnd>> views;
         for (int v = 0; v < 8; ++v) {
             views.push_back(make(100));
+            if (!views.back()) return Fail("a view was not made");
             for (int i = 1; i <= 100; ++i) views.back()->AppendLine(Line(v * 1000 + i));
         }
-        for (auto& view : views) plat::ui::PumpUntil([&] { return view->IsIdle() != FALSE; }, kWaitMs);
+        for (auto& view : views) {
+            if (!plat::ui::PumpUntil([&] { return view->IsIdle() != FALSE; }, kWaitMs))
+                return Fail("a view of the eight never took its lines");
+        }
         plat::ui::PumpUntil([] { return false; }, 1000);
         std::set<long long> renderers;
         for (auto& view : views) renderers.insert(plat::ui::web::detail::ChatViewRendererPid(view->GetBrowserWindow()));
-        std::printf("chat_views_rss_mb %.1f\n", TreePssKb() / 1024.0);
+        const long pss = TreePssKb();
+        if (pss <= 0) return Fail("the processes' memory could not be read");
+        std::printf("chat_views_rss_mb %.1f\n", pss / 1024.0);
         std::fprintf(stderr, "renderer processes for 8 views: %zu\n", renderers.size());
     }
     DestroyWindow(host);

@@ -42,6 +42,12 @@ double Median(std::vector<double> v)
 
 class Room : public CWnd { };
 
+int Fail(const char* what)
+{
+    std::fprintf(stderr, "user_list_bench: %s\n", what);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -51,9 +57,10 @@ int main(int argc, char** argv)
     plat::ui::web::PrepareWebEngine();
     QApplication app(argc, argv);
     plat::ui::InstallMessagePump();
-    if (SkinKit::SetSkinPath() != 0) return 2;
+    if (SkinKit::SetSkinPath() != 0) return Fail("no skin beside the program (run it from the run folder)");
     const std::u16string folder = plat::ModuleFolderW();
-    if (!Res_InitializeConfigfile((folder + u"/resource/config.db").c_str(), (folder + u"/resource").c_str())) return 3;
+    if (!Res_InitializeConfigfile((folder + u"/resource/config.db").c_str(), (folder + u"/resource").c_str()))
+        return Fail("no resource pack beside the program");
     g_pResourceMrg.store(Res_GetResMrgInstance());
     LoadSkinColorsFromResMrg();
 
@@ -70,19 +77,21 @@ int main(int argc, char** argv)
     }
 
     Room room;
-    if (!room.CreateEx(0, nullptr, u"room", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 700, 1100, nullptr, 0)) return 4;
+    if (!room.CreateEx(0, nullptr, u"room", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 700, 1100, nullptr, 0))
+        return Fail("the room window was not made");
     std::vector<double> adds, paints;
     for (int run = 0; run < kRuns; ++run) {
         auto list = std::make_unique<CWndUserList>();
         list->SetOwnUser(own.Get());
         list->SetRoom(&roomRecord);
-        if (!list->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, &room, 20008)) return 5;
+        if (!list->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, &room, 20008))
+            return Fail("the user list was not made");
         list->MoveWindow(0, 0, 210, 1000, TRUE);
         plat::ui::PumpMessages();
         const auto start = Clock::now();
         for (const auto& user : members) list->AddUser(user, 0, 0);
         adds.push_back(Ms(start, Clock::now()));
-        if (list->AllList().List().GetItemCount() != kMembers) return 6;
+        if (list->AllList().List().GetItemCount() != kMembers) return Fail("the list does not hold every member");
 
         // A full paint: the control's own paint into its window, made valid again each time.
         CWnd& control = list->AllList().List();

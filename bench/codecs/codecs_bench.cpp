@@ -57,6 +57,17 @@ int main()
         },
         20);
 
+    // The figure counts only if ours computed the digest OpenSSL computes.
+    unsigned char ours[16], reference[16];
+    md5.Init();
+    md5.Calculate(data.data(), kSize, ours);
+    unsigned int referenceLength = 0;
+    EVP_Digest(data.data(), kSize, reference, &referenceLength, EVP_md5(), nullptr);
+    if (referenceLength != 16 || std::memcmp(ours, reference, 16) != 0) {
+        std::fprintf(stderr, "our MD5 digest differs from OpenSSL's\n");
+        return 1;
+    }
+
     // Base64: encode then decode.
     basic_crypt::CBase64 b64;
     std::vector<unsigned char> text(b64.GetOutputSize(kSize, true));

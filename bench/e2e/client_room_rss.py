@@ -16,7 +16,8 @@ The local community as the journeys start it (tests/e2e/journeys/driver.py: rela
 server with its control input open, the web fixture), three real clients (A the demo account,
 B bob, C alice) under an X server of their own, moved by real X input. The 300 lines are public
 chat lines of B that the fake server sends to A's room connection. Per-process figures go to
-stderr. Not a test: it waits for the room to settle and reports what it measured.
+stderr. Not a test: it waits for the room to settle and reports what it measured. When it could
+not measure (the client ended, its memory could not be read) it prints no figure and exits 1.
 """
 import os
 import sys
@@ -205,6 +206,8 @@ def main(run):
         time.sleep(5)
         best, rows = 0, []
         for _ in range(5):
+            if not driver.alive(a.pid):
+                break
             now = tree_rss(a.pid)
             total = sum(k for _, _, k in now)
             if total > best:
@@ -216,6 +219,10 @@ def main(run):
         if shot:
             os.makedirs(shot, exist_ok=True)
             a.inspect.shot(os.path.join(shot, "bench_client_room_rss.png"))
+        if not driver.alive(a.pid) or best <= 0:
+            log("client_room_rss_mb: not measured: %s" % ("A's client ended" if not driver.alive(a.pid)
+                                                          else "its memory could not be read"))
+            return 1
         print("client_room_rss_mb %.1f" % (best / 1024.0), flush=True)
         return 0
     finally:

@@ -6,19 +6,29 @@
 Members A (the demo account) and B (bob) run the real client from RUN_FOLDER under an X server
 of their own, enter room 4001, each take a public microphone with the synthetic camera and a
 tone on his microphone (A 1000 Hz, B 700 Hz, played into a sound daemon sink of his own whose
-monitor his client records), unmute it, and each send a chat line every second through the
-chat bar (clicked, typed with real keys, sent with Enter): "a-0001-soak", "b-0001-soak", ...,
-every tenth with an emoticon picked from the emoticon box. The first minute is loss-free; then
-both media relays lose P of the datagrams they send on (default 0.05, seeded). At a third and
-two thirds of the run the room server closes A's room connection; at half of it the video relay
-is stopped for 10 s and started again on its port.
+monitor his client records), unmute it, and each send a chat line a second through the chat bar
+(clicked, typed with real keys, sent with Enter): "a-0001-soak", "b-0001-soak", ..., every tenth
+with an emoticon picked from the emoticon box. The client refuses a second line within the same
+second of the wall clock, so each member's Enter falls at a phase of his own in each second; a
+send that takes longer than its second (an emoticon's) waits for the next, and the rate each
+member reached is printed. The first minute is loss-free (the relays' logs confirm it: their
+loss paused before any datagram was lost, and none lost until it resumed); then both media
+relays lose P of the datagrams they send on (default 0.05, seeded). At a third and two thirds of
+the lossy part the room server closes A's room connection; at half of it the video relay is
+stopped for 10 s and started again on its port. N is 3 minutes at least (60 by default).
 
 Prints, one `name value` line each, on stdout (everything else goes to stderr):
-  soak_chat_lines_lost                     lines one member sent and the other's public pane
-                                           never showed, outside the reconnect windows (read
-                                           through the inspection channel's `chat`)
-  soak_chat_lines_refused_while_away       lines of the reconnect windows that did not arrive
-                                           (each with what the member saw, on stderr)
+  soak_chat_lines_sent                     lines the two members sent (Enter pressed)
+  soak_chat_lines_per_second_a|_b          each member's lines a second over the run
+  soak_chat_lines_lost                     lines one member sent that the other's public pane
+                                           never showed (read through the inspection
+                                           channel's `chat`) and of which the sender was not
+                                           told that they were not sent; each on stderr
+  soak_chat_lines_refused_while_away       lines not shown to the other of which the client
+                                           told its sender, while A's connection was away,
+                                           that they were not sent; what he was told follows
+                                           as a note ("# ..." on stdout) with the lines
+  soak_chat_lines_refused_otherwise        the same outside those windows (the flood rule, say)
   soak_rss_growth_percent_a|_b             resident memory of the client and its web engine
                                            processes, the last minute against minute 10 (for
                                            short runs the minute at a sixth of the run)
@@ -33,6 +43,10 @@ Prints, one `name value` line each, on stdout (everything else goes to stderr):
                                            strongest frequency is A's tone
   soak_crashes                             clients that ended during the run (their dumps
                                            named on stderr)
+A note gives the share of datagrams each relay lost after the first minute. A figure that could
+not be measured (no memory samples, no picture in the loss-free minute or a first minute that
+was not loss-free, no picture after the relay's return, no sound recorded) is not printed, and
+the script exits 1.
 """
 import argparse
 import array
@@ -60,6 +74,7 @@ from driver import (LOBBY, PRIVATE_PANE, PUBLIC_PANE, ROOM, Client, Community, P
                     centre, click, hover_click, key, noted, noted_prefix, pane_text, run_under_xvfb, start_tray,
                     wait_for, xdotool)
 from client_room_rss import enter_room, take_mic, tree_rss  # noqa: E402
+from figures import Figures  # noqa: E402
 
 ROOM_ID = 4001
 DEMO, BOB = 10001, 1002
@@ -74,9 +89,14 @@ EMOTION_BUTTON = 1022
 VIDEO, VIDEO_TITLE, VIDEO_AREA = 1067, 1072, 1074
 CHAT_EDIT_CLASS = "RichEdit50W"
 EMOTION_VIEWER = "OVEmotionViewer 1.x"
-FLOOD = "请不要刷屏!"
+# What the client shows a member in place of a line it did not send (chat/chat_send_rules.cpp): the
+# connection being away or closing before the line went, the flood rule, a mute, a missing right.
+REFUSALS = ("没有发出", "请不要刷屏", "禁言中", "只有注册会员才可")
 LINE = re.compile(r"\b([ab])-(\d{4,})-soak\b")
 RELAY_DOWN_S = 10
+LOSS_FREE_S = 60.0  # the first minute, before the relays start losing datagrams
+MIN_MINUTES = 3  # the loss-free minute, and two lossy ones to hold the run's events
+RELAYS = ("media_relay", "audio_relay")
 SAMPLE_S = 0.02  # how often the screen is read for pictures: faster than the camera's 15 a second
 
 
@@ -385,20 +405,29 @@ def emoticon_viewer(member):
     return shown[0] if shown else None
 
 
+def told_not_sent(line):
+    """Whether a line of a member's pane is the client telling him a line of his was not sent."""
+    return any(text in line for text in REFUSALS)
+
+
 class Sender:
-    """One member's chat lines: typed into his chat edit with real keys and sent with Enter. Each
-    send first looks at what the member's own pane says of the line before: his own line, or
-    the refusal the client showed instead."""
+    """One member's chat lines: typed into his chat edit with real keys and sent with Enter, one a
+    second. The client refuses a line in the same second of the wall clock as the line before
+    (its flood rule counts whole seconds), so each member's Enter falls at a phase of his own
+    within each second (A a quarter into it, B three quarters), one second after the last; a send
+    that took longer than the second (the line with an emoticon) takes the next beat, and the
+    rate each member reached is a figure of the run. Each send first looks at what the member's
+    own pane says of the lines before: his own line, or what the client told him instead."""
 
-    GAP = 1.1  # seconds between two Enters: the client refuses lines closer than a second
-
-    def __init__(self, member, tag):
+    def __init__(self, member, tag, phase):
         self.member = member
         self.tag = tag
+        self.phase = phase  # the Enter's place within the second of the wall clock
         self.number = 0
         self.sent = {}  # number -> monotonic time of the Enter
-        self.refused = {}  # number -> what the member saw instead of his line
-        self.last_enter = 0.0
+        self.told = {}  # number -> what the client told the member instead of sending his line
+        self.unseen = {}  # number -> what the member's own pane showed where his line should be
+        self.last_second = None  # the wall clock's second of the last Enter
         self.edit = None
         self.private = None  # the private pane's window
         self.checked = 0  # the lines up to this one were looked for in the own pane
@@ -406,7 +435,7 @@ class Sender:
 
     def check_previous(self):
         """Looks at the lines sent since the last look: each shows in the member's own pane as
-        his line, or the refusal the client showed instead is noted."""
+        his line, or the client's word that it was not sent is noted with its text."""
         unchecked = [n for n in range(self.checked + 1, self.number + 1) if n in self.sent]
         if not unchecked:
             return
@@ -419,17 +448,20 @@ class Sender:
         for n in unchecked:
             text = "%s-%04d-soak" % (self.tag, n)
             if text in own:
-                # Shown as sent, and later named by a system line as one that never went (the
-                # connection closed before writing it): that line is what the member saw.
-                notices = [line for line in lines if text in line and line.startswith("【系统】")]
+                # Shown as sent, and later named by a line as one that never went (the
+                # connection closed before writing it): that line is what the member was told.
+                notices = [line for line in lines if text in line and told_not_sent(line)]
                 if notices:
-                    self.refused[n] = notices[-1][-200:]
+                    self.told[n] = notices[-1][-200:]
                 continue
-            # What the pane shows after the line before it: the refusal, or whatever came.
+            # What the pane shows after the line before it: the client's refusal, or whatever came.
             before = "%s-%04d-soak" % (self.tag, n - 1)
             after = [i for i, line in enumerate(lines) if before in line]
             seen = lines[after[-1] + 1] if after and after[-1] + 1 < len(lines) else (lines[-1] if lines else "")
-            self.refused[n] = seen[-200:] or "an empty pane"
+            if told_not_sent(seen):
+                self.told[n] = seen[-200:]
+            else:
+                self.unseen[n] = seen[-200:] or "an empty pane"
         self.checked = self.number
 
     def send_next(self):
@@ -438,6 +470,17 @@ class Sender:
             self._send_next()
         finally:
             self.spent.append(time.monotonic() - began)
+
+    def wait_for_beat(self):
+        """Sleeps until this member's next Enter: at his phase of the second, in a later second
+        of the wall clock than his last Enter."""
+        now = time.time()
+        beat = math.floor(now) + self.phase
+        if beat < now:
+            beat += 1
+        if self.last_second is not None and math.floor(beat) <= self.last_second:
+            beat = self.last_second + 1 + self.phase
+        time.sleep(max(0.0, beat - time.time()))
 
     def _send_next(self):
         member = self.member
@@ -449,18 +492,16 @@ class Sender:
         if not self.edit:
             self.edit = chat_edit(member)
             if not self.edit:
-                self.refused[number] = "no chat edit shown"
+                log("%s: no chat edit shown for line %d" % (member.name, number))
                 return
         x, y = centre(self.edit["rect"])
         typing = ["mousemove", x, y, "click", 1, "key", "--clearmodifiers", "ctrl+a", "BackSpace", "type", "--delay", 4,
                   text]
         if number % 10:
             # One xdotool for the click into the edit, clearing it and typing ("type" takes the rest
-            # of its line as text), the Enter once the client's second between lines is over.
+            # of its line as text); the Enter on the member's beat.
             xdotool(*typing)
-            wait = self.last_enter + self.GAP - time.monotonic()
-            if wait > 0:
-                time.sleep(wait)
+            self.wait_for_beat()
             xdotool("key", "Return")
         else:
             xdotool(*typing)
@@ -472,12 +513,10 @@ class Sender:
             else:
                 log("%s: no emoticon box for line %d" % (member.name, number))
             click(x, y)
-            wait = self.last_enter + self.GAP - time.monotonic()
-            if wait > 0:
-                time.sleep(wait)
+            self.wait_for_beat()
             key("Return")
-        self.last_enter = time.monotonic()
-        self.sent[number] = self.last_enter
+        self.last_second = math.floor(time.time())
+        self.sent[number] = time.monotonic()
 
 
 class Reader:
@@ -544,8 +583,43 @@ class Memory(threading.Thread):
 
 # ---- the run ----------------------------------------------------------------------------------------
 
+def relay_log_lines(community, name):
+    try:
+        with open(community.log_path(name + "_events.log"), errors="replace") as f:
+            return f.read().splitlines()
+    except OSError:
+        return []
+
+
+def loss_free_so_far(community):
+    """None when both relays' logs show the first minute loss-free: the loss paused (the signal
+    taken) before any datagram was lost, no datagram lost since, and media passing; else why not."""
+    for name in RELAYS:
+        lines = relay_log_lines(community, name)
+        if "loss paused" not in lines:
+            return "the %s's log never says its loss paused" % name
+        lost = [line for line in lines if line.startswith("loss ssrc=")]
+        if lost:
+            return "the %s lost %d datagrams in the loss-free minute (%s)" % (name, len(lost), lost[0])
+        if not any(line.startswith("forward ") for line in lines):
+            return "the %s passed no media in the first minute" % name
+    return None
+
+
+def loss_after_resume(community, name):
+    """(datagrams sent on, datagrams lost) of a relay's log since its loss resumed."""
+    lines = relay_log_lines(community, name)
+    if "loss resumed" not in lines:
+        return 0, 0
+    after = lines[lines.index("loss resumed"):]
+    sent = sum(1 for line in after if line.startswith(("forward ", "resend ")))
+    lost = sum(1 for line in after if line.startswith("loss ssrc="))
+    return sent + lost, lost
+
+
 def main(run, minutes, loss_rate, seed, keep):
     procs = Processes()
+    figures = Figures()
     community = None
     members = []
     threads = []
@@ -600,10 +674,14 @@ def main(run, minutes, loss_rate, seed, keep):
         threads = [pictures, panes, memory]
         for t in threads:
             t.start()
-        senders = [Sender(a, "a"), Sender(b, "b")]
+        senders = [Sender(a, "a", 0.25), Sender(b, "b", 0.75)]
         length = minutes * 60.0
-        events = [(60.0, "loss"), (length / 3, "close"), (length / 2, "relay-down"), (2 * length / 3, "close")]
+        # The run's events fall in its lossy part, after the loss-free minute.
+        lossy = length - LOSS_FREE_S
+        events = [(LOSS_FREE_S, "loss"), (LOSS_FREE_S + lossy / 3, "close"), (LOSS_FREE_S + lossy / 2, "relay-down"),
+                  (LOSS_FREE_S + 2 * lossy / 3, "close")]
         events.sort()
+        loss_free = "the loss was never resumed"  # why the first minute does not count as loss-free
         away = []  # (start, end) of A's reconnect windows
         relay_back = None
         relay_down_at = None
@@ -612,13 +690,19 @@ def main(run, minutes, loss_rate, seed, keep):
 
         def run_due():
             """Carries out the run's events that are due (called between two members' sends)."""
-            nonlocal relay_back, relay_down_at, resume_wait
+            nonlocal relay_back, relay_down_at, resume_wait, loss_free
             now = time.monotonic() - start
             while events and events[0][0] <= now:
                 _, what = events.pop(0)
                 if what == "loss":
+                    loss_free = loss_free_so_far(community)
+                    log("%.0f s: the first minute was %s" % (now, "loss-free" if loss_free is None else
+                                                            "not loss-free: " + loss_free))
                     log("%.0f s: the relays start losing %.1f %% of their datagrams" % (now, 100 * loss_rate))
                     community.lose(True)
+                    for name in RELAYS:
+                        if not wait_for(lambda: "loss resumed" in relay_log_lines(community, name), 10):
+                            log("the %s's log does not say its loss resumed" % name)
                 elif what == "close":
                     log("%.0f s: the room server closes A's room connection" % now)
                     frames.skip()
@@ -672,7 +756,10 @@ def main(run, minutes, loss_rate, seed, keep):
         def in_away(moment):
             return any(s <= moment <= e for s, e in away)
 
-        lost = refused_away = 0
+        # A line the other member never showed is lost, unless the client told its sender it was
+        # not sent: then it was refused, and what he was told is noted with it.
+        lost = 0
+        told = {True: {}, False: {}}  # while A was away or not -> {text told: [lines]}
         for s in senders:
             other = "b" if s.tag == "a" else "a"
             with panes.lock:
@@ -680,62 +767,92 @@ def main(run, minutes, loss_rate, seed, keep):
             for number, moment in sorted(s.sent.items()):
                 if number in seen:
                     continue
-                reason = s.refused.get(number, "not shown in %s's pane" % other)
-                if in_away(moment):
-                    refused_away += 1
-                    log("while A was away: %s-%04d: %s" % (s.tag, number, reason))
-                else:
-                    lost += 1
-                    log("lost: %s-%04d at %.1f s: %s" % (s.tag, number, moment - start, reason))
+                tag = "%s-%04d" % (s.tag, number)
+                if number in s.told:
+                    told[in_away(moment)].setdefault(s.told[number], []).append(tag)
+                    continue
+                lost += 1
+                where = ("his own pane shows instead: %r" % s.unseen[number] if number in s.unseen
+                         else "shown in his own pane as sent")
+                log("lost: %s at %.1f s%s: not in %s's pane; %s" % (tag, moment - start,
+                                                                    " (while A was away)" if in_away(moment) else "",
+                                                                    other, where))
             unsent = sorted(set(range(1, s.number + 1)) - set(s.sent))
             if unsent:
                 log("%s never sent: %r" % (s.tag, unsent))
+        sent = sum(len(s.sent) for s in senders)
+        figures.put("soak_chat_lines_sent", sent, 0)
         for s in senders:
             spent = sorted(s.spent)
             if spent:
                 log("%s's sends took %.2f s at the median, %.2f s at the 90th percentile (the line every tenth "
                     "with an emoticon)" % (s.tag, spent[len(spent) // 2], spent[len(spent) * 9 // 10]))
-        print("soak_chat_lines_sent %d" % sum(len(s.sent) for s in senders), flush=True)
-        print("soak_chat_lines_lost %d" % lost, flush=True)
-        print("soak_chat_lines_refused_while_away %d" % refused_away, flush=True)
+            figures.put("soak_chat_lines_per_second_%s" % s.tag, len(s.sent) / (end - start))
+        if sent:
+            figures.put("soak_chat_lines_lost", lost, 0)
+        else:
+            figures.miss("soak_chat_lines_lost", "no line was sent")
+        for when, name in ((True, "soak_chat_lines_refused_while_away"), (False, "soak_chat_lines_refused_otherwise")):
+            figures.put(name, sum(len(lines) for lines in told[when].values()), 0)
+            for text, lines in sorted(told[when].items()):
+                figures.note("%s: %d lines (%s) were told: %s" % (name, len(lines), ", ".join(lines), text))
 
         reference = max(1, int(round(minutes / 6.0)))
         for m in members:
             samples = memory.samples[m.name]
             last = max(samples) if samples else None
-            if last is None or reference not in samples or last <= reference:
-                log("%s: not enough memory samples: %r" % (m.name, samples))
+            name = "soak_rss_growth_percent_%s" % m.name
+            if last is None or reference not in samples or last <= reference or not samples[reference]:
+                figures.miss(name, "not enough memory samples: %r" % samples)
                 continue
             growth = 100.0 * (samples[last] - samples[reference]) / samples[reference]
             log("%s: %.1f MB at minute %d, %.1f MB at minute %d" % (m.name, samples[reference] / 1024, reference,
                                                                      samples[last] / 1024, last))
-            print("soak_rss_growth_percent_%s %.2f" % (m.name, growth), flush=True)
+            figures.put(name, growth)
 
-        lossy_start = start + 60
+        for name in RELAYS:
+            passed, lost_there = loss_after_resume(community, name)
+            figures.note("the %s lost %d of the %d datagrams it sent on after the first minute (%.1f %%)" %
+                         (name, lost_there, passed, 100.0 * lost_there / passed if passed else 0.0))
+        lossy_start = start + LOSS_FREE_S
         for m in members:
-            base = pictures.count(m.name, start, start + 60) / 60.0
-            rate = pictures.count(m.name, lossy_start, end) / max(1.0, end - lossy_start)
-            print("soak_pictures_per_second_loss_free_%s %.2f" % (m.name, base), flush=True)
-            print("soak_pictures_per_second_%s %.2f" % (m.name, rate), flush=True)
-            if relay_back is not None:
-                during = pictures.count(m.name, relay_down_at + 1, relay_back)
-                first = pictures.first_after(m.name, relay_back)
-                log("%s: %d picture changes while the relay was down" % (m.name, during))
-                print("soak_picture_recovery_s_%s %.2f" % (m.name, (first - relay_back) if first else end - relay_back),
-                      flush=True)
+            base = pictures.count(m.name, start, lossy_start) / LOSS_FREE_S
+            name = "soak_pictures_per_second_loss_free_%s" % m.name
+            if loss_free is not None:
+                figures.miss(name, "the first minute was not loss-free: " + loss_free)
+            elif base <= 0:
+                figures.miss(name, "no picture of the other member was seen in the first minute")
+            else:
+                figures.put(name, base)
+            figures.put("soak_pictures_per_second_%s" % m.name,
+                        pictures.count(m.name, lossy_start, end) / max(1.0, end - lossy_start))
+            name = "soak_picture_recovery_s_%s" % m.name
+            if relay_back is None:
+                figures.miss(name, "the video relay never came back")
+                continue
+            during = pictures.count(m.name, relay_down_at + 1, relay_back)
+            first = pictures.first_after(m.name, relay_back)
+            log("%s: %d picture changes while the relay was down" % (m.name, during))
+            if first is None:
+                figures.miss(name, "no picture in the %.0f s after the video relay came back" % (end - relay_back))
+            else:
+                figures.put(name, first - relay_back)
 
-        offset_start = max(0.0, start + 60 - recorder.started)
+        offset_start = max(0.0, start + LOSS_FREE_S - recorder.started)
         total, heard = heard_slices(recorder.path, offset_start, end - recorder.started, A_TONE)
         log("B's played sound: %d of %d one-second slices at A's tone" % (heard, total))
-        print("soak_audio_heard_percent %.1f" % (100.0 * heard / total if total else 0.0), flush=True)
+        if total:
+            figures.put("soak_audio_heard_percent", 100.0 * heard / total, 1)
+        else:
+            figures.miss("soak_audio_heard_percent", "nothing of B's played sound was recorded")
 
         dumps = []
         for m in members:
             dumps += glob.glob(os.path.join(m.folder, "*.dmp"))
         for d in dumps:
             log("crash dump: %s" % d)
-        print("soak_crashes %d" % max(len(crashes), len(dumps)), flush=True)
-        return 0
+        figures.put("soak_crashes", max(len(crashes), len(dumps)), 0)
+        return figures.status()
     finally:
         for t in threads:
             t.stop.set()
@@ -757,9 +874,6 @@ def main(run, minutes, loss_rate, seed, keep):
 
 
 if __name__ == "__main__":
-    status = run_under_xvfb(sys.argv)
-    if status is not None:
-        sys.exit(status)
     parser = argparse.ArgumentParser()
     parser.add_argument("run")
     parser.add_argument("--minutes", type=float, default=60)
@@ -767,5 +881,10 @@ if __name__ == "__main__":
     parser.add_argument("--seed", type=int, default=49)
     parser.add_argument("--keep", help="a folder to copy the logs of the run into")
     args = parser.parse_args()
+    if args.minutes < MIN_MINUTES:
+        parser.error("--minutes: %d at least (the loss-free minute, and the lossy part's events)" % MIN_MINUTES)
+    status = run_under_xvfb(sys.argv)
+    if status is not None:
+        sys.exit(status)
     driver.end_on_sigterm()
     sys.exit(main(os.path.abspath(args.run), args.minutes, args.loss_rate, args.seed, args.keep))

@@ -229,11 +229,13 @@ int main(int argc, char** argv)
     const double relayWall = WallSeconds() - relayStart;
     const double relayCpu = ChildrenCpuSeconds() - childrenBefore;
 
+    // A stream that stopped leaves nothing to measure: no figure of the windows is printed.
+    if (shown == 0 || played == 0) return Fail("the stream stopped during the windows");
     const double wall = wall1 - wall0;
     std::printf("media_manager_cpu_per_stream %.2f\n", percent[kWindows / 2]);
     std::printf("media_manager_pictures_per_second %.1f\n", shown / wall);
     std::printf("media_manager_audio_ratio %.2f\n", played / (22050.0 * 4) / wall);
     std::printf("media_relay_cpu_percent %.2f\n", relayCpu / relayWall * 100.0);
     std::printf("synthetic_camera_cpu_percent %.2f\n", SyntheticDrawingPercent());
-    return shown > 0 && played > 0 ? 0 : Fail("the stream stopped during the window");
+    return 0;
 }

@@ -157,7 +157,10 @@ double ReassemblyRate()
         }
     }
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (frames != kFrames) std::fprintf(stderr, "reassembly delivered %d of %d\n", frames, kFrames);
+    if (frames != kFrames) {
+        std::fprintf(stderr, "reassembly delivered %d of %d frames\n", frames, kFrames);
+        return 0;
+    }
     return kFrames * kFragments / secs;
 }
 
@@ -182,7 +185,10 @@ int main()
     for (int round = 0; round < 11; ++round) {
         const double alone = CodecsAlone(pics);
         const double path = WholePath(pics, &delivered);
-        if (delivered != kPictures) std::fprintf(stderr, "path delivered %d of %d pictures\n", delivered, kPictures);
+        if (delivered != kPictures) {
+            std::fprintf(stderr, "the path delivered %d of %d pictures: not the path measured\n", delivered, kPictures);
+            return 1;
+        }
         ratios.push_back(path / alone);
     }
     std::sort(ratios.begin(), ratios.end());
@@ -192,6 +198,8 @@ int main()
         for (double r : ratios) std::printf(" %.3f", r);
         std::printf("\n");
     }
-    std::printf("reassembly_datagrams_per_second %.0f\n", ReassemblyRate());
+    const double rate = ReassemblyRate();
+    if (!(rate > 0)) return 1;
+    std::printf("reassembly_datagrams_per_second %.0f\n", rate);
     return 0;
 }

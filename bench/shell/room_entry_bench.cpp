@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,6 +31,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr DWORD kLoopbackHostOrder = 0x7F000001;
 constexpr int kRuns = 7;
+
+int Fail(const std::string& what)
+{
+    std::fprintf(stderr, "room_entry_bench: %s\n", what.c_str());
+    return 1;
+}
 
 }  // namespace
 
@@ -42,7 +49,7 @@ int main(int argc, char** argv)
     plat::ui::web::PrepareWebEngine();
     QApplication app(argc, argv);
     plat::ui::InstallMessagePump();
-    if (SkinKit::SetSkinPath() != 0) return 2;
+    if (SkinKit::SetSkinPath() != 0) return Fail("no skin beside the program (run it from the run folder)");
     CClientApplication* session = CClientApplication::GetInstance();
     session->Init();
     LoadConfigDb();
@@ -54,11 +61,11 @@ int main(int argc, char** argv)
     if (!server.ok() || !sessiontest::LogIn(session, server, u"alice", "secret", [](const std::function<bool()>& done) {
             return plat::ui::PumpUntil(done, 10000);
         }))
-        return 3;
+        return Fail("the fake server did not start or log alice in within 10 s");
     // No navigation download, no media servers: the entry itself is measured.
     own->nettype = 2;
     auto frame = std::make_unique<CMainFrame>();
-    if (!frame->Create(128, 0x860B0000, nullptr)) return 4;
+    if (!frame->Create(128, 0x860B0000, nullptr)) return Fail("the main frame was not made");
     frame->ShowWindow(SW_SHOW);
     session->SetReceiverWindow(frame->GetSafeHwnd());
     plat::ui::PumpMessages();
@@ -76,15 +83,17 @@ int main(int argc, char** argv)
             },
             10000);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (!entered) return 5;
+        if (!entered) return Fail("entry " + std::to_string(i + 1) + ": the room window and stage 2 within 10 s");
         runs.push_back(ms);
         Inside(*frame).LeaveRoom(1);
         const std::string left = "room#" + std::to_string(i + 1) + " note leave-request";
-        if (!server.WaitLog(left, 10000)) return 6;
+        if (!server.WaitLog(left, 10000))
+            return Fail("entry " + std::to_string(i + 1) + ": the server's leave request within 10 s");
         plat::ui::PumpMessages();
     }
     // The server got each run's 0x102B.
-    if (server.LogLines(" recv type=0x102b ").size() < static_cast<std::size_t>(kRuns)) return 7;
+    if (server.LogLines(" recv type=0x102b ").size() < static_cast<std::size_t>(kRuns))
+        return Fail("the server did not get every entry's microphone state 0x102B");
     frame->DestroyWindow();
     frame.reset();
     session->Shutdown();

@@ -128,6 +128,21 @@ int RunSenders(std::uint16_t videoPort, std::uint16_t audioPort)
     return 0;
 }
 
+// Ends the senders' process: its input closes, and it has 20 s to stop its six members before it is
+// killed.
+void EndSenders(pid_t senders, int input)
+{
+    ::close(input);
+    int status = 0;
+    for (int i = 0; i < 2000; ++i) {
+        if (::waitpid(senders, &status, WNOHANG) != 0) return;
+        ::usleep(10000);
+    }
+    std::fprintf(stderr, "room_video_bench: the senders did not stop within 20 s of their input's end\n");
+    ::kill(senders, SIGKILL);
+    ::waitpid(senders, &status, 0);
+}
+
 void OnDecoded(DWORD userId, DecodedPicture* picture, void*, void* window)
 {
     CDecodedPictureHandoff::Instance().Deliver(userId, picture, window);
@@ -234,10 +249,8 @@ int main(int argc, char** argv)
             });
         },
         30000);
-    int status = 0;
     if (!warm) {
-        ::close(pipeFds[1]);
-        ::waitpid(senders, &status, 0);
+        EndSenders(senders, pipeFds[1]);
         return Fail("the six members' pictures and sound did not all arrive");
     }
 
@@ -273,12 +286,12 @@ int main(int argc, char** argv)
     media.reset();
     frame.Detach();
     DestroyWindow(frameWindow);
-    ::close(pipeFds[1]);
-    ::waitpid(senders, &status, 0);
+    EndSenders(senders, pipeFds[1]);
     videoRelay.reset();
     audioRelay.reset();
 
+    if (shown == 0) return Fail("the pictures stopped during the windows");
     std::printf("room_six_remote_windows_cpu_percent %.2f\n", percent[kWindows / 2]);
     std::printf("room_six_remote_pictures_per_second %.1f\n", shown / wall);
-    return shown > 0 ? 0 : Fail("the pictures stopped during the windows");
+    return 0;
 }

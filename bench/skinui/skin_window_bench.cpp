@@ -71,9 +71,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.fileName().toUtf8());
     QApplication app(argc, argv);
     plat::ui::InstallMessagePump();
-    // The generated skin is in the run folder, beside the benchmarks' folder.
+    // The generated skin is in the tests' folder, beside the benchmarks' folder.
     if (SkinKit::LoadSkinFile(plat::ModuleFolderW() + u"/Skins/Orma/main.skin") != SkinKit::kSkinOk &&
-        SkinKit::LoadSkinFile(plat::ModuleFolderW() + u"/../run/Skins/Orma/main.skin") != SkinKit::kSkinOk) {
+        SkinKit::LoadSkinFile(plat::ModuleFolderW() + u"/../test-run/Skins/Orma/main.skin") != SkinKit::kSkinOk) {
         std::fprintf(stderr, "the generated skin is missing (build the orma_skin target)\n");
         return 1;
     }

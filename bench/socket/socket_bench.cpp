@@ -135,11 +135,16 @@ double RawRecv(const Bytes& stream)
     ::close(c);
     server.join();
     ::close(listener);
+    if (got != stream.size()) {
+        std::fprintf(stderr, "socket_bench: the raw loop got %zu of %zu bytes\n", got, stream.size());
+        return 0;
+    }
     return got / s;
 }
 
-// Bytes (payload) and frames per second through the client's whole receive path.
-void ThroughPath(const Bytes& stream, std::size_t frames, const std::uint8_t* key, double* bytesPerSecond,
+// Bytes (payload) and frames per second through the client's whole receive path; false (with a
+// message) when the frames did not all arrive within a minute.
+bool ThroughPath(const Bytes& stream, std::size_t frames, const std::uint8_t* key, double* bytesPerSecond,
                  double* framesPerSecond)
 {
     std::uint16_t port;
@@ -156,6 +161,7 @@ void ThroughPath(const Bytes& stream, std::size_t frames, const std::uint8_t* ke
         return 0;
     });
     SetTimer(hwnd, 1, 20, nullptr);
+    bool all = false;
     {
         NK_Socket_TcpClient client;
         Net_Message_Wnd_Handler handler;
@@ -176,15 +182,22 @@ void ThroughPath(const Bytes& stream, std::size_t frames, const std::uint8_t* ke
             while (delivered.load() < frames && Seconds(t0, Clock::now()) < 60 && GetMessageW(&msg, nullptr, 0, 0))
                 DispatchMessageW(&msg);
         }
-        double s = Seconds(t0, delivered.load() == frames ? last : Clock::now());
-        *bytesPerSecond = stream.size() / s;
-        *framesPerSecond = delivered.load() / s;
+        all = delivered.load() == frames;
+        if (all) {
+            const double s = Seconds(t0, last);
+            *bytesPerSecond = stream.size() / s;
+            *framesPerSecond = frames / s;
+        } else {
+            std::fprintf(stderr, "socket_bench: %zu of %zu frames arrived through the path within 60 s\n",
+                         delivered.load(), frames);
+        }
         client.CloseConnection();
     }
     KillTimer(hwnd, 1);
     DestroyWindow(hwnd);
     server.join();
     ::close(listener);
+    return all;
 }
 
 Bytes AesEcb(const std::uint8_t* key, const Bytes& in)
@@ -235,10 +248,10 @@ int main()
     // pass through the path precedes the rounds. Then path and raw alternate, and the median
     // ratio counts.
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    RawRecv(stream);
+    if (!(RawRecv(stream) > 0)) return 1;
     {
         double warmBytes = 0, warmFrames = 0;
-        ThroughPath(stream, frames, key.data(), &warmBytes, &warmFrames);
+        if (!ThroughPath(stream, frames, key.data(), &warmBytes, &warmFrames)) return 1;
     }
     std::vector<double> ratios;
     double pathBytes = 0, pathFrames = 0, raw = 0;
@@ -246,8 +259,9 @@ int main()
     // (server, runner, window task, window) where the raw loop keeps two: on a shared machine
     // where those threads land decides a round, so the median is taken over eleven.
     for (int round = 0; round < 11; ++round) {
-        ThroughPath(stream, frames, key.data(), &pathBytes, &pathFrames);
+        if (!ThroughPath(stream, frames, key.data(), &pathBytes, &pathFrames)) return 1;
         raw = RawRecv(stream);
+        if (!(raw > 0)) return 1;
         ratios.push_back(pathBytes / raw);
     }
     std::sort(ratios.begin(), ratios.end());
@@ -263,7 +277,7 @@ int main()
     smallStream.reserve(64 * small);
     for (std::size_t i = 0; i < small; ++i) smallStream.insert(smallStream.end(), f64.begin(), f64.end());
     double b = 0, fps = 0;
-    ThroughPath(smallStream, small, nullptr, &b, &fps);
+    if (!ThroughPath(smallStream, small, nullptr, &b, &fps)) return 1;
     std::printf("frames_per_second %.0f\n", fps);
     ShutdownSocketRuntime();
     return 0;

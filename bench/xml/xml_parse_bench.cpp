@@ -56,19 +56,18 @@ int main()
     const std::u16string utf16 = plat::Utf8ToUtf16(utf8);
     constexpr int kRuns = 30;
 
+    // Every run must parse: a figure of a parse that failed would time the failure.
     int ours = 0;
     CXmlDocument doc;
-    const double tOurs = BestSeconds(kRuns, [&] {
-        if (!doc.SetDocument(utf16)) std::fprintf(stderr, "parse failed\n");
-        ours = doc.FindElement(u"config") ? 1 : 0;
-    });
+    const double tOurs = BestSeconds(kRuns, [&] { ours += doc.SetDocument(utf16) && doc.FindElement(u"config"); });
     int theirs = 0;
     pugi::xml_document p;  // reused like ours, so neither pays for building its object
-    const double tPugi = BestSeconds(kRuns, [&] {
-        if (!p.load_buffer(utf8.data(), utf8.size())) std::fprintf(stderr, "pugixml parse failed\n");
-        theirs = p.child("config") ? 1 : 0;
-    });
-    if (!ours || !theirs) return 1;
+    const double tPugi =
+        BestSeconds(kRuns, [&] { theirs += p.load_buffer(utf8.data(), utf8.size()) && p.child("config"); });
+    if (ours != kRuns || theirs != kRuns) {
+        std::fprintf(stderr, "parses that succeeded: ours %d, pugixml %d, of %d each\n", ours, theirs, kRuns);
+        return 1;
+    }
 
     // Both saw the same document: count the innermost elements through each.
     long oursCount = 0, theirsCount = 0;

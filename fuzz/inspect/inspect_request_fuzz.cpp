@@ -111,6 +111,7 @@ void CheckLine(const std::string& line)
         break;
     }
     case RequestKind::Shot: Check(!r.text.empty() && line == "shot " + r.text); break;
+    case RequestKind::Latency: Check(line.rfind("latency ", 0) == 0 && SpellsWindow(line.substr(8), r.window)); break;
     }
     if (r.kind != RequestKind::Invalid) Check(plat::inspect::IsUtf8(line) && line.find('\0') == std::string::npos);
 

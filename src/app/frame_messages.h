@@ -314,7 +314,8 @@ inline constexpr MessageRow kMessageTable[] = {
     ORMA_ROW(WM_MEDIASET_PLAYBACK, "WM_MEDIASET_PLAYBACK", MainFrame, "the media settings window", Sent, "0",
              "0 = resume, 1 = mute remote playback", None, Neither, MediaAndCalls),
     ORMA_ROW(WM_RELOAD_USER_MGR_LISTS, "WM_RELOAD_USER_MGR_LISTS", MainFrame,
-             ORMA_SESSION("0x1049") "; the frame itself, after the answers and notices that change a member list",
+             ORMA_SESSION("0x1049; 0x107C, 0x107F without a manager") "; the frame itself, after the answers and "
+                                                                      "notices that change a member list",
              Posted, "not read", "not read", None, Neither, RoomAdministration),
     ORMA_ROW(WM_MEDIASET_CLOSED, "WM_MEDIASET_CLOSED", MainFrame, "the media settings window", Sent, "0", "0", None,
              Neither, MediaAndCalls),

@@ -160,11 +160,16 @@ int CClientApplication::OnCallMessage(std::uint16_t type, const std::uint8_t* bo
     case 0x107F: {
         if (!copy) return -1;
         const auto target = static_cast<std::int32_t>(W(copy, 8));
-        if (room && target >= 1) room->IdSet(type == 0x107C ? 6 : 7).erase(target);
-        if (static_cast<std::int32_t>(W(copy, 4)) > 0)
+        const bool listChanged = room && target >= 1;
+        if (listChanged) room->IdSet(type == 0x107C ? 6 : 7).erase(target);
+        if (static_cast<std::int32_t>(W(copy, 4)) > 0) {
             PostByteRecord(receiver, type == 0x107C ? WM_MUTE_NOTICE : WM_UNMUTE_NOTICE, 0, copy);
-        else
+        } else {
+            // A lift that names no manager has no notice, yet the room's list changed: an open
+            // member-lists page shows the record again.
             delete[] copy;
+            if (listChanged && receiver) PostMessageW(receiver, WM_RELOAD_USER_MGR_LISTS, 0, 0);
+        }
         return 0;
     }
     case 0x107B: PostByteRecord(receiver, WM_UNMUTE_FAILED, 0, copy); return 0;

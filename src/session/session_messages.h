@@ -76,8 +76,8 @@ constexpr UINT WM_MUTE_NOTICE = 0x7463;       // lParam heap 12 bytes
 constexpr UINT WM_UNMUTE_FAILED = 0x7464;     // lParam heap 4 bytes
 constexpr UINT WM_UNMUTE_NOTICE = 0x7466;     // lParam heap 12 bytes
 constexpr UINT WM_UNKICK_RESULT = 0x7467;     // lParam heap 4 bytes
-// A punishment list of the room record changed (0x1049): the room management dialog's member
-// lists show the record again. No record.
+// A punishment list of the room record changed (0x1049; 0x107C and 0x107F when they name no
+// manager): the room management dialog's member lists show the record again. No record.
 constexpr UINT WM_RELOAD_USER_MGR_LISTS = 0x744D;
 constexpr UINT WM_SERVER_RECORD_746B = 0x746B;  // no record
 constexpr UINT WM_SERVER_RECORD_746C = 0x746C;  // lParam heap 8 bytes

@@ -11,6 +11,7 @@
 #include "act_emotion_folder.h"
 #include "client_start.h"
 #include "gif_reference.h"
+#include "modal_runs.h"
 
 #include "gifimage/czfile.h"
 #include "gifimage/czimage_gif.h"
@@ -29,7 +30,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -265,15 +265,13 @@ protected:
     // Runs the add dialog from the picker's add button; `inside` drives the shown dialog.
     void RunAddDialog(const std::function<void(HWND dialog)>& inside)
     {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            HWND dialog = nullptr;
-            ASSERT_TRUE(plat::ui::PumpUntil([&] { return (dialog = FindTopLevel(u"SKINDIALOG")) != nullptr; }, 5000));
-            inside(dialog);
-            ran = true;
-        });
-        ClickControl(Picker(), kActAddButton);
-        EXPECT_TRUE(ran);
+        const auto isSkinDialog = [](HWND h) {
+            char16_t name[64] = {};
+            GetClassNameW(h, name, 64);
+            return std::u16string_view(name) == u"SKINDIALOG";
+        };
+        EXPECT_TRUE(testsupport::PressIntoDialog([&] { ClickControl(Picker(), kActAddButton); }, isSkinDialog, inside))
+            << "the add button ran no dialog";
         plat::ui::PumpMessages();
     }
     static void Type(HWND dialog, int id, const QString& text)

@@ -368,23 +368,21 @@ TEST_F(ChatEditTest, ARightClickShowsTheOwnersMenu)
     AppendMenuW(items, MF_STRING, 1015, u"复制");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(items), u"11");
     edit.SetContextMenu(bar, parent_);
-    bool shown = false;
-    QMetaObject::invokeMethod(
-        qApp,
-        [&] {
-            const std::vector<HWND> open = plat::ui::OpenMenuWindows();
-            shown = open.size() == 1;
-            if (!shown) return;
-            QWidget* popup = plat::ui::WidgetForWindow(open[0]);
-            QTest::keyClick(popup, Qt::Key_Down);
-            QTest::keyClick(popup, Qt::Key_Down);
-            QTest::keyClick(popup, Qt::Key_Return);
-        },
-        Qt::QueuedConnection);
+    const auto chooseSecond = [](HWND popup) {
+        ASSERT_EQ(plat::ui::OpenMenuWindows().size(), 1u);
+        QWidget* w = plat::ui::WidgetForWindow(popup);
+        QTest::keyClick(w, Qt::Key_Down);
+        QTest::keyClick(w, Qt::Key_Down);
+        QTest::keyClick(w, Qt::Key_Return);
+    };
     Log().clear();
-    QTest::mouseClick(static_cast<QAbstractScrollArea*>(Widget())->viewport(), Qt::RightButton, {}, QPoint(30, 10));
-    plat::ui::PumpMessages();
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(testsupport::PressIntoMenu(
+        [&] {
+            QTest::mouseClick(static_cast<QAbstractScrollArea*>(Widget())->viewport(), Qt::RightButton, {},
+                              QPoint(30, 10));
+        },
+        chooseSecond))
+        << "the right click opened no menu";
     int commands = 0;
     for (const LoggedMsg& m : Log()) {
         if (m.hwnd == parent_ && m.msg == WM_COMMAND && m.lp == 0) {  // a menu's, not the edit's own

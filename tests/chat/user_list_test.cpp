@@ -4,6 +4,7 @@
 #include "user_list_fixture.h"
 
 #include "community_web_client.h"
+#include "modal_runs.h"
 
 #include "app/frame_messages.h"
 #include "chat/user_list_item_data.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -306,21 +306,15 @@ TEST_F(UserListTest, RemovingAManagerRedrawsTheManagersList)
 
 namespace {
 
-// While the next menu is up: `inside` runs with its popup window, then the menu is left with
-// Escape unless `inside` chose an item. Returns whether a menu came up.
-struct MenuWatch {
-    bool opened = false;
-    void Arm(std::function<bool(HWND popup)> inside)
-    {
-        opened = false;
-        QTimer::singleShot(0, [this, inside] {
-            if (!plat::ui::PumpUntil([] { return !plat::ui::OpenMenuWindows().empty(); }, 1500)) return;
-            opened = true;
-            const HWND popup = plat::ui::OpenMenuWindows().front();
-            if (!inside || !inside(popup)) QTest::keyClick(plat::ui::WidgetForWindow(popup), Qt::Key_Escape);
-        });
-    }
-};
+// Makes `press` with `inside` armed for the menu it opens: `inside` runs with the menu's popup
+// window, then the menu is left with Escape unless `inside` chose an item. Returns whether a menu
+// came up.
+bool InMenu(const std::function<void()>& press, const std::function<bool(HWND popup)>& inside)
+{
+    return testsupport::PressIntoMenu(press, [&](HWND popup) {
+        if (!inside || !inside(popup)) QTest::keyClick(plat::ui::WidgetForWindow(popup), Qt::Key_Escape);
+    });
+}
 
 }  // namespace
 
@@ -367,18 +361,17 @@ TEST_F(UserListTest, TheMenuOffersTheBigKickAndTheBanByRightsAndTheBlockTextByTh
         int count = -1;
         bool bigKick = false, autoBan = false;
         tagMENUITEM block;
-        MenuWatch watch;
         const HMENU menu = m_list->AllList().Menu().GetSafeHmenu();
-        watch.Arm([&](HWND) {
+        const auto look = [&](HWND) {
             count = GetMenuItemCount(menu);
             bigKick = GetMenuState(menu, CWndTabUserList::kItemBigKick, MF_BYCOMMAND) != static_cast<UINT>(-1);
             autoBan = GetMenuState(menu, CWndTabUserList::kItemAutoBan, MF_BYCOMMAND) != static_cast<UINT>(-1);
             m_list->AllList().Menu().GetItemInfo(CWndTabUserList::kItemBlock, block);
             return false;
-        });
-        QTest::mouseClick(Widget(AllControl()), Qt::RightButton, {}, RowCentre(AllControl(), 0));
-        plat::ui::PumpMessages();
-        ASSERT_TRUE(watch.opened) << row.ownLevel;
+        };
+        ASSERT_TRUE(InMenu(
+            [&] { QTest::mouseClick(Widget(AllControl()), Qt::RightButton, {}, RowCentre(AllControl(), 0)); }, look))
+            << "the right click opened no menu at level " << row.ownLevel;
         EXPECT_EQ(count, 14 + (row.bigKick ? 1 : 0) + (row.autoBan ? 1 : 0)) << row.ownLevel;
         EXPECT_EQ(bigKick, row.bigKick) << row.ownLevel;
         EXPECT_EQ(autoBan, row.autoBan) << row.ownLevel;
@@ -414,8 +407,7 @@ TEST_F(UserListTest, EachMenuCommandSendsTheTargetThenItsOwnMessage)
     const HMENU menu = m_list->AllList().Menu().GetSafeHmenu();
     for (const Row& row : rows) {
         m_hosts.commands.clear();
-        MenuWatch watch;
-        watch.Arm([&](HWND popup) {
+        const auto choose = [&](HWND popup) {
             RECT item{};
             if (!GetMenuItemRect(nullptr, menu, row.position, &item)) return false;
             RECT window{};
@@ -424,10 +416,10 @@ TEST_F(UserListTest, EachMenuCommandSendsTheTargetThenItsOwnMessage)
                 plat::ui::WidgetForWindow(popup), Qt::LeftButton, {},
                 QPoint((item.left + item.right) / 2 - window.left, (item.top + item.bottom) / 2 - window.top));
             return true;
-        });
-        QTest::mouseClick(Widget(AllControl()), Qt::RightButton, {}, RowCentre(AllControl(), 0));
-        plat::ui::PumpMessages();
-        ASSERT_TRUE(watch.opened);
+        };
+        ASSERT_TRUE(InMenu(
+            [&] { QTest::mouseClick(Widget(AllControl()), Qt::RightButton, {}, RowCentre(AllControl(), 0)); }, choose))
+            << "the right click opened no menu";
         ASSERT_EQ(m_hosts.commands.size(), 3u) << row.position;
         EXPECT_EQ(m_hosts.commands[0].message, WM_UI_SET_TARGET_USER);  // the right click
         EXPECT_EQ(m_hosts.commands[1].message, WM_UI_SET_TARGET_USER);  // the command, first
@@ -442,12 +434,9 @@ TEST_F(UserListTest, AMemberWhoLeftGetsNoMenuButStillBecomesTheTarget)
 {
     ASSERT_TRUE(m_list->AddUser(Member(2901, u"走了", 2), 0, 0));
     m_room->RemoveUser(2901);
-    MenuWatch watch;
-    watch.Arm(nullptr);
-    QTest::mouseClick(Widget(AllControl()), Qt::RightButton, {}, RowCentre(AllControl(), 0));
-    plat::ui::PumpMessages();
-    plat::ui::PumpUntil([] { return false; }, 1600);  // the watch gives up on a menu after 1.5 s
-    EXPECT_FALSE(watch.opened);
+    EXPECT_FALSE(InMenu(
+        [&] { QTest::mouseClick(Widget(AllControl()), Qt::RightButton, {}, RowCentre(AllControl(), 0)); }, nullptr))
+        << "a menu opened for a member who left";
     ASSERT_EQ(m_hosts.commands.size(), 1u);
     EXPECT_EQ(m_hosts.commands[0].message, WM_UI_SET_TARGET_USER);
     EXPECT_EQ(m_hosts.commands[0].lParam, 2901);

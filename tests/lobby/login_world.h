@@ -5,6 +5,7 @@
 #pragma once
 
 #include "client_start.h"
+#include "modal_runs.h"
 
 #include "app/config_values.h"
 #include "platform/base/files.h"
@@ -175,18 +176,12 @@ private:
 template <typename W>
 int RunModal(W& window, const std::function<void(HWND)>& inside)
 {
-    QTimer::singleShot(0, [&] {
-        if (!plat::ui::PumpUntil([&] { return window.GetSafeHwnd() && ::IsWindowVisible(window.GetSafeHwnd()); },
-                                 60000)) {
-            ADD_FAILURE() << "the window did not show";
-            return;
-        }
-        inside(window.GetSafeHwnd());
+    const int result = testsupport::DoModalInto(window, [&](HWND w) {
+        inside(w);
         // A failed assertion ends the script early: the run ends too, so the test reports the
         // failure instead of waiting for its time-out.
         if (::testing::Test::HasFatalFailure() && window.GetSafeHwnd()) window.EndDialog(-1);
     });
-    const int result = window.DoModal();
     if (window.GetSafeHwnd()) window.DestroyWindow();
     return result;
 }

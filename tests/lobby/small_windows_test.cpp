@@ -3,6 +3,7 @@
 // (a Qt close event on the top-level widget, as the platform gets WM_DELETE_WINDOW) reaches the
 // dialog as the system Close.
 #include "web_test_util.h"
+#include "../support/modal_runs.h"
 
 #include "lobby/wnd_change_line.h"
 #include "lobby/wnd_wait_join_room.h"
@@ -13,7 +14,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,12 +62,7 @@ void Screenshot(HWND window, const char* name)
 // Runs the dialog modally and calls `inside` once it shows; the dialog's result.
 int RunModal(SkinKit::CSkinBaseWnd& dialog, const std::function<void(HWND)>& inside)
 {
-    QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(
-            plat::ui::PumpUntil([&] { return dialog.GetSafeHwnd() && ::IsWindowVisible(dialog.GetSafeHwnd()); }, 5000));
-        inside(dialog.GetSafeHwnd());
-    });
-    const int result = dialog.DoModal();
+    const int result = testsupport::DoModalInto(dialog, inside);
     if (dialog.GetSafeHwnd()) dialog.DestroyWindow();
     plat::ui::FlushDestroyedWidgets();
     return result;

@@ -5,6 +5,7 @@
 // and a close once the worker is done. Boxes are answered and logged through the environment.
 #include "check_update_support.h"
 #include "client_start.h"
+#include "modal_runs.h"
 
 #include "app/skin_colors.h"
 #include "lobby/wnd_check_update.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 
 #include <cstdlib>
 #include <functional>
@@ -43,12 +43,7 @@ protected:
     // Runs the window modally; `inside` runs in its loop once it shows.
     int Run(CWndCheckUpdate& window, const std::function<void(HWND)>& inside)
     {
-        QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(plat::ui::PumpUntil(
-                [&] { return window.GetSafeHwnd() && ::IsWindowVisible(window.GetSafeHwnd()); }, 10000));
-            inside(window.GetSafeHwnd());
-        });
-        return window.DoModal();
+        return testsupport::DoModalInto(window, inside);
     }
     // The boxes shown, as "caption|text".
     std::vector<std::string> Boxes() const

@@ -8,6 +8,7 @@
 
 #include "client_start.h"
 #include "community_web_client.h"
+#include "modal_runs.h"
 
 #include "../shell/frame_test_access.h"
 #include "../shell/main_frame_fixture.h"
@@ -24,7 +25,6 @@
 
 #include <QCryptographicHash>
 #include <QImage>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -325,14 +325,11 @@ TEST_F(LobbyTest, LineCommandRunsTheLineDialogAndReloadsTheNavigationPage)
 
     // Each run is driven inside its modal loop: the start line's radio, a pick, then the way out.
     const auto run = [&](UINT pick, UINT way, LRESULT* startChecked) {
-        QTimer::singleShot(0, [&, pick, way, startChecked] {
-            ASSERT_TRUE(plat::ui::PumpUntil(
-                [&] {
-                    CWndChangeLine* dialog = lobby.ChangeLineWindow();
-                    return dialog && dialog->GetSafeHwnd() && ::IsWindowVisible(dialog->GetSafeHwnd());
-                },
-                5000));
-            const HWND dialog = lobby.ChangeLineWindow()->GetSafeHwnd();
+        const auto isLineDialog = [&](HWND h) {
+            CWndChangeLine* dialog = lobby.ChangeLineWindow();
+            return dialog && h == dialog->GetSafeHwnd();
+        };
+        const bool ran = testsupport::PressIntoDialog([&] { Click(lobby, 1008); }, isLineDialog, [&](HWND dialog) {
             *startChecked = ::SendMessageW(::GetDlgItem(dialog, 1226), BM_GETCHECK, 0, 0);
             for (UINT id : {pick, way}) {
                 QWidget* w = Widget(::GetDlgItem(dialog, static_cast<int>(id)));
@@ -340,7 +337,7 @@ TEST_F(LobbyTest, LineCommandRunsTheLineDialogAndReloadsTheNavigationPage)
                 QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
             }
         });
-        Click(lobby, 1008);
+        EXPECT_TRUE(ran) << "the line command ran no line dialog";
     };
 
     LRESULT firstChecked = -1;

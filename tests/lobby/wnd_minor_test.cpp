@@ -5,6 +5,7 @@
 #include "lobby/wnd_minor.h"
 
 #include "client_start.h"
+#include "modal_runs.h"
 
 #include "platform/base/files.h"
 #include "platform/base/text.h"
@@ -16,7 +17,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -73,12 +73,7 @@ protected:
     }
     int Run(CWndMinor& notice, const std::function<void(HWND)>& inside)
     {
-        QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(plat::ui::PumpUntil(
-                [&] { return notice.GetSafeHwnd() && ::IsWindowVisible(notice.GetSafeHwnd()); }, 5000));
-            inside(notice.GetSafeHwnd());
-        });
-        const int result = notice.DoModal();
+        const int result = testsupport::DoModalInto(notice, inside);
         if (notice.GetSafeHwnd()) notice.DestroyWindow();
         return result;
     }

@@ -76,8 +76,10 @@ TEST(Registration, TheTolsoftLinkLogsInWithTheNewAccount)
         clickedDone = true;
     };
     const int result = RunModal(login, [&](HWND w) {
-        QTimer::singleShot(0, drive);
-        Click(w, 1090);
+        EXPECT_TRUE(testsupport::PressIntoDialog([&] { Click(w, 1090); },
+                                                 [&reg](HWND h) { return h == reg.GetSafeHwnd(); },
+                                                 [&](HWND) { drive(); }))
+            << "the register button ran no registration window";
     });
 
     EXPECT_TRUE(clickedDone);

@@ -4,6 +4,7 @@
 // room's corner with the menu open is saved for a person to look at.
 #include "room_window_fixture.h"
 
+#include "modal_runs.h"
 #include "private_pulse.h"
 
 #include "app/skin_colors.h"
@@ -64,16 +65,16 @@ TEST_F(MediaSetRoomTest, ThePaneSitsInTheRoomsCornerAndItsMenuTakesTheSkinsColou
 
     QImage popup, corner;
     RECT popupRect{};
-    QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(plat::ui::PumpUntil([] { return !plat::ui::OpenMenuWindows().empty(); }, 5000));
-        const HWND window = plat::ui::OpenMenuWindows().front();
+    const auto lookAndLeave = [&](HWND window) {
         plat::ui::PumpMessages();
         popup = plat::ui::GrabClient(window);
         corner = plat::ui::GrabClient(room->GetSafeHwnd());
         GetWindowRect(window, &popupRect);
         QTest::keyClick(plat::ui::WidgetForWindow(window), Qt::Key_Escape);
-    });
-    Click(paneWindow, CWndMediaSet::kMicrophoneMenuButton);
+    };
+    ASSERT_TRUE(
+        testsupport::PressIntoMenu([&] { Click(paneWindow, CWndMediaSet::kMicrophoneMenuButton); }, lookAndLeave))
+        << "the microphone menu button opened no menu";
     ASSERT_FALSE(popup.isNull());
     ASSERT_EQ(pane->MicrophoneMenu().GetMenuItemCount(), 3);
     // The background right of the texts, and text pixels in the text colour.

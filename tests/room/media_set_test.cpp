@@ -6,6 +6,7 @@
 
 #include "client_start.h"
 #include "mixer_tables.h"
+#include "modal_runs.h"
 #include "private_pulse.h"
 #include "recording_hosts.h"
 
@@ -21,7 +22,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -136,18 +136,13 @@ protected:
     // window and chooses an item (ClickItem) or leaves it to be cancelled.
     void WithMenu(UINT button, const std::function<void(HWND)>& inside)
     {
-        bool shown = false;
-        QTimer::singleShot(0, [&] {
-            shown = plat::ui::PumpUntil([] { return !plat::ui::OpenMenuWindows().empty(); }, 5000);
-            if (!shown) return;
-            const HWND window = plat::ui::OpenMenuWindows().front();
+        const auto insideThenLeave = [&](HWND window) {
             inside(window);
             if (!plat::ui::OpenMenuWindows().empty())
                 QTest::keyClick(plat::ui::WidgetForWindow(window), Qt::Key_Escape);
-        });
-        Click(button);
-        plat::ui::PumpMessages();
-        EXPECT_TRUE(shown) << button;
+        };
+        EXPECT_TRUE(testsupport::PressIntoMenu([&] { Click(button); }, insideThenLeave))
+            << "button " << button << " opened no menu";
     }
 
     // A click on the item at `position` of the menu showing in `window`.

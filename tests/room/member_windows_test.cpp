@@ -26,19 +26,11 @@ void SetPage(char16_t (&field)[N], const std::u16string& address)
     std::copy(address.begin(), address.end(), field);
 }
 
-// Runs the window modally; `inside` acts once it shows. The run's result.
+// Runs the window modally; `inside` acts once it shows (a failed step ends the run: modal_runs.h).
+// The run's result.
 int RunModal(SkinKit::CSkinBaseWnd& wnd, const std::function<void(HWND)>& inside)
 {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        shown = plat::ui::PumpUntil([&] { return wnd.GetSafeHwnd() && ::IsWindowVisible(wnd.GetSafeHwnd()); }, 5000);
-        if (shown) inside(wnd.GetSafeHwnd());
-        // A failed step must not leave the run waiting.
-        if (wnd.GetSafeHwnd() && wnd.IsModal()) ::PostMessageW(wnd.GetSafeHwnd(), WM_CLOSE, 0, 0);
-    });
-    const int result = wnd.DoModal();
-    EXPECT_TRUE(shown);
-    return result;
+    return testsupport::DoModalInto(wnd, inside);
 }
 
 // A press at (x, y), a move by (dx, dy) with the button held, the release.

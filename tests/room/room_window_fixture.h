@@ -5,6 +5,7 @@
 #pragma once
 
 #include "client_start.h"
+#include "modal_runs.h"
 #include "upload_folder_lock.h"
 
 #include "app/config_values.h"
@@ -192,14 +193,9 @@ protected:
     // Presses `id` of `parent`, which runs `dialog` modally; `inside` acts on it once it shows.
     static void ClickIntoModal(HWND parent, int id, CWnd& dialog, const std::function<void(HWND)>& inside)
     {
-        bool shown = false;
-        QTimer::singleShot(0, [&] {
-            shown = plat::ui::PumpUntil([&] { return dialog.GetSafeHwnd() && ::IsWindowVisible(dialog.GetSafeHwnd()); },
-                                        5000);
-            if (shown) inside(dialog.GetSafeHwnd());
-        });
-        Click(parent, id);
-        EXPECT_TRUE(shown);
+        EXPECT_TRUE(testsupport::PressIntoDialog(
+            [&] { Click(parent, id); }, [&dialog](HWND h) { return h == dialog.GetSafeHwnd(); }, inside))
+            << "button " << id << " ran no dialog";
     }
 
     static RECT InClient(HWND parent, HWND child)

@@ -11,13 +11,12 @@
 #include "foundation/util/net_utils.h"
 #include "media/capture/sample_grabber.h"
 #include "media/video/capture_frame.h"
+#include "modal_runs.h"
 #include "platform/base/text.h"
 #include "platform/media/camera.h"
 #include "platform/media/camera_synthetic.h"
 #include "room/video_picture.h"
 #include "session/image_relay.h"
-
-#include <QTimer>
 
 #include <cstdio>
 #include <ctime>
@@ -266,10 +265,8 @@ protected:
             w.Display() && w.Display()->View() ? Widget(w.Display()->View()) : Control(w, CWndVideo::kVideoArea);
         if (!target) return false;
         bool clicked = false;
-        QTimer::singleShot(0, [&] {
-            if (!plat::ui::PumpUntil([] { return !plat::ui::OpenMenus().empty(); }, 5000)) return;
+        const auto choose = [&](HWND popup) {
             const HMENU menu = plat::ui::OpenMenus().front();
-            const HWND popup = plat::ui::OpenMenuWindows().front();
             // The items stand in their numbers' order from 1001 on, without separators.
             if (GetMenuState(menu, item, MF_BYCOMMAND) == static_cast<UINT>(-1)) {
                 QTest::keyClick(Widget(popup), Qt::Key_Escape);
@@ -282,9 +279,10 @@ protected:
             QTest::mouseClick(Widget(popup), Qt::LeftButton, {},
                               QPoint((r.left + r.right) / 2 - frame.left, (r.top + r.bottom) / 2 - frame.top));
             clicked = true;
-        });
-        QTest::mouseClick(target, Qt::RightButton, {}, target->rect().center());
-        plat::ui::PumpMessages();
+        };
+        const bool opened = testsupport::PressIntoMenu(
+            [&] { QTest::mouseClick(target, Qt::RightButton, {}, target->rect().center()); }, choose);
+        EXPECT_TRUE(opened) << "the right click on the picture opened no menu";
         return clicked;
     }
 

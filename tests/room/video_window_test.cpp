@@ -6,13 +6,13 @@
 #include "media/audio/audio_faad_wave_out_play.h"
 #include "media_manager_support.h"
 #include "media_test_support.h"
+#include "modal_runs.h"
 #include "platform/media/camera_synthetic.h"
 #include "platform/ui/screenshot.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
-#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -549,15 +549,13 @@ TEST_F(VideoWindowTest, ContextMenuItemsByRightAndTheirCommands)
         ASSERT_NE(target, nullptr);
         std::vector<UINT> shown;
         QRgb background = 0;
-        QTimer::singleShot(0, [&] {
-            if (!plat::ui::PumpUntil([] { return !plat::ui::OpenMenus().empty(); }, 5000)) return;
+        const auto lookAndChoose = [&](HWND popup) {
             const HMENU menu = plat::ui::OpenMenus().front();
             const int count = GetMenuItemCount(menu);
             for (UINT id = 1001; id <= 1010; ++id) {
                 if (GetMenuState(menu, id, MF_BYCOMMAND) != static_cast<UINT>(-1)) shown.push_back(id);
             }
             if (static_cast<int>(shown.size()) != count) shown.push_back(0);
-            const HWND popup = plat::ui::OpenMenuWindows().front();
             RECT frame{};
             GetWindowRect(popup, &frame);
             // In the skin's menu colours.
@@ -571,10 +569,11 @@ TEST_F(VideoWindowTest, ContextMenuItemsByRightAndTheirCommands)
             QTest::mouseClick(
                 Widget(popup), Qt::LeftButton, {},
                 QPoint((item.left + item.right) / 2 - frame.left, (item.top + item.bottom) / 2 - frame.top));
-        });
+        };
         m_hosts.commands.clear();
-        QTest::mouseClick(target, Qt::RightButton, {}, target->rect().center());
-        plat::ui::PumpMessages();
+        ASSERT_TRUE(testsupport::PressIntoMenu(
+            [&] { QTest::mouseClick(target, Qt::RightButton, {}, target->rect().center()); }, lookAndChoose))
+            << "the right click opened no menu at level " << c.level;
         EXPECT_EQ(shown, c.items) << "level " << c.level;
         const COLORREF skin = g_skinColors[MENU_BKG];
         EXPECT_EQ(background, qRgb(GetRValue(skin), GetGValue(skin), GetBValue(skin)));
@@ -586,15 +585,12 @@ TEST_F(VideoWindowTest, ContextMenuItemsByRightAndTheirCommands)
     }
     // Outside the picture, or on an empty window, no menu opens.
     CWndVideo* empty = MakeWindow(0, u"", false, 210);
-    bool opened = false;
-    QTimer::singleShot(0, [&] {
-        opened = plat::ui::PumpUntil([] { return !plat::ui::OpenMenus().empty(); }, 300);
-        if (opened) QTest::keyClick(Widget(plat::ui::OpenMenuWindows().front()), Qt::Key_Escape);
-    });
     QWidget* area = Control(*empty, CWndVideo::kVideoArea);
-    QTest::mouseClick(area, Qt::RightButton, {}, area->rect().center());
-    plat::ui::PumpMessages();
-    EXPECT_FALSE(opened);
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(
+        testsupport::PressIntoMenu([&] { QTest::mouseClick(area, Qt::RightButton, {}, area->rect().center()); },
+                                   [](HWND popup) { QTest::keyClick(Widget(popup), Qt::Key_Escape); }))
+        << "a menu opened on an empty window";
 }
 
 TEST_F(VideoWindowTest, MemberItemsGoToTheFrameWithTheMembersId)
@@ -741,9 +737,7 @@ TEST_F(VideoWindowRemoteTest, ARemoteWindowShowsTheMemberAndGoesWhileHisStreamDe
         SendMessageW(GetDlgItem(w->GetSafeHwnd(), CWndVideo::kEnlargeBox), BM_SETCHECK, BST_UNCHECKED, 0);
         w->ToggleEnlarge();
         QWidget* view = Widget(w->Display()->View());
-        QTimer::singleShot(0, [&] {
-            if (!plat::ui::PumpUntil([] { return !plat::ui::OpenMenus().empty(); }, 5000)) return;
-            const HWND popup = plat::ui::OpenMenuWindows().front();
+        const auto shoot = [&](HWND popup) {
             // The screen as the member sees it, once the server shows the menu over the picture.
             RECT where{};
             GetWindowRect(popup, &where);
@@ -756,9 +750,10 @@ TEST_F(VideoWindowRemoteTest, ARemoteWindowShowsTheMemberAndGoesWhileHisStreamDe
                 10000);
             screen.copy(0, 0, 500, 400).save(QString::fromStdString(std::string(dir) + "/video_menu.png"));
             QTest::keyClick(Widget(popup), Qt::Key_Escape);
-        });
-        QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
-        plat::ui::PumpMessages();
+        };
+        EXPECT_TRUE(testsupport::PressIntoMenu(
+            [&] { QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center()); }, shoot))
+            << "the right click on the picture opened no menu";
     }
 
     // Deleted while the member's pictures and sound keep coming.

@@ -5,6 +5,7 @@
 #include "room/wnd_ico_explain.h"
 
 #include "web_test_util.h"
+#include "../support/modal_runs.h"
 
 #include "community_web_client.h"
 
@@ -15,7 +16,6 @@
 
 #include <QMouseEvent>
 #include <QTest>
-#include <QTimer>
 
 using namespace webtest;
 
@@ -48,12 +48,7 @@ protected:
     // Runs the window modally; `inside` acts once it shows.
     int Run(CWndIcoExplain& wnd, const std::function<void(HWND)>& inside)
     {
-        QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(
-                plat::ui::PumpUntil([&] { return wnd.GetSafeHwnd() && ::IsWindowVisible(wnd.GetSafeHwnd()); }, 5000));
-            inside(wnd.GetSafeHwnd());
-        });
-        return wnd.DoModal();
+        return testsupport::DoModalInto(wnd, inside);
     }
     void Tick(std::uint64_t ms)
     {

@@ -5,6 +5,7 @@
 #include "room/wnd_message_box.h"
 
 #include "client_start.h"
+#include "modal_runs.h"
 
 #include "platform/base/files.h"
 #include "platform/base/text.h"
@@ -16,7 +17,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -77,12 +77,7 @@ protected:
     // Runs the box modally; `inside` acts on it once it shows. Returns DoModal's result.
     int RunBox(CWndMessageBox& box, const std::function<void(HWND)>& inside)
     {
-        QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(
-                plat::ui::PumpUntil([&] { return box.GetSafeHwnd() && ::IsWindowVisible(box.GetSafeHwnd()); }, 5000));
-            inside(box.GetSafeHwnd());
-        });
-        return box.DoModal();
+        return testsupport::DoModalInto(box, inside);
     }
 
     static QWidget* Widget(HWND hwnd) { return plat::ui::WidgetForWindow(hwnd); }

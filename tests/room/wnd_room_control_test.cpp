@@ -89,17 +89,16 @@ TEST_F(RoomControlTest, TheMicrophoneMenuChecksTheOwnSeatAndRefusesWhatIsNotAllo
     bar.GetDlgItem(CWndRoomControl::kMicButton)->GetWindowRect(&button);
     bool checked = false;
     RECT popup{};
-    QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(plat::ui::PumpUntil([] { return !plat::ui::OpenMenuWindows().empty(); }, 5000));
-        const HWND window = plat::ui::OpenMenuWindows().front();
+    const auto enter = [&](HWND window) {
         GetWindowRect(window, &popup);
         checked = (GetMenuState(menu, CWndRoomControl::kItemPublicMic, MF_BYCOMMAND) & MF_CHECKED) != 0;
         QWidget* w = plat::ui::WidgetForWindow(window);
+        ASSERT_NE(w, nullptr);
         QTest::keyClick(w, Qt::Key_Down);
         QTest::keyClick(w, Qt::Key_Return);
-    });
-    Click(bar.GetSafeHwnd(), CWndRoomControl::kMicButton);
-    plat::ui::PumpMessages();
+    };
+    ASSERT_TRUE(testsupport::PressIntoMenu([&] { Click(bar.GetSafeHwnd(), CWndRoomControl::kMicButton); }, enter))
+        << "the microphone button opened no menu";
     EXPECT_TRUE(checked);
     EXPECT_EQ(popup.left, button.left);
     EXPECT_EQ(popup.bottom, button.top);
@@ -188,8 +187,10 @@ TEST_F(RoomControlTest, TheNavigationMenuOpensCentredUnderItsButtonAndItsCommand
     CWndMainRoom* room = Enter();
     ASSERT_NE(room, nullptr);
     CWndRoomControl& bar = room->RoomControl();
-    // Without entries the button shows nothing.
-    Click(bar.GetSafeHwnd(), CWndRoomControl::kWebNavButton);
+    // Without entries the button shows nothing. A menu that opens all the same (entries the frame
+    // read from a file beside the program) fails the case, and the failure ends its run.
+    EXPECT_FALSE(testsupport::PressIntoMenu([&] { Click(bar.GetSafeHwnd(), CWndRoomControl::kWebNavButton); },
+                                            [](HWND) { ADD_FAILURE() << "the menu opened before it had entries"; }));
     EXPECT_TRUE(plat::ui::OpenMenuWindows().empty());
 
     const fs::path file = m_dir / "webnavigate.xml";
@@ -199,19 +200,16 @@ TEST_F(RoomControlTest, TheNavigationMenuOpensCentredUnderItsButtonAndItsCommand
     RECT button{};
     bar.GetDlgItem(CWndRoomControl::kWebNavButton)->GetWindowRect(&button);
     RECT popup{};
-    bool menuUp = false;
-    const int watch = testsupport::WhenMenuOpens([&](HWND window) {
-        menuUp = true;
+    const auto chooseHome = [&](HWND window) {
         GetWindowRect(window, &popup);
         QWidget* w = plat::ui::WidgetForWindow(window);
         ASSERT_NE(w, nullptr);
         QTest::keyClick(w, Qt::Key_Down);
         QTest::keyClick(w, Qt::Key_Return);  // "首页", command 8000
-    });
-    Click(bar.GetSafeHwnd(), CWndRoomControl::kWebNavButton);
-    testsupport::CancelWhenMenu(watch);
-    plat::ui::PumpMessages();
-    ASSERT_TRUE(menuUp);
+    };
+    ASSERT_TRUE(
+        testsupport::PressIntoMenu([&] { Click(bar.GetSafeHwnd(), CWndRoomControl::kWebNavButton); }, chooseHome))
+        << "the navigation button opened no menu";
     const int width = popup.right - popup.left;
     EXPECT_EQ(popup.left, (button.left + button.right) / 2 - width / 2);
     EXPECT_EQ(popup.top, button.bottom);
@@ -255,21 +253,19 @@ TEST_F(RoomControlTest, EachItemChosenInTheNavigationMenuOpensItsLink)
     std::vector<std::string> expected;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        bool chosen = false;
-        QTimer::singleShot(0, [&] {
-            if (!plat::ui::PumpUntil([] { return !plat::ui::OpenMenuWindows().empty(); }, 5000)) return;
-            QWidget* w = plat::ui::WidgetForWindow(plat::ui::OpenMenuWindows().front());
+        const auto choose = [&](HWND window) {
+            QWidget* w = plat::ui::WidgetForWindow(window);
+            ASSERT_NE(w, nullptr);
             for (int i = 0; i <= row.entry; ++i) QTest::keyClick(w, Qt::Key_Down);
             if (row.item >= 0) {
                 QTest::keyClick(w, Qt::Key_Right);
                 for (int i = 0; i < row.item; ++i) QTest::keyClick(w, Qt::Key_Down);
             }
             QTest::keyClick(w, Qt::Key_Return);
-            chosen = true;
-        });
-        Click(bar.GetSafeHwnd(), CWndRoomControl::kWebNavButton);
-        plat::ui::PumpMessages();
-        ASSERT_TRUE(chosen);
+        };
+        ASSERT_TRUE(
+            testsupport::PressIntoMenu([&] { Click(bar.GetSafeHwnd(), CWndRoomControl::kWebNavButton); }, choose))
+            << "the navigation button opened no menu";
         expected.push_back(row.link);
         EXPECT_TRUE(plat::ui::PumpUntil([&] { return Lines(opened).size() >= expected.size(); }, 5000));
         plat::ui::PumpMessages();

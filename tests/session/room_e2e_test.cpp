@@ -222,6 +222,7 @@ TEST_F(RoomSession, ScriptedSessionUpdatesTheRoomAndPostsInOrder)
         {WM_ROOM_USER_LIST_CHANGED, 7000, 200},
         {WM_FIREWORKS_SENT, 1, 2},
         {WM_MUTED, 0, -1},
+        {WM_RELOAD_USER_MGR_LISTS, 0, 0},  // a lifted mute without a manager
         {WM_MUTE_NOTICE, 0, -1},
         {WM_UNMUTE_NOTICE, 0, -1},
         {WM_SERVER_RECORD_7470, 0, -1},

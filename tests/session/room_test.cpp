@@ -585,7 +585,12 @@ INSTANTIATE_TEST_SUITE_P(
                   Words({1, 2, 3, 4, 5, 6, 7})},
         EventCase{"unmute_failed", 0x107B, Words({12}), WM_UNMUTE_FAILED, 0, Words({12})},
         EventCase{"unkick_result", 0x107E, Words({13}), WM_UNKICK_RESULT, 0, Words({13})},
-        EventCase{"mute_lifted_silently", 0x107C, Words({0, 0, 2001}), 0, 0, {}},
+        // A lift that names no manager has no notice; the member lists show the record again.
+        EventCase{
+            "mute_lifted_without_a_manager", 0x107C, Words({0, 0, 2001}), WM_RELOAD_USER_MGR_LISTS, 0, {}, 1000, 50, 0},
+        EventCase{
+            "kick_lifted_without_a_manager", 0x107F, Words({0, 0, 2001}), WM_RELOAD_USER_MGR_LISTS, 0, {}, 1000, 50, 0},
+        EventCase{"lift_of_no_member", 0x107C, Words({0, 0, 0}), 0, 0, {}},
         EventCase{"fireworks_all_zero", 0x1045, Words({4, 5}, 40), WM_FIREWORKS_SENT, 4, {}, 1000, 50, 5},
         EventCase{"muted", 0x103B, Words({1, 2, 2001}), WM_MUTED, 0, Words({1, 2, 2001})},
         EventCase{"manager_other_op", 0x1017, Words({5, 0, 0, 2001, 2}), WM_USER_ADDED_TO_LIST, 0,

@@ -9,6 +9,7 @@
 #include "chat_test_support.h"
 #include "chat_view_probe.h"
 #include "media_test_support.h"
+#include "modal_runs.h"
 
 #include "chat/chat_window.h"
 #include "chat/vcx_link.h"
@@ -25,7 +26,6 @@
 #include "session/room_object.h"
 
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -322,26 +322,25 @@ protected:
     }
 
     // Opens the microphone menu with a click on its button and chooses the item at `index` with
-    // the keys; `publicChecked` gets whether "上公麦" was checked while the menu was up.
+    // the keys; `publicChecked` gets whether "上公麦" was checked while the menu was up. A fatal
+    // failure when no menu opened (the caller's ASSERT_NO_FATAL_FAILURE ends the test there).
     void ChooseMicItem(int index, bool* publicChecked = nullptr)
     {
         CWndRoomControl& bar = Inside(*m_frame).RoomWindow()->RoomControl();
         const HMENU menu = bar.MicMenu().GetSafeHmenu();
-        bool opened = false;
-        QTimer::singleShot(0, [&] {
-            opened = plat::ui::PumpUntil([] { return !plat::ui::OpenMenuWindows().empty(); }, 5000);
-            if (!opened) return;
-            if (publicChecked)
-                *publicChecked = (GetMenuState(menu, CWndRoomControl::kItemPublicMic, MF_BYCOMMAND) & MF_CHECKED) != 0;
-            QWidget* w = plat::ui::WidgetForWindow(plat::ui::OpenMenuWindows().front());
-            for (int i = 0; i <= index; ++i) QTest::keyClick(w, Qt::Key_Down);
-            QTest::keyClick(w, Qt::Key_Return);
-        });
         QWidget* button = plat::ui::WidgetForWindow(GetDlgItem(bar.GetSafeHwnd(), CWndRoomControl::kMicButton));
         ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        plat::ui::PumpMessages();
-        EXPECT_TRUE(opened);
+        const auto choose = [&](HWND window) {
+            if (publicChecked)
+                *publicChecked = (GetMenuState(menu, CWndRoomControl::kItemPublicMic, MF_BYCOMMAND) & MF_CHECKED) != 0;
+            QWidget* w = plat::ui::WidgetForWindow(window);
+            ASSERT_NE(w, nullptr);
+            for (int i = 0; i <= index; ++i) QTest::keyClick(w, Qt::Key_Down);
+            QTest::keyClick(w, Qt::Key_Return);
+        };
+        ASSERT_TRUE(testsupport::PressIntoMenu(
+            [&] { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); }, choose))
+            << "the microphone button opened no menu";
     }
 };
 
@@ -359,7 +358,7 @@ TEST_F(RoomMediaTest, TheMicrophoneMenuTakesAndLeavesThePublicMicrophone)
     const std::size_t before = Bodies(0x102B).size();
 
     bool checked = true;
-    ChooseMicItem(kPublicItem, &checked);
+    ASSERT_NO_FATAL_FAILURE(ChooseMicItem(kPublicItem, &checked));
     EXPECT_FALSE(checked);
     ASSERT_TRUE(WaitBodies(0x102B, before + 1)) << m_server->Log();
     EXPECT_EQ(Bodies(0x102B).back(), Words({kRoom, kOwnId, 1}));
@@ -371,21 +370,21 @@ TEST_F(RoomMediaTest, TheMicrophoneMenuTakesAndLeavesThePublicMicrophone)
 
     // Again: the menu shows the seat, the bar says so, nothing goes out.
     ASSERT_TRUE(chattest::ResetPane(PrivatePane()));
-    ChooseMicItem(kPublicItem, &checked);
+    ASSERT_NO_FATAL_FAILURE(ChooseMicItem(kPublicItem, &checked));
     EXPECT_TRUE(checked);
     EXPECT_TRUE(WaitPrivateText("您已经在公麦上了!"));
     // Leaving needs no right; a member without right 11 is refused the seat.
     own->level = 77;
-    ChooseMicItem(kLeaveItem);
+    ASSERT_NO_FATAL_FAILURE(ChooseMicItem(kLeaveItem));
     ASSERT_TRUE(WaitBodies(0x102B, before + 2)) << m_server->Log();
     EXPECT_EQ(Bodies(0x102B).back(), Words({kRoom, kOwnId, 0})) << Hex(Bodies(0x102B).back()) << m_server->Log();
     ASSERT_TRUE(Wait([&] { return Room()->GetUserStatus(1001) == 0; }));
-    ChooseMicItem(kPublicItem);
+    ASSERT_NO_FATAL_FAILURE(ChooseMicItem(kPublicItem));
     EXPECT_TRUE(WaitPrivateText("对不起,您没有权限!"));
     // Without the free microphone and without right 57 the room refuses it.
     own->level = 2;
     Room()->flags &= ~kRoomFlagFreeMic;
-    ChooseMicItem(kPublicItem);
+    ASSERT_NO_FATAL_FAILURE(ChooseMicItem(kPublicItem));
     EXPECT_TRUE(WaitPrivateText("房间当前禁止上麦，请与导播或管理员联系!"));
     Inside(*m_frame).SetMicState(5);
     plat::ui::PumpMessages();
@@ -398,7 +397,7 @@ TEST_F(RoomMediaTest, ThreeHeldSeatsRefuseThePublicMicrophone)
     EnterRoom({"member 2002/status=0x1", "member 2003/status=0x1"}, relay.Port());
     CClientApplication::GetInstance()->OwnUser()->level = 2;
     const std::uint32_t status = Room()->GetUserStatus(1001);
-    ChooseMicItem(kPublicItem);
+    ASSERT_NO_FATAL_FAILURE(ChooseMicItem(kPublicItem));
     ASSERT_TRUE(Wait([&] { return !m_frame->opFailures.empty(); })) << m_server->Log();
     EXPECT_EQ(HIWORD(m_frame->opFailures[0].first), 3);
     EXPECT_EQ(m_frame->opFailures[0].second, 0x800F);

@@ -586,6 +586,46 @@ TEST_F(MemberListsTest, TheOpenPageFollowsTheServersAnswersAndAnotherManagersCha
     });
 }
 
+// A lift of a mute or a kick that names no manager (0x107C, 0x107F with manager 0) has no notice of
+// its own, yet it takes the member off the room record's list: the open page shows the record
+// again, on the list the member looks at.
+TEST_F(MemberListsTest, ALiftThatNamesNoManagerReloadsTheOpenPage)
+{
+    EnterRoom(kPackSql);
+    struct Row {
+        const char* what;
+        int kind;  // the combo entry
+        const char* event;
+        std::size_t (*listed)();  // the room record's list, counted
+        std::vector<std::string> before, after;
+    };
+    const Row rows[] = {
+        {"a mute lifted",
+         4,
+         "event room unmuted room=3001 manager=0 user=2002",
+         [] { return Room()->MutedList().size(); },
+         {"2002"},
+         {}},
+        {"a kick lifted",
+         5,
+         "event room unkicked room=3001 manager=0 user=2004",
+         [] { return Room()->KickedList().size(); },
+         {"2004", "2005"},
+         {"2005"}},
+    };
+    InDialog([&] {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what);
+            ChooseKind(row.kind);
+            ASSERT_EQ(Rows(), row.before);
+            ASSERT_TRUE(m_server->Control(row.event));
+            ASSERT_TRUE(Wait([&] { return row.listed() == row.after.size(); })) << m_server->Log();
+            Fence();
+            EXPECT_EQ(Rows(), row.after);
+        }
+    });
+}
+
 // A level without the removal rights: each list's refusal, nothing sent, the row kept.
 TEST_F(MemberListsTest, RemovalsWithoutTheRightsAreRefusedWithTheirTexts)
 {

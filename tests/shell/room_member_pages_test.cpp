@@ -10,6 +10,7 @@
 
 #include "chat_view_probe.h"
 #include "community_web_client.h"
+#include "modal_runs.h"
 #include "web_test_util.h"
 
 #include "app/config_values.h"
@@ -31,7 +32,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include <openssl/evp.h>
@@ -239,10 +239,8 @@ TEST_F(RoomMemberPagesTest, TheUserMenuShowsAMembersPageAndTheSecondPageOpensOut
                 CSkinUserListCtrl& rows = users->AllList().List();
                 RECT cell{};
                 ASSERT_TRUE(rows.GetSubItemRect(users->AllList().FindUserItem(1002), 2, LVIR_BOUNDS, cell));
-                QTimer::singleShot(0, [] {
-                    if (!plat::ui::PumpUntil([] { return !plat::ui::OpenMenus().empty(); }, 5000)) return;
+                const auto chooseFirst = [](HWND popup) {
                     const HMENU menu = plat::ui::OpenMenus().front();
-                    const HWND popup = plat::ui::OpenMenuWindows().front();
                     ASSERT_NE(GetMenuState(menu, CWndTabUserList::kItemUserDialog, MF_BYCOMMAND),
                               static_cast<UINT>(-1));
                     RECT item{}, frame{};
@@ -251,10 +249,13 @@ TEST_F(RoomMemberPagesTest, TheUserMenuShowsAMembersPageAndTheSecondPageOpensOut
                     QTest::mouseClick(
                         plat::ui::WidgetForWindow(popup), Qt::LeftButton, {},
                         QPoint((item.left + item.right) / 2 - frame.left, (item.top + item.bottom) / 2 - frame.top));
-                });
-                QTest::mouseClick(plat::ui::WidgetForWindow(rows.GetSafeHwnd()), Qt::RightButton, {},
-                                  QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
-                plat::ui::PumpMessages();
+                };
+                const auto rightClick = [&] {
+                    QTest::mouseClick(plat::ui::WidgetForWindow(rows.GetSafeHwnd()), Qt::RightButton, {},
+                                      QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+                };
+                ASSERT_TRUE(testsupport::PressIntoMenu(rightClick, chooseFirst))
+                    << "the right click on the member's row opened no menu";
             },
             [&](HWND window) {
                 shown = window;

@@ -2,7 +2,8 @@
 // in as alice against the fake login server, and the journey is made with xdotool, xwininfo and
 // the server's own pixels as a member's mouse and eyes: the frame centred with its title, the lobby inside it, the icon in
 // the tray; a left click on the icon hides and shows the frame; a right click opens the tray menu
-// at the pointer in the skin's menu colours; "退出" closes the frame, and shut-down runs in order.
+// at the pointer in the skin's menu colours; "退出" closes the frame, and shut-down runs in order
+// with nothing written to the terminal.
 // The navigation file arrives from the community's web fixture listed as line 0's second entry.
 // And the real program, killed by SIGSEGV on the same server, leaves its dump and report.
 #include "app_test_support.h"
@@ -48,11 +49,12 @@ bool WaitFor(F done, int boundMs = 20000)
     return done();
 }
 
-// A child process with its standard input and output as pipes.
+// A child process with its standard input and output as pipes, and its error output in a file
+// when one is named (the terminal as a member sees it: without the debugger output).
 class Child {
 public:
     bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-               const std::string& dir = "")
+               const std::string& dir = "", const std::string& errorFile = "")
     {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return false;
@@ -60,6 +62,11 @@ public:
         if (m_pid == 0) {
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
+            if (!errorFile.empty()) {
+                const int err = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                if (err < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+                ::unsetenv("ORMA_DEBUG_OUTPUT");
+            }
             if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(126);
             for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
             std::vector<char*> argv;
@@ -239,12 +246,14 @@ TEST(ShellX11, TheFrameItsTrayIconAndItsMenu)
                                           "/nav' WHERE entry=1 AND line=0"));
     app_test::WriteNoRemindSetting(folder.string());
 
+    // What the client writes to the terminal, from its start to its end.
+    const fs::path terminal = folder / "stderr.txt";
     Child shell;
     ASSERT_TRUE(shell.Start({"./app_test_shell"},
                             {"ORMA_TEST_LOGIN=fake", "ORMA_TEST_LOGIN_PORT=" + loginPort,
                              "ORMA_TEST_REPORT=" + (folder / "report.txt").string(),
                              "ORMA_STARTUP_TRACE=" + (folder / "trace.txt").string()},
-                            folder.string()));
+                            folder.string(), terminal.string()));
     ASSERT_TRUE(
         WaitFor([&] { return app_test::ReadText(folder / "report.txt").find("\ntray ") != std::string::npos; }, 40000))
         << app_test::ReadText(folder / "report.txt");
@@ -329,6 +338,9 @@ TEST(ShellX11, TheFrameItsTrayIconAndItsMenu)
     for (int i = 1; i <= 19; ++i) trace += "InitInstance " + std::to_string(i) + "\n";
     for (int i = 1; i <= 9; ++i) trace += "ExitInstance " + std::to_string(i) + "\n";
     EXPECT_EQ(app_test::ReadText(folder / "trace.txt"), trace);
+    // Nothing on the terminal: what the libraries said went to the debugger output, and no web
+    // page was left behind its profile on the way out.
+    EXPECT_EQ(app_test::ReadText(terminal), "");
 
     // The navigation file of the next start came from the fixture.
     EXPECT_EQ(app_test::ReadText(folder / "webnavigate.xml"), "<config><nav name=\"\" value=\"\"/></config>");

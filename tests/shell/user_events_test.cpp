@@ -6,6 +6,7 @@
 #include "room_test_fixture.h"
 
 #include "chat_view_probe.h"
+#include "modal_runs.h"
 
 #include "app/local_database.h"
 #include "chat/chat_window.h"
@@ -130,18 +131,20 @@ protected:
         ::setenv("PATH", (m_dir + ":" + m_path).c_str(), 1);
         return opened;
     }
-    // Clicks the dialog's close button once the dialog runs modally; `wasModal` tells whether it
-    // did.
-    static void CloseWhenModal(CWnd& dialog, bool& wasModal, UINT closeButton = kDialogCloseButton)
+    // Makes `press`, which should run `dialog`, and clicks the dialog's close button once it
+    // shows; `wasModal` tells whether the dialog ran modally.
+    static void PressAndClose(const std::function<void()>& press, CWnd& dialog, bool& wasModal,
+                              UINT closeButton = kDialogCloseButton)
     {
-        QTimer::singleShot(0, [&dialog, &wasModal, closeButton] {
-            if (!plat::ui::PumpUntil([&] { return dialog.GetSafeHwnd() && ::IsWindowVisible(dialog.GetSafeHwnd()); },
-                                     5000))
-                return;
-            wasModal = static_cast<SkinKit::CSkinBaseWnd&>(dialog).IsModal();
-            QWidget* w = plat::ui::WidgetForWindow(GetDlgItem(dialog.GetSafeHwnd(), closeButton));
-            if (w) QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        });
+        const bool ran = testsupport::PressIntoDialog(
+            press, [&dialog](HWND h) { return h == dialog.GetSafeHwnd(); },
+            [&dialog, &wasModal, closeButton](HWND h) {
+                wasModal = static_cast<SkinKit::CSkinBaseWnd&>(dialog).IsModal();
+                QWidget* w = plat::ui::WidgetForWindow(GetDlgItem(h, closeButton));
+                ASSERT_NE(w, nullptr) << "no close button " << closeButton;
+                QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+            });
+        EXPECT_TRUE(ran) << "the command ran no dialog";
     }
 
     std::string m_path;
@@ -347,8 +350,7 @@ TEST_F(UserEvents, TheUserMenusActOnTheChatInputTheTargetAndTheSmokeDialog)
 
     // The chat input's smoke button runs the room's smoke dialog modally until it is closed.
     bool wasModal = false;
-    CloseWhenModal(Room()->SmokeDialog(), wasModal);
-    Ask(WM_CHAT_INPUT_7453, 0, 0);
+    PressAndClose([&] { Ask(WM_CHAT_INPUT_7453, 0, 0); }, Room()->SmokeDialog(), wasModal);
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(Room()->SmokeDialog().GetSafeHwnd(), nullptr);
 
@@ -785,9 +787,10 @@ TEST_F(UserEvents, TheReplyCommandRunsTheReplyDialogThenHandsTheItemToTheChatWin
 {
     EnterRoom();
     bool wasModal = false;
-    CloseWhenModal(Room()->UserDefineReplyDialog(), wasModal, 1220);
+    LRESULT answer = 0;
+    PressAndClose([&] { answer = Ask(WM_CHAT_WINDOW_CMD, 0, 0); }, Room()->UserDefineReplyDialog(), wasModal, 1220);
     // Closed with 0: the command goes on to the chat window, which restores the reply item.
-    EXPECT_EQ(Ask(WM_CHAT_WINDOW_CMD, 0, 0), 1);
+    EXPECT_EQ(answer, 1);
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(Room()->UserDefineReplyDialog().GetSafeHwnd(), nullptr);
 }

@@ -1,6 +1,6 @@
 #include "media/audio/audio_decoder.h"
 
-#include "platform/media/debug_output.h"
+#include "platform/base/debug_output.h"
 #include "platform/media/faac.h"
 
 #include <neaacdec.h>

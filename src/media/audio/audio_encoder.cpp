@@ -1,6 +1,6 @@
 #include "media/audio/audio_encoder.h"
 
-#include "platform/media/debug_output.h"
+#include "platform/base/debug_output.h"
 
 #include <cstdio>
 #include <cstdlib>

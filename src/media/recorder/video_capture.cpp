@@ -7,7 +7,7 @@
 #include "platform/base/random.h"
 #include "platform/base/text.h"
 #include "platform/base/sync.h"
-#include "platform/media/debug_output.h"
+#include "platform/base/debug_output.h"
 
 #include <dirent.h>
 

@@ -1,7 +1,7 @@
 #include "media/video/video_encoder.h"
 
 #include "media/video/picture_convert.h"
-#include "platform/media/debug_output.h"
+#include "platform/base/debug_output.h"
 #include "platform/media/library_messages.h"
 
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "media/video/picture_convert.h"
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
-#include "platform/media/debug_output.h"
+#include "platform/base/debug_output.h"
 
 #include <algorithm>
 #include <cstring>

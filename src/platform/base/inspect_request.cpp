@@ -80,9 +80,9 @@ Request ParseRequest(std::string_view line)
         r.kind = RequestKind::Tree;
         return r;
     }
-    if (verb == "chat" || verb == "rows") {
+    if (verb == "chat" || verb == "rows" || verb == "latency") {
         if (!ReadWindow(rest, &r.window)) return Invalid("bad window");
-        r.kind = verb == "chat" ? RequestKind::Chat : RequestKind::Rows;
+        r.kind = verb == "chat" ? RequestKind::Chat : verb == "rows" ? RequestKind::Rows : RequestKind::Latency;
         return r;
     }
     if (verb == "link") {

@@ -7,6 +7,7 @@
 //   chat <window>         a chat view's body text
 //   rows <window>         a list view's rows, each the texts of its columns
 //   shot <path>           the whole screen as a PNG file, the path after the first blank raw
+//   latency <window>      the waits of the messages the latency probe posts to a window
 // Windows are decimal handles. Anything else is refused with a short error text.
 //
 // Which thread calls: any (no shared state).
@@ -22,11 +23,11 @@ namespace plat::inspect {
 // The longest request line taken (without its "\n"); a longer one ends the connection.
 constexpr std::size_t kMaxRequestLine = 64 * 1024;
 
-enum class RequestKind { Invalid, Tree, Link, Chat, Rows, Shot };
+enum class RequestKind { Invalid, Tree, Link, Chat, Rows, Shot, Latency };
 
 struct Request {
     RequestKind kind = RequestKind::Invalid;
-    std::uint64_t window = 0;  // link, chat, rows
+    std::uint64_t window = 0;  // link, chat, rows, latency
     std::string text;          // link: the href; shot: the path
     std::string error;         // Invalid: why
 };

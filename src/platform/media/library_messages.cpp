@@ -1,7 +1,7 @@
 #include "platform/media/library_messages.h"
 
 #include "platform/base/text.h"
-#include "platform/media/debug_output.h"
+#include "platform/base/debug_output.h"
 
 #include <alsa/asoundlib.h>
 

@@ -188,6 +188,7 @@ struct ModalState {
 };
 
 std::atomic<std::size_t> g_freedRecords{0};
+std::atomic<void (*)(const MSG&)> g_latencyProbeNote{nullptr};
 
 void FreeRecord(PostedMessage& p)
 {
@@ -844,6 +845,8 @@ bool IsModalLoopEnded(ModalLoopId id)
 
 std::size_t FreedOwnedRecords() { return g_freedRecords.load(); }
 
+void SetLatencyProbeNote(void (*note)(const MSG& msg)) { g_latencyProbeNote.store(note); }
+
 }  // namespace plat
 
 // =============================================================================================
@@ -1097,6 +1100,11 @@ LRESULT DispatchMessageW(const MSG* msg)
     const WindowSnapshot w = Snapshot(msg->hwnd);
     if (!w.valid || !w.proc || !*w.proc) {
         return 0;
+    }
+    if (msg->message == WM_LATENCY_PROBE) {
+        if (auto note = g_latencyProbeNote.load()) {
+            note(*msg);
+        }
     }
     return (*w.proc)(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }

@@ -36,6 +36,10 @@ constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
+// The latency probe's post (latency_probe.h): a number below WM_USER that no Windows message has,
+// so no window of the program takes it for one of its own. wParam: the post's sequence number;
+// lParam: the process clock at the post (ms).
+constexpr UINT WM_LATENCY_PROBE = 0x03FF;
 
 struct MSG {
     HWND hwnd;
@@ -106,6 +110,10 @@ bool IsModalLoopEnded(ModalLoopId id);
 
 // Posts to a destroyed window are dropped; tests count what the layer freed for them.
 std::size_t FreedOwnedRecords();
+
+// Installed by the latency probe: DispatchMessageW calls it with each WM_LATENCY_PROBE it hands
+// to a live window, before the window's procedure. Null removes it. Which thread calls: any.
+void SetLatencyProbeNote(void (*note)(const MSG& msg));
 
 }  // namespace plat
 

@@ -1,6 +1,7 @@
 #include "platform/sys/crash_handler.h"
 
 #include "platform/base/clock.h"
+#include "platform/base/environment.h"
 #include "platform/base/sync.h"
 #include "platform/sys/crash_internal.h"
 
@@ -248,6 +249,7 @@ int SpawnWithArgument(const char* program, const char* argument)
     sigemptyset(&none);
     ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, _NSIG / 8);
     char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
+    plat::UseMemberEnvironmentInChild();
     ::execve(program, argv, environ);
     ::_exit(127);
 }

@@ -56,7 +56,8 @@ const char* CrashExecutablePath();
 
 // Starts `program` with the one argument `argument` (both kept by the caller) by fork and
 // execve, without the C library's fork handlers, with every signal unblocked in the child and
-// the process's environment; the child is not waited for. Returns its pid or -1.
+// the member's environment (platform/base/environment.h); the child is not waited for. Returns
+// its pid or -1.
 int SpawnWithArgument(const char* program, const char* argument);
 
 }  // namespace plat::sys

@@ -1,5 +1,6 @@
 #include "platform/sys/process.h"
 
+#include "platform/base/environment.h"
 #include "platform/base/files.h"
 #include "platform/base/sync.h"
 #include "platform/base/text.h"
@@ -18,11 +19,25 @@
 #include <cstring>
 #include <thread>
 
-extern char** environ;
-
 namespace plat {
 
 namespace {
+
+// The member's environment as posix_spawn takes it: a program the client starts for him gets
+// none of the variables the client set for its own libraries.
+class MemberEnvironmentBlock {
+public:
+    MemberEnvironmentBlock() : m_entries(MemberEnvironment())
+    {
+        for (std::string& e : m_entries) m_pointers.push_back(e.data());
+        m_pointers.push_back(nullptr);
+    }
+    char* const* Get() const { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_entries;
+    std::vector<char*> m_pointers;
+};
 
 bool IsNumber(const char* s)
 {
@@ -173,11 +188,12 @@ int StartProcess(const std::string& program, const std::vector<std::string>& arg
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
+    const MemberEnvironmentBlock environment;
     pid_t pid = -1;
     // A bare name is looked up on PATH (as a program name, never through a shell).
     int rc = program.find('/') == std::string::npos
-                 ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ)
-                 : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+                 ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environment.Get())
+                 : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environment.Get());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? static_cast<int>(pid) : -1;
@@ -240,8 +256,9 @@ bool RunForOutput(const std::vector<std::string>& args, std::string& output)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const MemberEnvironmentBlock environment;
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.Get());
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (rc != 0) {

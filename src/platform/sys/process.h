@@ -1,5 +1,7 @@
 // Processes: found and ended by executable name through /proc, started from an argument vector
-// (never through a shell string, so no argument is ever interpreted). Which thread calls: any.
+// (never through a shell string, so no argument is ever interpreted) with the member's
+// environment (platform/base/environment.h: none of the variables the program set for its own
+// libraries). Which thread calls: any.
 #pragma once
 
 #include <string>

@@ -4,6 +4,9 @@
 #include "platform/ui/cwnd.h"
 #include "platform/ui/ui_loop.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace {
 CWinApp* g_app = nullptr;  // the UI thread's; constant-initialised, so built before any object
 }  // namespace
@@ -36,11 +39,18 @@ int AfxWinMain()
     CWinApp* app = AfxGetApp();
     if (!app) return -1;
     plat::ui::InstallMessagePump();
+    int code = 0;
     if (!app->InitInstance()) {
         if (app->m_pMainWnd && app->m_pMainWnd->GetSafeHwnd()) app->m_pMainWnd->DestroyWindow();
-        return app->ExitInstance();
+        code = app->ExitInstance();
+    } else {
+        code = app->Run();
     }
-    return app->Run();
+    // The widgets of the windows destroyed on the way out wait for a turn of the event loop
+    // that will not come: they go now, while the QApplication and the web engine's profiles
+    // still exist, so a web page is never left behind its profile.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return code;
 }
 
 namespace plat::ui {

@@ -1183,17 +1183,19 @@ class Client:
         self.out = None
         # Further environment of the client (a group's own sound devices, say); empty by default.
         self.env = {}
+        self.started_env = None
 
     def start(self):
         env = dict(os.environ)
         env.pop("QT_QPA_PLATFORM", None)
         env.update({"ORMA_CAMERA": "synthetic", "ORMA_FIREWORKS_PLAYER": self.fireworks,
                     "ORMA_INSPECT": self.inspect.path, "XDG_RUNTIME_DIR": self.runtime,
-                    "PATH": self.stubs + ":" + env.get("PATH", "/usr/bin:/bin"),
-                    "QT_LOGGING_RULES": "qt.webenginecontext.info=false"})
+                    "PATH": self.stubs + ":" + env.get("PATH", "/usr/bin:/bin")})
         if os.getuid() == 0:
             env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         env.update(self.env)
+        # The environment the member started his client with, whole.
+        self.started_env = env
         self.out = open(os.path.join(self.community.logs, "client_%s.log" % self.name), "w")
         self.process = self.community.procs.start("client " + self.name, [os.path.join(self.folder, "orma")],
                                                   cwd=self.folder, env=env, stdin=subprocess.DEVNULL,

@@ -2,7 +2,7 @@
 #include "media/audio/audio_decoder.h"
 #include "media/audio/audio_encoder.h"
 #include "media/audio/wave_in_capture.h"
-#include "platform/media/debug_output.h"
+#include "platform/base/debug_output.h"
 #include "platform/media/faac.h"
 #include "platform/media/wave_file_backend.h"
 

@@ -8,7 +8,7 @@
 #include "platform/base/random.h"
 #include "platform/base/text.h"
 #include "platform/media/audio_backend.h"
-#include "platform/media/debug_output.h"
+#include "platform/base/debug_output.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/ui_loop.h"
 

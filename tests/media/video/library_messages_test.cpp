@@ -8,7 +8,7 @@
 #include "media/video/video_stream.h"
 #include "platform/base/text.h"
 #include "platform/media/audio_backend.h"
-#include "platform/media/debug_output.h"
+#include "platform/base/debug_output.h"
 #include "platform/media/wave.h"
 
 #include <gtest/gtest.h>

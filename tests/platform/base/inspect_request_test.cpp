@@ -34,6 +34,7 @@ TEST(InspectRequest, ParsesEachRequestAndRefusesTheRest)
         {"link 18446744073709551615 x", K::Link, 18446744073709551615ULL, "x"},
         {"chat 42", K::Chat, 42, ""},
         {"rows 9", K::Rows, 9, ""},
+        {"latency 31", K::Latency, 31, ""},
         {"shot /tmp/a b/屏幕.png", K::Shot, 0, "/tmp/a b/屏幕.png"},
         // Refused.
         {"", K::Invalid, 0, ""},
@@ -56,6 +57,8 @@ TEST(InspectRequest, ParsesEachRequestAndRefusesTheRest)
         {"rows", K::Invalid, 0, ""},
         {"rows 9 1", K::Invalid, 0, ""},
         {"rows x", K::Invalid, 0, ""},
+        {"latency", K::Invalid, 0, ""},
+        {"latency 3 1", K::Invalid, 0, ""},
         {"shot", K::Invalid, 0, ""},
         {"shot ", K::Invalid, 0, ""},
         {"hello world", K::Invalid, 0, ""},

@@ -2,6 +2,7 @@
 
 #include "platform/base/inspect_request.h"
 #include "platform/base/text.h"
+#include "platform/msg/latency_probe.h"
 #include "platform/ui/screen_grab.h"
 #include "platform/ui/controls/header.h"
 #include "platform/ui/controls/list_view.h"
@@ -323,6 +324,29 @@ std::string ShotAnswer(const Request& request)
     return "{\"ok\":true}\n";
 }
 
+std::string Numbers(const std::vector<std::uint32_t>& values)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + std::to_string(values[i]);
+    return out + "]";
+}
+
+// The first request for a window starts the probe posting to it (and answers with nothing noted
+// yet); each later one takes what was noted since the one before.
+std::string LatencyAnswer(const Request& request)
+{
+    const std::uint32_t periodMs = plat::LatencyProbePeriodFromEnvironment();
+    if (periodMs == 0) return ErrorAnswer("the latency probe is off (ORMA_LATENCY_PROBE)");
+    const HWND window = WindowOf(request.window);
+    if (!IsWindow(window)) return ErrorAnswer("no such window");
+    if (plat::LatencyProbeTarget() != window && !plat::StartLatencyProbe(window, periodMs))
+        return ErrorAnswer("the probe did not start");
+    const plat::LatencySamples samples = plat::TakeLatencySamples();
+    return "{\"ok\":true,\"period\":" + std::to_string(periodMs) + ",\"waits\":" + Numbers(samples.waitsMs) +
+           ",\"pending\":" + Numbers(samples.pendingMs) + ",\"refused\":" + std::to_string(samples.refusedPosts) +
+           "}\n";
+}
+
 std::string Answer(const std::string& line)
 {
     const Request request = plat::inspect::ParseRequest(line);
@@ -332,6 +356,7 @@ std::string Answer(const std::string& line)
     case RequestKind::Chat: return ChatAnswer(request);
     case RequestKind::Rows: return RowsAnswer(request);
     case RequestKind::Shot: return ShotAnswer(request);
+    case RequestKind::Latency: return LatencyAnswer(request);
     case RequestKind::Invalid: break;
     }
     return ErrorAnswer(request.error);

@@ -1,5 +1,6 @@
 // The inspection channel: a Unix socket on which a local tool (the end-to-end journeys, a member's
-// own script) asks the running program what it shows. It reads and never changes anything.
+// own script) asks the running program what it shows. It reads and never changes anything (the
+// latency probe's posts reach a window as messages it does nothing with).
 //
 // One request a line, one answer a line, each answer one JSON object (platform/base/inspect_request.h
 // has the requests):
@@ -18,6 +19,11 @@
 //                      its sub-items' under the header's columns (at most 511 characters each),
 //                      and the row's rectangle on the screen, also when scrolled out of sight
 //   shot <path>        {"ok":true} once the whole screen is written to <path> as PNG
+//   latency <w>        {"ok":true,"period":N,"waits":[ms,...],"pending":[ms,...],"refused":N} only
+//                      while ORMA_LATENCY_PROBE gives a period (platform/msg/latency_probe.h): the
+//                      first request for <w> starts posting to it each period; every request
+//                      answers the waits of the posts dispatched since the one before, the time
+//                      the posts not dispatched yet have waited so far, and the posts refused
 // A failure of any kind: {"ok":false,"error":"..."}. A request line longer than
 // plat::inspect::kMaxRequestLine gets that answer and the connection ends.
 //

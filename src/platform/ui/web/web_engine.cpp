@@ -39,7 +39,8 @@ public:
 };
 
 // The engine reads its command line flags from the environment when it starts. A switch that the
-// environment already gives (with any value) is left as it stands.
+// environment already gives (with any value) is left as it stands. The flags are the program's
+// own: the programs it starts for the member get his (platform/base/environment.h).
 void AddEngineFlag(const char* flag)
 {
     std::string flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
@@ -64,8 +65,10 @@ void PrepareWebEngine()
     // Everything the program shows is drawn in software (the engine without a GPU process,
     // Quick's software renderer), yet on X the shared context the engine asks for below would
     // still be made, loading the system's software OpenGL driver and its shader compiler: about
-    // 50 MB resident for nothing drawn. Without the X plugin's OpenGL part no context is made.
-    // A value the environment gives stands.
+    // 50 MB resident for nothing drawn. Without the X plugin's OpenGL part no context is made;
+    // the plugin and the engine say so in lines of their own, which go to the debugger output
+    // (platform/ui/qt_messages.h). A value the environment gives stands; the programs started
+    // for the member get his environment, without this one (platform/base/environment.h).
     setenv("QT_XCB_GL_INTEGRATION", "none", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

@@ -4,6 +4,7 @@
 #include "inspect_client.h"
 #include "web_test_util.h"
 
+#include "platform/msg/latency_probe.h"
 #include "platform/ui/controls/list_view.h"
 #include "platform/ui/skin_id_hook.h"
 #include "platform/ui/web/chat_view.h"
@@ -504,6 +505,41 @@ TEST_F(InspectChannelTest, TheProgramsSwitchRefusesAnOpenFolderWithOneLine)
     EXPECT_NE(said.find(path), std::string::npos) << said;
     EXPECT_NE(::access(path.c_str(), F_OK), 0);
     ::rmdir(folder.c_str());
+}
+
+// ---- latency --------------------------------------------------------------------------------------
+TEST_F(InspectChannelTest, LatencyIsOffWithoutItsVariableAndThenGivesTheWaitsOfThePosts)
+{
+    const std::string owned = "latency " + std::to_string(Id(S().owned));
+    ::unsetenv("ORMA_LATENCY_PROBE");
+    const QJsonObject off = AskJson(owned);
+    EXPECT_FALSE(off.value("ok").toBool(true));
+    const std::string why = off.value("error").toString().toStdString();
+    EXPECT_NE(why.find("ORMA_LATENCY_PROBE"), std::string::npos) << why;
+    EXPECT_EQ(plat::LatencyProbeTarget(), nullptr);
+
+    ::setenv("ORMA_LATENCY_PROBE", "5", 1);
+    HWND gone = CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 0, 5, 5, S().parent->hwnd, nullptr, nullptr, nullptr);
+    DestroyWindow(gone);
+    EXPECT_FALSE(AskJson("latency " + std::to_string(Id(gone))).value("ok").toBool(true));
+    const QJsonObject first = AskJson(owned);
+    EXPECT_TRUE(first.value("ok").toBool());
+    EXPECT_EQ(first.value("period").toInt(), 5);
+    EXPECT_EQ(plat::LatencyProbeTarget(), S().owned);
+    // The loop dispatches the posts while the requests come: the answers carry their waits.
+    int waits = 0;
+    int refused = 0;
+    for (int i = 0; i < 200 && waits < 3; ++i) {
+        const QJsonObject next = AskJson(owned);
+        ASSERT_TRUE(next.value("ok").toBool());
+        waits += static_cast<int>(next.value("waits").toArray().size());
+        refused += next.value("refused").toInt();
+        EXPECT_TRUE(next.value("pending").isArray());
+    }
+    EXPECT_GE(waits, 3);
+    EXPECT_EQ(refused, 0);
+    plat::StopLatencyProbe();
+    ::unsetenv("ORMA_LATENCY_PROBE");
 }
 
 // ---- hostile clients -------------------------------------------------------------------------------

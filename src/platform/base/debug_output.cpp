@@ -1,4 +1,4 @@
-#include "platform/media/debug_output.h"
+#include "platform/base/debug_output.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,7 @@
-// The debugger output of the media code: status lines that nothing shows to the user. They go to
-// the standard error stream when ORMA_DEBUG_OUTPUT is set in the environment, and to a hook that
-// tests install to read them.
+// The debugger output: status lines that nothing shows to the member (the media code's, and the
+// messages of the libraries the program runs on: Qt's and the web engine's, ALSA's, libav's).
+// They go to the standard error stream when ORMA_DEBUG_OUTPUT is set in the environment, and to a
+// hook that tests install to read them.
 #pragma once
 
 #include <string>
