@@ -52,7 +52,8 @@ void AskStates(xcb_connection_t* c, xcb_window_t w, uint32_t how, xcb_atom_t fir
     e.response_type = XCB_CLIENT_MESSAGE;
     e.format = 32;
     e.window = w;
-    e.type = AtomNamed(c, "_NET_WM_STATE");
+    static const xcb_atom_t state = AtomNamed(c, "_NET_WM_STATE");
+    e.type = state;
     e.data.data32[0] = how;
     e.data.data32[1] = first;
     e.data.data32[2] = second;
@@ -123,9 +124,10 @@ void KeepOutOfTaskBar(QWidget* widget)
         qApp->installNativeEventFilter(attention);
     }
     const auto w = static_cast<xcb_window_t>(widget->internalWinId());
-    const xcb_atom_t state = AtomNamed(c, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskBar = AtomNamed(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_atom_t skipPager = AtomNamed(c, "_NET_WM_STATE_SKIP_PAGER");
+    // One connection for the program's life: the atoms are asked for once.
+    static const xcb_atom_t state = AtomNamed(c, "_NET_WM_STATE");
+    static const xcb_atom_t skipTaskBar = AtomNamed(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    static const xcb_atom_t skipPager = AtomNamed(c, "_NET_WM_STATE_SKIP_PAGER");
     // A window manager reads the states when it takes the window in, from what stands on the
     // window before its map (Qt adds its own to them then), and removes them when it lets the
     // window go (hidden): they are written before every map.
