@@ -23,9 +23,10 @@ PACKAGES=(
   lldb
   # a tray host and pointer clicks for the tray icon tests under Xvfb
   trayer xdotool
-  # a window manager for the journeys and the window layer's tests run under one, and its
-  # command line (moves, sizes and states asked from outside)
-  openbox wmctrl
+  # the window managers the journeys and the window layer's tests run under (openbox; xfwm4,
+  # which reads its settings from xfconf's daemon over a session bus; icewm, with its task bar),
+  # and their command line (moves, sizes and states asked from outside)
+  openbox xfwm4 xfconf dbus-daemon icewm wmctrl
   # the clipboard as another X client reads it
   xclip
 )

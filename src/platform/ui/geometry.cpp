@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <type_traits>
+#include <utility>
 
 using plat::ui::detail::Input;
 using plat::ui::detail::Window;
@@ -45,6 +46,38 @@ QPoint ClientOriginOnScreen(const Window* w)
 }
 
 namespace {
+
+// The window that owns a top-level window: the top-level window of the one it was made with (a
+// popup made with a child window for its parent is owned by that child's top-level window).
+HWND OwnerOf(const Window* w)
+{
+    return w && !w->IsChild() && w->parent ? GetAncestorTopLevel(w->parent) : nullptr;
+}
+
+}  // namespace
+
+bool Owns(HWND owner, HWND h)
+{
+    int depth = 0;
+    for (HWND o = OwnerOf(W(h)); o && depth < 64; o = OwnerOf(W(o)), ++depth) {
+        if (o == owner) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The top-level windows `owner` owns, directly or through windows between, in creation order.
+std::vector<HWND> OwnedWindowsOf(HWND owner)
+{
+    std::vector<HWND> out;
+    for (HWND h : TopLevels())
+        if (Owns(owner, h)) out.push_back(h);
+    return out;
+}
+
+// A window with an owner, or a tool window: no task bar entry of its own.
+bool KeptOutOfTaskBar(const Window* w) { return w->parent || (w->exStyle & WS_EX_TOOLWINDOW); }
 
 // An X window is at least one pixel wide and high: a record of size 0 is where the system has 1.
 QRect AsTheSystemHasIt(QRect r) { return QRect(r.topLeft(), r.size().expandedTo(QSize(1, 1))); }
@@ -105,6 +138,8 @@ void TellSystemState(Window* w)
     // Reports of the state being left may still come, late: neither is news.
     NoteAsked(w->follow.askedStates, now);
     NoteAsked(w->follow.askedStates, wanted);
+    // Leaving the minimised state maps a hidden window at once, before its show.
+    if (widget->isHidden() && KeptOutOfTaskBar(w)) KeepOutOfTaskBar(widget);
     widget->setWindowState(wanted | (widget->windowState() & Qt::WindowActive));
     if (QWindow* h = widget->windowHandle(); h && Plain(h->windowStates()) != wanted) h->setWindowStates(wanted);
     // A minimised window is shown minimised, as ShowWindow(SW_MINIMIZE) shows it; a restored one
@@ -127,8 +162,9 @@ void PlaceWidget(Window* w)
     }
     SystemFollow& f = w->follow;
     // The system's own change needs no request: the window is there already, or the window
-    // manager places it (a size asked of a window it maximised would end the maximised state).
-    if (f.following && (AsTheSystemHasIt(w->rect) == f.reportedGeometry ||
+    // manager places it (a size asked of a window it maximised would end the maximised state, and
+    // one asked while it takes a window out of that state would undo where it puts the window).
+    if (f.following && (f.followingState || AsTheSystemHasIt(w->rect) == f.reportedGeometry ||
                         (SystemState(w->widget) & (Qt::WindowMaximized | Qt::WindowFullScreen))))
         return;
     NoteAsked(f.askedPlaces, w->rect.topLeft());
@@ -194,10 +230,12 @@ void ResizeBacking(Window* w)
 }
 
 // Raises a top-level window's owned popups above it (and theirs above them), then the topmost
-// windows above everything: nothing else keeps that order when no window manager runs.
+// windows above everything: nothing else keeps that order when no window manager runs. A window
+// manager keeps it itself, and may take the program's raising of a window it does not give the
+// focus for a request for attention (icewm then shows the window in its task bar).
 void RaiseOwnedOf(HWND owner, int depth)
 {
-    if (depth > 32) return;
+    if (depth > 32 || (depth == 0 && WindowManagerRunning())) return;
     for (HWND h : std::vector<HWND>(TopLevels())) {
         Window* p = W(h);
         if (!p || p->parent != owner || !p->widget || !p->widget->isVisible()) continue;
@@ -211,7 +249,7 @@ void RaiseTopLevel(Window* w)
     if (!w || !w->widget || w->IsChild()) return;
     w->widget->raise();
     RaiseOwnedOf(w->hwnd);
-    if (!(w->exStyle & WS_EX_TOPMOST)) {
+    if (!(w->exStyle & WS_EX_TOPMOST) && !WindowManagerRunning()) {
         for (HWND h : std::vector<HWND>(TopLevels())) {
             Window* t = W(h);
             if (t && (t->exStyle & WS_EX_TOPMOST) && t->widget && t->widget->isVisible()) {
@@ -225,6 +263,18 @@ void RaiseTopLevel(Window* w)
 void Maximise(Window* w)
 {
     if (w->maximized || w->IsChild()) {
+        return;
+    }
+    // A window manager maximises a shown window itself: told the state, it keeps the window's
+    // present place and size as the ones to give back when the state ends (told after a new size,
+    // it would keep that size), and the record takes the place and size it gives the window when it
+    // reports them, with the window's WM_SIZE.
+    if (w->widget && w->widget->isVisible() && WindowManagerRunning()) {
+        w->restoreRect = w->rect;
+        w->maximized = true;
+        w->minimized = false;
+        w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+        TellSystemState(w);
         return;
     }
     const QRect wa = WorkArea();
@@ -242,10 +292,36 @@ void Maximise(Window* w)
     w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
     SetWindowPos(hwnd, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    // The state after the size: a window manager takes a new size asked of a maximised window
-    // for the end of its maximised state.
     if (Window* again = W(hwnd); again && again->maximized) TellSystemState(again);
 }
+
+namespace {
+
+// The windows the program showed while their owner was minimised come with it when it is restored.
+// (Those shown before go and come with it as the window manager minimises and restores the owner's
+// group: they are transient for it.)
+void ShowOwnedWindows(HWND owner)
+{
+    for (HWND h : OwnedWindowsOf(owner)) {
+        Window* o = W(h);
+        if (!o || !o->hiddenWithOwner) continue;
+        o->hiddenWithOwner = false;
+        SendMessageW(h, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
+        SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    }
+}
+
+// Whether a window that owns `w`, directly or through windows between, is minimised.
+bool OwnerMinimised(const Window* w)
+{
+    int depth = 0;
+    for (const Window* o = W(OwnerOf(w)); o && depth < 64; o = W(OwnerOf(o)), ++depth) {
+        if (o->minimized) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 void Restore(Window* w)
 {
@@ -254,6 +330,8 @@ void Restore(Window* w)
         w->style &= ~WS_MINIMIZE;
         // A window minimised from maximised comes back maximised.
         TellSystemState(w);
+        ShowOwnedWindows(w->hwnd);
+        if (!W(w->hwnd)) return;
         SendMessageW(w->hwnd, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
                      MAKELPARAM(w->ClientRectLocal().width(), w->ClientRectLocal().height()));
         return;
@@ -294,7 +372,13 @@ public:
     {
         const QEvent::Type t = e->type();
         if (watched->isWidgetType()) {
-            if (t == QEvent::WinIdChange || t == QEvent::Show) Watch(static_cast<QWidget*>(watched));
+            auto* widget = static_cast<QWidget*>(watched);
+            if (t == QEvent::WinIdChange || t == QEvent::Show) Watch(widget);
+            // The show comes before the window is mapped.
+            if (t == QEvent::Show) {
+                const Window* w = Find(HandleOfWidget(widget));
+                if (w && !w->IsChild() && KeptOutOfTaskBar(w)) KeepOutOfTaskBar(widget);
+            }
             return false;
         }
         if (!e->spontaneous() || (t != QEvent::Move && t != QEvent::Resize && t != QEvent::WindowStateChange))
@@ -320,6 +404,7 @@ public:
                 f.askedPlaces.clear();
                 f.askedSizes.clear();
                 f.insisted = QRect();
+                f.carried = false;
             }
         }
         Soon(hwnd);
@@ -385,7 +470,16 @@ void FollowState(HWND hwnd)
     }
     if (WasAsked(f.askedStates, sys) || !(w->style & WS_VISIBLE)) return;
     f.askedStates.clear();
+    if (sysMin && !w->minimized && w->parent) {
+        // A window with an owner is not minimised on its own: the system minimised it with its
+        // owner, or minimised it alone, which minimises the owner; it goes and comes with it.
+        HWND root = hwnd;
+        for (int depth = 0; depth < 64 && OwnerOf(W(root)); ++depth) root = OwnerOf(W(root));
+        if (const Window* r = W(root); r && !r->minimized) SendMessageW(root, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return;
+    }
     f.following = true;
+    f.followingState = true;
     if (sysMin && !w->minimized) {
         SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     } else if (!sysMin && w->minimized) {
@@ -398,7 +492,36 @@ void FollowState(HWND hwnd)
     }
     if (!w) return;
     w->follow.following = false;
+    w->follow.followingState = false;
     if (!agrees(w)) TellSystemState(w);
+    // The place and size the system gave the window with the state are followed next, even when
+    // they were reported before it.
+    const QWindow* h = w->widget ? w->widget->windowHandle() : nullptr;
+    if (h && !w->minimized && h->geometry().isValid() && h->geometry() != AsTheSystemHasIt(w->rect)) {
+        w->follow.reportedGeometry = h->geometry();
+        w->follow.geometryReported = true;
+    }
+}
+
+// A part of its owner's window: a window that takes no activation (a tool window, a popup that
+// never activates) lying in its owner, as the user card over the room or the emoticon box's faces
+// over the box. The window manager does not move it away from its owner.
+bool PartOfOwner(const Window* w)
+{
+    const Window* o = W(OwnerOf(w));
+    return o && (w->exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) && o->rect.contains(w->rect);
+}
+
+// The system moved `moved` by `by`: the windows it owns go with it, as one window.
+void CarryOwnedWindows(HWND moved, QPoint by)
+{
+    for (HWND h : OwnedWindowsOf(moved)) {
+        Window* x = W(h);
+        if (!x || !x->widget || !(x->style & WS_VISIBLE) || x->minimized || x->maximized) continue;
+        x->follow.carried = true;
+        SetWindowPos(h, nullptr, x->rect.x() + by.x(), x->rect.y() + by.y(), 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 // The system moved or sized the window: the window gets what SetWindowPos would give it
@@ -425,6 +548,12 @@ void FollowGeometry(HWND hwnd)
     f.askedSizes.clear();
     const bool insisting = sys == f.insisted;
     f.insisted = QRect();
+    if (!insisting && sys.size() == AsTheSystemHasIt(w->rect).size() && PartOfOwner(w)) {
+        // A part moved away from its owner goes back, once.
+        f.insisted = sys;
+        PlaceWidget(w);
+        return;
+    }
     QSize size = sys.size();
     if (!insisting && !w->maximized && sys.size() != AsTheSystemHasIt(w->rect).size()) {
         const QRect wa = WorkArea();
@@ -440,12 +569,18 @@ void FollowGeometry(HWND hwnd)
         size.setHeight(
             std::clamp<int>(size.height(), mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y)));
     }
+    const QRect before = w->rect;
+    const bool carried = std::exchange(w->follow.carried, false);
     w->follow.following = true;
     SetWindowPos(hwnd, nullptr, sys.x(), sys.y(), size.width(), size.height(),
                  SWP_NOZORDER | SWP_NOACTIVATE | (insisting ? SWP_NOSENDCHANGING : 0));
     if (!(w = W(hwnd))) return;
     w->follow.following = false;
     if (AsTheSystemHasIt(w->rect) != sys) w->follow.insisted = sys;
+    // A move (the size kept) takes the window's owned windows along; a window moved along answers
+    // for itself only.
+    if (!carried && !w->maximized && w->rect.size() == before.size() && w->rect.topLeft() != before.topLeft())
+        CarryOwnedWindows(hwnd, w->rect.topLeft() - before.topLeft());
 }
 
 }  // namespace
@@ -482,11 +617,14 @@ void FollowWindowSystemNow()
 using plat::ui::detail::ClientOriginOnScreen;
 using plat::ui::detail::Maximise;
 using plat::ui::detail::Minimise;
+using plat::ui::detail::OwnerMinimised;
 using plat::ui::detail::PlaceWidget;
 using plat::ui::detail::RaiseOwnedOf;
 using plat::ui::detail::RaiseTopLevel;
 using plat::ui::detail::ResizeBacking;
 using plat::ui::detail::Restore;
+using plat::ui::detail::SystemState;
+using plat::ui::detail::TellSystemState;
 using plat::ui::detail::WorkArea;
 
 // =============================================================================================
@@ -551,16 +689,23 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
                 RaiseTopLevel(w);
         }
     }
-    if ((wp.flags & SWP_SHOWWINDOW) && w->widget) {
+    if ((wp.flags & SWP_SHOWWINDOW) && w->widget && !w->IsChild() && OwnerMinimised(w)) {
+        // Shown while its owner is minimised: it comes with the owner.
+        w->hiddenWithOwner = true;
+    } else if ((wp.flags & SWP_SHOWWINDOW) && w->widget) {
         w->style |= WS_VISIBLE;
         w->update += QRect(QPoint(0, 0), w->ClientRectLocal().size());
         w->erase = true;
         w->ncDirty = true;
+        // A window the window manager minimised with its owner keeps that state in Qt after it was
+        // hidden, and would be mapped minimised: it shows in its record's state.
+        if (!w->IsChild() && !w->minimized && (SystemState(w->widget) & Qt::WindowMinimized)) TellSystemState(w);
         w->widget->show();
         // A newly shown window goes on top; its owned popups must stay above it.
         if (!w->IsChild()) RaiseOwnedOf(hwnd);
         if (!w->IsChild() && !(wp.flags & SWP_NOACTIVATE)) SetActiveWindow(hwnd);
     }
+    if (wp.flags & SWP_HIDEWINDOW) w->hiddenWithOwner = false;
     if ((wp.flags & SWP_HIDEWINDOW) && w->widget) {
         w->style &= ~WS_VISIBLE;
         w->widget->hide();
@@ -591,6 +736,7 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     const BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
     switch (cmd) {
     case SW_HIDE:
+        w->hiddenWithOwner = false;
         if (wasVisible) {
             SendMessageW(hwnd, WM_SHOWWINDOW, FALSE, 0);
             SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
@@ -627,7 +773,8 @@ BOOL IsWindowVisible(HWND hwnd)
 {
     for (Window* w = W(hwnd); w; w = w->IsChild() ? W(w->parent) : nullptr) {
         if (!(w->style & WS_VISIBLE) || !w->widget || w->widget->isHidden()) return FALSE;
-        if (!w->IsChild()) return TRUE;
+        // Owned windows are hidden while their owner is minimised.
+        if (!w->IsChild()) return OwnerMinimised(w) ? FALSE : TRUE;
     }
     return FALSE;
 }

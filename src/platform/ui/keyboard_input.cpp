@@ -4,6 +4,7 @@
 #include "platform/ui/window_internal.h"
 
 #include "platform/base/clock.h"
+#include "platform/ui/ui_loop.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -197,10 +198,54 @@ bool PreTranslateKeyMessage(MSG* msg)
     return Input().preTranslate && Input().preTranslate(msg);
 }
 
+namespace {
+
+// The enabled window of `owner`'s that takes the activation the window system gave the disabled
+// owner: the active window when it is one of its owned windows, else the innermost modal run of
+// one of them.
+HWND ActivePopupOf(HWND owner)
+{
+    auto usable = [owner](HWND h) {
+        const Window* w = Find(h);
+        return w && !w->IsChild() && !(w->style & WS_DISABLED) && (w->style & WS_VISIBLE) && w->widget && Owns(owner, h);
+    };
+    if (usable(Input().active)) return Input().active;
+    const std::vector<HWND> runs = plat::ui::ModalWindows();
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        if (usable(*it)) return *it;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void TranslateActivation(HWND hwnd, bool active)
 {
     Window* w = Find(hwnd);
     if (!w || w->IsChild()) return;
+    // A disabled window is never the active one: a window manager activated it (the member
+    // clicked the owner of a modal dialog), and the activation goes back to the window it owns
+    // that has it, which keeps the keyboard, as the system would give it. (Without one, only Qt
+    // passes the activation on, to the window a modal run's end then activates as it should.)
+    if (active && (w->style & WS_DISABLED) && WindowManagerRunning()) {
+        if (HWND popup = ActivePopupOf(hwnd)) {
+            Window* p = Find(popup);
+            RaiseTopLevel(p);
+            p->widget->activateWindow();
+            if (Input().active != popup) {
+                const HWND old = Input().active;
+                Input().active = popup;
+                SendActivate(old, popup);
+            }
+            return;
+        }
+    }
+    if (!active && Input().active == hwnd && WindowManagerRunning()) {
+        // Qt deactivates the window after it activated the disabled owner that gives the
+        // activation back to it: the window stays active.
+        const Window* next = Find(HandleOfWidget(QApplication::activeWindow()));
+        if (next && next->hwnd != hwnd && (next->style & WS_DISABLED) && ActivePopupOf(next->hwnd) == hwnd) return;
+    }
     if (active && Input().active != hwnd) {
         HWND old = Input().active;
         Input().active = hwnd;

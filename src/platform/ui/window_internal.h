@@ -109,6 +109,8 @@ struct SystemFollow {
     std::vector<Qt::WindowStates> askedStates;
     QRect insisted;          // a system geometry the window has refused once: taken if it comes again
     bool following = false;  // the layer is applying a system change to the record
+    bool followingState = false;  // ... a change of state: the system places the window itself
+    bool carried = false;         // moved with its owner: its next report moves no other window
 };
 
 // One of a window's own scroll bars (WS_VSCROLL / WS_HSCROLL, drawn in the non-client area).
@@ -138,7 +140,8 @@ struct Window {
     QRect restoreRect;
     bool maximized = false;
     bool minimized = false;
-    SystemFollow follow;       // top-level windows only
+    bool hiddenWithOwner = false;  // shown while its owner is minimised: it shows when the owner is restored
+    SystemFollow follow;           // top-level windows only
     QPointer<QWidget> widget;  // a WindowWidget, or what the class's factory made
     // What contexts drawing over the children left on the client area (see GetDCEx); transparent
     // elsewhere. Shown by a child widget above the window's children; the window's next paint
@@ -270,6 +273,13 @@ void FollowWindowSystem(Window* w);
 // Applies what the window system reported and the layer has not looked at yet, now: input that
 // arrives after a move must be placed where the window is.
 void FollowWindowSystemNow();
+// Whether a window manager manages the screen (it places maximised windows itself).
+bool WindowManagerRunning();
+// Gives a top-level window about to be mapped the states that keep it out of the task bar and the
+// pager (window_system.cpp).
+void KeepOutOfTaskBar(QWidget* widget);
+// Whether `owner` owns the top-level window `h`, directly or through windows between.
+bool Owns(HWND owner, HWND h);
 void StartDrag(HWND hwnd, LRESULT zone);
 // The move of a child window (SC_MOVE sent to it) until the button is released: it moves inside
 // its parent's client area, the pointer kept inside that area as the move sees it.

@@ -166,6 +166,8 @@ constexpr int SW_MINIMIZE = 6;
 constexpr int SW_SHOWMINNOACTIVE = 7;
 constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
+// WM_SHOWWINDOW's lParam when an owned window shows because its owner comes back (0: ShowWindow).
+constexpr LPARAM SW_PARENTOPENING = 3;
 
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;

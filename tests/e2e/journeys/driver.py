@@ -247,7 +247,7 @@ def window_manager_close(window):
 # server says of a top-level window (where it is, its state, the stacking order), to set beside
 # what the client's channel says.
 
-WM_TOOLS = TOOLS + ("openbox", "wmctrl", "xprop", "xwininfo")
+WM_TOOLS = TOOLS + ("openbox", "xfwm4", "dbus-daemon", "wmctrl", "xprop", "xwininfo")
 
 
 def xprop_root(name):
@@ -267,6 +267,33 @@ def start_openbox(procs, config):
                     stderr=subprocess.DEVNULL)
     assert wait_for(lambda: not alive(p.pid) or window_manager_running(), 20) and alive(p.pid), \
         "openbox did not take the screen"
+    return p
+
+
+def window_manager_name():
+    """The name the running window manager gives itself ("Openbox", "Xfwm4"), else None."""
+    out = subprocess.run(["wmctrl", "-m"], capture_output=True, text=True).stdout
+    m = re.search(r"^Name: (.+)$", out, re.M)
+    return m.group(1).strip() if m else None
+
+
+def start_xfwm4(procs, config, folder):
+    """xfwm4 over the X server in place of the window manager that manages it (--replace), with
+    the settings channel `config` (tests/fixtures/window_managers/xfwm4.xml): xfwm4 reads its
+    settings from xfconf's daemon, which a session bus of the group's own starts with a
+    configuration folder under `folder`. Both end by their pids with the group."""
+    channels = os.path.join(folder, "xfce4", "xfconf", "xfce-perchannel-xml")
+    os.makedirs(channels, exist_ok=True)
+    shutil.copy(config, os.path.join(channels, "xfwm4.xml"))
+    env = dict(os.environ, XDG_CONFIG_HOME=folder, NO_AT_BRIDGE="1")
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    bus = procs.start("dbus-daemon", ["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
+                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
+    p = procs.start("xfwm4", ["xfwm4", "--replace", "--compositor=off", "--sm-client-disable"], env=env,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    assert wait_for(lambda: not alive(p.pid) or window_manager_name() == "Xfwm4", 20) and alive(p.pid), \
+        "xfwm4 did not take the screen"
     return p
 
 

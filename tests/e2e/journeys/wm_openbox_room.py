@@ -2,7 +2,8 @@
 """The room journeys once more under a real window manager: openbox (tests/e2e/journeys/
 openbox_rc.xml) manages the X server's windows, moves, resizes, minimises, maximises and stacks
 them as a member asks it to, and gives the focus and the raising a desktop gives (a click focuses
-and raises the window clicked).
+and raises the window clicked); for the last journey xfwm4 (tests/fixtures/window_managers/
+xfwm4.xml) takes its place.
 
   wm_openbox_room.py RUN_FOLDER
 
@@ -14,7 +15,8 @@ and each popup opens at its control, where the X server shows that control: the 
 上麦 menu, the chat bar's emoticon box and its 屏 and 回 menus, the user list's right-click menu
 and hover card, the chat target's drop-down list and a button's tooltip.
 WM2 A clicks his room while 个人设置 runs over it: the dialog stays above it
-(_NET_CLIENT_LIST_STACKING).
+(_NET_CLIENT_LIST_STACKING) and keeps the keys (a letter typed goes on into its nickname, and Esc
+closes it).
 WM3 Minimised and restored through openbox, minimised with the room's own button, restored
 through openbox, minimised with the own button again, and brought back by a click on the tray
 icon.
@@ -23,8 +25,16 @@ window each time (the screen compared at points) and the client's records say so
 WM5 A second member's client at QT_SCALE_FACTOR=2: a skinned label of its login window is as
 sharp as at scale 1 (A's login window, measured before he logged in), not a picture of the scale-1
 label made bigger.
+WM6 The windows the room owns have no task bar entry of their own (_NET_WM_STATE_SKIP_TASKBAR)
+and go with it: an Alt+drag on the room takes the open emoticon box and its faces along, one on
+the faces leaves them in the box; the member card, showing when openbox minimises the room, shows
+again later as it should (not mapped minimised).
+WM7 xfwm4 takes the screen from openbox: after the room's own maximise button, an Alt+drag takes
+the room out of its maximised state with its own size, under the pointer, the room fills it, and
+the own button maximises and restores it again.
 """
 import os
+import re
 import subprocess
 import sys
 import time
@@ -33,27 +43,40 @@ import unittest
 import driver
 from driver import (LOGIN, MAIN_FRAME, ROOM, Client, Community, Processes, alt_drag, area_pixels, centre, click,
                     client_window_of_size, hover_click, key, move_pointer, net_wm_state, pointer,
-                    run_under_xvfb, screenshot, stacking, start_openbox, start_tray, tray_icon, wait_for, window_state,
-                    x_rect, xdotool)
+                    run_under_xvfb, screenshot, stacking, start_openbox, start_tray, tray_icon, type_text, wait_for,
+                    window_state, x_rect, xdotool)
 
 RUN = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 OPENBOX_CONFIG = os.path.join(HERE, "openbox_rc.xml")
+XFWM4_CONFIG = os.path.join(driver.FIXTURES, "window_managers", "xfwm4.xml")
 A_PLACE = (40, 40)
 ROOM_ID = 4001
 # The room window, its bars and their controls (tools/gen_skin.py).
 ROOM_CONTROL, MIC_BUTTON = 1042, 1043
 CHAT_INPUT, EMOTION_BUTTON, BLOCK_BUTTON, REPLY_BUTTON, TARGET_COMBO = 1021, 1022, 1025, 1034, 1031
 USER_PANEL = 1050
-MYINFO_BUTTON, ROOM_MIN = 1015, 1018
-SET_MY_INFO, SMI_CANCEL = 1094, 1099
+MYINFO_BUTTON, ROOM_MIN, ROOM_MAX = 1015, 1018, 1020
+SET_MY_INFO, SMI_NICK, SMI_CANCEL = 1094, 1096, 1099
 LIST_VIEW, HEADER, CHAT_EDIT = "SysListView32", "SysHeader32", "RichEdit50W"
-EMOTION_BOX, COMBO_LIST, TOOLTIP = "OVEmotionViewerBOX 1.x", "ComboLBox", "tooltips_class32"
+EMOTION_BOX, EMOTION_PAGE = "OVEmotionViewerBOX 1.x", "OVEmotionViewer 1.x"
+COMBO_LIST, TOOLTIP = "ComboLBox", "tooltips_class32"
 CARD_SIZE = (150, 312)
 LABEL = "账  号："  # a label of the login window
 MOVE = (150, 90)  # how far the Alt-drag moves the room
 NEAR = 8  # how far (pixels) a popup may lie from its control and still be at it
 TIP_BELOW = 20  # a tooltip shows this far below the pointer
+
+
+def absolute_rect(window):
+    """[left, top, right, bottom] of a window on the screen as the X server has it (xwininfo's
+    absolute place), None when it is gone."""
+    out = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True).stdout
+    values = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)", out, re.M))
+    if len(values) < 4:
+        return None
+    x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+    return [x, y, x + int(values["Width"]), y + int(values["Height"])]
 
 
 def grown(rect, by):
@@ -328,16 +351,24 @@ class RoomUnderOpenbox(driver.TwoMembersGroup):
 
     # ---- WM2 -----------------------------------------------------------------------------------
 
-    def test_wm2_a_dialog_stays_above_its_owner(self):
+    def test_wm2_a_dialog_stays_above_its_owner_and_keeps_the_keys(self):
         self.press_control(ROOM, MYINFO_BUTTON)
         dialog = self.a.wait_skin(SET_MY_INFO, 20)
         self.assertTrue(dialog, "no personal settings dialog")
         window = client_window_of_size(self.a.pid, size_of(dialog["rect"]))
         self.assertTrue(window, "no X window of the dialog")
+
+        def nick():
+            tree = self.a.tree()
+            shown = tree.one_skin(SET_MY_INFO)
+            return tree.control(shown["hwnd"], SMI_NICK) if shown else None
         try:
-            # A click on the room where the dialog does not lie.
-            frame = self.frame_rect()
+            # The member clicks into the nickname, then on the room where the dialog does not lie.
             over = x_rect(window)
+            edit = nick()["rect"]
+            click(over[0] + edit[2] - 4 - dialog["rect"][0], over[1] + centre(edit)[1] - dialog["rect"][1])
+            before = nick()["text"]
+            frame = self.frame_rect()
             spot = next(p for p in ((frame[0] + 80, frame[3] - 120), (frame[2] - 60, frame[3] - 60),
                                     (frame[0] + 80, frame[1] + 120)) if not meets(grown(over, 4), [p[0], p[1]] * 2))
             click(*spot)
@@ -348,9 +379,17 @@ class RoomUnderOpenbox(driver.TwoMembersGroup):
             self.assertIn(int(self.frame_window), order)
             self.assertGreater(order.index(int(window)), order.index(int(self.frame_window)),
                                "the room went over its dialog: %r" % order)
+            # What he types goes on into the nickname, and Esc closes the dialog.
+            key("End")
+            type_text("z")
+            self.assertTrue(wait_for(lambda: (nick() or {}).get("text") == before + "z", 5),
+                            "the typed letter did not reach the dialog: %r" % (nick() or {}).get("text"))
+            key("Escape")
+            self.assertTrue(self.a.gone_skin(SET_MY_INFO, 10), "Esc did not close the dialog")
         finally:
             # The dialog's 取消, brought to the front first when it went under.
-            xdotool("windowactivate", window)
+            if self.a.tree().one_skin(SET_MY_INFO):
+                xdotool("windowactivate", window)
             rect = x_rect(window)
             tree = self.a.tree()
             shown = tree.one_skin(SET_MY_INFO)
@@ -440,6 +479,88 @@ class RoomUnderOpenbox(driver.TwoMembersGroup):
         xdotool("windowsize", w, size_of(before)[0], size_of(before)[1])
         wait_for(lambda: size_of(self.frame_rect()) == size_of(before), 10)
 
+    # ---- WM6 -----------------------------------------------------------------------------------
+
+    def test_wm6_owned_windows_stay_out_of_the_task_bar_and_go_with_the_room(self):
+        def emoticons(w):
+            return w["class"] in (EMOTION_BOX, EMOTION_PAGE)
+
+        def box_and_page():
+            return self.popup(lambda w: w["class"] == EMOTION_BOX), self.popup(lambda w: w["class"] == EMOTION_PAGE)
+
+        self.press_control(CHAT_INPUT, EMOTION_BUTTON)
+        box, page = box_and_page()
+        self.assertTrue(box and page, "the emoticon box did not open with its faces")
+        try:
+            windows = [self.frame_window] + [client_window_of_size(self.a.pid, size_of(w["rect"])) for w in (box, page)]
+            for what, window in zip(("the box", "its faces"), windows[1:]):
+                self.assertTrue(window, "no X window of %s" % what)
+                self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", net_wm_state(window), "%s has a task bar entry" % what)
+
+            def places():
+                return [absolute_rect(w) for w in windows]
+            # Alt+drag on the room's chat area: the box and its faces go with the room. Then on the
+            # faces: they stay in the box, and the box in the room.
+            tree = self.a.tree()
+            chat = centre(self.on_screen(tree.control(tree.one_skin(ROOM)["hwnd"], driver.PUBLIC_PANE), tree))
+            for what, start, by, moves in (("the room", chat, (60, 40), True),
+                                           ("the faces", centre(places()[2]), (-60, -40), False)):
+                before = places()
+                alt_drag(start, (start[0] + by[0], start[1] + by[1]))
+                if moves:
+                    after = [[r[0] + by[0], r[1] + by[1], r[2] + by[0], r[3] + by[1]] for r in before]
+                else:
+                    after = before
+                    time.sleep(1)  # what openbox does with the drag
+                done = wait_for(lambda: places() == after, 10)
+                screenshot(self.a.inspect, "wm6_dragged_%s" % what.split()[-1])
+                self.assertTrue(done, "an Alt+drag on %s: %r, not %r" % (what, places(), after))
+                self.assertTrue(wait_for(lambda: [list(w["rect"]) for w in [self.a.frame()] + list(box_and_page())] ==
+                                         places(), 5), "the client's records are not the X server's")
+        finally:
+            self.put_away(emoticons)
+
+        # The member card, shown as the pointer rests on a row; the room minimised through openbox
+        # and restored; the card, shown again later, shows (it is not mapped minimised).
+        tree = self.a.tree()
+        listing = next(w for w in tree.descendants(tree.one_skin(USER_PANEL)["hwnd"])
+                       if w["class"] == LIST_VIEW and tree.shown(w))
+        rows = driver.list_rows(self.a, listing["hwnd"])
+        self.assertGreater(len(rows), 1, "the room lists fewer than two members")
+
+        def show_card(index):
+            # The card shows anew for another member than the one it showed last.
+            left, top, _, bottom = rows[index][1]
+            row = (left + 60, (top + bottom) // 2)
+            move_pointer(row[0] + 20, row[1] + 2)
+            move_pointer(*row)
+            return self.popup(lambda w: tuple(size_of(w["rect"])) == CARD_SIZE, 10)
+
+        def card_window():
+            return client_window_of_size(self.a.pid, CARD_SIZE, 5)
+
+        self.assertTrue(show_card(-1), "no member card")
+        card = card_window()
+        self.assertTrue(card, "no X window of the member card")
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", net_wm_state(card), "the card has a task bar entry")
+        xdotool("windowminimize", self.frame_window)
+        self.assertTrue(self.wait_state("Iconic"), "openbox did not minimise the room")
+        # The pointer elsewhere while the room is away, for longer than the card's timer waits.
+        move_pointer(5, 5)
+        time.sleep(2)
+        subprocess.run(["wmctrl", "-i", "-a", str(self.frame_window)])
+        self.assertTrue(self.wait_state("Normal"), "openbox did not restore the room")
+        # The pointer away from the list: the card goes; then back on a row: it comes.
+        move_pointer(*centre(self.on_screen(tree.control(tree.one_skin(ROOM)["hwnd"], driver.PUBLIC_PANE))))
+        wait_for(lambda: self.popup(lambda w: tuple(size_of(w["rect"])) == CARD_SIZE, 0) is None, 5)
+        shown = show_card(0)
+        screenshot(self.a.inspect, "wm6_card_again")
+        self.assertTrue(shown, "no member card after the room came back")
+        card = card_window()
+        self.assertTrue(card, "the member card is not on the screen")
+        self.assertEqual(window_state(card), "Normal")
+        move_pointer(*centre(self.on_screen(tree.control(tree.one_skin(ROOM)["hwnd"], driver.PUBLIC_PANE))))
+
     # ---- WM5 -----------------------------------------------------------------------------------
 
     def test_wm5_a_skinned_label_is_as_sharp_at_scale_2_as_at_scale_1(self):
@@ -457,6 +578,39 @@ class RoomUnderOpenbox(driver.TwoMembersGroup):
         self.assertGreaterEqual(detail_2x, 0.5 * detail_1x,
                                 "the label at scale 2 is its scale-1 picture made bigger (blocky)")
         self.assertGreaterEqual(steep_2x, 0.6 * steep_1x, "the label's edges are blurred at scale 2")
+
+    # ---- WM7 -----------------------------------------------------------------------------------
+
+    def test_wm7_the_own_maximise_then_a_move_under_xfwm4(self):
+        driver.start_xfwm4(self.procs, XFWM4_CONFIG, os.path.join(self.community.top, "xfwm4"))
+        normal = self.frame_rect()
+
+        def maximised():
+            return {"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"} <= net_wm_state(self.frame_window)
+        # The room's own maximise button.
+        self.press_control(ROOM, ROOM_MAX)
+        self.assertTrue(wait_for(lambda: maximised() and size_of(self.frame_rect())[0] > size_of(normal)[0], 10),
+                        "the own button did not maximise the room: %r" % self.frame_rect())
+        self.check_filled("maximised under xfwm4")
+        # Alt and the left button on the chat area: xfwm4 takes the room out of its maximised state
+        # and gives it back its own size, under the pointer.
+        tree = self.a.tree()
+        grip = centre(self.on_screen(tree.control(tree.one_skin(ROOM)["hwnd"], driver.PUBLIC_PANE), tree))
+        to = (grip[0] + 100, grip[1] + 60)
+        alt_drag(grip, to)
+        back = wait_for(lambda: not maximised() and size_of(self.frame_rect()) == size_of(normal), 10)
+        screenshot(self.a.inspect, "wm7_dragged")
+        self.assertTrue(back, "the room is %r after the drag, not of its own size %r" % (self.frame_rect(), normal))
+        rect = self.frame_rect()
+        self.assertTrue(rect[0] <= to[0] < rect[2] and rect[1] <= to[1] < rect[3], "the room is not under the pointer")
+        self.check_filled("dragged out of its maximised state")
+        # The own maximise button again, and its restore.
+        for what, want in (("maximises", True), ("restores", False)):
+            self.press_control(ROOM, ROOM_MAX)
+            self.assertTrue(wait_for(lambda: maximised() == want and
+                                     (want or size_of(self.frame_rect()) == size_of(normal)), 10),
+                            "the own button no longer %s the room: %r" % (what, self.frame_rect()))
+            self.check_filled("the own button %s" % what)
 
 
 if __name__ == "__main__":
